@@ -1,0 +1,140 @@
+#include "platform/Filer.h"
+
+#include "platform/AnsiText.h"
+
+#include <limits>
+
+namespace orv {
+
+void FilerWriter::PutLE(std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) m_bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void FilerWriter::WriteInteger(std::int32_t value) {
+    if (value >= -128 && value <= 127) {
+        Put(FilerTag::Int8);
+        PutLE(static_cast<std::uint64_t>(value), 1);
+    } else if (value >= -32768 && value <= 32767) {
+        Put(FilerTag::Int16);
+        PutLE(static_cast<std::uint64_t>(value), 2);
+    } else {
+        Put(FilerTag::Int32);
+        PutLE(static_cast<std::uint64_t>(value), 4);
+    }
+}
+
+void FilerWriter::WriteInt64(std::int64_t value) {
+    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+        WriteInteger(static_cast<std::int32_t>(value));
+        return;
+    }
+    Put(FilerTag::Int64);
+    PutLE(static_cast<std::uint64_t>(value), 8);
+}
+
+void FilerWriter::WriteBoolean(bool value) { Put(value ? FilerTag::True : FilerTag::False); }
+
+void FilerWriter::WriteString(std::string_view text) {
+    if (m_mode == FilerStringMode::Ansi && !IsSevenBit(text)) {
+        const std::string utf8 = AnsiToUtf8(text);
+        Put(FilerTag::Utf8String);
+        PutLE(utf8.size(), 4);
+        m_bytes.insert(m_bytes.end(), utf8.begin(), utf8.end());
+        return;
+    }
+    if (text.size() <= 255) {
+        Put(FilerTag::String);
+        PutLE(text.size(), 1);
+    } else {
+        Put(FilerTag::LString);
+        PutLE(text.size(), 4);
+    }
+    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+}
+
+void FilerWriter::WriteListBegin() { Put(FilerTag::List); }
+void FilerWriter::WriteListEnd() { Put(FilerTag::Null); }
+
+std::uint8_t FilerReader::TakeTag() {
+    if (AtEnd()) throw EReadError(kStreamReadError);
+    return m_data[m_pos++];
+}
+
+std::uint64_t FilerReader::TakeLE(int size) {
+    const auto bytes = TakeBytes(static_cast<std::uint64_t>(size));
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= std::uint64_t{bytes[static_cast<std::size_t>(i)]} << (8 * i);
+    return value;
+}
+
+std::span<const std::uint8_t> FilerReader::TakeBytes(std::uint64_t count) {
+    if (count > m_data.size() - m_pos) throw EReadError(kStreamReadError);
+    const auto bytes = m_data.subspan(m_pos, static_cast<std::size_t>(count));
+    m_pos += static_cast<std::size_t>(count);
+    return bytes;
+}
+
+FilerTag FilerReader::NextTag() {
+    if (AtEnd()) throw EReadError(kStreamReadError);
+    return static_cast<FilerTag>(m_data[m_pos]);
+}
+
+std::int32_t FilerReader::ReadInteger() {
+    switch (static_cast<FilerTag>(TakeTag())) {
+        case FilerTag::Int8: return static_cast<std::int8_t>(TakeLE(1));
+        case FilerTag::Int16: return static_cast<std::int16_t>(TakeLE(2));
+        case FilerTag::Int32: return static_cast<std::int32_t>(TakeLE(4));
+        default: throw EReadError(kInvalidPropertyValue);
+    }
+}
+
+std::int64_t FilerReader::ReadInt64() {
+    if (NextTag() == FilerTag::Int64) {
+        ++m_pos;
+        return static_cast<std::int64_t>(TakeLE(8));
+    }
+    return ReadInteger();
+}
+
+bool FilerReader::ReadBoolean() { return static_cast<FilerTag>(TakeTag()) == FilerTag::True; }
+
+std::string FilerReader::ReadString() {
+    switch (static_cast<FilerTag>(TakeTag())) {
+        case FilerTag::String: {
+            const auto bytes = TakeBytes(TakeLE(1));
+            return std::string(bytes.begin(), bytes.end());
+        }
+        case FilerTag::LString: {
+            const auto bytes = TakeBytes(TakeLE(4));
+            return std::string(bytes.begin(), bytes.end());
+        }
+        case FilerTag::Utf8String: {
+            const auto bytes = TakeBytes(TakeLE(4));
+            return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
+        case FilerTag::WString: {
+            const std::uint64_t units = TakeLE(4);
+            if (units > (m_data.size() - m_pos) / 2) throw EReadError(kStreamReadError);
+            const auto bytes = TakeBytes(units * 2);
+            std::u16string text;
+            text.reserve(static_cast<std::size_t>(units));
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            }
+            return Utf16ToAnsi(text);
+        }
+        default: throw EReadError(kInvalidPropertyValue);
+    }
+}
+
+void FilerReader::ReadListBegin() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::List) throw EReadError(kInvalidPropertyValue);
+}
+
+bool FilerReader::EndOfList() { return NextTag() == FilerTag::Null; }
+
+void FilerReader::ReadListEnd() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::Null) throw EReadError(kInvalidPropertyValue);
+}
+
+}  // namespace orv

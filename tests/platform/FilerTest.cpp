@@ -1,0 +1,174 @@
+#include "platform/Filer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <iomanip>
+
+namespace orv {
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out << ' ';
+        out << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int{bytes[i]};
+    }
+    return out.str();
+}
+
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+    std::vector<std::uint8_t> out;
+    std::istringstream in{std::string(hex)};
+    std::string byte;
+    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    return out;
+}
+
+struct WriteCase {
+    const char* name;
+    std::function<void(FilerWriter&)> write;
+    const char* hex;
+};
+
+TEST(FilerWriter, GoldenBytesForEveryTag) {
+    const std::string ascii256(256, 'x');
+    const WriteCase cases[] = {
+        {"int8 min", [](FilerWriter& w) { w.WriteInteger(-128); }, "02 80"},
+        {"int8 -1", [](FilerWriter& w) { w.WriteInteger(-1); }, "02 FF"},
+        {"int16 128", [](FilerWriter& w) { w.WriteInteger(128); }, "03 80 00"},
+        {"int16 min", [](FilerWriter& w) { w.WriteInteger(-32768); }, "03 00 80"},
+        {"int32 32768", [](FilerWriter& w) { w.WriteInteger(32768); }, "04 00 80 00 00"},
+        {"int64 small stays short", [](FilerWriter& w) { w.WriteInt64(5); }, "02 05"},
+        {"int64 wide", [](FilerWriter& w) { w.WriteInt64(0x100000000LL); }, "13 00 00 00 00 01 00 00 00"},
+        {"false", [](FilerWriter& w) { w.WriteBoolean(false); }, "08"},
+        {"true", [](FilerWriter& w) { w.WriteBoolean(true); }, "09"},
+        {"empty text", [](FilerWriter& w) { w.WriteString(""); }, "06 00"},
+        {"short text", [](FilerWriter& w) { w.WriteString("AB"); }, "06 02 41 42"},
+        {"list", [](FilerWriter& w) { w.WriteListBegin(); w.WriteInteger(1); w.WriteListEnd(); }, "01 02 01 00"},
+        {"8-bit text as UTF-8", [](FilerWriter& w) { w.WriteString("\xE9"); }, "14 02 00 00 00 C3 A9"},
+        {"euro sign as UTF-8", [](FilerWriter& w) { w.WriteString("\x80"); }, "14 03 00 00 00 E2 82 AC"},
+    };
+    for (const auto& c : cases) {
+        FilerWriter w;
+        c.write(w);
+        EXPECT_EQ(c.hex, Hex(w.Bytes())) << c.name;
+    }
+
+    FilerWriter w;
+    w.WriteString(ascii256);
+    ASSERT_EQ(261u, w.Bytes().size());
+    EXPECT_EQ("0C 00 01 00 00 78", Hex({w.Bytes().begin(), w.Bytes().begin() + 6}));
+}
+
+TEST(FilerWriter, BytesModeKeepsEightBitTextAsItIs) {
+    FilerWriter w(FilerStringMode::Bytes);
+    w.WriteString("\xE9\x01");
+    EXPECT_EQ("06 02 E9 01", Hex(w.Bytes()));
+}
+
+struct ReadCase {
+    const char* name;
+    const char* hex;
+    std::function<std::string(FilerReader&)> read;
+    const char* expected;
+};
+
+TEST(FilerReader, ReadsEveryTag) {
+    const ReadCase cases[] = {
+        {"int8", "02 80", [](FilerReader& r) { return std::to_string(r.ReadInteger()); }, "-128"},
+        {"int16", "03 80 00", [](FilerReader& r) { return std::to_string(r.ReadInteger()); }, "128"},
+        {"int32", "04 00 80 00 00", [](FilerReader& r) { return std::to_string(r.ReadInteger()); }, "32768"},
+        {"int64", "13 00 00 00 00 01 00 00 00", [](FilerReader& r) { return std::to_string(r.ReadInt64()); },
+         "4294967296"},
+        {"int64 from int16", "03 FF 7F", [](FilerReader& r) { return std::to_string(r.ReadInt64()); }, "32767"},
+        {"short string", "06 02 41 42", [](FilerReader& r) { return r.ReadString(); }, "AB"},
+        {"long string", "0C 01 00 00 00 5A", [](FilerReader& r) { return r.ReadString(); }, "Z"},
+        {"utf-8 string", "14 02 00 00 00 C3 A9", [](FilerReader& r) { return r.ReadString(); }, "\xE9"},
+        {"utf-16 string", "12 02 00 00 00 41 00 AC 20", [](FilerReader& r) { return r.ReadString(); }, "A\x80"},
+        {"utf-16 outside page", "12 01 00 00 00 00 04", [](FilerReader& r) { return r.ReadString(); }, "?"},
+        {"true", "09", [](FilerReader& r) { return std::string(r.ReadBoolean() ? "1" : "0"); }, "1"},
+        {"false", "08", [](FilerReader& r) { return std::string(r.ReadBoolean() ? "1" : "0"); }, "0"},
+        {"list walk", "01 02 07 02 08 00",
+         [](FilerReader& r) {
+             std::string s;
+             r.ReadListBegin();
+             while (!r.EndOfList()) s += std::to_string(r.ReadInteger()) + ",";
+             r.ReadListEnd();
+             return s + (r.AtEnd() ? "end" : "more");
+         },
+         "7,8,end"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = FromHex(c.hex);
+        FilerReader r(bytes);
+        EXPECT_EQ(c.expected, c.read(r)) << c.name;
+    }
+}
+
+TEST(FilerReader, BooleanConsumesOnlyTheTagByteOfAnyOtherKind) {
+    const auto bytes = FromHex("02 01");
+    FilerReader r(bytes);
+    EXPECT_FALSE(r.ReadBoolean());
+    EXPECT_EQ(1u, r.Position());
+}
+
+TEST(FilerReader, ErrorsAndBounds) {
+    struct ErrCase {
+        const char* name;
+        const char* hex;
+        std::function<void(FilerReader&)> read;
+        const char* message;
+    };
+    const ErrCase cases[] = {
+        {"text where integer", "06 00", [](FilerReader& r) { r.ReadInteger(); }, kInvalidPropertyValue},
+        {"int64 tag where integer", "13 00 00 00 00 00 00 00 00", [](FilerReader& r) { r.ReadInteger(); },
+         kInvalidPropertyValue},
+        {"integer where text", "02 00", [](FilerReader& r) { r.ReadString(); }, kInvalidPropertyValue},
+        {"no list begin", "00", [](FilerReader& r) { r.ReadListBegin(); }, kInvalidPropertyValue},
+        {"empty", "", [](FilerReader& r) { r.ReadInteger(); }, kStreamReadError},
+        {"cut int32", "04 00 80", [](FilerReader& r) { r.ReadInteger(); }, kStreamReadError},
+        {"cut short string", "06 05 41", [](FilerReader& r) { r.ReadString(); }, kStreamReadError},
+        {"huge long string", "0C FF FF FF FF 41", [](FilerReader& r) { r.ReadString(); }, kStreamReadError},
+        {"huge wide string", "12 FF FF FF 7F 41 00", [](FilerReader& r) { r.ReadString(); }, kStreamReadError},
+        {"boolean at end", "", [](FilerReader& r) { r.ReadBoolean(); }, kStreamReadError},
+        {"end of list at end", "", [](FilerReader& r) { r.EndOfList(); }, kStreamReadError},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = FromHex(c.hex);
+        FilerReader r(bytes);
+        try {
+            c.read(r);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EReadError& e) {
+            EXPECT_STREQ(c.message, e.what()) << c.name;
+        }
+    }
+}
+
+TEST(Filer, RoundTripOfMixedValues) {
+    const std::string latin = "Caf\xE9 \x80 100";
+    FilerWriter w;
+    w.WriteInteger(3);
+    w.WriteListBegin();
+    w.WriteString(latin);
+    w.WriteString(std::string(300, 'q'));
+    w.WriteBoolean(true);
+    w.WriteInt64(-0x123456789LL);
+    w.WriteListEnd();
+
+    FilerReader r(w.Bytes());
+    EXPECT_EQ(3, r.ReadInteger());
+    r.ReadListBegin();
+    EXPECT_EQ(latin, r.ReadString());
+    EXPECT_EQ(std::string(300, 'q'), r.ReadString());
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_EQ(-0x123456789LL, r.ReadInt64());
+    EXPECT_TRUE(r.EndOfList());
+    r.ReadListEnd();
+    EXPECT_TRUE(r.AtEnd());
+}
+
+}  // namespace
+}  // namespace orv
