@@ -1,0 +1,83 @@
+#pragma once
+// A diagnostic log file with a level: plain lines, timestamped lines and framed hex dumps.
+// Every logger of the process shares one lock, so lines of different threads never
+// interleave and a dump is never split. Logging never throws to its caller; a file that
+// cannot be created stays closed and what would have gone into it is lost.
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orv {
+
+// The process-wide log lock (re-entrant). Lives for the whole process.
+std::recursive_mutex& LogLock();
+
+class CLogg {
+public:
+    CLogg() = default;
+    virtual ~CLogg();
+    CLogg(const CLogg&) = delete;
+    CLogg& operator=(const CLogg&) = delete;
+
+    // Stores the full path; an open file is closed and opened again under the new name.
+    void SetFileName(const std::string& name);
+    // Stores the level; an open file gets three lines telling the change (at level 1).
+    void SetLevel(int level);
+    // Opens the file when needed and moves the write position to its start.
+    void Rewind();
+
+    // Lines of a level at or below the logger's level are written; level 0 writes nothing.
+    // The line's level is taken as an unsigned 16-bit number.
+    void LogLine(int level, std::string_view text);
+    // "T:HH.MM.SS.mmm I:ttttt text": local time and the thread id modulo 100000.
+    void LogTime(int level, std::string_view text);
+    // A framed hex dump whose character column shows the bytes through the process-wide
+    // host-to-display table.
+    void LogDump(int level, std::string_view title, std::span<const std::uint8_t> bytes);
+
+    void WriteLine(int level, std::string_view text);
+    void WriteDump(int level, std::string_view title, bool translate, std::span<const std::uint8_t> bytes);
+
+    // Creates or opens the file for appending when it is closed and the level is not 0,
+    // and then writes the "ExeName: " and "LibName: " lines.
+    void Open();
+    bool IsOpen() const;
+    void Close();
+
+    int Level() const;
+    std::string FileName() const;
+    std::string ShortName() const;
+
+protected:
+    // Runs under the log lock before every write; a dated log switches files here.
+    virtual void CheckDay() {}
+    void SetShortName(std::string name);
+    void SetLevelQuietly(int level);
+
+private:
+    bool Passes(int level) const;
+    void WriteRaw(std::string_view bytes);
+
+    int m_handle = -1;  // -1 while closed
+    std::string m_fileName;
+    std::string m_shortName;
+    int m_level = 0;
+};
+
+// A value of a parameter line.
+using LogValue = std::variant<std::int64_t, bool, char, std::string_view>;
+struct LogParam {
+    std::string_view name;
+    LogValue value;
+};
+
+// One timestamped line: title, a blank, then " name=value" for each parameter. Integers in
+// decimal, Booleans "true" or "false", characters and texts as they are.
+void LogParams(CLogg& logger, int level, std::string_view title, std::span<const LogParam> params);
+void LogParams(CLogg& logger, int level, std::string_view title, std::initializer_list<LogParam> params);
+
+}  // namespace orv
