@@ -85,11 +85,12 @@ TEST_F(PasswordProtectionTest, RoundTripKeepsTheBlockContent) {
 }
 
 TEST_F(PasswordProtectionTest, ProtectedFormIsPrintableAndHidesLength) {
-    const std::string shortOne = ProtectPassword("pw");
+    // The hyphen is outside the base64 alphabet, so a chance match in the body is impossible.
+    const std::string shortOne = ProtectPassword("p-w");
     const std::string longOne = ProtectPassword(std::string(900, 'q'));
     ASSERT_TRUE(shortOne.starts_with(kProtectedPrefix));
     EXPECT_EQ(shortOne.size(), longOne.size());
-    EXPECT_EQ(shortOne.find("pw", kProtectedPrefix.size()), std::string::npos);
+    EXPECT_EQ(shortOne.find("p-w", kProtectedPrefix.size()), std::string::npos);
     const std::string body = shortOne.substr(kProtectedPrefix.size());
     EXPECT_EQ(body.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
               std::string::npos);
