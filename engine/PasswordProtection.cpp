@@ -13,6 +13,7 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
+#include "engine/OrvIntfLogg.h"
 #include "engine/PasswordKeyFile.h"
 
 namespace orv {
@@ -81,7 +82,11 @@ void Warn(std::string_view message) noexcept {
             const std::scoped_lock lock(TheSettings().mutex);
             handler = TheSettings().warn;
         }
-        if (handler) handler(std::string(message));
+        if (handler) {
+            handler(std::string(message));
+        } else {
+            LogText(1, "WARNING: " + std::string(message));
+        }
     } catch (...) {
         // A failing log must not turn a password failure into an exception.
     }

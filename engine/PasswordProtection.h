@@ -53,8 +53,8 @@ std::string PasswordKeyFile();
 // key is read again on next use.
 void SetPasswordKeyFile(std::string path);
 
-// Receives each warning (meant for the log at level 1). Called outside any lock, on the
-// thread whose call failed. An empty handler drops warnings.
+// Receives each warning instead of the process log, which takes them at level 1 while no
+// handler is set. Called outside any lock, on the thread whose call failed.
 using PasswordWarningHandler = std::function<void(const std::string& message)>;
 void SetPasswordWarningHandler(PasswordWarningHandler handler);
 
