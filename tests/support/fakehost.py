@@ -1,0 +1,807 @@
+#!/usr/bin/env python3
+"""Scripted fake Telnet host (TN3270E, TN5250, plain Telnet) for the tests.
+
+Usage:
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
+
+Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
+first and only line on stdout, plays SCRIPT ("-" reads it from stdin) against
+the clients that connect, then exits. Diagnostics go to stderr.
+
+Exit codes: 0 script done, 1 mismatch (wrong bytes, or the client closed
+early), 2 time-out, 3 usage or script error (nothing is listened on then).
+
+Script language: one step per line. Blank lines and everything from a "#"
+outside quotes to the line end are ignored.
+
+    accept [N] [parallel]   Starts a section: the steps up to the next accept
+                            are played for each of the next N connections
+                            (default 1), one after another, or all at once
+                            with "parallel". Steps before the first accept
+                            form an implicit "accept 1" section.
+    send BYTES              Sends the bytes to the client.
+    expect PATTERN          Reads exactly as many bytes as the pattern holds.
+    expect-record [PATTERN] Reads up to IAC EOR (see expect-until).
+    expect-until MARKER [= PATTERN]
+                            Reads up to and including MARKER. A marker that
+                            starts with IAC is searched Telnet-aware: a
+                            doubled IAC (FF FF) is data and never starts it.
+                            The optional PATTERN is matched against the bytes
+                            before the marker, in wire form (IAC still doubled).
+    sleep MS                Pauses (to split what is sent into TCP segments).
+    close                   Half-closes from the host side (FIN), discards what
+                            the client already sent, and closes.
+    wait-close              Expects the client to close within the time-out;
+                            any byte received instead is a mismatch.
+
+The end of a section closes the connection as "close" does.
+
+BYTES is a list of tokens, separated by blanks:
+    FF, ff, FFFD18          hex, two digits per byte, runs allowed
+    "IBM-3278-2-E"          ASCII text (\\" and \\\\ escape); not doubled for IAC
+    ebcdic "HELLO"          text in EBCDIC (code page 037)
+    IAC DO TERMINAL-TYPE    mnemonics, upper case only:
+        commands  IAC 255, DONT 254, DO 253, WONT 252, WILL 251, SB 250,
+                  GA 249, EL 248, AYT 246, AO 245, IP 244, BRK 243, DM 242,
+                  NOP 241, SE 240, EOR 239
+        options   BINARY / TRANSMIT-BINARY 0, ECHO 1, SGA / SUPPRESS-GO-AHEAD 3,
+                  STATUS 5, TIMING-MARK 6, SEND-LOCATION 23, TERMINAL-TYPE 24,
+                  END-OF-RECORD 25, NAWS 31, NEW-ENVIRON 39, TN3270E 40,
+                  TN_ORV_HOSTNAME 128
+        EOR means option 25 right after DO, DONT, WILL, WONT or SB mnemonics,
+        the command 239 anywhere else ("IAC DO EOR", "IAC EOR").
+    Bytes are sent as written: a data byte 255 must be written FF FF.
+PATTERN is BYTES plus "??" (any one byte) and, as the last token of
+expect-record and expect-until patterns only, "..." (anything may follow).
+
+A test waits for the client by a Telnet timing mark, never by sleeping:
+    send IAC DO TIMING-MARK
+    expect IAC ?? TIMING-MARK
+
+Applications: each connection is driven by an Application (its play method
+gets a Connection with timed reads, sends and close). ScriptApplication
+replays the steps of a section. A multi-screen demo for the run tool would add
+one Application class per session kind (say Demo3270Application and
+Demo5250Application: negotiate, then answer each inbound record with the next
+screen) and a --demo KIND option that builds a single endless section of it in
+place of a script; Server, Connection, the capture and the log stay as they
+are.
+"""
+
+import argparse
+import dataclasses
+import socket
+import struct
+import sys
+import threading
+import time
+from typing import List, Optional
+
+EXIT_OK = 0
+EXIT_MISMATCH = 1
+EXIT_TIMEOUT = 2
+EXIT_USAGE = 3
+
+IAC = 0xFF
+
+COMMANDS = {
+    "IAC": 255, "DONT": 254, "DO": 253, "WONT": 252, "WILL": 251, "SB": 250,
+    "GA": 249, "EL": 248, "AYT": 246, "AO": 245, "IP": 244, "BRK": 243,
+    "DM": 242, "NOP": 241, "SE": 240, "EOR": 239,
+}
+OPTIONS = {
+    "BINARY": 0, "TRANSMIT-BINARY": 0, "ECHO": 1, "SGA": 3,
+    "SUPPRESS-GO-AHEAD": 3, "STATUS": 5, "TIMING-MARK": 6, "SEND-LOCATION": 23,
+    "TERMINAL-TYPE": 24, "END-OF-RECORD": 25, "NAWS": 31, "NEW-ENVIRON": 39,
+    "TN3270E": 40, "TN_ORV_HOSTNAME": 128,
+}
+# After these, "EOR" names the END-OF-RECORD option rather than the command.
+OPTION_CONTEXT = {"DO", "DONT", "WILL", "WONT", "SB"}
+
+MAX_CONNECTIONS = 1000  # a typo like "accept 10000" should fail, not hang
+MAX_RECORD = 1 << 20    # an end marker that never comes must not eat memory
+DIFF_WINDOW = 32        # bytes shown around the first difference
+
+
+class ScriptError(Exception):
+    def __init__(self, line: int, message: str):
+        super().__init__(f"script line {line}: {message}")
+
+
+class HostFailure(Exception):
+    """Ends a connection's play; code is the exit code of the host."""
+
+    def __init__(self, code: int, message: str):
+        super().__init__(message)
+        self.code = code
+
+
+def hex_bytes(data) -> str:
+    return " ".join("??" if b is None else f"{b:02X}" for b in data)
+
+
+# ---------------------------------------------------------------- patterns
+
+@dataclasses.dataclass
+class Pattern:
+    items: List[Optional[int]]  # None matches any byte
+    open_end: bool = False      # "...": more bytes may follow
+
+    def first_difference(self, data: bytes) -> Optional[int]:
+        """Offset of the first byte that does not match, None on a match."""
+        for i, want in enumerate(self.items):
+            if i >= len(data):
+                return i
+            if want is not None and data[i] != want:
+                return i
+        if not self.open_end and len(data) > len(self.items):
+            return len(self.items)
+        return None
+
+
+def tokenize(text: str, line: int) -> List[str]:
+    """Splits a line into bare words and quoted strings (kept with quotes)."""
+    tokens, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c.isspace():
+            i += 1
+        elif c == "#":
+            break
+        elif c == '"':
+            value, i = [], i + 1
+            while True:
+                if i >= len(text):
+                    raise ScriptError(line, "unterminated quoted text")
+                if text[i] == "\\":
+                    if i + 1 >= len(text) or text[i + 1] not in '"\\':
+                        raise ScriptError(line, 'only \\" and \\\\ may be escaped')
+                    value.append(text[i + 1])
+                    i += 2
+                elif text[i] == '"':
+                    i += 1
+                    break
+                else:
+                    value.append(text[i])
+                    i += 1
+            tokens.append('"' + "".join(value))
+        else:
+            start = i
+            while i < len(text) and not text[i].isspace() and text[i] != '"':
+                i += 1
+            tokens.append(text[start:i])
+    return tokens
+
+
+def is_hex_run(token: str) -> bool:
+    return len(token) % 2 == 0 and all(c in "0123456789abcdefABCDEF" for c in token)
+
+
+def parse_pattern(tokens: List[str], line: int, wildcards: bool, open_end: bool) -> Pattern:
+    items: List[Optional[int]] = []
+    previous = ""
+    i = 0
+    while i < len(tokens):
+        token = tokens[i]
+        if token.startswith('"'):
+            text = token[1:]
+            if any(ord(c) > 127 for c in text):
+                raise ScriptError(line, f"quoted text must be ASCII: {text!r}")
+            items.extend(text.encode("ascii"))
+        elif token == "ebcdic":
+            if i + 1 >= len(tokens) or not tokens[i + 1].startswith('"'):
+                raise ScriptError(line, "ebcdic needs a quoted text")
+            i += 1
+            try:
+                items.extend(tokens[i][1:].encode("cp037"))
+            except UnicodeEncodeError:
+                raise ScriptError(line, f"not encodable in EBCDIC: {tokens[i][1:]!r}") from None
+        elif token == "EOR" and previous in OPTION_CONTEXT:
+            items.append(OPTIONS["END-OF-RECORD"])
+        elif token in COMMANDS:
+            items.append(COMMANDS[token])
+        elif token in OPTIONS:
+            items.append(OPTIONS[token])
+        elif token == "??":
+            if not wildcards:
+                raise ScriptError(line, "?? is allowed in patterns only")
+            items.append(None)
+        elif token == "...":
+            if not open_end or i != len(tokens) - 1:
+                raise ScriptError(line, "... is allowed only at the end of a record pattern")
+            return Pattern(items, True)
+        elif is_hex_run(token):
+            items.extend(bytes.fromhex(token))
+        else:
+            raise ScriptError(line, f"unknown token {token!r}")
+        previous = token
+        i += 1
+    return Pattern(items)
+
+
+def parse_bytes(tokens: List[str], line: int) -> bytes:
+    return bytes(parse_pattern(tokens, line, wildcards=False, open_end=False).items)
+
+
+def parse_number(tokens: List[str], line: int, what: str, low: int, high: int) -> int:
+    if len(tokens) != 1 or not tokens[0].isdigit():
+        raise ScriptError(line, f"{what} needs one decimal number")
+    value = int(tokens[0])
+    if not low <= value <= high:
+        raise ScriptError(line, f"{what} must be {low} to {high}")
+    return value
+
+
+# ------------------------------------------------------------------- steps
+
+@dataclasses.dataclass
+class Send:
+    line: int
+    data: bytes
+
+    def run(self, conn: "Connection") -> None:
+        conn.send(self.data, self.line)
+
+
+@dataclasses.dataclass
+class Expect:
+    line: int
+    pattern: Pattern
+
+    def run(self, conn: "Connection") -> None:
+        got = conn.read_exact(len(self.pattern.items), self.line, "expect")
+        check(self.pattern, got, conn, self.line, "expect")
+
+
+@dataclasses.dataclass
+class ExpectUntil:
+    line: int
+    marker: bytes
+    pattern: Optional[Pattern]
+    name: str
+
+    def run(self, conn: "Connection") -> None:
+        got = conn.read_until(self.marker, self.line, self.name)
+        if self.pattern is not None:
+            check(self.pattern, got, conn, self.line, self.name)
+
+
+@dataclasses.dataclass
+class Sleep:
+    line: int
+    ms: int
+
+    def run(self, conn: "Connection") -> None:
+        time.sleep(self.ms / 1000)
+
+
+@dataclasses.dataclass
+class Close:
+    line: int
+
+    def run(self, conn: "Connection") -> None:
+        conn.close(self.line)
+
+
+@dataclasses.dataclass
+class WaitClose:
+    line: int
+
+    def run(self, conn: "Connection") -> None:
+        conn.wait_close(self.line)
+
+
+@dataclasses.dataclass
+class Section:
+    line: int
+    count: int
+    parallel: bool
+    steps: list
+
+
+def check(pattern: Pattern, got: bytes, conn: "Connection", line: int, what: str) -> None:
+    at = pattern.first_difference(got)
+    if at is None:
+        return
+    start = max(0, at - DIFF_WINDOW // 2) // 16 * 16
+    end = start + DIFF_WINDOW
+    want = hex_bytes(pattern.items[start:end])
+    if pattern.open_end and end >= len(pattern.items):
+        want += " ..."
+    have = hex_bytes(got[start:end])
+    caret = " " * (3 * (at - start)) + "^^"
+    raise HostFailure(EXIT_MISMATCH, (
+        f"conn {conn.ident}, line {line}: {what}: mismatch at byte {at} "
+        f"(expected {len(pattern.items)}{'+' if pattern.open_end else ''} bytes, "
+        f"received {len(got)})\n"
+        f"  from offset {start}:\n"
+        f"  expected: {want}\n"
+        f"  received: {have}\n"
+        f"            {caret}"))
+
+
+def parse_step(keyword: str, args: List[str], line: int):
+    if keyword == "send":
+        data = parse_bytes(args, line)
+        if not data:
+            raise ScriptError(line, "send needs bytes")
+        return Send(line, data)
+    if keyword == "expect":
+        pattern = parse_pattern(args, line, wildcards=True, open_end=False)
+        if not pattern.items:
+            raise ScriptError(line, "expect needs bytes")
+        return Expect(line, pattern)
+    if keyword == "expect-record":
+        pattern = parse_pattern(args, line, wildcards=True, open_end=True) if args else None
+        return ExpectUntil(line, bytes([IAC, COMMANDS["EOR"]]), pattern, keyword)
+    if keyword == "expect-until":
+        split = args.index("=") if "=" in args else len(args)
+        marker = parse_bytes(args[:split], line)
+        if not marker:
+            raise ScriptError(line, "expect-until needs a marker")
+        pattern = None
+        if split < len(args):
+            pattern = parse_pattern(args[split + 1:], line, wildcards=True, open_end=True)
+        return ExpectUntil(line, marker, pattern, keyword)
+    if keyword == "sleep":
+        return Sleep(line, parse_number(args, line, "sleep", 0, 600000))
+    if keyword in ("close", "wait-close"):
+        if args:
+            raise ScriptError(line, f"{keyword} takes no arguments")
+        return Close(line) if keyword == "close" else WaitClose(line)
+    raise ScriptError(line, f"unknown step {keyword!r}")
+
+
+def parse_accept(args: List[str], line: int) -> Section:
+    parallel = bool(args) and args[-1] == "parallel"
+    if parallel:
+        args = args[:-1]
+    count = parse_number(args, line, "accept", 1, MAX_CONNECTIONS) if args else 1
+    return Section(line, count, parallel, [])
+
+
+def parse_script(text: str) -> List[Section]:
+    sections: List[Section] = []
+    for number, raw in enumerate(text.splitlines(), start=1):
+        tokens = tokenize(raw, number)
+        if not tokens:
+            continue
+        keyword, args = tokens[0], tokens[1:]
+        if keyword == "accept":
+            sections.append(parse_accept(args, number))
+            continue
+        if not sections:
+            sections.append(Section(number, 1, False, []))
+        steps = sections[-1].steps
+        if steps and isinstance(steps[-1], (Close, WaitClose)):
+            raise ScriptError(number, "the connection is closed; only accept may follow")
+        steps.append(parse_step(keyword, args, number))
+    if not sections:
+        raise ScriptError(1, "the script has no steps")
+    return sections
+
+
+# ----------------------------------------------------------------- capture
+
+class PcapWriter:
+    """libpcap file of raw IPv4 packets; the caller serialises access."""
+
+    LINKTYPE_RAW = 101
+    SNAPLEN = 262144
+
+    def __init__(self, path: str):
+        self._file = open(path, "wb")
+        self._file.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0,
+                                     self.SNAPLEN, self.LINKTYPE_RAW))
+        self._file.flush()
+
+    def packet(self, data: bytes) -> None:
+        now = time.time()
+        seconds = int(now)
+        self._file.write(struct.pack("<IIII", seconds, int((now - seconds) * 1e6),
+                                     len(data), len(data)))
+        self._file.write(data)
+        self._file.flush()
+
+    def close(self) -> None:
+        self._file.close()
+
+
+def checksum(data: bytes) -> int:
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(struct.unpack(f"!{len(data) // 2}H", data))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return ~total & 0xFFFF
+
+
+class TcpFlow:
+    """Synthesises the TCP packets of one connection, host side on port 23,
+    so that the Telnet dissectors pick the capture up by their default port."""
+
+    HOST_PORT = 23
+    ADDRESS = bytes([127, 0, 0, 1])
+    MAX_PAYLOAD = 32768  # keeps every IPv4 packet below its 64 KiB limit
+    FIN, SYN, PSH, ACK = 0x01, 0x02, 0x08, 0x10
+
+    def __init__(self, writer: PcapWriter, client_port: int):
+        self._writer = writer
+        self._client_port = client_port
+        self._seq = {True: 1000, False: 5000}  # keyed by "sent by the client"
+        self._ip_id = 1
+
+    def open(self) -> None:
+        self._segment(True, self.SYN, b"", ack=0)
+        self._seq[True] += 1
+        self._segment(False, self.SYN | self.ACK, b"")
+        self._seq[False] += 1
+        self._segment(True, self.ACK, b"")
+
+    def data(self, from_client: bool, payload: bytes) -> None:
+        for start in range(0, len(payload), self.MAX_PAYLOAD):
+            chunk = payload[start:start + self.MAX_PAYLOAD]
+            self._segment(from_client, self.PSH | self.ACK, chunk)
+            self._seq[from_client] += len(chunk)
+
+    def close(self, client_first: bool) -> None:
+        for side in (client_first, not client_first):
+            self._segment(side, self.FIN | self.ACK, b"")
+            self._seq[side] += 1
+        self._segment(client_first, self.ACK, b"")
+
+    def _segment(self, from_client: bool, flags: int, payload: bytes, ack=None) -> None:
+        ports = (self._client_port, self.HOST_PORT) if from_client else (self.HOST_PORT, self._client_port)
+        if ack is None:
+            ack = self._seq[not from_client]
+        header = struct.pack("!HHIIBBHHH", ports[0], ports[1], self._seq[from_client] & 0xFFFFFFFF,
+                             ack & 0xFFFFFFFF, 5 << 4, flags, 65535, 0, 0)
+        pseudo = self.ADDRESS + self.ADDRESS + struct.pack("!BBH", 0, 6, len(header) + len(payload))
+        tcp_sum = checksum(pseudo + header + payload)
+        tcp = header[:16] + struct.pack("!H", tcp_sum) + header[18:] + payload
+        ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(tcp), self._ip_id, 0x4000, 64, 6, 0,
+                         self.ADDRESS, self.ADDRESS)
+        ip = ip[:10] + struct.pack("!H", checksum(ip)) + ip[12:]
+        self._ip_id = (self._ip_id + 1) & 0xFFFF
+        self._writer.packet(ip + tcp)
+
+
+class Recorder:
+    """The capture and the transcript of all connections; thread-safe."""
+
+    def __init__(self, capture_path: Optional[str], log_path: Optional[str]):
+        self._lock = threading.Lock()
+        self._pcap = PcapWriter(capture_path) if capture_path else None
+        self._log = open(log_path, "w", encoding="ascii", errors="replace") if log_path else None
+        self._flows = {}
+
+    def opened(self, ident: int, peer_port: int) -> None:
+        with self._lock:
+            if self._pcap:
+                self._flows[ident] = TcpFlow(self._pcap, peer_port)
+                self._flows[ident].open()
+            self._write(f"conn {ident}: accepted from 127.0.0.1:{peer_port}")
+
+    def data(self, ident: int, from_client: bool, data: bytes, line: int) -> None:
+        if not data:
+            return
+        with self._lock:
+            if self._pcap:
+                self._flows[ident].data(from_client, data)
+            direction = "client -> host" if from_client else "host -> client"
+            self._write(f"conn {ident}: line {line}: {direction}, {len(data)} bytes")
+            for start in range(0, len(data), 16):
+                row = data[start:start + 16]
+                text = "".join(chr(b) if 32 <= b < 127 else "." for b in row)
+                self._write(f"  {start:04X}  {hex_bytes(row):<47}  {text}")
+
+    def closed(self, ident: int, by_client: bool, line: int) -> None:
+        with self._lock:
+            if self._pcap:
+                self._flows.pop(ident).close(by_client)
+            self._write(f"conn {ident}: line {line}: closed by {'client' if by_client else 'host'}")
+
+    def note(self, text: str) -> None:
+        with self._lock:
+            self._write(text)
+
+    def close(self) -> None:
+        if self._pcap:
+            self._pcap.close()
+        if self._log:
+            self._log.close()
+
+    def _write(self, text: str) -> None:
+        if self._log:
+            self._log.write(text + "\n")
+            self._log.flush()
+
+
+# -------------------------------------------------------------- connection
+
+class Connection:
+    """One accepted client; every read is bounded by the time-out."""
+
+    def __init__(self, sock: socket.socket, ident: int, timeout: float, recorder: Recorder):
+        self.ident = ident
+        self._sock = sock
+        self._timeout = timeout
+        self._recorder = recorder
+        self._buffer = bytearray()
+        self._open = True
+        try:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            peer_port = sock.getpeername()[1]
+        except OSError:
+            peer_port = 0  # already reset by the client; the first read will say so
+        recorder.opened(ident, peer_port)
+
+    def send(self, data: bytes, line: int) -> None:
+        self._recorder.data(self.ident, False, data, line)
+        self._sock.settimeout(self._timeout)
+        try:
+            self._sock.sendall(data)
+        except socket.timeout:
+            raise HostFailure(EXIT_TIMEOUT, f"conn {self.ident}, line {line}: send: the client "
+                              f"did not read within {self._timeout:g} s") from None
+        except OSError as error:
+            raise HostFailure(EXIT_MISMATCH, f"conn {self.ident}, line {line}: send: the client "
+                              f"has gone ({error.strerror})") from None
+
+    def read_exact(self, count: int, line: int, what: str) -> bytes:
+        deadline = time.monotonic() + self._timeout
+        while len(self._buffer) < count:
+            self._fill(deadline, line, f"{what}: waiting for {count} bytes")
+        return self._take(count, 0, line)
+
+    def read_until(self, marker: bytes, line: int, what: str) -> bytes:
+        """The bytes before marker; the marker itself is consumed too."""
+        deadline = time.monotonic() + self._timeout
+        while True:
+            at = self._find(marker)
+            if at is not None:
+                return self._take(at, len(marker), line)
+            if len(self._buffer) > MAX_RECORD:
+                raise HostFailure(EXIT_MISMATCH, f"conn {self.ident}, line {line}: {what}: no "
+                                  f"{hex_bytes(marker)} within {MAX_RECORD} bytes")
+            self._fill(deadline, line, f"{what}: waiting for {hex_bytes(marker)}")
+
+    def wait_close(self, line: int) -> None:
+        deadline = time.monotonic() + self._timeout
+        while not self._buffer:
+            chunk = self._recv(deadline)
+            if chunk is None:
+                raise HostFailure(EXIT_TIMEOUT, f"conn {self.ident}, line {line}: wait-close: "
+                                  f"the client did not close within {self._timeout:g} s")
+            if not chunk:
+                self._recorder.closed(self.ident, True, line)
+                self._shut()
+                return
+            self._buffer += chunk
+        got = self._take(len(self._buffer), 0, line)
+        raise HostFailure(EXIT_MISMATCH, f"conn {self.ident}, line {line}: wait-close: expected "
+                          f"the client to close, received {hex_bytes(got[:DIFF_WINDOW])}"
+                          f"{' ...' if len(got) > DIFF_WINDOW else ''}")
+
+    def close(self, line: int) -> None:
+        if not self._open:
+            return
+        try:
+            # FIN first so that everything sent reaches the client; closing with
+            # unread input would reset the connection and could lose it.
+            self._sock.shutdown(socket.SHUT_WR)
+            self._sock.setblocking(False)
+            while chunk := self._sock.recv(65536):
+                self._buffer += chunk
+        except OSError:
+            pass
+        if self._buffer:
+            self._recorder.note(f"conn {self.ident}: line {line}: {len(self._buffer)} bytes "
+                                f"not read by the script")
+            self._take(len(self._buffer), 0, line)
+        self._recorder.closed(self.ident, False, line)
+        self._shut()
+
+    def _shut(self) -> None:
+        self._open = False
+        self._sock.close()
+
+    def _recv(self, deadline: float) -> Optional[bytes]:
+        """A chunk, b"" when the client closed, None at the deadline."""
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return None
+        self._sock.settimeout(remaining)
+        try:
+            return self._sock.recv(65536)
+        except socket.timeout:
+            return None
+        except OSError:
+            return b""  # a reset is a close as far as the script is concerned
+
+    def _fill(self, deadline: float, line: int, waiting: str) -> None:
+        chunk = self._recv(deadline)
+        if chunk:
+            self._buffer += chunk
+            return
+        so_far = f"; received so far: {hex_bytes(self._buffer[:DIFF_WINDOW])}" if self._buffer else ""
+        if chunk is None:
+            raise HostFailure(EXIT_TIMEOUT, f"conn {self.ident}, line {line}: {waiting}: "
+                              f"timed out after {self._timeout:g} s{so_far}")
+        raise HostFailure(EXIT_MISMATCH, f"conn {self.ident}, line {line}: {waiting}: "
+                          f"the client closed the connection{so_far}")
+
+    def _find(self, marker: bytes) -> Optional[int]:
+        if marker[0] != IAC:
+            at = self._buffer.find(marker)
+            return None if at < 0 else at
+        i = 0
+        while i < len(self._buffer):
+            if self._buffer[i] != IAC:
+                i += 1
+            elif self._buffer[i:i + len(marker)] == marker:
+                return i
+            elif i + 1 < len(self._buffer) and self._buffer[i + 1] == IAC:
+                i += 2  # doubled IAC: a data byte 255
+            else:
+                i += 1
+        return None
+
+    def _take(self, count: int, skip: int, line: int) -> bytes:
+        """Consumes count bytes (returned) and skip more; the capture gets
+        both as one segment so that it follows the script's own framing."""
+        data = bytes(self._buffer[:count])
+        self._recorder.data(self.ident, True, bytes(self._buffer[:count + skip]), line)
+        del self._buffer[:count + skip]
+        return data
+
+
+# ------------------------------------------------------------ applications
+
+class Application:
+    """What a host does with one connection; raises HostFailure on failure."""
+
+    def play(self, conn: Connection) -> None:
+        raise NotImplementedError
+
+
+class ScriptApplication(Application):
+    def __init__(self, section: Section):
+        self._section = section
+
+    def play(self, conn: Connection) -> None:
+        for step in self._section.steps:
+            step.run(conn)
+        last = self._section.steps[-1].line if self._section.steps else self._section.line
+        conn.close(last)
+
+
+# ------------------------------------------------------------------ server
+
+class Server:
+    def __init__(self, sections: List[Section], timeout: float, recorder: Recorder, port: int):
+        self._sections = sections
+        self._timeout = timeout
+        self._recorder = recorder
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", port))
+        self._listener.listen(16)
+        self._next_ident = 1
+        self._failures: List[HostFailure] = []
+        self._lock = threading.Lock()
+
+    @property
+    def port(self) -> int:
+        return self._listener.getsockname()[1]
+
+    def run(self) -> None:
+        """Plays every section; raises the first failure."""
+        try:
+            for section in self._sections:
+                if section.parallel:
+                    self._run_parallel(section)
+                else:
+                    for _ in range(section.count):
+                        self._serve(self._accept(section), section)
+                        if self._failures:
+                            break
+                if self._failures:
+                    raise self._failures[0]
+        finally:
+            self._listener.close()
+
+    def _accept(self, section: Section) -> Connection:
+        self._listener.settimeout(self._timeout)
+        try:
+            sock, _ = self._listener.accept()
+        except socket.timeout:
+            raise HostFailure(EXIT_TIMEOUT, f"line {section.line}: accept: no client connected "
+                              f"within {self._timeout:g} s") from None
+        ident = self._next_ident
+        self._next_ident += 1
+        return Connection(sock, ident, self._timeout, self._recorder)
+
+    def _serve(self, conn: Connection, section: Section) -> None:
+        try:
+            ScriptApplication(section).play(conn)
+        except OSError as error:
+            failure = HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: {error}")
+        except HostFailure as caught:
+            failure = caught
+        else:
+            return
+        self._recorder.note(f"FAILED: {failure}")
+        with self._lock:
+            self._failures.append(failure)
+        conn.close(section.line)
+
+    def _run_parallel(self, section: Section) -> None:
+        threads = []
+        try:
+            for _ in range(section.count):
+                conn = self._accept(section)
+                thread = threading.Thread(target=self._serve, args=(conn, section))
+                thread.start()
+                threads.append(thread)
+        finally:
+            for thread in threads:
+                thread.join()
+
+
+class ArgumentParser(argparse.ArgumentParser):
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        print(f"fakehost: {message}", file=sys.stderr)
+        sys.exit(EXIT_USAGE)
+
+
+def parse_arguments(argv):
+    parser = ArgumentParser(prog="fakehost.py", description="Scripted fake Telnet host.")
+    parser.add_argument("script", help='script file, "-" for stdin')
+    parser.add_argument("--timeout", type=float, default=10.0,
+                        help="seconds allowed for every accept and read (default 10)")
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: any free)")
+    parser.add_argument("--capture", help="write a pcap of the sessions to this file")
+    parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
+    args = parser.parse_args(argv)
+    if not args.timeout > 0:
+        parser.error("--timeout must be above 0")
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be 0 to 65535")
+    return args
+
+
+def main(argv) -> int:
+    args = parse_arguments(argv)
+    try:
+        if args.script == "-":
+            text = sys.stdin.buffer.read().decode("utf-8")
+        else:
+            with open(args.script, encoding="utf-8") as file:
+                text = file.read()
+        sections = parse_script(text)
+        recorder = Recorder(args.capture, args.log)
+    except (OSError, UnicodeDecodeError, ScriptError) as error:
+        print(f"fakehost: {error}", file=sys.stderr)
+        return EXIT_USAGE
+    try:
+        server = Server(sections, args.timeout, recorder, args.port)
+        print(f"PORT {server.port}", flush=True)
+        server.run()
+        return EXIT_OK
+    except HostFailure as failure:
+        print(f"fakehost: {failure}", file=sys.stderr)
+        return failure.code
+    except ScriptError as error:
+        print(f"fakehost: {error}", file=sys.stderr)
+        return EXIT_USAGE
+    except OSError as error:
+        print(f"fakehost: {error}", file=sys.stderr)
+        return EXIT_USAGE
+    finally:
+        recorder.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
