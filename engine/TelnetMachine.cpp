@@ -239,22 +239,21 @@ std::uint8_t TelnetMachine::AnswerFor(std::uint8_t verb, std::uint8_t option) co
 
 void TelnetMachine::ApplyOption(std::uint8_t verb, std::uint8_t option) {
     const bool enable = verb == kWill || verb == kDo;
-    const bool disable = verb == kWont || verb == kDont;
     switch (option) {
         case kOptBinary:
-            if (enable || disable) m_binaryMode = enable;
+            m_binaryMode = enable;
             break;
         case kOptEcho:
-            if (enable || disable) m_echoOn = enable;
+            m_echoOn = enable;
             break;
         case kOptSga:
-            if (enable || disable) m_sgaOn = enable;
+            m_sgaOn = enable;
             break;
         case kOptSendLocation:
             if (verb == kDo) SendLocation();
             break;
         case kOptNaws:
-            if (enable || disable) SendWindowSize();
+            SendWindowSize();
             break;
         case kOptTn3270e:
             if (verb == kDo && m_host.Extended()) {
