@@ -193,13 +193,9 @@ void THostFields::RemoveAll() {
     m_fieldsSet = false;
 }
 
-// Fields are shared with the lists attached to this one and with readers, so releasing this
-// list's references is all that freeing them means here.
-void THostFields::Clear() {
-    auto guard = Guard();
-    for (auto& field : m_fields) field.reset();
-    RemoveAll();
-}
+// Fields are shared with the lists attached to this one and with readers, so dropping this
+// list's references is all that freeing them means here: a field goes with its last holder.
+void THostFields::Clear() { RemoveAll(); }
 
 FieldPtr THostFields::Items(int index) const {
     {
@@ -333,63 +329,25 @@ FieldPtr THostFields::CaptionAnswer(std::size_t i, int n, std::size_t keyLen, in
     return nullptr;
 }
 
-std::int16_t THostFields::LeadingValue() const {
-    auto guard = Guard();
-    return m_head.leadingValue;
-}
-
-std::int16_t THostFields::CursorPos() const {
-    auto guard = Guard();
-    return m_head.cursorPos;
-}
-
+std::int16_t THostFields::LeadingValue() const { return Read(&Header::leadingValue); }
+std::int16_t THostFields::CursorPos() const { return Read(&Header::cursorPos); }
 void THostFields::SetCursorPos(std::int16_t value) { Propagate(&Header::cursorPos, value); }
-
-std::int32_t THostFields::Rows() const {
-    auto guard = Guard();
-    return m_head.rows;
-}
-
+std::int32_t THostFields::Rows() const { return Read(&Header::rows); }
 void THostFields::SetRows(std::int32_t value) { Propagate(&Header::rows, value); }
-
-std::int32_t THostFields::Cols() const {
-    auto guard = Guard();
-    return m_head.cols;
-}
-
+std::int32_t THostFields::Cols() const { return Read(&Header::cols); }
 void THostFields::SetCols(std::int32_t value) { Propagate(&Header::cols, value); }
-
-std::int32_t THostFields::ScreenNumber() const {
-    auto guard = Guard();
-    return m_head.screenNumber;
-}
-
+std::int32_t THostFields::ScreenNumber() const { return Read(&Header::screenNumber); }
 void THostFields::SetScreenNumber(std::int32_t value) { Propagate(&Header::screenNumber, value); }
-
-std::uint8_t THostFields::HeaderFlag1() const {
-    auto guard = Guard();
-    return m_head.flag1;
-}
-
-void THostFields::SetHeaderFlag1(std::uint8_t value) {
-    auto guard = Guard();
-    m_head.flag1 = value;
-}
-
-std::uint8_t THostFields::HeaderFlag2() const {
-    auto guard = Guard();
-    return m_head.flag2;
-}
-
-void THostFields::SetHeaderFlag2(std::uint8_t value) {
-    auto guard = Guard();
-    m_head.flag2 = value;
-}
-
-std::uint8_t THostFields::HeaderRows() const {
-    auto guard = Guard();
-    return m_head.headerRows;
-}
+std::uint8_t THostFields::HeaderFlag1() const { return Read(&Header::flag1); }
+void THostFields::SetHeaderFlag1(std::uint8_t value) { Store(&Header::flag1, value); }
+std::uint8_t THostFields::HeaderFlag2() const { return Read(&Header::flag2); }
+void THostFields::SetHeaderFlag2(std::uint8_t value) { Store(&Header::flag2, value); }
+std::uint8_t THostFields::HeaderRows() const { return Read(&Header::headerRows); }
+std::uint8_t THostFields::HeaderCols() const { return Read(&Header::headerCols); }
+std::uint8_t THostFields::HeaderVersion() const { return Read(&Header::version); }
+void THostFields::SetHeaderVersion(std::uint8_t value) { Store(&Header::version, value); }
+std::string THostFields::AidText() const { return Read(&Header::aidText); }
+void THostFields::SetAidText(std::string value) { Store(&Header::aidText, std::move(value)); }
 
 void THostFields::SetHeaderRows(std::uint8_t value) {
     auto guard = Guard();
@@ -397,35 +355,10 @@ void THostFields::SetHeaderRows(std::uint8_t value) {
     m_head.rows = value;
 }
 
-std::uint8_t THostFields::HeaderCols() const {
-    auto guard = Guard();
-    return m_head.headerCols;
-}
-
 void THostFields::SetHeaderCols(std::uint8_t value) {
     auto guard = Guard();
     m_head.headerCols = value;
     m_head.cols = value;
-}
-
-std::uint8_t THostFields::HeaderVersion() const {
-    auto guard = Guard();
-    return m_head.version;
-}
-
-void THostFields::SetHeaderVersion(std::uint8_t value) {
-    auto guard = Guard();
-    m_head.version = value;
-}
-
-std::string THostFields::AidText() const {
-    auto guard = Guard();
-    return m_head.aidText;
-}
-
-void THostFields::SetAidText(std::string value) {
-    auto guard = Guard();
-    m_head.aidText = std::move(value);
 }
 
 std::string THostFields::GetRowText(int row, bool spaced) const {
@@ -559,11 +492,7 @@ bool THostFields::LoadFromStream(std::istream& stream, TOrvFieldClass fieldClass
 }
 
 bool THostFields::ReadFieldList(FilerReader& reader, TOrvFieldClass fieldClass) {
-    const auto leading = static_cast<std::int16_t>(reader.ReadInteger());
-    {
-        auto guard = Guard();
-        m_head.leadingValue = leading;
-    }
+    Store(&Header::leadingValue, static_cast<std::int16_t>(reader.ReadInteger()));
     SetCursorPos(static_cast<std::int16_t>(reader.ReadInteger()));
     SetHeaderFlag1(ReadChar(reader));
     SetHeaderFlag2(ReadChar(reader));

@@ -57,7 +57,7 @@ public:
     int Count() const;
     // Empties the list and clears FieldsSet.
     void RemoveAll();
-    // Releases every field of this list, then RemoveAll.
+    // Frees this list's fields (each goes when its last holder lets go), then RemoveAll.
     void Clear();
 
     // The field at a 0-based index; null when out of range and label search finds nothing.
@@ -170,6 +170,16 @@ private:
     void Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self);
     template <class V>
     void Propagate(V Header::*member, V value);
+    template <class V>
+    V Read(V Header::*member) const {
+        auto guard = Guard();
+        return m_head.*member;
+    }
+    template <class V>
+    void Store(V Header::*member, V value) {
+        auto guard = Guard();
+        m_head.*member = std::move(value);
+    }
     FieldPtr SearchByLabel(std::string_view text) const;
     FieldPtr CaptionAnswer(std::size_t i, int n, std::size_t keyLen, int& running) const;
     bool ReadFieldList(FilerReader& reader, TOrvFieldClass fieldClass);
