@@ -422,6 +422,7 @@ void THostFields::CopyFrom(const THostFields* other) {
 
 void THostFields::CopyFromAs(const THostFields* other, TOrvFieldClass fieldClass) {
     if (!other) return;
+    if (!fieldClass) throw std::invalid_argument("CopyFromAs needs a field class");
     std::vector<FieldPtr> fields;
     Header head;
     {
