@@ -1,0 +1,14 @@
+#include "engine/OrvHotSpotField.h"
+
+namespace orv {
+
+void TOrvHotSpotField::Assign(const TOrvField& source) {
+    const auto& hotspot = dynamic_cast<const TOrvHotSpotField&>(source);
+    TOrvField::Assign(source);
+    m_viewAs = hotspot.m_viewAs;
+    m_actionText = hotspot.m_actionText;
+    m_background = hotspot.m_background;
+    m_foreground = hotspot.m_foreground;
+}
+
+}  // namespace orv
