@@ -1,5 +1,8 @@
 #include "engine/HostFields.h"
 
+#include "engine/OrvExceptions.h"
+#include "engine/OrvStrConsts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <istream>
@@ -363,7 +366,7 @@ void THostFields::SetHeaderCols(std::uint8_t value) {
 
 std::string THostFields::GetRowText(int row, bool spaced) const {
     auto guard = Guard();
-    if (row <= 0 || row > m_head.rows) throw std::out_of_range("Invalid row");
+    if (row <= 0 || row > m_head.rows) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
     const int cols = std::max(m_head.cols, 0);
     std::vector<const TOrvField*> startsAt(static_cast<std::size_t>(cols) + 1, nullptr);
     for (const auto& f : m_fields) {

@@ -1,4 +1,5 @@
 #include "engine/HostFields.h"
+#include "engine/OrvExceptions.h"
 #include "tests/engine/HexBytes.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(THostFields, GetRowText) {
         try {
             list->GetRowText(row);
             ADD_FAILURE() << "row " << row;
-        } catch (const std::out_of_range& e) {
+        } catch (const EParameterError& e) {
             EXPECT_STREQ("Invalid row", e.what());
         }
     }
