@@ -336,6 +336,7 @@ HRESULT ImageReader::ReadEntry(std::uint32_t index, std::shared_ptr<CompoundNode
         if (unit == 0) break;
         node->name.push_back(unit);
     }
+    if (node->name.size() > CompoundFile::kMaxNameLength) return STG_E_DOCFILECORRUPT;  // no room for the terminator
     node->type = static_cast<CompoundType>(type);
     std::copy_n(entry.begin() + kOffClsid, node->clsid.size(), node->clsid.begin());
     node->stateBits = Get32(entry, kOffStateBits);
@@ -548,7 +549,9 @@ void ImageWriter::WriteDirectory() {
         }
         const DirRecord& record = m_records[i];
         const CompoundNode& node = *record.node;
-        const std::u16string_view name = node.type == CompoundType::Root ? std::u16string_view(kRootName) : std::u16string_view(node.name);
+        const std::u16string_view name = node.type == CompoundType::Root
+                                             ? std::u16string_view(kRootName)
+                                             : std::u16string_view(node.name).substr(0, CompoundFile::kMaxNameLength);
         for (std::size_t c = 0; c < name.size(); ++c) PutLE(entry, c * 2, name[c], 2);
         PutLE(entry, kOffNameLength, (name.size() + 1) * 2, 2);
         entry[kOffType] = static_cast<std::uint8_t>(node.type);
