@@ -174,7 +174,13 @@ CompoundDocument::CompoundDocument(std::string path, const StorageAccess& access
     : m_path(std::move(path)), m_access(access), m_transacted(transacted), m_fd(fd), m_root(std::move(root)) {}
 
 CompoundDocument::~CompoundDocument() {
-    if (!m_transacted) Commit();
+    if (!m_transacted) {
+        try {
+            Commit();
+        } catch (...) {
+            // A destructor has no one to report to; the old file is still intact.
+        }
+    }
     close(m_fd);
 }
 

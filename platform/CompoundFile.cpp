@@ -8,7 +8,6 @@ namespace orv {
 namespace {
 
 // Special sector numbers of the FAT.
-constexpr std::uint32_t kMaxRegSect = 0xFFFFFFFA;  // highest ordinary sector number
 constexpr std::uint32_t kDifSect = 0xFFFFFFFC;     // sector holds DIFAT entries
 constexpr std::uint32_t kFatSect = 0xFFFFFFFD;     // sector holds FAT entries
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;

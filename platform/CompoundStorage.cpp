@@ -46,70 +46,71 @@ HRESULT CompoundStorage::CreateFile(std::string_view fileName, std::uint32_t mod
     return OpenRoot(CompoundDocument::Create(fileName, mode, document), document, storage);
 }
 
-HRESULT CompoundStorage::FindChild(std::string_view name, CompoundType type, std::uint32_t mode,
-                                   std::shared_ptr<CompoundNode>& child, StorageAccess& access) const {
-    if (const HRESULT hr = ChildAccess(mode, m_access, access); hr != S_OK) return hr;
+CompoundStorage::Child CompoundStorage::FindChild(std::string_view name, CompoundType type, std::uint32_t mode) const {
+    Child child;
+    if ((child.result = ChildAccess(mode, m_access, child.access)) != S_OK) return child;
     const std::u16string key = ToUtf16(name);
-    if (const HRESULT hr = CompoundFile::CheckName(key); hr != S_OK) return hr;
+    if ((child.result = CompoundFile::CheckName(key)) != S_OK) return child;
     const auto found = m_node->children.find(key);
-    if (found == m_node->children.end() || found->second->type != type) return STG_E_FILENOTFOUND;
-    child = found->second;
-    return S_OK;
+    if (found == m_node->children.end() || found->second->type != type) {
+        child.result = STG_E_FILENOTFOUND;
+        return child;
+    }
+    child.node = found->second;
+    return child;
 }
 
-HRESULT CompoundStorage::AddChild(std::string_view name, CompoundType type, std::uint32_t mode,
-                                  std::shared_ptr<CompoundNode>& child, StorageAccess& access) {
-    if (!m_access.write) return STG_E_ACCESSDENIED;
-    if (const HRESULT hr = ChildAccess(mode, m_access, access); hr != S_OK) return hr;
+CompoundStorage::Child CompoundStorage::AddChild(std::string_view name, CompoundType type, std::uint32_t mode) {
+    Child child;
+    if (!m_access.write) {
+        child.result = STG_E_ACCESSDENIED;
+        return child;
+    }
+    if ((child.result = ChildAccess(mode, m_access, child.access)) != S_OK) return child;
     std::u16string key = ToUtf16(name);
-    if (const HRESULT hr = CompoundFile::CheckName(key); hr != S_OK) return hr;
+    if ((child.result = CompoundFile::CheckName(key)) != S_OK) return child;
     try {
         const auto found = m_node->children.find(key);
         if (found != m_node->children.end()) {
-            if ((mode & STGM_CREATE) == 0) return STG_E_FILEALREADYEXISTS;
+            if ((mode & STGM_CREATE) == 0) {
+                child.result = STG_E_FILEALREADYEXISTS;
+                return child;
+            }
             m_node->children.erase(found);
         }
-        child = std::make_shared<CompoundNode>();
-        child->name = key;
-        child->type = type;
-        m_node->children.emplace(std::move(key), child);
+        child.node = std::make_shared<CompoundNode>();
+        child.node->name = key;
+        child.node->type = type;
+        m_node->children.emplace(std::move(key), child.node);
     } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
+        child.result = STG_E_INSUFFICIENTMEMORY;
+        return child;
     }
     m_document->MarkChanged();
+    return child;
+}
+
+template <class Handle>
+HRESULT CompoundStorage::MakeHandle(Child child, std::unique_ptr<Handle>& handle) const {
+    if (child.result != S_OK) return child.result;
+    handle = std::make_unique<Handle>(m_document, std::move(child.node), child.access);
     return S_OK;
 }
 
 HRESULT CompoundStorage::OpenStorage(std::string_view name, std::uint32_t mode, std::unique_ptr<CompoundStorage>& storage) const {
-    std::shared_ptr<CompoundNode> child;
-    StorageAccess access;
-    if (const HRESULT hr = FindChild(name, CompoundType::Storage, mode, child, access); hr != S_OK) return hr;
-    storage = std::make_unique<CompoundStorage>(m_document, std::move(child), access);
-    return S_OK;
+    return MakeHandle(FindChild(name, CompoundType::Storage, mode), storage);
 }
 
 HRESULT CompoundStorage::OpenStream(std::string_view name, std::uint32_t mode, std::unique_ptr<CompoundStream>& stream) const {
-    std::shared_ptr<CompoundNode> child;
-    StorageAccess access;
-    if (const HRESULT hr = FindChild(name, CompoundType::Stream, mode, child, access); hr != S_OK) return hr;
-    stream = std::make_unique<CompoundStream>(m_document, std::move(child), access);
-    return S_OK;
+    return MakeHandle(FindChild(name, CompoundType::Stream, mode), stream);
 }
 
 HRESULT CompoundStorage::CreateStorage(std::string_view name, std::uint32_t mode, std::unique_ptr<CompoundStorage>& storage) {
-    std::shared_ptr<CompoundNode> child;
-    StorageAccess access;
-    if (const HRESULT hr = AddChild(name, CompoundType::Storage, mode, child, access); hr != S_OK) return hr;
-    storage = std::make_unique<CompoundStorage>(m_document, std::move(child), access);
-    return S_OK;
+    return MakeHandle(AddChild(name, CompoundType::Storage, mode), storage);
 }
 
 HRESULT CompoundStorage::CreateStream(std::string_view name, std::uint32_t mode, std::unique_ptr<CompoundStream>& stream) {
-    std::shared_ptr<CompoundNode> child;
-    StorageAccess access;
-    if (const HRESULT hr = AddChild(name, CompoundType::Stream, mode, child, access); hr != S_OK) return hr;
-    stream = std::make_unique<CompoundStream>(m_document, std::move(child), access);
-    return S_OK;
+    return MakeHandle(AddChild(name, CompoundType::Stream, mode), stream);
 }
 
 HRESULT CompoundStorage::DestroyElement(std::string_view name) {

@@ -57,10 +57,15 @@ public:
     HRESULT EnumElements(std::vector<CompoundElement>& elements) const;
 
 private:
-    HRESULT FindChild(std::string_view name, CompoundType type, std::uint32_t mode,
-                      std::shared_ptr<CompoundNode>& child, StorageAccess& access) const;
-    HRESULT AddChild(std::string_view name, CompoundType type, std::uint32_t mode,
-                     std::shared_ptr<CompoundNode>& child, StorageAccess& access);
+    struct Child {
+        HRESULT result = S_OK;
+        std::shared_ptr<CompoundNode> node;
+        StorageAccess access;
+    };
+    Child FindChild(std::string_view name, CompoundType type, std::uint32_t mode) const;
+    Child AddChild(std::string_view name, CompoundType type, std::uint32_t mode);
+    template <class Handle>
+    HRESULT MakeHandle(Child child, std::unique_ptr<Handle>& handle) const;
 
     std::shared_ptr<CompoundDocument> m_document;
     std::shared_ptr<CompoundNode> m_node;

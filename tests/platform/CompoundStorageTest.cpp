@@ -259,6 +259,21 @@ TEST_F(CompoundStorageTest, PlainTextFileIsRefusedAndKept) {
     EXPECT_EQ(HResultText(S_FALSE), "Incorrect function");
 }
 
+TEST_F(CompoundStorageTest, CorruptCompoundFileIsRefusedAndKept) {
+    const std::string path = MakeSample("corrupt.stg");
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(48);  // first directory sector, far beyond the end
+        file.write("\x00\x10\x00\x00", 4);
+    }
+    const auto before = FileBytes(path);
+    std::unique_ptr<CompoundStorage> root;
+    EXPECT_EQ(CompoundStorage::IsStorageFile(path), S_OK);
+    EXPECT_EQ(CompoundStorage::OpenFile(path, kReadDenyWrite, root), STG_E_DOCFILECORRUPT);
+    EXPECT_EQ(CompoundStorage::CreateFile(path, kWriteExclusive | STGM_CREATE, root), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(FileBytes(path), before);
+}
+
 TEST_F(CompoundStorageTest, MissingFilesAndFolders) {
     std::unique_ptr<CompoundStorage> root;
     EXPECT_EQ(CompoundStorage::IsStorageFile(PathOf("none.stg")), STG_E_FILENOTFOUND);
