@@ -3,10 +3,24 @@
 
 Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250
 
 Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
 first and only line on stdout, plays SCRIPT ("-" reads it from stdin) against
 the clients that connect, then exits. Diagnostics go to stderr.
+
+With --demo the host serves a small multi-screen application instead (see
+demoapp.py beside this file) to every client that connects, one thread per
+connection, until SIGTERM or SIGINT ends it (exit code 0). The time-out then
+bounds the negotiation; a terminal may sit on a screen for an hour.
+  3270: offers TN3270E (DEVICE-TYPE with CONNECT, FUNCTIONS: any subset of
+        BIND-IMAGE, RESPONSES and SYSREQ; a BIND-IMAGE when agreed; 3270-DATA
+        asks for responses when agreed) and falls back to TN3270 (TERMINAL-TYPE
+        with an optional "@" device name, EOR, BINARY) when the client refuses.
+  5250: NEW-ENVIRON SEND with a random IBMRSEED (USER with IBMSUBSPW or
+        PASSWORD in the reply signs on at once), TERMINAL-TYPE, EOR, BINARY.
+Malformed inbound records, ATTN and SYSREQ are answered with the current
+screen again.
 
 Exit codes: 0 script done, 1 mismatch (wrong bytes, or the client closed
 early), 2 time-out, 3 usage or script error (nothing is listened on then).
@@ -60,22 +74,24 @@ A test waits for the client by a Telnet timing mark, never by sleeping:
 
 Applications: each connection is driven by an Application (its play method
 gets a Connection with timed reads, sends and close). ScriptApplication
-replays the steps of a section. A multi-screen demo for the run tool would add
-one Application class per session kind (say Demo3270Application and
-Demo5250Application: negotiate, then answer each inbound record with the next
-screen) and a --demo KIND option that builds a single endless section of it in
-place of a script; Server, Connection, the capture and the log stay as they
-are.
+replays the steps of a section; Demo3270Application and Demo5250Application
+negotiate, then answer each inbound record with the next screen of the demo.
 """
 
 import argparse
 import dataclasses
+import os
+import re
+import signal
 import socket
 import struct
 import sys
 import threading
 import time
+import traceback
 from typing import List, Optional
+
+import demoapp  # beside this file
 
 EXIT_OK = 0
 EXIT_MISMATCH = 1
@@ -114,6 +130,10 @@ class HostFailure(Exception):
     def __init__(self, code: int, message: str):
         super().__init__(message)
         self.code = code
+
+
+class ClientClosed(HostFailure):
+    """The client closed the connection while the host waited for it."""
 
 
 def hex_bytes(data) -> str:
@@ -506,10 +526,13 @@ class Recorder:
             self._write(text)
 
     def close(self) -> None:
-        if self._pcap:
-            self._pcap.close()
-        if self._log:
-            self._log.close()
+        """Ends both files; later writes are dropped."""
+        with self._lock:
+            if self._pcap:
+                self._pcap.close()
+            if self._log:
+                self._log.close()
+            self._pcap = self._log = None
 
     def _write(self, text: str) -> None:
         if self._log:
@@ -619,7 +642,7 @@ class Connection:
         except OSError:
             return b""  # a reset is a close as far as the script is concerned
 
-    def _fill(self, deadline: float, line: int, waiting: str) -> None:
+    def _fill(self, deadline: float, line: int, waiting: str, limit: Optional[float] = None) -> None:
         chunk = self._recv(deadline)
         if chunk:
             self._buffer += chunk
@@ -627,9 +650,27 @@ class Connection:
         so_far = f"; received so far: {hex_bytes(self._buffer[:DIFF_WINDOW])}" if self._buffer else ""
         if chunk is None:
             raise HostFailure(EXIT_TIMEOUT, f"conn {self.ident}, line {line}: {waiting}: "
-                              f"timed out after {self._timeout:g} s{so_far}")
-        raise HostFailure(EXIT_MISMATCH, f"conn {self.ident}, line {line}: {waiting}: "
-                          f"the client closed the connection{so_far}")
+                              f"timed out after {limit or self._timeout:g} s{so_far}")
+        raise ClientClosed(EXIT_MISMATCH, f"conn {self.ident}, line {line}: {waiting}: "
+                           f"the client closed the connection{so_far}")
+
+    # For applications that parse the input themselves (the demo host).
+
+    def buffered(self) -> bytes:
+        """What was received and not yet taken."""
+        return bytes(self._buffer)
+
+    def take(self, count: int, line: int) -> bytes:
+        return self._take(count, 0, line)
+
+    def fill(self, deadline: float, line: int, waiting: str, limit: float) -> None:
+        """Waits for more input until deadline (limit seconds from the start
+        of the wait, for the message)."""
+        self._fill(deadline, line, waiting, limit)
+
+    def closed_by_client(self, line: int) -> None:
+        self._recorder.closed(self.ident, True, line)
+        self._shut()
 
     def _find(self, marker: bytes) -> Optional[int]:
         if marker[0] != IAC:
@@ -676,17 +717,480 @@ class ScriptApplication(Application):
         conn.close(last)
 
 
+# --------------------------------------------------------------- demo host
+
+DEMO_IDLE_LIMIT = 3600.0     # seconds a demo terminal may sit on one screen before it is dropped
+DEMO_MAX_CONNECTIONS = 32    # more at once are refused, so a looping client cannot exhaust threads
+MAX_SUBNEGOTIATION = 4096    # longer subnegotiations end the connection
+MAX_DEMO_RECORD = 32768      # inbound 3270 and 5250 records are far smaller; longer ends the connection
+MAX_NEGOTIATION_UNITS = 200  # a client that keeps talking without answering is dropped
+MAX_TN3270E_ROUNDS = 4       # device-type and functions requests before the host gives up
+MAX_ENVIRON_VARIABLES = 32   # NEW-ENVIRON variables read from one IS
+
+DO, DONT, WILL, WONT = COMMANDS["DO"], COMMANDS["DONT"], COMMANDS["WILL"], COMMANDS["WONT"]
+SB, SE, EOR = COMMANDS["SB"], COMMANDS["SE"], COMMANDS["EOR"]
+ATTENTION_COMMANDS = {COMMANDS["AO"], COMMANDS["IP"], COMMANDS["BRK"]}  # SYSREQ, ATTN
+BINARY, EOR_OPTION = OPTIONS["BINARY"], OPTIONS["END-OF-RECORD"]
+TERMINAL_TYPE, NEW_ENVIRON, TN3270E = OPTIONS["TERMINAL-TYPE"], OPTIONS["NEW-ENVIRON"], OPTIONS["TN3270E"]
+TT_IS, TT_SEND = 0, 1
+
+# TN3270E subnegotiation codes, functions, data types and reject reasons
+E_ASSOCIATE, E_CONNECT, E_DEVICE_TYPE, E_FUNCTIONS, E_IS, E_REASON, E_REJECT, E_REQUEST, E_SEND = range(9)
+DEMO_FUNCTIONS = (0, 2, 4)   # BIND-IMAGE, RESPONSES, SYSREQ
+FUNCTION_BIND_IMAGE, FUNCTION_RESPONSES = 0, 2
+DATA_3270, DATA_RESPONSE, DATA_BIND_IMAGE, DATA_SSCP_LU = 0, 2, 3, 7
+RESPONSE_ALWAYS = 2
+REJECT_INV_ASSOCIATE, REJECT_INV_NAME, REJECT_INV_DEVICE_TYPE, REJECT_TYPE_NAME_ERROR = 2, 3, 4, 5
+DEVICE_TYPES_3270 = re.compile(r"IBM-327[89]-([2-5])(-E)?|IBM-DYNAMIC")
+MODEL_SIZES = {"2": (24, 80), "3": (32, 80), "4": (43, 80), "5": (27, 132)}
+DEVICE_NAME = re.compile(r"[A-Z0-9@#$]{1,8}")
+
+# NEW-ENVIRON codes (RFC 1572) and the 5250 display types a client may name
+ENV_IS, ENV_SEND = 0, 1
+ENV_VAR, ENV_VALUE, ENV_ESC, ENV_USERVAR = 0, 1, 2, 3
+TERMINALS_5250 = {"IBM-5555-C01", "IBM-5555-B01", "IBM-3477-FC", "IBM-3477-FG", "IBM-3180-2",
+                  "IBM-3179-2", "IBM-3196-A1", "IBM-5292-2", "IBM-5291-1", "IBM-5251-11"}
+WORKSTATION_NAME = re.compile(r"[A-Z0-9@#$_]{1,10}")
+
+REPAINT = "repaint"  # the record was malformed or an attention: show the screen again
+IGNORE = "ignore"    # the record needs no answer (a response, an acknowledgement)
+
+
+def unescape_iac(data: bytes) -> bytes:
+    return data.replace(b"\xff\xff", b"\xff")
+
+
+def command_offset(data: bytes) -> Optional[int]:
+    """Offset of the first IAC that starts a command (not a doubled data
+    byte); None when there is none with its second byte received."""
+    at = data.find(b"\xff")
+    while 0 <= at < len(data) - 1:
+        if data[at + 1] != IAC:
+            return at
+        at = data.find(b"\xff", at + 2)
+    return None
+
+
+@dataclasses.dataclass
+class TelnetUnit:
+    kind: str          # "command", "sb" or "record"
+    verb: int = 0      # command byte
+    option: int = -1   # option of DO/DONT/WILL/WONT and SB; -1 for none
+    data: bytes = b""  # subnegotiation payload after the option, or the record
+
+
+class TelnetChannel:
+    """The Telnet units of one demo connection: commands, subnegotiations and
+    records (data up to IAC EOR), IAC doubling undone. Each unit is taken
+    from the connection whole, so the capture shows it as one segment."""
+
+    def __init__(self, conn: Connection):
+        self.conn = conn
+        self._record = bytearray()  # record data seen before a command inside the record
+        self._refused = set()       # requests already refused, so a looping client gets one answer
+
+    def send(self, data: bytes) -> None:
+        self.conn.send(data, 0)
+
+    def send_record(self, data: bytes) -> None:
+        self.send(data.replace(b"\xff", b"\xff\xff") + bytes([IAC, EOR]))
+
+    def send_sb(self, option: int, payload: bytes) -> None:
+        self.send(bytes([IAC, SB, option]) + payload.replace(b"\xff", b"\xff\xff") + bytes([IAC, SE]))
+
+    def next_unit(self, deadline: float, limit: float) -> TelnetUnit:
+        while True:
+            unit = self._parse()
+            if unit is not None:
+                return unit
+            self.conn.fill(deadline, 0, "waiting for the client", limit)
+
+    def refuse(self, unit: TelnetUnit) -> None:
+        """Answers a request the demo does not negotiate at this point."""
+        if unit.kind != "command" or unit.verb not in (DO, WILL) or (unit.verb, unit.option) in self._refused:
+            return
+        self._refused.add((unit.verb, unit.option))
+        self.send(bytes([IAC, WONT if unit.verb == DO else DONT, unit.option]))
+
+    def await_answers(self, deadline: float, asked: List[tuple]) -> dict:
+        """Waits for the answers to our requests, given as (DO or WILL, option)
+        pairs, in any order; maps each pair to True (agreed) or False."""
+        answers = {}
+        expected = {}
+        for verb, option in asked:
+            yes, no = (WILL, WONT) if verb == DO else (DO, DONT)
+            expected[(yes, option)] = ((verb, option), True)
+            expected[(no, option)] = ((verb, option), False)
+        units = self._negotiation_units(deadline)
+        while len(answers) < len(asked):
+            unit = next(units)
+            match = expected.get((unit.verb, unit.option)) if unit.kind == "command" else None
+            if match is None or match[0] in answers:
+                self.refuse(unit)
+                continue
+            answers[match[0]] = match[1]
+        return answers
+
+    def await_sb(self, deadline: float, option: int) -> Optional[bytes]:
+        """The next subnegotiation of option; None when the client turns the
+        option off instead (WONT or DONT)."""
+        for unit in self._negotiation_units(deadline):
+            if unit.kind == "sb" and unit.option == option:
+                return unit.data
+            if unit.kind == "command" and unit.option == option and unit.verb in (WONT, DONT):
+                return None
+            self.refuse(unit)
+        raise AssertionError("unreachable")
+
+    def _negotiation_units(self, deadline: float):
+        for _ in range(MAX_NEGOTIATION_UNITS):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise HostFailure(EXIT_TIMEOUT, f"conn {self.conn.ident}: the negotiation did not finish in time")
+            yield self.next_unit(deadline, left)
+        raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: {MAX_NEGOTIATION_UNITS} Telnet units "
+                          f"without finishing the negotiation")
+
+    def _parse(self) -> Optional[TelnetUnit]:
+        while True:
+            buffered = self.conn.buffered()
+            at = command_offset(buffered)
+            if at is None:
+                self._check_record_size(len(buffered))
+                return None
+            if buffered[at + 1] == EOR:
+                data = bytes(self._record) + unescape_iac(buffered[:at])
+                self._record.clear()
+                self.conn.take(at + 2, 0)
+                return TelnetUnit("record", EOR, data=data)
+            if at == 0:
+                return self._command(buffered)
+            self._record += unescape_iac(self.conn.take(at, 0))  # a command inside a record
+            self._check_record_size(0)
+
+    def _check_record_size(self, more: int) -> None:
+        if len(self._record) + more > MAX_DEMO_RECORD:
+            raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a record longer than "
+                              f"{MAX_DEMO_RECORD} bytes")
+
+    def _command(self, buffered: bytes) -> Optional[TelnetUnit]:
+        verb = buffered[1]
+        if verb in (DO, DONT, WILL, WONT):
+            if len(buffered) < 3:
+                return None
+            self.conn.take(3, 0)
+            return TelnetUnit("command", verb, buffered[2])
+        if verb != SB:
+            self.conn.take(2, 0)
+            return TelnetUnit("command", verb)
+        end = command_offset(buffered[2:])
+        if end is None or end > MAX_SUBNEGOTIATION:
+            if len(buffered) > MAX_SUBNEGOTIATION + 4:
+                raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a subnegotiation longer "
+                                  f"than {MAX_SUBNEGOTIATION} bytes")
+            return None
+        if buffered[2 + end + 1] != SE:
+            raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a subnegotiation not ended by IAC SE")
+        self.conn.take(2 + end + 2, 0)
+        payload = unescape_iac(buffered[2:2 + end])
+        return TelnetUnit("sb", SB, payload[0] if payload else -1, payload[1:])
+
+
+class DemoApplication(Application):
+    """Negotiates, then answers each inbound record with the next screen of
+    a DemoSession. Subclasses speak 3270 or 5250."""
+
+    def __init__(self, timeout: float, recorder: Recorder):
+        self._timeout = timeout
+        self._recorder = recorder
+
+    def play(self, conn: Connection) -> None:
+        channel = TelnetChannel(conn)
+        session, screen = self.negotiate(channel, time.monotonic() + self._timeout)
+        self.send_screen(channel, screen)
+        while True:
+            unit = channel.next_unit(time.monotonic() + DEMO_IDLE_LIMIT, DEMO_IDLE_LIMIT)
+            if unit.kind == "record":
+                entered = self.decode(unit.data, session, conn)
+                if entered is IGNORE:
+                    continue
+                screen = session.repaint() if entered is REPAINT else session.handle(entered)
+            elif unit.kind == "command" and unit.verb in ATTENTION_COMMANDS:
+                screen = session.repaint()
+            else:
+                channel.refuse(unit)
+                continue
+            if screen is None:
+                conn.close(0)
+                return
+            self.send_screen(channel, screen)
+
+    def note(self, conn: Connection, text: str) -> None:
+        """A client complaint worth seeing: likely a fault in our encoder."""
+        message = f"conn {conn.ident}: {text}"
+        self._recorder.note(message)
+        print(f"fakehost: {message}", file=sys.stderr, flush=True)
+
+    def negotiate(self, channel: TelnetChannel, deadline: float):
+        """Returns the DemoSession and its first screen."""
+        raise NotImplementedError
+
+    def send_screen(self, channel: TelnetChannel, screen: demoapp.Screen) -> None:
+        raise NotImplementedError
+
+    def decode(self, record: bytes, session: demoapp.DemoSession, conn: Connection):
+        """A UserInput, REPAINT or IGNORE."""
+        raise NotImplementedError
+
+
+def agree_binary_and_eor(channel: TelnetChannel, deadline: float) -> None:
+    asked = [(DO, EOR_OPTION), (WILL, EOR_OPTION), (DO, BINARY), (WILL, BINARY)]
+    channel.send(b"".join(bytes([IAC, verb, option]) for verb, option in asked))
+    refused = [pair for pair, agreed in channel.await_answers(deadline, asked).items() if not agreed]
+    if refused:
+        raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the client refuses "
+                          f"binary mode or end of record")
+
+
+def bind_image(rows: int, columns: int) -> bytes:
+    """An LU type 2 BIND: default size 24 x 80, alternate the model's size,
+    primary LU name DEMOAPPL."""
+    return bytes([0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00, 0x00, 0x85, 0x85, 0x00, 0x00,
+                  0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 24, 80, rows, columns, 0x7F, 0x00,
+                  0x00, 8]) + demoapp.ebcdic("DEMOAPPL")
+
+
+class Demo3270Application(DemoApplication):
+    """TN3270E (device type, functions, BIND-IMAGE, responses) with a
+    fall-back to plain TN3270 (TERMINAL-TYPE, EOR, BINARY)."""
+
+    def __init__(self, timeout: float, recorder: Recorder):
+        super().__init__(timeout, recorder)
+        self._extended = False
+        self._functions = set()
+        self._sequence = 0
+
+    def negotiate(self, channel: TelnetChannel, deadline: float):
+        channel.send(bytes([IAC, DO, TN3270E]))
+        device = None
+        if channel.await_answers(deadline, [(DO, TN3270E)])[(DO, TN3270E)]:
+            device = self._negotiate_tn3270e(channel, deadline)
+        if device is None:
+            device = self._negotiate_tn3270(channel, deadline)
+        device_type, name = device
+        session = demoapp.DemoSession(name or f"DEMO{channel.conn.ident % 10000:04d}")
+        if FUNCTION_BIND_IMAGE in self._functions:
+            match = DEVICE_TYPES_3270.fullmatch(device_type)
+            rows, columns = MODEL_SIZES.get(match.group(1) if match and match.group(1) else "2")
+            self._send(channel, DATA_BIND_IMAGE, bind_image(rows, columns))
+        return session, session.screen
+
+    def send_screen(self, channel: TelnetChannel, screen: demoapp.Screen) -> None:
+        self._send(channel, DATA_3270, demoapp.encode_3270(screen))
+
+    def decode(self, record: bytes, session: demoapp.DemoSession, conn: Connection):
+        data = record
+        if self._extended:
+            if len(record) < 5:
+                return REPAINT
+            if record[0] == DATA_RESPONSE and record[5:6] not in (b"", b"\x00"):
+                self.note(conn, f"negative response {hex_bytes(record[5:DIFF_WINDOW])}")
+            if record[0] not in (DATA_3270, DATA_SSCP_LU):
+                return IGNORE
+            data = record[5:]
+        entered = demoapp.decode_3270(data, session.screen)
+        return REPAINT if entered is None else entered
+
+    def _send(self, channel: TelnetChannel, data_type: int, data: bytes) -> None:
+        if self._extended:
+            flag = RESPONSE_ALWAYS if data_type == DATA_3270 and FUNCTION_RESPONSES in self._functions else 0
+            data = bytes([data_type, 0, flag]) + self._sequence.to_bytes(2, "big") + data
+            self._sequence = (self._sequence + 1) & 0xFFFF
+        channel.send_record(data)
+
+    def _negotiate_tn3270e(self, channel: TelnetChannel, deadline: float) -> Optional[tuple]:
+        """(device type, device name) once agreed; None when the client turns
+        TN3270E off (then plain TN3270 follows)."""
+        channel.send_sb(TN3270E, bytes([E_SEND, E_DEVICE_TYPE]))
+        device = None
+        for _ in range(MAX_TN3270E_ROUNDS):
+            payload = channel.await_sb(deadline, TN3270E)
+            if payload is None:
+                channel.send(bytes([IAC, DONT, TN3270E]))
+                return None
+            if payload[:2] == bytes([E_DEVICE_TYPE, E_REQUEST]):
+                device = self._answer_device_request(channel, payload[2:])
+            elif payload[:2] == bytes([E_FUNCTIONS, E_REQUEST]) and device is not None:
+                if self._answer_functions_request(channel, payload[2:]):
+                    self._extended = True
+                    return device
+            elif payload[:2] == bytes([E_FUNCTIONS, E_IS]) and device is not None:
+                self._functions = set(payload[2:]) & set(DEMO_FUNCTIONS)
+                self._extended = True
+                return device
+        raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no TN3270E agreement after "
+                          f"{MAX_TN3270E_ROUNDS} requests")
+
+    def _answer_device_request(self, channel: TelnetChannel, request: bytes) -> Optional[tuple]:
+        cut = next((i for i, byte in enumerate(request) if byte in (E_CONNECT, E_ASSOCIATE)), len(request))
+        type_bytes, link, name_bytes = request[:cut], request[cut:cut + 1], request[cut + 1:]
+        device_type = type_bytes.decode("ascii", "replace").upper()
+        name = name_bytes.decode("ascii", "replace").upper()
+        reason = None
+        if not type_bytes or any(not 0x20 < byte < 0x7F for byte in type_bytes):
+            reason = REJECT_TYPE_NAME_ERROR
+        elif not DEVICE_TYPES_3270.fullmatch(device_type):
+            reason = REJECT_INV_DEVICE_TYPE  # printers and other devices are not served
+        elif link == bytes([E_ASSOCIATE]):
+            reason = REJECT_INV_ASSOCIATE
+        elif link and not DEVICE_NAME.fullmatch(name):
+            reason = REJECT_INV_NAME
+        if reason is not None:
+            channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_REJECT, E_REASON, reason]))
+            return None
+        name = name or f"DEMO{channel.conn.ident % 10000:04d}"
+        channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_IS]) + device_type.encode("ascii")
+                        + bytes([E_CONNECT]) + name.encode("ascii"))
+        return device_type, name
+
+    def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
+        """True when the request is agreed as it stands; otherwise proposes the
+        subset the demo supports and waits for the client's next word."""
+        wanted = bytes(code for code in dict.fromkeys(requested) if code in DEMO_FUNCTIONS)
+        if len(wanted) == len(requested):
+            channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
+            self._functions = set(wanted)
+            return True
+        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
+        return False
+
+    def _negotiate_tn3270(self, channel: TelnetChannel, deadline: float) -> tuple:
+        self._extended = False
+        self._functions = set()
+        channel.send(bytes([IAC, DO, TERMINAL_TYPE]))
+        if not channel.await_answers(deadline, [(DO, TERMINAL_TYPE)])[(DO, TERMINAL_TYPE)]:
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the client refuses TERMINAL-TYPE")
+        channel.send_sb(TERMINAL_TYPE, bytes([TT_SEND]))
+        payload = channel.await_sb(deadline, TERMINAL_TYPE)
+        if not payload or payload[0] != TT_IS:
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no terminal type")
+        # A device name may follow the type after "@" (RFC 1646).
+        device_type, _, name = payload[1:].decode("ascii", "replace").upper().partition("@")
+        if not DEVICE_TYPES_3270.fullmatch(device_type):
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: terminal type "
+                              f"{device_type[:40]!r} is not a 3270 display")
+        agree_binary_and_eor(channel, deadline)
+        return device_type, name if DEVICE_NAME.fullmatch(name) else None
+
+
+def parse_environ(data: bytes) -> dict:
+    """The variables of a NEW-ENVIRON IS (the bytes after IS): upper-cased
+    name -> value bytes, b"" for a variable sent without a value."""
+    entries = []  # [name, value or None while the name is read]
+    i = 0
+    while i < len(data) and len(entries) <= MAX_ENVIRON_VARIABLES:
+        byte = data[i]
+        i += 1
+        if byte in (ENV_VAR, ENV_USERVAR):
+            entries.append([bytearray(), None])
+            continue
+        if not entries:
+            continue
+        entry = entries[-1]
+        if byte == ENV_VALUE:
+            if entry[1] is None:
+                entry[1] = bytearray()
+            continue  # a second, unescaped VALUE is malformed: dropped
+        if byte == ENV_ESC and i < len(data):
+            byte = data[i]
+            i += 1
+        (entry[0] if entry[1] is None else entry[1]).append(byte)
+    return {bytes(name).decode("ascii", "replace").upper(): bytes(value or b"")
+            for name, value in entries[:MAX_ENVIRON_VARIABLES]}
+
+
+class Demo5250Application(DemoApplication):
+    """TN5250: NEW-ENVIRON with a random IBMRSEED (RFC 4777), TERMINAL-TYPE,
+    EOR and BINARY, then 5250 records."""
+
+    def negotiate(self, channel: TelnetChannel, deadline: float):
+        variables = {}
+        channel.send(bytes([IAC, DO, NEW_ENVIRON]))
+        if channel.await_answers(deadline, [(DO, NEW_ENVIRON)])[(DO, NEW_ENVIRON)]:
+            seed = bytes(byte % 0xFB + 4 for byte in os.urandom(8))  # never IAC nor a NEW-ENVIRON code
+            channel.send_sb(NEW_ENVIRON, bytes([ENV_SEND, ENV_USERVAR]) + b"IBMRSEED" + seed
+                            + bytes([ENV_VAR, ENV_USERVAR]))
+            payload = channel.await_sb(deadline, NEW_ENVIRON)
+            if payload and payload[0] == ENV_IS:
+                variables = parse_environ(payload[1:])
+        channel.send(bytes([IAC, DO, TERMINAL_TYPE]))
+        if not channel.await_answers(deadline, [(DO, TERMINAL_TYPE)])[(DO, TERMINAL_TYPE)]:
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the client refuses TERMINAL-TYPE")
+        channel.send_sb(TERMINAL_TYPE, bytes([TT_SEND]))
+        payload = channel.await_sb(deadline, TERMINAL_TYPE)
+        terminal = payload[1:].decode("ascii", "replace").upper() if payload and payload[0] == TT_IS else ""
+        if terminal not in TERMINALS_5250:
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: terminal type "
+                              f"{terminal[:40]!r} is not a 5250 display")
+        agree_binary_and_eor(channel, deadline)
+        return self._start(channel, variables)
+
+    def _start(self, channel: TelnetChannel, variables: dict):
+        """The session and its first screen: the menu when the client signed
+        on through NEW-ENVIRON, else the sign-on screen."""
+        name = variables.get("DEVNAME", b"").decode("ascii", "replace").upper()
+        if not WORKSTATION_NAME.fullmatch(name):
+            name = f"DEMO{channel.conn.ident % 10000:04d}"
+        session = demoapp.DemoSession(name)
+        user = variables.get("USER", b"").decode("ascii", "replace")
+        if "IBMSUBSPW" in variables:
+            # A password substitute made with the client's seed is not checked:
+            # the demo knows no key. Without a client seed it is plain text.
+            password = demoapp.PASSWORD if variables.get("IBMRSEED") else variables["IBMSUBSPW"]
+        else:
+            password = variables.get("PASSWORD")
+        if user.strip() and password is not None:
+            text = password if isinstance(password, str) else password.decode("ascii", "replace")
+            return session, session.sign_on(user, text)
+        return session, session.screen
+
+    def send_screen(self, channel: TelnetChannel, screen: demoapp.Screen) -> None:
+        channel.send_record(demoapp.encode_5250(screen))
+
+    def decode(self, record: bytes, session: demoapp.DemoSession, conn: Connection):
+        header = demoapp.split_record_5250(record)
+        if header is None:
+            return REPAINT
+        if header.flags & demoapp.FLAG_ERR:
+            self.note(conn, f"negative response {hex_bytes(header.data[:DIFF_WINDOW])}")
+            return IGNORE
+        if header.flags & (demoapp.FLAG_ATN | demoapp.FLAG_SRQ):
+            return REPAINT
+        if header.opcode != demoapp.OPCODE_PUT_GET:
+            return IGNORE
+        entered = demoapp.decode_5250(header.data, session.screen)
+        return REPAINT if entered is None else entered
+
+
+DEMO_APPLICATIONS = {"3270": Demo3270Application, "5250": Demo5250Application}
+
+
 # ------------------------------------------------------------------ server
+
+def open_listener(port: int) -> socket.socket:
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    return listener
+
 
 class Server:
     def __init__(self, sections: List[Section], timeout: float, recorder: Recorder, port: int):
         self._sections = sections
         self._timeout = timeout
         self._recorder = recorder
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind(("127.0.0.1", port))
-        self._listener.listen(16)
+        self._listener = open_listener(port)
         self._next_ident = 1
         self._failures: List[HostFailure] = []
         self._lock = threading.Lock()
@@ -749,6 +1253,64 @@ class Server:
                 thread.join()
 
 
+class DemoServer:
+    """Serves the demo application of one session kind until the process is
+    stopped: a thread per connection, failures confined to their connection."""
+
+    def __init__(self, kind: str, timeout: float, recorder: Recorder, port: int):
+        self._application = DEMO_APPLICATIONS[kind]
+        self._timeout = timeout
+        self._recorder = recorder
+        self._listener = open_listener(port)
+        self._active = threading.BoundedSemaphore(DEMO_MAX_CONNECTIONS)
+
+    @property
+    def port(self) -> int:
+        return self._listener.getsockname()[1]
+
+    def run(self) -> None:
+        ident = 0
+        while True:
+            try:
+                sock, _ = self._listener.accept()
+            except OSError as error:  # out of descriptors, say: let connections end
+                print(f"fakehost: accept: {error}", file=sys.stderr, flush=True)
+                time.sleep(0.5)
+                continue
+            if not self._active.acquire(blocking=False):
+                sock.close()
+                continue
+            ident += 1
+            conn = Connection(sock, ident, self._timeout, self._recorder)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn: Connection) -> None:
+        try:
+            self._application(self._timeout, self._recorder).play(conn)
+        except ClientClosed:
+            conn.closed_by_client(0)
+        except (HostFailure, OSError) as failure:
+            self._recorder.note(f"FAILED: {failure}")
+            print(f"fakehost: {failure}", file=sys.stderr, flush=True)
+            conn.close(0)
+        except Exception:  # a fault in the demo itself must not take the host down
+            traceback.print_exc()
+            conn.close(0)
+        finally:
+            self._active.release()
+
+
+def stop_on_signals(recorder: Recorder) -> None:
+    """SIGTERM and SIGINT end a demo host at once, but never in the middle
+    of a capture or transcript write."""
+    def stop(signum, frame):
+        recorder.close()
+        os._exit(EXIT_OK)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
+
 class ArgumentParser(argparse.ArgumentParser):
     def error(self, message):
         self.print_usage(sys.stderr)
@@ -758,7 +1320,9 @@ class ArgumentParser(argparse.ArgumentParser):
 
 def parse_arguments(argv):
     parser = ArgumentParser(prog="fakehost.py", description="Scripted fake Telnet host.")
-    parser.add_argument("script", help='script file, "-" for stdin')
+    parser.add_argument("script", nargs="?", help='script file, "-" for stdin')
+    parser.add_argument("--demo", choices=sorted(DEMO_APPLICATIONS),
+                        help="serve the demo application of this session kind instead of a script")
     parser.add_argument("--timeout", type=float, default=10.0,
                         help="seconds allowed for every accept and read (default 10)")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: any free)")
@@ -769,11 +1333,28 @@ def parse_arguments(argv):
         parser.error("--timeout must be above 0")
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0 to 65535")
+    if (args.script is None) == (args.demo is None):
+        parser.error("give a script or --demo KIND")
     return args
+
+
+def run_demo(args) -> int:
+    try:
+        recorder = Recorder(args.capture, args.log)
+        server = DemoServer(args.demo, args.timeout, recorder, args.port)
+    except OSError as error:
+        print(f"fakehost: {error}", file=sys.stderr)
+        return EXIT_USAGE
+    stop_on_signals(recorder)
+    print(f"PORT {server.port}", flush=True)
+    server.run()
+    return EXIT_OK
 
 
 def main(argv) -> int:
     args = parse_arguments(argv)
+    if args.demo:
+        return run_demo(args)
     try:
         if args.script == "-":
             text = sys.stdin.buffer.read().decode("utf-8")
