@@ -1,10 +1,8 @@
 #include "tests/support/FakeHost.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/LoopbackClient.h"
+#include "tests/support/PlayClient.h"
+#include "tests/support/TestTempPath.h"
+#include "tests/support/Tshark.h"
 
 #include <gtest/gtest.h>
 
@@ -19,132 +17,11 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr int kReadLimitMs = 10000;  // a hung host fails the test instead of hanging it
-
-Bytes FromHex(const std::string& hex) {
-    Bytes bytes;
-    std::istringstream in(hex);
-    std::string token;
-    while (in >> token)
-        for (std::size_t i = 0; i + 1 < token.size(); i += 2)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoul(token.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-std::string ToHex(const Bytes& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const auto b : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
-}
-
-// A plain TCP client, standing in for a terminal session.
-class Client {
-public:
-    explicit Client(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { Close(); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool Connected() const { return m_connected; }
-
-    bool Send(const Bytes& bytes) {
-        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-
-    // Up to count bytes; fewer when the host closed or went quiet.
-    Bytes Read(std::size_t count) {
-        Bytes bytes;
-        while (bytes.size() < count) {
-            std::uint8_t chunk[4096];
-            const ssize_t n = Receive(chunk, std::min(sizeof chunk, count - bytes.size()));
-            if (n <= 0)
-                break;
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-        return bytes;
-    }
-
-    // True when the host closed the connection with nothing more to read.
-    bool ReadsEnd() {
-        std::uint8_t byte = 0;
-        return Receive(&byte, 1) == 0;
-    }
-
-    void Close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    // Bytes read, 0 at the end of the stream, -1 on an error or after the limit.
-    ssize_t Receive(std::uint8_t* into, std::size_t size) {
-        pollfd pfd{m_fd, POLLIN, 0};
-        if (::poll(&pfd, 1, kReadLimitMs) != 1)
-            return -1;
-        return ::recv(m_fd, into, size, 0);
-    }
-
-    int m_fd;
-    bool m_connected = false;
-};
-
-// Client side of an exchange, one step per string:
-//   "> HEX"  the client sends the bytes
-//   "< HEX"  the client reads and checks the bytes
-//   "end"    the host has closed the connection
-//   "close"  the client closes the connection
-void PlayClient(Client& client, const std::vector<std::string>& steps) {
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step);
-        if (step == "end") {
-            EXPECT_TRUE(client.ReadsEnd());
-        } else if (step == "close") {
-            client.Close();
-        } else if (step.rfind("> ", 0) == 0) {
-            ASSERT_TRUE(client.Send(FromHex(step.substr(2))));
-        } else {
-            ASSERT_EQ(0u, step.rfind("< ", 0));
-            const Bytes want = FromHex(step.substr(2));
-            ASSERT_EQ(ToHex(want), ToHex(client.Read(want.size())));
-        }
-    }
-}
-
-std::string TempPath(const std::string& name) {
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '-');
-    return testing::TempDir() + "fakehost-" + std::to_string(::getpid()) + "-" + test + "-" + name;
-}
+std::string TempPath(const std::string& name) { return TestTempPath("fakehost", name); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// tshark's output for a capture; fails the test when tshark is missing.
-std::string Tshark(const std::string& capture, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"tshark", "-r", capture};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildProcess tshark(argv);
-    EXPECT_TRUE(tshark.Started()) << "tshark is needed (tools/deps installs it): " << tshark.Errors();
-    EXPECT_TRUE(tshark.Wait(std::chrono::seconds(60))) << tshark.Describe();
-    EXPECT_EQ(0, tshark.ExitCode()) << tshark.Errors();
-    return tshark.Output();
 }
 
 struct Exchange {
@@ -245,7 +122,7 @@ TEST_P(FakeHostExchange, PlaysScriptAndCapturesDecodableTelnet) {
     {
         FakeHost host(FakeHostScript::Text(exchange.script), options);
         ASSERT_TRUE(host.Started()) << host.Report();
-        Client client(host.Port());
+        LoopbackClient client(host.Port());
         ASSERT_TRUE(client.Connected());
         PlayClient(client, exchange.client);
         EXPECT_TRUE(host.Finish()) << host.Report();
@@ -255,24 +132,10 @@ TEST_P(FakeHostExchange, PlaysScriptAndCapturesDecodableTelnet) {
     EXPECT_NE(std::string::npos, log.find("host -> client, 3 bytes\n  0000  FF FD")) << log;
     EXPECT_NE(std::string::npos, log.find("client -> host, 3 bytes\n  0000  FF FB")) << log;
 
-    // One line per frame: protocols, malformed mark, TCP problems (tab-separated).
-    const std::string frames = Tshark(options.capturePath, {"-T", "fields", "-e", "frame.protocols", "-e",
-                                                            "_ws.malformed", "-e", "tcp.analysis.flags"});
-    bool decoded = false;
-    bool malformed = false;
-    std::istringstream lines(frames);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string protocols, malformedMark, tcpProblems;
-        std::getline(fields, protocols, '\t');
-        std::getline(fields, malformedMark, '\t');
-        std::getline(fields, tcpProblems, '\t');
-        decoded = decoded || protocols.find(exchange.protocols) != std::string::npos;
-        malformed = malformed || !malformedMark.empty();
-        EXPECT_EQ("", tcpProblems) << line;
-    }
-    EXPECT_TRUE(decoded) << frames;
-    EXPECT_EQ(exchange.malformed, malformed) << frames;
+    const CaptureCheck capture = CheckCapture(options.capturePath, exchange.protocols);
+    EXPECT_TRUE(capture.decoded) << capture.frames;
+    EXPECT_EQ(exchange.malformed, capture.malformed) << capture.frames;
+    EXPECT_TRUE(capture.tcpProblems.empty()) << capture.frames;
     std::filesystem::remove(options.capturePath);
     std::filesystem::remove(options.logPath);
 }
@@ -329,7 +192,7 @@ TEST_P(FakeHostFailure, EndsWithExitCodeAndMessage) {
     FakeHost host(FakeHostScript::Text(failure.script), options);
     ASSERT_TRUE(host.Started()) << host.Report();
     {
-        Client client(host.Port());
+        LoopbackClient client(host.Port());
         ASSERT_TRUE(client.Connected());
         PlayClient(client, failure.client);
         EXPECT_FALSE(host.Finish());
@@ -404,11 +267,11 @@ TEST(FakeHost, AcceptsSectionsForReconnects) {
     ASSERT_TRUE(host.Started()) << host.Report();
     for (const char* round : {"first", "second"}) {
         SCOPED_TRACE(round);
-        Client client(host.Port());
+        LoopbackClient client(host.Port());
         ASSERT_TRUE(client.Connected());
         PlayClient(client, {"< 41", "> 61", "end"});
     }
-    Client last(host.Port());
+    LoopbackClient last(host.Port());
     ASSERT_TRUE(last.Connected());
     PlayClient(last, {"< 42", "close"});
     EXPECT_TRUE(host.Finish()) << host.Report();
@@ -417,8 +280,8 @@ TEST(FakeHost, AcceptsSectionsForReconnects) {
 TEST(FakeHost, ParallelSectionServesClientsAtOnce) {
     FakeHost host(FakeHostScript::Text("accept 2 parallel\nsend \"HI\"\nexpect \"OK\"\n"));
     ASSERT_TRUE(host.Started()) << host.Report();
-    Client first(host.Port());
-    Client second(host.Port());
+    LoopbackClient first(host.Port());
+    LoopbackClient second(host.Port());
     ASSERT_TRUE(first.Connected());
     ASSERT_TRUE(second.Connected());
     // The second client finishes while the first has not answered yet.

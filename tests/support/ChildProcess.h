@@ -89,6 +89,13 @@ public:
         return true;
     }
 
+    // Asks the child to end (SIGTERM), then waits as Wait does.
+    bool Terminate(Milliseconds limit) {
+        if (m_pid > 0 && !m_reaped)
+            ::kill(m_pid, SIGTERM);
+        return Wait(limit);
+    }
+
     // The exit code; -1 while running, after a signal, or when never started.
     int ExitCode() const { return m_reaped && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
 

@@ -12,6 +12,9 @@
 //     ... connect to 127.0.0.1:host.Port() ...
 //     EXPECT_TRUE(host.Finish()) << host.Report();
 //
+// FakeHostScript::Demo("3270") or ("5250") starts the demo application
+// instead, which serves every client until Finish() stops it.
+//
 // Header-only so that any test binary can include it; needs ORV_SOURCE_DIR.
 
 #include "tests/support/ChildProcess.h"
@@ -33,14 +36,17 @@
 
 namespace orv {
 
-// The script a fake host plays: a file, or text given inline.
+// The script a fake host plays: a file, text given inline, or the demo
+// application of a session kind.
 struct FakeHostScript {
     std::string path;
     std::string text;
     bool isInline = false;
+    std::string demoKind;
 
-    static FakeHostScript File(std::string path) { return {std::move(path), {}, false}; }
-    static FakeHostScript Text(std::string text) { return {{}, std::move(text), true}; }
+    static FakeHostScript File(std::string path) { return {std::move(path), {}, false, {}}; }
+    static FakeHostScript Text(std::string text) { return {{}, std::move(text), true, {}}; }
+    static FakeHostScript Demo(std::string kind) { return {{}, {}, false, std::move(kind)}; }
 };
 
 struct FakeHostOptions {
@@ -63,7 +69,8 @@ public:
     explicit FakeHost(const FakeHostScript& script) : FakeHost(script, FakeHostOptions{}) {}
 
     // Starts the host and waits (bounded) for the port it listens on.
-    FakeHost(const FakeHostScript& script, const FakeHostOptions& options) : m_timeout(options.timeout) {
+    FakeHost(const FakeHostScript& script, const FakeHostOptions& options)
+        : m_timeout(options.timeout), m_demo(!script.demoKind.empty()) {
         int stdinFd = -1;
         if (script.isInline) {
             stdinFd = ChildProcess::TemporaryFileWith(script.text);
@@ -93,12 +100,15 @@ public:
 
     // Waits for the host to end: at most one host time-out plus a margin,
     // after which it is killed. True only when the whole script was played.
-    // Repeated calls return the first result.
+    // A demo host is stopped; true when it ended cleanly. Repeated calls
+    // return the first result.
     bool Finish() {
         if (m_finished)
             return m_ok;
         m_finished = true;
-        m_ok = m_process && m_process->Wait(m_timeout + kExitMargin) && m_process->ExitCode() == kDone;
+        const auto limit = m_timeout + kExitMargin;
+        m_ok = m_process && (m_demo ? m_process->Terminate(limit) : m_process->Wait(limit)) &&
+               m_process->ExitCode() == kDone;
         return m_ok;
     }
 
@@ -137,7 +147,10 @@ private:
             args.insert(args.end(), {"--capture", options.capturePath});
         if (!options.logPath.empty())
             args.insert(args.end(), {"--log", options.logPath});
-        args.push_back(script.isInline ? "-" : script.path);
+        if (!script.demoKind.empty())
+            args.insert(args.end(), {"--demo", script.demoKind});
+        else
+            args.push_back(script.isInline ? "-" : script.path);
         return args;
     }
 
@@ -154,7 +167,7 @@ private:
 
     static const char* ExitMeaning(int code) {
         switch (code) {
-        case kDone: return " (script done)";
+        case kDone: return " (script done, or demo stopped)";
         case kMismatch: return " (mismatch)";
         case kTimeout: return " (time-out)";
         case kScriptError: return " (usage or script error)";
@@ -176,6 +189,7 @@ private:
     }
 
     std::chrono::milliseconds m_timeout;
+    bool m_demo;
     std::unique_ptr<ChildProcess> m_process;
     std::string m_setupError;
     std::uint16_t m_port = 0;
