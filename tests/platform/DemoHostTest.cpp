@@ -38,26 +38,22 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// EBCDIC (code page 037) of the characters the demo screens use.
+// EBCDIC (code page 037) of the characters the demo screens use; other
+// characters become blanks.
 Bytes Ebcdic(const std::string& text) {
+    struct Run {
+        char first;
+        char last;
+        std::uint8_t code;
+    };
+    static constexpr Run kRuns[] = {{'A', 'I', 0xC1}, {'J', 'R', 0xD1}, {'S', 'Z', 0xE2}, {'a', 'i', 0x81},
+                                    {'j', 'r', 0x91}, {'s', 'z', 0xA2}, {'0', '9', 0xF0}, {'.', '.', 0x4B},
+                                    {',', ',', 0x6B}, {':', ':', 0x7A}, {'?', '?', 0x6F}};
     Bytes bytes;
     for (const char c : text) {
-        if (c >= 'A' && c <= 'I')
-            bytes.push_back(static_cast<std::uint8_t>(0xC1 + (c - 'A')));
-        else if (c >= 'J' && c <= 'R')
-            bytes.push_back(static_cast<std::uint8_t>(0xD1 + (c - 'J')));
-        else if (c >= 'S' && c <= 'Z')
-            bytes.push_back(static_cast<std::uint8_t>(0xE2 + (c - 'S')));
-        else if (c >= 'a' && c <= 'i')
-            bytes.push_back(static_cast<std::uint8_t>(0x81 + (c - 'a')));
-        else if (c >= 'j' && c <= 'r')
-            bytes.push_back(static_cast<std::uint8_t>(0x91 + (c - 'j')));
-        else if (c >= 's' && c <= 'z')
-            bytes.push_back(static_cast<std::uint8_t>(0xA2 + (c - 's')));
-        else if (c >= '0' && c <= '9')
-            bytes.push_back(static_cast<std::uint8_t>(0xF0 + (c - '0')));
-        else
-            bytes.push_back(c == '.' ? 0x4B : c == ',' ? 0x6B : c == ':' ? 0x7A : c == '?' ? 0x6F : 0x40);
+        const auto run = std::find_if(std::begin(kRuns), std::end(kRuns),
+                                      [c](const Run& r) { return c >= r.first && c <= r.last; });
+        bytes.push_back(run == std::end(kRuns) ? 0x40 : static_cast<std::uint8_t>(run->code + (c - run->first)));
     }
     return bytes;
 }

@@ -884,10 +884,10 @@ class TelnetChannel:
             self.conn.take(2, 0)
             return TelnetUnit("command", verb)
         end = command_offset(buffered[2:])
-        if end is None or end > MAX_SUBNEGOTIATION:
-            if len(buffered) > MAX_SUBNEGOTIATION + 4:
-                raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a subnegotiation longer "
-                                  f"than {MAX_SUBNEGOTIATION} bytes")
+        if (end if end is not None else len(buffered) - 4) > MAX_SUBNEGOTIATION:
+            raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a subnegotiation longer "
+                              f"than {MAX_SUBNEGOTIATION} bytes")
+        if end is None:
             return None
         if buffered[2 + end + 1] != SE:
             raise HostFailure(EXIT_MISMATCH, f"conn {self.conn.ident}: a subnegotiation not ended by IAC SE")
@@ -1281,10 +1281,12 @@ class DemoServer:
                 sock.close()
                 continue
             ident += 1
-            conn = Connection(sock, ident, self._timeout, self._recorder)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+            threading.Thread(target=self._serve, args=(sock, ident), daemon=True).start()
 
-    def _serve(self, conn: Connection) -> None:
+    def _serve(self, sock: socket.socket, ident: int) -> None:
+        # The connection is made here: the main thread must never hold the
+        # recorder's lock, which the signal handler takes in that thread.
+        conn = Connection(sock, ident, self._timeout, self._recorder)
         try:
             self._application(self._timeout, self._recorder).play(conn)
         except ClientClosed:
