@@ -66,9 +66,9 @@ std::shared_ptr<ProfileDocument> ProfileDocument::Load(const std::string& path) 
 
 std::shared_ptr<ProfileDocument> ProfileDocument::FromText(std::string_view text, const std::string& fileName) {
     auto document = std::make_shared<ProfileDocument>();
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return document;
     const pugi::xml_parse_result result = ParseXmlText(document->m_xml, text);
-    if (result) return document;
+    // A file without an element (empty, blanks, a declaration) holds nothing to lose.
+    if (result || result.status == pugi::status_no_document_element) return document;
     document->m_failure = "The profile file \"" + fileName + "\" cannot be read (" + result.description() +
                           " at offset " + std::to_string(result.offset) + ") and is not written over";
     LogText(1, document->m_failure);

@@ -20,8 +20,9 @@ public:
     ProfileDocument(const ProfileDocument&) = delete;
     ProfileDocument& operator=(const ProfileDocument&) = delete;
 
-    // The document of the file at path. A missing file, an empty path and a file of
-    // nothing but blanks give an empty document; any other failure an empty, failed one.
+    // The document of the file at path. A missing file, an empty path and a file without
+    // an element (empty, blanks, only a declaration) give an empty document; any other
+    // failure an empty, failed one.
     static std::shared_ptr<ProfileDocument> Load(const std::string& path);
     // The document of text; fileName names it in the failure text.
     static std::shared_ptr<ProfileDocument> FromText(std::string_view text, const std::string& fileName);

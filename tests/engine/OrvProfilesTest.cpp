@@ -257,14 +257,22 @@ TEST_F(OrvProfilesTest, UnparseableFileSurvivesASaveAttempt) {
     EXPECT_NE(Raised([&] { store.Save(); }), "none");
     EXPECT_EQ(ReadText(path), broken);
 
-    // A file of blanks only holds nothing to lose.
-    const std::string blank = Path("blank.xml");
-    WriteText(blank, " \r\n");
-    TOrvProfiles other;
-    other.SetFileName(blank);
-    other.WriteProfile("Connections", Connection("B", "2"));
-    other.Save();
-    EXPECT_NE(ReadText(blank).find("Name=\"B\""), std::string::npos);
+}
+
+TEST_F(OrvProfilesTest, FileWithoutAnElementHoldsNothingToLose) {
+    for (const char* content : {"", " \r\n", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"}) {
+        const std::string path = Path("empty.xml");
+        WriteText(path, content);
+        TOrvProfiles store;
+        store.SetFileName(path);
+        EXPECT_EQ(store.GetItems("Connections"), Items{});
+        // Saving the empty document gives a file that reads again as empty.
+        store.Save();
+        EXPECT_EQ(store.GetItems("Connections"), Items{});
+        store.WriteProfile("Connections", Connection("B", "2"));
+        store.Save();
+        EXPECT_NE(ReadText(path).find("Name=\"B\""), std::string::npos) << "content: " << content;
+    }
 }
 
 TEST_F(OrvProfilesTest, ReadOnlyFileIsNotWritten) {
