@@ -1,0 +1,90 @@
+#include "platform/Guid.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <system_error>
+
+namespace orv {
+namespace {
+
+constexpr std::size_t kTextLength = 38;  // braces, 32 digits, 4 dashes
+constexpr std::size_t kDashes[] = {9, 14, 19, 24};
+
+void FillRandom(std::uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::getrandom(bytes + done, count - done, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The 16 bytes in text order, or nothing when the shape is wrong.
+std::optional<std::array<std::uint8_t, 16>> TextBytes(std::string_view text) {
+    if (text.size() != kTextLength || text.front() != '{' || text.back() != '}') return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t count = 0;
+    std::size_t dash = 0;
+    for (std::size_t i = 1; i + 1 < text.size();) {
+        if (dash < std::size(kDashes) && i == kDashes[dash]) {
+            if (text[i] != '-') return std::nullopt;
+            ++dash;
+            ++i;
+            continue;
+        }
+        const int high = HexValue(text[i]);
+        const int low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[count++] = static_cast<std::uint8_t>(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+Guid FromTextOrder(const std::array<std::uint8_t, 16>& b) {
+    Guid guid;
+    guid.data1 = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                 static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    guid.data2 = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
+    guid.data3 = static_cast<std::uint16_t>(b[6] << 8 | b[7]);
+    for (std::size_t i = 0; i < guid.data4.size(); ++i) guid.data4[i] = b[8 + i];
+    return guid;
+}
+
+}  // namespace
+
+Guid Guid::Create() {
+    std::array<std::uint8_t, 16> bytes{};
+    FillRandom(bytes.data(), bytes.size());
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
+    return FromTextOrder(bytes);
+}
+
+std::optional<Guid> Guid::Parse(std::string_view text) {
+    const auto bytes = TextBytes(text);
+    if (!bytes) return std::nullopt;
+    return FromTextOrder(*bytes);
+}
+
+std::string Guid::ToString() const {
+    char text[kTextLength + 1];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2, data3,
+                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
+    return text;
+}
+
+}  // namespace orv

@@ -1,0 +1,32 @@
+#include "platform/WaitBlock.h"
+
+#include <algorithm>
+
+namespace orv {
+
+void WaitBlock::Arm() {
+    std::scoped_lock lock(m_mutex);
+    m_isWoken = false;
+}
+
+void WaitBlock::Wake() {
+    std::scoped_lock lock(m_mutex);
+    m_isWoken = true;
+    m_woken.notify_one();
+}
+
+void WaitBlock::SleepUntil(const WaitDeadline& deadline) {
+    std::unique_lock lock(m_mutex);
+    if (!deadline) {
+        m_woken.wait(lock, [this] { return m_isWoken; });
+        return;
+    }
+    m_woken.wait_until(lock, *deadline, [this] { return m_isWoken; });
+}
+
+void WaiterList::Remove(WaitBlock& block) {
+    const auto it = std::find(m_blocks.begin(), m_blocks.end(), &block);
+    if (it != m_blocks.end()) m_blocks.erase(it);
+}
+
+}  // namespace orv

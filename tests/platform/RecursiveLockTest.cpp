@@ -1,0 +1,118 @@
+#include "platform/Dispatcher.h"
+#include "platform/RecursiveLock.h"
+#include "tests/platform/MainThreadTest.h"
+#include "tests/platform/Rescue.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <semaphore>
+#include <stdexcept>
+#include <thread>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RecursiveLock, CountsTheDepthOfTheOwner) {
+    RecursiveLock lock;
+    EXPECT_EQ(0, lock.Depth());
+    lock.lock();
+    EXPECT_TRUE(lock.try_lock());
+    {
+        std::scoped_lock again(lock);
+        EXPECT_EQ(3, lock.Depth());
+    }
+    int seenFromOther = -1;
+    std::thread([&] { seenFromOther = lock.Depth(); }).join();
+    EXPECT_EQ(2, seenFromOther);
+    lock.unlock();
+    EXPECT_EQ(1, lock.Depth());
+    lock.unlock();
+    EXPECT_EQ(0, lock.Depth());
+}
+
+TEST(RecursiveLock, TryLockFromAnotherThreadFailsWhileHeld) {
+    RecursiveLock lock;
+    lock.lock();
+    lock.lock();
+    bool whileHeld = true;
+    std::thread([&] { whileHeld = lock.try_lock(); }).join();
+    EXPECT_FALSE(whileHeld);
+    lock.unlock();
+    std::thread([&] { whileHeld = lock.try_lock(); }).join();
+    EXPECT_FALSE(whileHeld);  // still held once
+    lock.unlock();
+    bool whenFree = false;
+    int depthThere = 0;
+    std::thread([&] {
+        whenFree = lock.try_lock();
+        depthThere = lock.Depth();
+        if (whenFree) lock.unlock();
+    }).join();
+    EXPECT_TRUE(whenFree);
+    EXPECT_EQ(1, depthThere);
+    EXPECT_EQ(0, lock.Depth());
+}
+
+TEST(RecursiveLock, WaitingThreadGetsItWhenTheOwnerLetsGo) {
+    RecursiveLock lock;
+    lock.lock();
+    std::atomic<bool> got = false;
+    std::thread waiter([&] {
+        std::scoped_lock hold(lock);
+        got = true;
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(got.load());
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(got.load());
+}
+
+TEST(RecursiveLock, UnlockByAThreadThatDoesNotHoldItIsRefused) {
+    RecursiveLock lock;
+    EXPECT_THROW(lock.unlock(), std::logic_error);
+    lock.lock();
+    bool refused = false;
+    std::thread([&] {
+        try {
+            lock.unlock();
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    }).join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(1, lock.Depth());
+    lock.unlock();
+}
+
+using RecursiveLockOnMainThread = MainThreadTest;
+
+TEST_F(RecursiveLockOnMainThread, ContendedLockRunsQueuedCalls) {
+    // The worker holds the lock while it waits for the main thread: unless the main thread's
+    // lock() runs that call, both wait forever. The rescue turns such a hang into a failure by
+    // shutting the dispatcher down, which frees the worker.
+    RecursiveLock lock;
+    std::binary_semaphore holding(0);
+    bool ranOnMain = false;
+    std::thread worker([&] {
+        std::scoped_lock hold(lock);
+        holding.release();
+        try {
+            Dispatcher::InvokeBlocking([&] { ranOnMain = Dispatcher::IsMainThread(); });
+        } catch (const DispatcherShutDown&) {
+        }
+    });
+    Rescue rescue([] { Dispatcher::Shutdown(); });
+    EXPECT_TRUE(holding.try_acquire_for(kBound));
+    lock.lock();
+    lock.unlock();
+    EXPECT_FALSE(rescue.Stop());
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+}
+
+}  // namespace
+}  // namespace orv
