@@ -2,6 +2,7 @@
 
 #include "engine/OrvIntfLogg.h"
 #include "engine/Variant.h"
+#include "platform/Dispatcher.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -431,7 +432,7 @@ int TAdvHttp::Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_
     return t.http.m_cancel || t.handlerError ? 1 : 0;
 }
 
-TAdvHttp::TAdvHttp() { InitCurlOnce(); }
+TAdvHttp::TAdvHttp(Component* owner) : Component(owner) { InitCurlOnce(); }
 
 TAdvHttp::~TAdvHttp() {
     m_destroying = true;
@@ -578,8 +579,15 @@ bool TAdvHttp::Execute(bool synchronous, int connectTimeout, int receiveTimeout)
     m_cancel = false;
     m_busy = true;
     m_async = !synchronous;
-    if (!synchronous) return StartWorker();
-    return Run();
+    if (synchronous) return Run();
+    Dispatcher::ClaimMainThread();
+    try {
+        m_worker = std::make_unique<Thread>([this] { Work(); });
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    return true;
 }
 
 bool TAdvHttp::ExecuteSync(int connectTimeout, int receiveTimeout) {
@@ -654,16 +662,33 @@ bool TAdvHttp::AskCredentials(bool proxy) {
 
 void TAdvHttp::Raise(const TNotifyEvent& handler) {
     if (!handler || m_destroying) return;
-    handler(*this);
+    if (!m_async) {
+        handler(*this);
+        return;
+    }
+    // Checked again on the main thread: the component may have started to go meanwhile.
+    Dispatcher::InvokeBlocking([this, &handler] {
+        if (!m_destroying) handler(*this);
+    });
 }
 
-bool TAdvHttp::StartWorker() {
-    m_busy = false;
-    throw std::logic_error("asynchronous requests are not available yet");
+// The worker's whole life: failures were reported through LastError and OnError already.
+void TAdvHttp::Work() {
+    try {
+        Run();
+    } catch (const EInetError&) {
+    } catch (const DispatcherShutDown&) {
+    } catch (const std::exception& e) {
+        LogText(1, std::string("HTTP request ended by an event handler: ") + e.what());
+    } catch (...) {
+        LogText(1, "HTTP request ended by an event handler");
+    }
 }
 
 void TAdvHttp::WaitForWorker() {
-    if (m_worker.joinable()) m_worker.join();
+    if (!m_worker) return;
+    m_worker->Join(kInfinite);
+    m_worker.reset();
 }
 
 }  // namespace orv

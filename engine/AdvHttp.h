@@ -6,13 +6,16 @@
 //
 // Threads: properties are set, and Execute is called, by one thread while no request runs.
 // Synchronous requests raise their events in the caller's thread. Asynchronous requests
-// raise theirs on the main thread through the dispatcher, while the worker waits; handlers
-// may read the run-time state then.
+// raise theirs on the main thread through the dispatcher (platform/Dispatcher.h), while the
+// worker waits; handlers may read the run-time state then. The main thread has to run its
+// queued calls (any wait of platform/ on it does) for an asynchronous request to go on.
 //
 // Failures get the system's error numbers (ERROR_INTERNET_*) in LastError and, while
 // RaiseExceptions is on, raise EInetError with the system's text for the number.
 // Credentials are never logged.
 #include "engine/EnumSet.h"
+#include "platform/Component.h"
+#include "platform/Thread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +25,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace orv {
@@ -115,7 +117,7 @@ struct TAdvHttpEvents {
     TNotifyEvent OnNeedProxyAuth;       // StatusCode 407
 };
 
-class TAdvHttp final {
+class TAdvHttp final : public Component {
 public:
     static constexpr const char* kDefaultUserAgent = "Pellory WinInet Component";
     // Used when a time-out is 0, so that no request can hang for ever.
@@ -124,10 +126,11 @@ public:
     static constexpr std::size_t kMaxUrlLength = 2055;     // the system's limit for a combined URL
     static constexpr std::size_t kMaxAcceptTypes = 100;
 
-    TAdvHttp();
+    explicit TAdvHttp(Component* owner = nullptr);
     // Cancels a running request and waits for its worker (running the main thread's queued
-    // calls meanwhile, so that a worker waiting for the main thread can finish).
-    ~TAdvHttp();
+    // calls meanwhile, so that a worker waiting for the main thread can finish). No event
+    // is raised from then on.
+    ~TAdvHttp() override;
     TAdvHttp(const TAdvHttp&) = delete;
     TAdvHttp& operator=(const TAdvHttp&) = delete;
 
@@ -205,10 +208,11 @@ public:
 
     // Runs one request with the current properties; time-outs of 0 take ConnectTimeout
     // and ReceiveTimeout. Synchronous: true when it ran (LastError may still say it was
-    // cancelled after its authentication retries). Asynchronous: true when the worker
-    // started; the outcome comes as OnRequestComplete or OnError. False when it failed and
-    // RaiseExceptions is off. An exception of an event handler leaves a synchronous
-    // request and propagates; in a worker it ends the request and is logged.
+    // cancelled after its authentication retries); false when it failed and
+    // RaiseExceptions is off. Asynchronous: names the caller the main thread when none is
+    // named yet, starts the worker and returns true; the outcome comes as
+    // OnRequestComplete or OnError. An exception of an event handler leaves a synchronous
+    // request and propagates; in a worker it ends the request and is logged at level 1.
     // std::logic_error while a request runs.
     bool Execute(bool synchronous, int connectTimeout = 0, int receiveTimeout = 0);
     // Synchronous; true only when it ran and LastError is 0.
@@ -250,7 +254,7 @@ private:
 
     // A request.
     bool Run();
-    bool StartWorker();
+    void Work();
     bool HandleChallenge(Transfer& transfer, int attempt);
     void Finish(std::uint32_t error);
     void Raise(const TNotifyEvent& handler);
@@ -302,7 +306,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_destroying{false};
     bool m_async = false;
-    std::thread m_worker;
+    std::unique_ptr<Thread> m_worker;
 };
 
 }  // namespace orv

@@ -130,13 +130,14 @@ EOrvException ProfileNotFound(std::string_view name) {
 
 }  // namespace
 
-TOrvProfiles::TOrvProfiles() : m_http(std::make_unique<TAdvHttp>()) {
+TOrvProfiles::TOrvProfiles(Component* owner) : Component(owner), m_http(new TAdvHttp(this)) {
     m_locations.push_back(std::make_unique<TRmFile>(*this, "local", false));
     const std::scoped_lock lock(g_storesLock);
     g_stores.push_back(this);
 }
 
 TOrvProfiles::~TOrvProfiles() {
+    BeginDestroy();
     const std::scoped_lock lock(g_storesLock);
     std::erase(g_stores, this);
 }

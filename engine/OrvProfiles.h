@@ -19,6 +19,7 @@
 // is fetched synchronously there when a location gets its URL.
 #include "engine/AdvHttp.h"
 #include "engine/RmFile.h"
+#include "platform/Component.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,15 +35,15 @@ namespace orv {
 
 enum class TStreamingType : std::uint8_t { stXML, stOLEDOC };
 
-class TOrvProfiles final {
+class TOrvProfiles final : public Component {
 public:
     static constexpr std::string_view kXmlKey = "ORVANE";
 
     // One location "local" without a file; Key "Default"; the XML form.
-    TOrvProfiles();
+    explicit TOrvProfiles(Component* owner = nullptr);
     // Frees the locations (temporary copies are deleted). Unsaved changes are lost unless
     // another store still shares the document.
-    ~TOrvProfiles();
+    ~TOrvProfiles() override;
     TOrvProfiles(const TOrvProfiles&) = delete;
     TOrvProfiles& operator=(const TOrvProfiles&) = delete;
 
@@ -57,8 +58,8 @@ public:
     // stXML also stores "ORVANE" as the key.
     void SetStreamingType(TStreamingType type);
 
-    // The store's own client for remote files: set its CA file, credentials prompt or
-    // time-outs before giving a URL.
+    // The store's own client for remote files, owned by the store: set its CA file,
+    // credentials prompt or time-outs before giving a URL.
     TAdvHttp& Http() { return *m_http; }
 
     // XML form. The XML text of the profile (FindProfileNode, location -1), and the
@@ -171,7 +172,7 @@ private:
 
     std::string m_key = "Default";
     TStreamingType m_streamingType = TStreamingType::stXML;
-    std::unique_ptr<TAdvHttp> m_http;
+    TAdvHttp* m_http;  // an owned component
     std::vector<std::unique_ptr<TRmFile>> m_locations;
     int m_locationIndex = 0;
 };

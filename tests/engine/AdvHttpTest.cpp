@@ -1,6 +1,8 @@
 #include "engine/AdvHttp.h"
 
 #include "engine/OrvIntfLogg.h"
+#include "platform/Dispatcher.h"
+#include "platform/Event.h"
 #include "tests/support/HttpPeers.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -481,6 +484,124 @@ TEST_F(AdvHttpTest, CredentialsNeverReachTheLog) {
     }
     EXPECT_NE(all.find("127.0.0.1:1"), std::string::npos) << all;
     EXPECT_EQ(all.find("Sup3rSecret"), std::string::npos) << all;
+}
+
+// Asynchronous requests: the test's thread is the main thread, and its waits run the calls
+// the worker hands over.
+class AdvHttpAsyncTest : public AdvHttpTest {
+protected:
+    static constexpr int kBoundMs = 10000;
+
+    void SetUp() override {
+        AdvHttpTest::SetUp();
+        Dispatcher::Reset();
+        Dispatcher::SetMainThread();
+    }
+    void TearDown() override {
+        Dispatcher::Reset();
+        AdvHttpTest::TearDown();
+    }
+
+    // Every handler of http also notes whether it ran on the main thread.
+    static void WatchThreads(TAdvHttp& http, std::vector<std::string>& strays) {
+        auto& e = http.Events();
+        for (TNotifyEvent* event : {&e.OnResolvingName, &e.OnConnectedToServer, &e.OnSendingRequest,
+                                    &e.OnDataAvailable, &e.OnRequestComplete, &e.OnError}) {
+            *event = [inner = *event, &strays](TAdvHttp& h) {
+                if (!Dispatcher::IsMainThread()) strays.push_back("off the main thread");
+                if (inner) inner(h);
+            };
+        }
+    }
+};
+
+TEST_F(AdvHttpAsyncTest, EventsReachTheMainThread) {
+    HttpPeer peer;
+    ASSERT_NE(peer.Port(), 0) << peer.Report();
+    TAdvHttp http;
+    EventLog log(http);
+    std::vector<std::string> strays;
+    WatchThreads(http, strays);
+    Event done(ResetMode::Manual);
+    const TNotifyEvent complete = http.Events().OnRequestComplete;
+    http.Events().OnRequestComplete = [&](TAdvHttp& h) {
+        complete(h);
+        done.Set();
+    };
+    http.SetURL(peer.Url("/zero"));
+    EXPECT_TRUE(http.Execute(false));
+    ASSERT_EQ(done.Wait(kBoundMs), WaitResult::Signalled);
+    EXPECT_EQ(strays, std::vector<std::string>{});
+    EXPECT_EQ(http.Response(), std::string("abc\0def", 7));
+    EXPECT_EQ(log.Names(),
+              "ResolvingName,NameResolved,ConnectingToServer,ConnectedToServer,SendingRequest,RequestSent,"
+              "ReceivingResponse,ResponseReceived,DataAvailable,ClosingConnection,ConnectionClosed,RequestComplete");
+    // The next request waits for the worker to end.
+    done.Reset();
+    EXPECT_TRUE(http.Execute(false));
+    ASSERT_EQ(done.Wait(kBoundMs), WaitResult::Signalled);
+}
+
+TEST_F(AdvHttpAsyncTest, FailureComesAsAnEventNotAnException) {
+    int closedPort = 0;
+    {
+        HttpPeer gone;
+        closedPort = gone.Port();
+    }
+    ASSERT_NE(closedPort, 0);
+    TAdvHttp http;
+    std::vector<std::string> strays;
+    Event failed(ResetMode::Manual);
+    http.Events().OnError = [&](TAdvHttp&) { failed.Set(); };
+    WatchThreads(http, strays);
+    http.SetURL("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    EXPECT_TRUE(http.Execute(false));
+    ASSERT_EQ(failed.Wait(kBoundMs), WaitResult::Signalled);
+    EXPECT_EQ(http.LastError(), ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(strays, std::vector<std::string>{});
+}
+
+TEST_F(AdvHttpAsyncTest, HandlerExceptionEndsTheWorkerAndIsLogged) {
+    HttpPeer peer;
+    ASSERT_NE(peer.Port(), 0) << peer.Report();
+    SetLogDir(m_dir.string());
+    SetLogLevel(1);
+    {
+        TAdvHttp http;
+        EventLog log(http);
+        Event thrown(ResetMode::Manual);
+        http.Events().OnDataAvailable = [&](TAdvHttp&) {
+            thrown.Set();
+            throw std::runtime_error("handler failed");
+        };
+        http.SetURL(peer.Url("/status/200"));
+        EXPECT_TRUE(http.Execute(false));
+        ASSERT_EQ(thrown.Wait(kBoundMs), WaitResult::Signalled);
+        EXPECT_EQ(log.Count("RequestComplete"), 0);
+    }  // joins the worker
+    SetLogLevel(0);
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(all.find("HTTP request ended by an event handler: handler failed"), std::string::npos) << all;
+}
+
+TEST_F(AdvHttpAsyncTest, FreeingCancelsARunningRequest) {
+    HttpPeer peer;
+    ASSERT_NE(peer.Port(), 0) << peer.Report();
+    auto http = std::make_unique<TAdvHttp>();
+    EventLog log(*http);
+    Event sent(ResetMode::Manual);
+    http->Events().OnSendingRequest = [&](TAdvHttp&) { sent.Set(); };
+    http->SetURL(peer.Url("/slow"));
+    EXPECT_TRUE(http->Execute(false, 0, 50000));
+    ASSERT_EQ(sent.Wait(kBoundMs), WaitResult::Signalled);
+    EXPECT_TRUE(http->Busy());
+    const auto before = log.Lines().size();
+    http.reset();  // bounded by the transfer's progress checks, not by its time-out
+    EXPECT_EQ(log.Lines().size(), before);
 }
 
 }  // namespace
