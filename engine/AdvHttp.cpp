@@ -177,8 +177,7 @@ struct TAdvHttp::Transfer {
 };
 
 void TAdvHttp::Transfer::Configure() {
-    UrlParts parts = http.Parts();
-    std::string target = parts.urlPath;
+    std::string target = http.m_urlPath;
     if (target.empty() || target.front() != '/') target.insert(0, "/");
     // The fragment stays with the client.
     const std::string extra = http.m_extraInfo.substr(0, http.m_extraInfo.find('#'));

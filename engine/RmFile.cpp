@@ -38,8 +38,12 @@ std::string SaveTemporaryCopy(const std::string& bytes) {
     int error = 0;
     while (!rest.empty() && error == 0) {
         const ssize_t put = ::write(fd, rest.data(), rest.size());
-        if (put < 0 && errno != EINTR) error = errno;
-        if (put > 0) rest.remove_prefix(static_cast<std::size_t>(put));
+        if (put > 0)
+            rest.remove_prefix(static_cast<std::size_t>(put));
+        else if (put == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {

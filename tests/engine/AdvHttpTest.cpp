@@ -4,6 +4,8 @@
 #include "platform/Dispatcher.h"
 #include "platform/Event.h"
 #include "tests/support/HttpPeers.h"
+#include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -73,28 +75,10 @@ private:
     std::vector<std::string> m_lines;
 };
 
-std::string Raised(const std::function<void()>& raise) {
-    try {
-        raise();
-    } catch (const EInetError& e) {
-        return std::string("EInetError: ") + e.what();
-    } catch (const std::runtime_error& e) {
-        return std::string("runtime_error: ") + e.what();
-    }
-    return "none";
-}
-
 class AdvHttpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("orv-http-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path m_dir;
+    TestFolder m_folder{"orv-http"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST(AdvHttpUrlTest, SplitsUrlsIntoParts) {
@@ -150,7 +134,7 @@ TEST(AdvHttpUrlTest, RefusedUrlsLeaveEverythingAsItWas) {
         std::uint32_t error;
     };
     const Case cases[] = {
-        {"ftp://example.org/x", "runtime_error: Invalid protocol", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {"ftp://example.org/x", "std::runtime_error: Invalid protocol", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {"no url at all", "EInetError: The URL is invalid", ERROR_INTERNET_INVALID_URL},
         {"http://example.org/" + std::string(TAdvHttp::kMaxUrlLength, 'a'), "EInetError: The URL is invalid",
          ERROR_INTERNET_INVALID_URL},
@@ -400,15 +384,11 @@ TEST_F(AdvHttpTest, WithoutDefaultUiTheChallengeHandlerGivesTheCredentials) {
 TEST_F(AdvHttpTest, TransportFailuresRaiseOrReportTheSystemError) {
     HttpPeer peer;
     ASSERT_NE(peer.Port(), 0) << peer.Report();
-    int closedPort = 0;
-    {
-        HttpPeer gone;
-        closedPort = gone.Port();
-    }
-    ASSERT_NE(closedPort, 0);
+    const std::string closedUrl = ClosedPortUrl("/");
+    ASSERT_NE(closedUrl, "");
     TAdvHttp http;
     EventLog log(http);
-    http.SetURL("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    http.SetURL(closedUrl);
     EXPECT_EQ(Raised([&] { http.ExecuteSync(); }),
               "EInetError: A connection with the server could not be established");
     EXPECT_EQ(http.LastError(), ERROR_INTERNET_CANNOT_CONNECT);
@@ -458,7 +438,7 @@ TEST_F(AdvHttpTest, HandlerExceptionLeavesASynchronousRequest) {
         EXPECT_THROW(h.Execute(true), std::logic_error);  // one request at a time
         throw std::runtime_error("handler failed");
     };
-    EXPECT_EQ(Raised([&] { http.ExecuteSync(); }), "runtime_error: handler failed");
+    EXPECT_EQ(Raised([&] { http.ExecuteSync(); }), "std::runtime_error: handler failed");
     EXPECT_FALSE(http.Busy());
     http.Events().OnDataAvailable = {};
     EXPECT_TRUE(http.ExecuteSync());
@@ -477,11 +457,7 @@ TEST_F(AdvHttpTest, CredentialsNeverReachTheLog) {
     http.SetPassword("Sup3rSecret");
     http.ExecuteSync();
     SetLogLevel(0);
-    std::string all;
-    for (const auto& entry : fs::directory_iterator(m_dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all.append(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = ReadFolderBytes(m_dir);
     EXPECT_NE(all.find("127.0.0.1:1"), std::string::npos) << all;
     EXPECT_EQ(all.find("Sup3rSecret"), std::string::npos) << all;
 }
@@ -493,14 +469,10 @@ protected:
     static constexpr int kBoundMs = 10000;
 
     void SetUp() override {
-        AdvHttpTest::SetUp();
         Dispatcher::Reset();
         Dispatcher::SetMainThread();
     }
-    void TearDown() override {
-        Dispatcher::Reset();
-        AdvHttpTest::TearDown();
-    }
+    void TearDown() override { Dispatcher::Reset(); }
 
     // Every handler of http also notes whether it ran on the main thread.
     static void WatchThreads(TAdvHttp& http, std::vector<std::string>& strays) {
@@ -543,18 +515,14 @@ TEST_F(AdvHttpAsyncTest, EventsReachTheMainThread) {
 }
 
 TEST_F(AdvHttpAsyncTest, FailureComesAsAnEventNotAnException) {
-    int closedPort = 0;
-    {
-        HttpPeer gone;
-        closedPort = gone.Port();
-    }
-    ASSERT_NE(closedPort, 0);
+    const std::string closedUrl = ClosedPortUrl("/");
+    ASSERT_NE(closedUrl, "");
     TAdvHttp http;
     std::vector<std::string> strays;
     Event failed(ResetMode::Manual);
     http.Events().OnError = [&](TAdvHttp&) { failed.Set(); };
     WatchThreads(http, strays);
-    http.SetURL("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    http.SetURL(closedUrl);
     EXPECT_TRUE(http.Execute(false));
     ASSERT_EQ(failed.Wait(kBoundMs), WaitResult::Signalled);
     EXPECT_EQ(http.LastError(), ERROR_INTERNET_CANNOT_CONNECT);
@@ -580,11 +548,7 @@ TEST_F(AdvHttpAsyncTest, HandlerExceptionEndsTheWorkerAndIsLogged) {
         EXPECT_EQ(log.Count("RequestComplete"), 0);
     }  // joins the worker
     SetLogLevel(0);
-    std::string all;
-    for (const auto& entry : fs::directory_iterator(m_dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all.append(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = ReadFolderBytes(m_dir);
     EXPECT_NE(all.find("HTTP request ended by an event handler: handler failed"), std::string::npos) << all;
 }
 

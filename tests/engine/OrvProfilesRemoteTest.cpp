@@ -2,14 +2,13 @@
 
 #include "platform/ModuleInfo.h"
 #include "tests/support/HttpPeers.h"
+#include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace orv {
@@ -23,27 +22,12 @@ constexpr const char* kProfileFile =
     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ORVANE>\r\n  <Connections>\r\n"
     "    <Connection Name=\"Remote\" Id=\"r1\" Type=\"3270\" />\r\n  </Connections>\r\n</ORVANE>\r\n";
 
-std::string Raised(const std::function<void()>& raise) {
-    try {
-        raise();
-    } catch (const EInetError& e) {
-        return std::string("EInetError: ") + e.what();
-    } catch (const std::runtime_error& e) {
-        return std::string("runtime_error: ") + e.what();
-    }
-    return "none";
-}
-
 class OrvProfilesRemoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("orv-remote-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "www");
-        std::ofstream(m_dir / "www" / "Connections.xml", std::ios::binary) << kProfileFile;
+        WriteFileBytes(m_dir / "www" / "Connections.xml", kProfileFile);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string Www() const { return (m_dir / "www").string(); }
 
@@ -57,10 +41,11 @@ protected:
         EXPECT_EQ(store.ReadProfile("Connections", "Remote"),
                   "<Connection Name=\"Remote\" Id=\"r1\" Type=\"3270\"/>");
         EXPECT_EQ(Raised([&] { store.WriteProfile("Connections", "<Connection Name=\"X\"/>"); }),
-                  "runtime_error: The target configuration file is readonly");
+                  "std::runtime_error: The target configuration file is readonly");
     }
 
-    fs::path m_dir;
+    TestFolder m_folder{"orv-remote"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(OrvProfilesRemoteTest, StoreFetchedOverHttpKeepsATemporaryCopyUntilReleased) {
@@ -113,18 +98,14 @@ TEST_F(OrvProfilesRemoteTest, MissingRemoteFileLeavesTheLocationWithoutAFile) {
     EXPECT_TRUE(store.GetReadOnly());
     EXPECT_EQ(store.GetItems("Connections"), Items{});
     EXPECT_EQ(Raised([&] { store.WriteProfile("Connections", "<Connection Name=\"X\"/>"); }),
-              "runtime_error: The target configuration file is readonly");
+              "std::runtime_error: The target configuration file is readonly");
 }
 
 TEST_F(OrvProfilesRemoteTest, FailedFetchRaisesAndRefusedUrlIsALocalName) {
-    int closedPort = 0;
-    {
-        HttpPeer gone;
-        closedPort = gone.Port();
-    }
-    ASSERT_NE(closedPort, 0);
+    const std::string closedUrl = ClosedPortUrl("/p.xml");
+    ASSERT_NE(closedUrl, "");
     TOrvProfiles store;
-    EXPECT_EQ(Raised([&] { store.SetFileName("http://127.0.0.1:" + std::to_string(closedPort) + "/p.xml"); }),
+    EXPECT_EQ(Raised([&] { store.SetFileName(closedUrl); }),
               "EInetError: A connection with the server could not be established");
     EXPECT_TRUE(store.GetReadOnly());
     EXPECT_EQ(store.GetLocation(0).LocalFileName(), "");

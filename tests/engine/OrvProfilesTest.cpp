@@ -2,13 +2,12 @@
 
 #include "engine/OrvExceptions.h"
 #include "platform/ModuleInfo.h"
+#include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,31 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Items = std::vector<std::string>;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// "Class: message" of what raise threw, or "none".
-std::string Raised(const std::function<void()>& raise) {
-    try {
-        raise();
-    } catch (const EOrvException& e) {
-        return std::string("EOrvException: ") + e.what();
-    } catch (const ECompDocError& e) {
-        return std::string("ECompDocError: ") + e.what();
-    } catch (const std::logic_error& e) {
-        return std::string("logic_error: ") + e.what();
-    } catch (const std::runtime_error& e) {
-        return std::string("runtime_error: ") + e.what();
-    }
-    return "none";
-}
 
 std::string Connection(std::string_view name, std::string_view id, std::string_view host = "h") {
     std::string xml = "<Connection Name=\"" + std::string(name) + "\"";
@@ -58,17 +32,10 @@ std::string File(std::string_view sections) {
 
 class OrvProfilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("orv-profiles-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Path(const char* name) const { return m_folder.Path(name); }
 
-    std::string Path(const char* name) const { return (m_dir / name).string(); }
-
-    fs::path m_dir;
+    TestFolder m_folder{"orv-profiles"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(OrvProfilesTest, NewFileIsWrittenWithDeclarationRootSectionAndElement) {
@@ -79,7 +46,7 @@ TEST_F(OrvProfilesTest, NewFileIsWrittenWithDeclarationRootSectionAndElement) {
     store.WriteProfile("Connections", Connection("Host A", "id-1"));
     EXPECT_FALSE(fs::exists(path));
     store.Save();
-    EXPECT_EQ(ReadText(path),
+    EXPECT_EQ(ReadFileBytes(path),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
               "<ORVANE>\r\n"
               "  <Connections>\r\n"
@@ -92,7 +59,7 @@ TEST_F(OrvProfilesTest, NewFileIsWrittenWithDeclarationRootSectionAndElement) {
 
 TEST_F(OrvProfilesTest, ProfilesAreFoundByIdElseByNameAndType) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections MRUName=\"B\">" + Connection("A", "id-a", "ha") + Connection("B", "", "hb") +
+    WriteFileBytes(path, File("<Connections MRUName=\"B\">" + Connection("A", "id-a", "ha") + Connection("B", "", "hb") +
                          "<Connection Name=\"B\" Type=\"5250\"/></Connections>"));
     TOrvProfiles store;
     store.SetFileName(path);
@@ -108,7 +75,7 @@ TEST_F(OrvProfilesTest, ProfilesAreFoundByIdElseByNameAndType) {
 
 TEST_F(OrvProfilesTest, WritingReplacesInPlaceOrAppends) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections>" + Connection("A", "1") + Connection("B", "2") + Connection("C", "") +
+    WriteFileBytes(path, File("<Connections>" + Connection("A", "1") + Connection("B", "2") + Connection("C", "") +
                          "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(path);
@@ -126,7 +93,7 @@ TEST_F(OrvProfilesTest, WritingReplacesInPlaceOrAppends) {
     store.WriteProfile("", "<Global A=\"1\"/>");
     store.WriteProfile("", "<Global A=\"2\"/>");
     store.Save();
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("<Settings>\r\n    <Settings Level=\"2\" />\r\n  </Settings>"), std::string::npos) << text;
     EXPECT_NE(text.find("  <Global A=\"2\" />\r\n</ORVANE>"), std::string::npos) << text;
     EXPECT_EQ(text.find("Level=\"1\""), std::string::npos);
@@ -145,18 +112,18 @@ TEST_F(OrvProfilesTest, StoresOnOneFileShareTheDocument) {
     first.WriteProfile("Connections", Connection("A", "1"));
     EXPECT_EQ(second.GetItems("Connections"), Items{"A"});
     second.Save();
-    WriteText(path, File("<Connections>" + Connection("Outside", "9") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("Outside", "9") + "</Connections>"));
     // Save dropped the cached documents of every store on the file.
     EXPECT_EQ(first.GetItems("Connections"), Items{"Outside"});
 }
 
 TEST_F(OrvProfilesTest, ReloadReadsTheFileAgain) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections>" + Connection("A", "1") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("A", "1") + "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(path);
     EXPECT_EQ(store.GetItems("Connections"), Items{"A"});
-    WriteText(path, File("<Connections>" + Connection("B", "2") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("B", "2") + "</Connections>"));
     EXPECT_EQ(store.GetItems("Connections"), Items{"A"});
     store.Reload();
     EXPECT_EQ(store.GetItems("Connections"), Items{"B"});
@@ -165,10 +132,10 @@ TEST_F(OrvProfilesTest, ReloadReadsTheFileAgain) {
 TEST_F(OrvProfilesTest, DuplicateNamesGetTheLocationSuffix) {
     const std::string local = Path("local.xml");
     const std::string shared = Path("shared.xml");
-    WriteText(local, File("<Connections>" + Connection("Dup", "", "first") + Connection("Dup", "", "second") +
+    WriteFileBytes(local, File("<Connections>" + Connection("Dup", "", "first") + Connection("Dup", "", "second") +
                           Connection("Both", "same") + Connection("Mine", "m1") + Connection("X (12)", "") +
                           "</Connections>"));
-    WriteText(shared, File("<Connections>" + Connection("Mine", "m2", "theirs") + Connection("Both", "same") +
+    WriteFileBytes(shared, File("<Connections>" + Connection("Mine", "m2", "theirs") + Connection("Both", "same") +
                            "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(local);
@@ -196,7 +163,7 @@ TEST_F(OrvProfilesTest, DuplicateNamesGetTheLocationSuffix) {
 
 TEST_F(OrvProfilesTest, HiddenProfilesAreLeftOutOnlyWhenAsked) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Macros><Macro Name=\"Off\" Id=\"1\" Visible=\"False\"/><Macro Name=\"Odd\" Id=\"2\" "
+    WriteFileBytes(path, File("<Macros><Macro Name=\"Off\" Id=\"1\" Visible=\"False\"/><Macro Name=\"Odd\" Id=\"2\" "
                          "Visible=\"maybe\"/><Macro Name=\"NoId\" Visible=\"0\"/></Macros>"));
     TOrvProfiles store;
     store.SetFileName(path);
@@ -206,7 +173,7 @@ TEST_F(OrvProfilesTest, HiddenProfilesAreLeftOutOnlyWhenAsked) {
 
 TEST_F(OrvProfilesTest, LastUsedProfile) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections>" + Connection("A", "1") + Connection("B", "") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("A", "1") + Connection("B", "") + "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(path);
     EXPECT_EQ(store.GetCurrent("Connections"), "");
@@ -220,12 +187,12 @@ TEST_F(OrvProfilesTest, LastUsedProfile) {
     store.SetCurrent("Connections", "B");
     EXPECT_EQ(store.GetCurrent("Connections"), "1");
     store.Save();
-    EXPECT_NE(ReadText(path).find("<Connections MRUName=\"B\" MRUId=\"1\">"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find("<Connections MRUName=\"B\" MRUId=\"1\">"), std::string::npos);
 }
 
 TEST_F(OrvProfilesTest, RenameAndDelete) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections MRUId=\"1\">" + Connection("A", "1") + Connection("B", "") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections MRUId=\"1\">" + Connection("A", "1") + Connection("B", "") + "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(path);
     store.Rename("Connections", "B", "", "", "B2");
@@ -238,13 +205,13 @@ TEST_F(OrvProfilesTest, RenameAndDelete) {
     EXPECT_EQ(Raised([&] { store.Delete("Connections", "B2"); }), "EOrvException: Profile \"B2\" not found!");
     store.Save();
     // Delete cleared the name and left the Id.
-    EXPECT_NE(ReadText(path).find("<Connections MRUId=\"1\" MRUName=\"\">"), std::string::npos) << ReadText(path);
+    EXPECT_NE(ReadFileBytes(path).find("<Connections MRUId=\"1\" MRUName=\"\">"), std::string::npos) << ReadFileBytes(path);
 }
 
 TEST_F(OrvProfilesTest, UnparseableFileSurvivesASaveAttempt) {
     const std::string path = Path("broken.xml");
     const std::string broken = "<?xml version=\"1.0\"?>\r\n<ORVANE><Connections><Connection Name=\"A\">\r\n";
-    WriteText(path, broken);
+    WriteFileBytes(path, broken);
     TOrvProfiles store;
     store.SetFileName(path);
     EXPECT_EQ(store.GetItems("Connections"), Items{});
@@ -255,14 +222,14 @@ TEST_F(OrvProfilesTest, UnparseableFileSurvivesASaveAttempt) {
     EXPECT_NE(refused.find("is not written over"), std::string::npos);
     store.SetCurrent("Connections", "A");
     EXPECT_NE(Raised([&] { store.Save(); }), "none");
-    EXPECT_EQ(ReadText(path), broken);
+    EXPECT_EQ(ReadFileBytes(path), broken);
 
 }
 
 TEST_F(OrvProfilesTest, FileWithoutAnElementHoldsNothingToLose) {
     for (const char* content : {"", " \r\n", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"}) {
         const std::string path = Path("empty.xml");
-        WriteText(path, content);
+        WriteFileBytes(path, content);
         TOrvProfiles store;
         store.SetFileName(path);
         EXPECT_EQ(store.GetItems("Connections"), Items{});
@@ -271,29 +238,29 @@ TEST_F(OrvProfilesTest, FileWithoutAnElementHoldsNothingToLose) {
         EXPECT_EQ(store.GetItems("Connections"), Items{});
         store.WriteProfile("Connections", Connection("B", "2"));
         store.Save();
-        EXPECT_NE(ReadText(path).find("Name=\"B\""), std::string::npos) << "content: " << content;
+        EXPECT_NE(ReadFileBytes(path).find("Name=\"B\""), std::string::npos) << "content: " << content;
     }
 }
 
 TEST_F(OrvProfilesTest, ReadOnlyFileIsNotWritten) {
     const std::string path = Path("ro.xml");
     const std::string content = File("<Connections>" + Connection("A", "1") + "</Connections>");
-    WriteText(path, content);
+    WriteFileBytes(path, content);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     TOrvProfiles store;
     store.SetFileName(path);
     EXPECT_TRUE(store.GetReadOnly());
     EXPECT_EQ(Raised([&] { store.WriteProfile("Connections", Connection("B", "2")); }),
-              "runtime_error: The target configuration file is readonly");
+              "std::runtime_error: The target configuration file is readonly");
     store.Delete("Connections", "A");
     EXPECT_EQ(store.GetItems("Connections"), Items{"A"});
     store.Save();
-    EXPECT_EQ(ReadText(path), content);
+    EXPECT_EQ(ReadFileBytes(path), content);
 }
 
 TEST_F(OrvProfilesTest, WritesGoToTheFirstWritableLocation) {
     const std::string ro = Path("ro.xml");
-    WriteText(ro, File(""));
+    WriteFileBytes(ro, File(""));
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
     const std::string rw = Path("rw.xml");
     TOrvProfiles store;
@@ -302,13 +269,13 @@ TEST_F(OrvProfilesTest, WritesGoToTheFirstWritableLocation) {
     store.WriteProfile("Connections", Connection("A", "1"), 0);
     EXPECT_EQ(store.GetLocationIndex(), 1);
     store.Save();
-    EXPECT_NE(ReadText(rw).find("Name=\"A\""), std::string::npos);
-    EXPECT_EQ(ReadText(ro), File(""));
+    EXPECT_NE(ReadFileBytes(rw).find("Name=\"A\""), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(ro), File(""));
 }
 
 TEST_F(OrvProfilesTest, FileNamesAreResolvedAsTheFileSystemDoes) {
     const std::string path = Path("p.xml");
-    WriteText(path, File("<Connections>" + Connection("A", "1") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("A", "1") + "</Connections>"));
     std::string backslashed = path;
     for (char& c : backslashed) {
         if (c == '/') c = '\\';
@@ -347,7 +314,7 @@ TEST_F(OrvProfilesTest, FileNamesAreResolvedAsTheFileSystemDoes) {
 TEST_F(OrvProfilesTest, BareNameLiesInTheModuleFolder) {
     const std::string name = "orv-profiles-" + std::to_string(::getpid()) + ".xml";
     const fs::path path = fs::path(ModuleInfo::ModuleFolder()) / name;
-    WriteText(path, File("<Connections>" + Connection("Beside", "1") + "</Connections>"));
+    WriteFileBytes(path, File("<Connections>" + Connection("Beside", "1") + "</Connections>"));
     TOrvProfiles store;
     store.SetFileName(name);
     const Items items = store.GetItems("Connections");
@@ -366,12 +333,12 @@ TEST_F(OrvProfilesTest, KeyFollowsTheForm) {
     EXPECT_EQ(store.Key(), "ORVANE");
     std::vector<std::uint8_t> bytes;
     TOrvProfiles xml;
-    EXPECT_EQ(Raised([&] { xml.ReadStream("Connections", "A", bytes); }).substr(0, 13), "logic_error: ");
+    EXPECT_EQ(Raised([&] { xml.ReadStream("Connections", "A", bytes); }).substr(0, 18), "std::logic_error: ");
 }
 
 TEST_F(OrvProfilesTest, ProfileFileInfo) {
     const std::string path = Path("c.xml");
-    WriteText(path, "<Connection Name=\"N\" Id=\"I\" Visible=\"1\"><Host/></Connection>");
+    WriteFileBytes(path, "<Connection Name=\"N\" Id=\"I\" Visible=\"1\"><Host/></Connection>");
     std::string root;
     std::string type = "unchanged";
     std::string id;
@@ -381,13 +348,18 @@ TEST_F(OrvProfilesTest, ProfileFileInfo) {
     EXPECT_EQ(type, "unchanged");
     EXPECT_EQ(id, "I");
     EXPECT_EQ(name, "N");
-    WriteText(path, "<Connection");
+    WriteFileBytes(path, "<Connection");
     EXPECT_NE(Raised([&] { TOrvProfiles::ReadProfileFileInfo(path, root, type, id, name); }), "none");
     EXPECT_NE(Raised([&] { TOrvProfiles::ReadProfileFileInfo(Path("missing.xml"), root, type, id, name); }), "none");
 }
 
 class CompoundProfilesTest : public OrvProfilesTest {
 protected:
+    static void UseCompoundFile(TOrvProfiles& store, const std::string& path) {
+        store.SetStreamingType(TStreamingType::stOLEDOC);
+        store.SetFileName(path);
+    }
+
     static std::span<const std::uint8_t> Bytes(std::string_view text) {
         return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
     }
@@ -397,8 +369,7 @@ protected:
 TEST_F(CompoundProfilesTest, StreamsStoragesAndTheLastUsedProfile) {
     const std::string path = Path("profiles.ole");
     TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(path);
+    UseCompoundFile(store, path);
     EXPECT_EQ(store.GetItems("Connections"), Items{});
     EXPECT_EQ(store.GetCurrent("Connections"), "");
     store.SetCurrent("Connections", "A");  // only into an existing compound file
@@ -426,16 +397,15 @@ TEST_F(CompoundProfilesTest, StreamsStoragesAndTheLastUsedProfile) {
     EXPECT_EQ(store.GetCurrent("Connections"), "");
 
     EXPECT_EQ(Raised([&] { store.ReadStream("Connections", "Host A", read); }),
-              "ECompDocError: storage open failed: %1 could not be found");
+              "ECDStorageError: storage open failed: %1 could not be found");
     EXPECT_EQ(Raised([&] { store.Rename("Connections", "Nope", "", "", "X"); }),
-              "ECompDocError: failed to rename element: %1 could not be found");
+              "ECDStorageError: failed to rename element: %1 could not be found");
 }
 
 TEST_F(CompoundProfilesTest, LongCurrentNameIsReadUpTo255Bytes) {
     const std::string path = Path("profiles.ole");
     TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(path);
+    UseCompoundFile(store, path);
     store.WriteStream("Connections", "A", Bytes("a"));
     store.SetCurrentByPath("Default\\Connections", std::string(300, 'n'));
     EXPECT_EQ(store.GetCurrent("Connections"), std::string(255, 'n'));
@@ -444,37 +414,34 @@ TEST_F(CompoundProfilesTest, LongCurrentNameIsReadUpTo255Bytes) {
 TEST_F(CompoundProfilesTest, AFileOfAnotherKindIsNeverReplaced) {
     const std::string path = Path("profiles.xml");
     const std::string content = File("<Connections/>");
-    WriteText(path, content);
+    WriteFileBytes(path, content);
     TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(path);
+    UseCompoundFile(store, path);
     EXPECT_EQ(Raised([&] { store.WriteStream("Connections", "A", Bytes("a")); }),
-              "ECompDocError: root storage create failed: %1 already exists");
+              "ECDStorageError: root storage create failed: %1 already exists");
     std::vector<std::uint8_t> read;
     EXPECT_EQ(Raised([&] { store.ReadStream("Connections", "A", read); }),
-              "ECompDocError: not a storage file: Incorrect function");
+              "ECDStorageError: not a storage file: Incorrect function");
     EXPECT_EQ(store.GetItems("Connections"), Items{});
     EXPECT_EQ(store.GetCurrent("Connections"), "");
     store.SetCurrent("Connections", "A");
-    EXPECT_EQ(ReadText(path), content);
+    EXPECT_EQ(ReadFileBytes(path), content);
 }
 
 TEST_F(CompoundProfilesTest, ReadOnlyFileIsNotChanged) {
     const std::string path = Path("profiles.ole");
     TOrvProfiles writer;
-    writer.SetStreamingType(TStreamingType::stOLEDOC);
-    writer.SetFileName(path);
+    UseCompoundFile(writer, path);
     writer.WriteStream("Connections", "A", Bytes("a"));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    const std::string before = ReadText(path);
+    const std::string before = ReadFileBytes(path);
     TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(path);
+    UseCompoundFile(store, path);
     store.WriteStream("Connections", "B", Bytes("b"));
     store.Rename("Connections", "A", "", "", "C");
     store.Delete("Connections", "A");
     store.SetCurrent("Connections", "A");
-    EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(store.GetItems("Connections"), Items{"A"});
 }
 

@@ -3,15 +3,14 @@
 #include "engine/OrvExceptions.h"
 #include "engine/StorageStream.h"
 #include "platform/StorageMode.h"
+#include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace orv {
@@ -26,36 +25,9 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// "Class: message" of what raise threw, or "none".
-std::string Raised(const std::function<void()>& raise) {
-    try {
-        raise();
-    } catch (const ECDStorageError& e) {
-        return std::string("ECDStorageError: ") + e.what();
-    } catch (const ECDStreamError& e) {
-        return std::string("ECDStreamError: ") + e.what();
-    } catch (const ECompDocError& e) {
-        return std::string("ECompDocError: ") + e.what();
-    }
-    return "none";
-}
-
 class StorageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("orv-storage-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const char* name) const { return (m_dir / name).string(); }
+    std::string Path(const char* name) const { return m_folder.Path(name); }
 
     // A file holding Key\Section\Profile with stream "Data" = data, and a stream "Current"
     // beside the profile.
@@ -75,7 +47,7 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    TestFolder m_folder{"orv-storage"};
 };
 
 TEST(StorageModeWordTest, EncodesAccessShareTransactedAndCreate) {
@@ -108,7 +80,7 @@ TEST_F(StorageTest, RootOpenFailuresNameTheStepAndTheSystemText) {
                   c.raised)
             << c.name;
     }
-    EXPECT_EQ(FileText(text), "just text\n");
+    EXPECT_EQ(ReadFileBytes(text), "just text\n");
     EXPECT_FALSE(fs::exists(missing));
 }
 

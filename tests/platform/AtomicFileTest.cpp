@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "tests/support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,41 +10,28 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("orv-atomic-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Every entry of the folder, so that a left-over temporary file shows.
     std::size_t EntryCount() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), {})); }
 
-    fs::path m_dir;
+    TestFolder m_folder{"orv-atomic"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplacesKeepingPermissions) {
     const fs::path path = m_dir / "a.xml";
     ASSERT_EQ(WriteFileAtomically(path.string(), std::string("one\r\n\0two", 10)), 0);
-    EXPECT_EQ(FileText(path), std::string("one\r\n\0two", 10));
+    EXPECT_EQ(ReadFileBytes(path), std::string("one\r\n\0two", 10));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_EQ(WriteFileAtomically(path.string(), "three"), 0);
-    EXPECT_EQ(FileText(path), "three");
+    EXPECT_EQ(ReadFileBytes(path), "three");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -56,7 +45,7 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
     fs::create_symlink(target, link);
     ASSERT_EQ(WriteFileAtomically(link.string(), "new"), 0);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(FileText(target), "new");
+    EXPECT_EQ(ReadFileBytes(target), "new");
 }
 
 TEST_F(AtomicFileTest, FailureLeavesTheOldContentAndNoTemporaryFile) {

@@ -85,6 +85,17 @@ private:
     bool m_tls;
 };
 
+// A URL of 127.0.0.1 on a port nobody listens on any more (that of a peer that has
+// gone); empty when no peer could start.
+inline std::string ClosedPortUrl(std::string_view path) {
+    int port = 0;
+    {
+        HttpPeer gone;
+        port = gone.Port();
+    }
+    return port == 0 ? std::string() : "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+}
+
 class PythonFileServer final : public PortPeer {
 public:
     explicit PythonFileServer(const std::string& folder)
