@@ -167,7 +167,7 @@ public:
     ~Frame() {
         const Variant& result = m_record->result;
         const std::string shown = result.Kind() == VariantKind::Bool ? BoolText(result.Bool()) : std::to_string(result.Int());
-        m_session.WriteLog(kLogLevel, "Leaving " + m_text.head + "timeout=" + std::to_string(std::max(0, Remaining())) +
+        m_session.WriteLog(kLogLevel, "Leaving " + m_text.head + "timeout=" + std::to_string(Remaining()) +
                                           m_text.tail + "):" + shown);
         m_record.reset();
         --m_sync.m_depth;
@@ -180,7 +180,8 @@ public:
     int Remaining() const {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
-        return static_cast<int>(std::max<std::int64_t>(m_timeout - elapsed, -1));
+        // Never negative: -1 handed on to another wait would stand for WaitTimeout.
+        return static_cast<int>(std::max<std::int64_t>(m_timeout - elapsed, 0));
     }
     void SetResult(bool value) { m_record->result = value; }
     void SetResult(std::int32_t value) { m_record->result = value; }
@@ -239,19 +240,15 @@ void TOrvSync::SetOrvCom(TOrvComApi* session) {
     }
     m_orvCom = session;
     if (!session) {
-        m_orvTrace = nullptr;
+        m_orvTrace.Set(nullptr);
         return;
     }
     Subscribe(*session, true);
 }
 
-void TOrvSync::SetOrvTrace(IOrvTrace* trace) {
-    auto* component = dynamic_cast<Component*>(trace);
-    if (trace && !component) throw std::invalid_argument("a trace is a component");
-    m_orvTrace = component;
-}
+void TOrvSync::SetOrvTrace(IOrvTrace* trace) { m_orvTrace.Set(trace); }
 
-IOrvTrace* TOrvSync::OrvTrace() const { return dynamic_cast<IOrvTrace*>(m_orvTrace.Get()); }
+IOrvTrace* TOrvSync::OrvTrace() const { return m_orvTrace.Get(); }
 
 void TOrvSync::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);

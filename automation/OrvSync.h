@@ -15,6 +15,7 @@
 // Threads: waits and Cancel from any thread; the notification handlers run on the thread that
 // dispatches the session's notifications. SetOrvCom and SetOrvTrace belong to the thread that
 // owns the components, and must not run while a wait uses the object.
+#include "engine/InterfaceLink.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/Event.h"
@@ -120,7 +121,7 @@ private:
     std::atomic<int> m_emptyScreenDelay{0};
     std::atomic<int> m_waitTimeout{kDefaultWaitTimeout};
     ComponentLink<TOrvComApi> m_orvCom;
-    ComponentLink<Component> m_orvTrace;
+    InterfaceLink<IOrvTrace> m_orvTrace;
 
     Event m_connected{ResetMode::Manual};
     Event m_unlocked{ResetMode::Manual};

@@ -281,27 +281,20 @@ std::span<std::uint8_t, TOrvComApi::kScreenCells> TOrvComApi::ScreenPlane(TOrvSc
 // ---- Links ----
 
 void TOrvComApi::SetOrvTrace(IOrvTrace* trace) {
-    auto* component = dynamic_cast<Component*>(trace);
-    if (trace && !component) throw std::invalid_argument("a trace is a component");
-    m_orvTrace = component;
+    m_orvTrace.Set(trace);
     if (trace && !m_pageText.empty()) trace->WriteText(2, m_pageText);
     m_sync->SetOrvTrace(trace);
 }
 
-IOrvTrace* TOrvComApi::OrvTrace() const { return dynamic_cast<IOrvTrace*>(m_orvTrace.Get()); }
+IOrvTrace* TOrvComApi::OrvTrace() const { return m_orvTrace.Get(); }
 
-void TOrvComApi::SetOrvHotSpots(IOrvHotspots* hotspots) {
-    auto* component = dynamic_cast<Component*>(hotspots);
-    if (hotspots && !component) throw std::invalid_argument("a hotspot set is a component");
-    m_orvHotSpots = component;
-}
+void TOrvComApi::SetOrvHotSpots(IOrvHotspots* hotspots) { m_orvHotSpots.Set(hotspots); }
 
-IOrvHotspots* TOrvComApi::OrvHotSpots() const { return dynamic_cast<IOrvHotspots*>(m_orvHotSpots.Get()); }
+IOrvHotspots* TOrvComApi::OrvHotSpots() const { return m_orvHotSpots.Get(); }
 
 void TOrvComApi::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
     if (operation != Operation::Remove) return;
-    if (m_orvTrace.Get() == &component) m_orvTrace = nullptr;
     if (m_orvProfiles.Get() == &component) SetOrvProfiles(nullptr);
     DropSubscriber(component);
 }

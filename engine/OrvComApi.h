@@ -20,6 +20,7 @@
 //     no rebuild or wait uses them.
 //   - A subscriber must not go while a dispatch may be calling it; its subscriptions go with it.
 #include "engine/HostFields.h"
+#include "engine/InterfaceLink.h"
 #include "engine/OrvConsts.h"
 #include "engine/OrvFieldsInfo.h"
 #include "engine/OrvLogg.h"
@@ -449,8 +450,8 @@ private:
 
     // Links.
     ComponentLink<Component> m_orvProfiles;
-    ComponentLink<Component> m_orvHotSpots;
-    ComponentLink<Component> m_orvTrace;
+    InterfaceLink<IOrvHotspots> m_orvHotSpots;
+    InterfaceLink<IOrvTrace> m_orvTrace;
     std::unique_ptr<TOrvSync> m_sync;
 
     // Own log files.

@@ -4,7 +4,7 @@
 #include "engine/OrvComApi.h"
 #include "platform/Dispatcher.h"
 #include "platform/Thread.h"
-#include "tests/engine/LogTestSupport.h"
+#include "tests/engine/SessionTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/platform/Rescue.h"
 #include "tests/support/FakeSession.h"
@@ -350,20 +350,12 @@ TEST_F(SyncTest, KeyStringsSplitAtWaitMarks) {
 
 // ---- Log and trace ----
 
-class SyncLogTest : public testing::LogFixture {
+class SyncLogTest : public test::SessionLogFixture {
 protected:
     void SetUp() override {
-        LogFixture::SetUp();
-        Dispatcher::Reset();
-        Dispatcher::SetMainThread();
-        m_session = TOrvComApi::Make<TFakeSession>();
+        SessionLogFixture::SetUp();
         m_session->OpenOwnLogs(m_dir.string());
         m_session->SetOrvTrace(&m_trace);
-    }
-    void TearDown() override {
-        m_session.reset();
-        Dispatcher::Reset();
-        LogFixture::TearDown();
     }
 
     // The texts of the level-5 lines written so far (time and thread cut off).
@@ -380,7 +372,6 @@ protected:
     }
 
     FakeTrace m_trace;
-    std::unique_ptr<TFakeSession> m_session;
 };
 
 TEST_F(SyncLogTest, WaitsWriteTheirLinesAndRecords) {

@@ -6,7 +6,6 @@
 #include "engine/OrvIntfLogg.h"
 #include "platform/Guid.h"
 #include "platform/Thread.h"
-#include "tests/engine/LogTestSupport.h"
 #include "tests/engine/SessionTestSupport.h"
 #include "tests/support/FakeTrace.h"
 
@@ -412,21 +411,7 @@ TEST_F(SessionTest, TraceGetsThePageTextAndReachesTheWaitObject) {
 
 // ---- Logging ----
 
-class SessionLogTest : public testing::LogFixture {
-protected:
-    void SetUp() override {
-        LogFixture::SetUp();
-        Dispatcher::Reset();
-        Dispatcher::SetMainThread();
-        m_session = TOrvComApi::Make<TFakeSession>();
-    }
-    void TearDown() override {
-        m_session.reset();
-        Dispatcher::Reset();
-        LogFixture::TearDown();
-    }
-    std::unique_ptr<TFakeSession> m_session;
-};
+using SessionLogTest = test::SessionLogFixture;
 
 TEST_F(SessionLogTest, OwnFilesWhileTheSessionHasThem) {
     m_session->OpenOwnLogs(m_dir.string());

@@ -1,6 +1,7 @@
 #pragma once
 // Fixture of the session tests: the test's thread is the main thread and each test gets a
 // fresh fake session; a recording subscriber.
+#include "tests/engine/LogTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeSession.h"
 
@@ -23,6 +24,25 @@ protected:
     void TearDown() override {
         m_session.reset();
         MainThreadTest::TearDown();
+    }
+
+    std::unique_ptr<TFakeSession> m_session;
+};
+
+// A fresh fake session whose clock, thread id and log folder the test controls (LogFixture);
+// the test's thread is the main thread.
+class SessionLogFixture : public testing::LogFixture {
+protected:
+    void SetUp() override {
+        LogFixture::SetUp();
+        Dispatcher::Reset();
+        Dispatcher::SetMainThread();
+        m_session = TOrvComApi::Make<TFakeSession>();
+    }
+    void TearDown() override {
+        m_session.reset();
+        Dispatcher::Reset();
+        LogFixture::TearDown();
     }
 
     std::unique_ptr<TFakeSession> m_session;
