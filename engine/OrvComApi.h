@@ -8,6 +8,11 @@
 // the overrides of the class made. The session makes its own TOrvSync, bound to it, when it
 // is constructed.
 //
+// Destruction: a derived session's destructor calls MarkDestroying() first thing, so that no
+// dispatch reaches its parts while they go, and BeginDestroy() too when its watchers may call
+// its overrides. The base then frees the TOrvSync, leaves the pools, clears the history and
+// tells the subscribed components while the base part is whole.
+//
 // Threads:
 //   - Notifications are raised on any thread (the socket reader for most codes). The
 //     subscriber list is read and changed under its lock; handlers run outside it.
