@@ -432,7 +432,8 @@ bool TOrvSync::Wait(int timeoutMs) {
         if (!session->IsConnected()) return false;
     }
     if (!m_locked && session->ScreenCounter() == 0 && !Cancelled()) frame.SetResult(WaitForNewUnlock(kFirstUnlockMs));
-    if (m_locked && frame.Remaining() > 0 && !Cancelled()) frame.SetResult(WaitForUnlock(frame.Remaining()));
+    // A keyboard still locked when the time is up is no settled session.
+    if (m_locked) frame.SetResult(frame.Remaining() > 0 && !Cancelled() && WaitForUnlock(frame.Remaining()));
     const std::int32_t before = session->ScreenCounter();
     while (session->IsScreenEmpty() && EmptyScreenDelay() > 0 && !Cancelled()) {
         if (!WaitForNewScreen(EmptyScreenDelay()) && !session->GetIsLocked()) break;

@@ -275,6 +275,9 @@ TEST_F(SyncTest, WaitsThatAreAnsweredAtOnce) {
     // A time-out of 0 waits for nothing, even for an event that is set.
     EXPECT_FALSE(Sync().WaitForScreen(0, false));
     EXPECT_FALSE(Sync().WaitForUnlock(0));
+    Notify(ceKbdLocked);
+    EXPECT_FALSE(Sync().Wait(0));  // locked: not settled, even without time to wait
+    Notify(ceKbdUnLocked);
 
     // A screen that came after the AID, before the wait, without its notification yet.
     Notify(ceSendAid);
