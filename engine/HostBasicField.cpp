@@ -2,6 +2,8 @@
 
 namespace orv {
 
+TOrvFieldClass THostBasicField::FieldClass() const { return FieldClassOf<THostBasicField>; }
+
 void THostBasicField::Assign(const TOrvField& source) {
     TOrvField::Assign(source);
     CopyFlags(source);

@@ -17,6 +17,8 @@ public:
     std::uint8_t Flag2() const { return m_flag2; }
     void SetFlag2(std::uint8_t value) { m_flag2 = value; }
 
+    TOrvFieldClass FieldClass() const override;
+
     // The base copy, plus the two flag bytes when the source is a THostBasicField.
     void Assign(const TOrvField& source) override;
     // Nothing when other is null; else position, length, Eab, attributes (through SetAttr),

@@ -198,6 +198,8 @@ std::uint32_t TOrvField::GetColor() const {
     return GetHigh() ? 0xFFFFFF : 0xFF0000;
 }
 
+TOrvFieldClass TOrvField::FieldClass() const { return FieldClassOf<TOrvField>; }
+
 void TOrvField::Assign(const TOrvField& source) {
     m_name = source.GetName();
     m_row = source.m_row;

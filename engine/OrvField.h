@@ -118,6 +118,10 @@ public:
     virtual void SetAttrByte(std::uint8_t) {}
     virtual void SetEabByte(std::uint8_t) {}
 
+    // The field's own class as a value, for copies that keep it (the parts a field is split
+    // into). Every field class that can stand on a screen answers its own.
+    virtual TOrvFieldClass FieldClass() const;
+
     // Copies name (generated one included), position, length, attributes as they are,
     // Eab, Eabs, the source's own text (through SetData), Template and the link indexes.
     // Cols, Rows, stream version, TabOrder and parts stay.

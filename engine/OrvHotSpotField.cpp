@@ -2,6 +2,8 @@
 
 namespace orv {
 
+TOrvFieldClass TOrvHotSpotField::FieldClass() const { return FieldClassOf<TOrvHotSpotField>; }
+
 void TOrvHotSpotField::Assign(const TOrvField& source) {
     const auto& hotspot = dynamic_cast<const TOrvHotSpotField&>(source);
     TOrvField::Assign(source);

@@ -1,0 +1,178 @@
+#pragma once
+// A session whose screens the test supplies, for the tests of the session base and its wait
+// object. Its rebuild does what the session classes do: screen lock, NewScreen, fill the new
+// field list, the base part, unlock.
+//
+//     auto session = TOrvComApi::Make<TFakeSession>();
+//     session->SetConnected(true);
+//     session->PushScreen(24, 80, {{1, 2, 10, "name", true}});   // raises ceScreenChanged
+//
+// Header-only so that the engine and automation tests share it.
+#include "engine/HostBasicField.h"
+#include "engine/OrvComApi.h"
+#include "engine/OrvExceptions.h"
+#include "engine/OrvFechaLogg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+struct FakeField {
+    int row;
+    int col;
+    int len;
+    std::string data;
+    bool input;
+    bool hidden = false;  // non-display
+};
+
+inline FieldPtr MakeFakeField(const FakeField& spec, int rows, int cols) {
+    using A = TORVAttrTypes;
+    auto field = CreateField<THostBasicField>(cols, rows);
+    field->SetRow(static_cast<std::int16_t>(spec.row));
+    field->SetCol(static_cast<std::int16_t>(spec.col));
+    field->SetLen(static_cast<std::int16_t>(spec.len));
+    TORVFieldAttribute attr{spec.input ? A::attUnProtected : A::attProtected, A::attAlphanumeric,
+                            spec.hidden ? A::attNonDisplay : A::attDisplay, A::attNonModified};
+    field->StoreAttr(attr);
+    field->PutData(spec.data);
+    return field;
+}
+
+class TFakeSession final : public TOrvComApi {
+public:
+    using TOrvComApi::TOrvComApi;
+
+    void SetConnected(bool value) { m_connected = value; }
+
+    // Rebuilds the field lists for a screen of rows x cols. Rows of text, when given, are what
+    // GetRowText reads; otherwise the rows are made of the fields. firstCellIsAttribute is the
+    // attribute mark of position 1.
+    void ShowScreen(int rows, int cols, std::vector<FakeField> fields, std::vector<std::string> text = {},
+                    std::uint8_t firstCellIsAttribute = 1) {
+        {
+            std::scoped_lock lock(m_pendingLock);
+            m_pendingRows = rows;
+            m_pendingCols = cols;
+            m_pendingFields = std::move(fields);
+            m_pendingText = std::move(text);
+            m_pendingFirstCell = firstCellIsAttribute;
+        }
+        UpdateFields();
+    }
+
+    // ShowScreen, then ceScreenChanged.
+    void PushScreen(int rows, int cols, std::vector<FakeField> fields, std::vector<std::string> text = {}) {
+        ShowScreen(rows, cols, std::move(fields), std::move(text));
+        NotifyEvent(ceScreenChanged);
+    }
+
+    void UpdateFields() override {
+        LockScreen();
+        const auto info = NewScreen();
+        {
+            std::scoped_lock lock(m_pendingLock);
+            SetStoredScreenSize(m_pendingRows, m_pendingCols);
+            const auto list = info->Fields();
+            list->SetRows(m_pendingRows);
+            list->SetCols(m_pendingCols);
+            for (const auto& spec : m_pendingFields) list->Add(MakeFakeField(spec, m_pendingRows, m_pendingCols));
+            ScreenPlane(TOrvScreenPlane::Flags)[0] = m_pendingFirstCell;
+            SetScreenEmpty(std::all_of(m_pendingFields.begin(), m_pendingFields.end(),
+                                       [](const FakeField& f) { return f.data.empty(); }));
+            std::scoped_lock textLock(m_textLock);
+            m_text = m_pendingText;
+        }
+        TOrvComApi::UpdateFields();
+        UnLockScreen();
+    }
+
+    std::string GetRowText(int row, bool /*attr*/, bool eab) override {
+        if (row < 1 || row > GetRows()) throw EParameterError("Invalid row");
+        std::string text;
+        {
+            std::scoped_lock lock(m_textLock);
+            if (!m_text.empty()) text = static_cast<std::size_t>(row) <= m_text.size() ? m_text[row - 1] : "";
+        }
+        if (text.empty()) text = GetHostFields()->GetRowText(row);
+        text.resize(static_cast<std::size_t>(GetCols()), ' ');
+        if (!eab) return text;
+        std::string pairs;
+        for (char c : text) {
+            pairs += c;
+            pairs += 'e';  // every cell's extended attribute reads as "e"
+        }
+        return pairs;
+    }
+
+    bool IsConnected() const override { return m_connected; }
+
+    bool SendAid(const std::string& name) override {
+        std::scoped_lock lock(m_recordLock);
+        m_aidsSent.push_back(name);
+        return true;
+    }
+
+    void SetAidKey(std::uint8_t number) override {
+        TOrvComApi::SetAidKey(number);
+        std::scoped_lock lock(m_recordLock);
+        if (number != 0) m_aidKeys.push_back(number);
+    }
+
+    // With RecordKeys on, key strings are recorded instead of typed.
+    void SendKeys(const std::string& text) override {
+        if (!m_recordKeys) return TOrvComApi::SendKeys(text);
+        std::scoped_lock lock(m_recordLock);
+        m_keys.push_back(text);
+    }
+    void SetRecordKeys(bool value) { m_recordKeys = value; }
+
+    std::string GetConversionTable() const override { return {}; }
+    void SetConversionTable(const std::string& /*name*/) override {}
+
+    std::vector<std::string> AidsSent() const {
+        std::scoped_lock lock(m_recordLock);
+        return m_aidsSent;
+    }
+    std::vector<int> AidKeys() const {
+        std::scoped_lock lock(m_recordLock);
+        return m_aidKeys;
+    }
+    std::vector<std::string> Keys() const {
+        std::scoped_lock lock(m_recordLock);
+        return m_keys;
+    }
+
+    // The session's own log files in folder, as Debug opens them.
+    void OpenOwnLogs(const std::string& folder) {
+        SetSessionLogs(std::make_unique<CFechaLogg>(9, "LOG", "TNfake_", folder),
+                       std::make_unique<CFechaLogg>(9, "DAT", "TNfake_", folder));
+    }
+
+    using TOrvComApi::ScreenPlane;
+    using TOrvComApi::SetStoredScreenSize;
+
+private:
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_recordKeys{false};
+    std::mutex m_pendingLock;
+    int m_pendingRows = 0;
+    int m_pendingCols = 0;
+    std::vector<FakeField> m_pendingFields;
+    std::vector<std::string> m_pendingText;
+    std::uint8_t m_pendingFirstCell = 1;
+    std::mutex m_textLock;
+    std::vector<std::string> m_text;
+    mutable std::mutex m_recordLock;
+    std::vector<std::string> m_aidsSent;
+    std::vector<int> m_aidKeys;
+    std::vector<std::string> m_keys;
+};
+
+}  // namespace orv::test
