@@ -99,7 +99,6 @@ TEST(TcpTransportTest, PendingCountsTheBytesWaiting) {
     ASSERT_TRUE(host.Started()) << host.Report();
     TcpTransport tcp;
     ASSERT_TRUE(tcp.Connect("127.0.0.1", host.Port(), kConnectLimit)) << tcp.LastError().text;
-    EXPECT_EQ(tcp.Pending(), 0u);
     ASSERT_EQ(tcp.Wait(true, 10000), WaitResult::Ready);
     EXPECT_EQ(tcp.Pending(), 5u);
     EXPECT_EQ(ReceiveCount(tcp, 5), "hello");

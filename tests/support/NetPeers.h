@@ -264,7 +264,7 @@ public:
                                         "serial = " + d + "/serial\n"
                                         "default_md = sha256\npolicy = policy_any\nunique_subject = no\n"
                                         "default_days = 30\n"
-                                        "[policy_any]\ncommonName = supplied\n"
+                                        "[policy_any]\norganizationName = optional\ncommonName = supplied\n"
                                         "[server]\nbasicConstraints = CA:FALSE\n"
                                         "subjectAltName = IP:127.0.0.1, DNS:localhost\n"
                                         "[wronghost]\nbasicConstraints = CA:FALSE\n"
@@ -293,6 +293,25 @@ public:
                                       File(name + ".csr"), "-out", pair.cert, "-extensions", section};
         args.insert(args.end(), validity.begin(), validity.end());
         if (!Run(args)) return std::nullopt;
+        return pair;
+    }
+
+    // Signed by the CA, then the last byte of its signature changed: a certificate whose
+    // signature does not verify. The certificate file is DER (s_server: -certform DER).
+    std::optional<Pair> BadSignature(const std::string& name) {
+        const auto issued = Issue(name, "server");
+        if (!issued) return std::nullopt;
+        const Pair pair{File(name + ".der"), issued->key};
+        if (!Run({"openssl", "x509", "-in", issued->cert, "-outform", "DER", "-out", pair.cert})) return std::nullopt;
+        std::fstream file(pair.cert, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(-1, std::ios::end);
+        const char last = static_cast<char>(file.get());
+        file.seekp(-1, std::ios::end);
+        file.put(static_cast<char>(last ^ 0x01));
+        if (!file) {
+            m_error += "cannot change " + pair.cert + "\n";
+            return std::nullopt;
+        }
         return pair;
     }
 
