@@ -11,6 +11,7 @@
 //
 // A transport object serves one connection at a time; the session builds a new one for
 // each Connect (see ConnectionPath.h).
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,17 @@ enum class WaitResult : std::uint8_t {
     TimedOut,  // nothing within the time
     Failed,    // not connected, or the wait itself failed
 };
+
+// A peer that takes no byte for this long is treated as gone, so that a send from the GUI
+// thread cannot hang for ever.
+inline constexpr std::chrono::milliseconds kWriteStallLimit{30000};
+
+// What is left of a deadline, as a poll time-out; 0 once it passed.
+inline int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
+}
 
 class OrvTransport {
 public:

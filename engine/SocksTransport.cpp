@@ -51,11 +51,6 @@ constexpr std::array<const char*, 9> kV5ReplyTexts = {
 
 constexpr const char* kMalformedReply = "The SOCKS server sent a malformed reply.";
 
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
-}
-
 void AppendPort(std::vector<std::uint8_t>& out, int port) {
     out.push_back(static_cast<std::uint8_t>((port >> 8) & 0xFF));
     out.push_back(static_cast<std::uint8_t>(port & 0xFF));

@@ -21,11 +21,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
-}
-
 // poll for one descriptor, restarted after signals with the time that is left.
 int PollOne(int fd, short events, SteadyClock::time_point deadline) {
     for (;;) {

@@ -1,7 +1,7 @@
 #pragma once
 // Plain TCP over a POSIX socket, IPv4 and IPv6. The socket stays non-blocking for its
 // whole life: Connect waits for it with poll under the caller's time limit, Read never
-// blocks, Write waits for room up to kWriteStallLimit.
+// blocks, Write waits for room up to kWriteStallLimit (OrvTransport.h).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,6 @@ namespace orv {
 
 class TcpTransport final : public OrvTransport {
 public:
-    // A peer that takes no byte for this long is treated as gone, so that a send from the
-    // GUI thread cannot hang for ever.
-    static constexpr std::chrono::milliseconds kWriteStallLimit{30000};
-
     TcpTransport() = default;
     ~TcpTransport() override;
     TcpTransport(const TcpTransport&) = delete;

@@ -30,20 +30,12 @@ constexpr int kLogVerify = 4;
 constexpr int kLogFileKind = 7;
 constexpr int kLogDetails = 8;
 
-// As for TCP: a host that takes nothing for this long is treated as gone.
-constexpr std::chrono::milliseconds kWriteStallLimit{30000};
-
 constexpr const char* kValidate = "TOrvTelnet.SSLssbCertificateValidate: ";
 constexpr const char* kNeeded = "TOrvTelnet.SSLssbCertificateNeededEx";
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
-
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
-}
 
 // The most specific OpenSSL error queued, then the queue emptied.
 std::string OpenSslErrorText() {
@@ -450,6 +442,7 @@ long TlsTransport::BioCtrl(BIO* /*bio*/, int command, long /*number*/, void* /*p
 ReadResult TlsTransport::Read(std::span<std::uint8_t> buffer) {
     if (!m_ready || m_failed) {
         std::scoped_lock lock(m_lock);
+        if (m_error.fault == TransportFault::Closed) return {IoStatus::Closed, 0};
         if (m_error.fault == TransportFault::None) m_error = {TransportFault::NotConnected, "Not connected."};
         return {IoStatus::Error, 0};
     }

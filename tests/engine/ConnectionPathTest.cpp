@@ -143,6 +143,15 @@ private:
 
 constexpr auto kLimit = std::chrono::seconds(10);
 
+// The transport for a path, connected the way the session will connect it; none on failure.
+std::unique_ptr<OrvTransport> ConnectPath(const ConnectionPath& path, const TlsSettings& tls = {}) {
+    static HeadlessTlsClientHost tlsHost;  // keeps no state
+    auto transport = MakeTransport(path, tls, tlsHost);
+    if (transport->Connect(path.host, path.port, kLimit)) return transport;
+    ADD_FAILURE() << transport->LastError().text;
+    return nullptr;
+}
+
 TEST(ConnectionPathTest, APlainGatewayTakesTheConnectionAndLearnsTheHost) {
     FakeHost gatewayHost(FakeHostScript::Text(R"(
         send IAC SB TN_ORV_HOSTNAME 01 IAC SE
@@ -151,10 +160,8 @@ TEST(ConnectionPathTest, APlainGatewayTakesTheConnectionAndLearnsTheHost) {
     )"));
     ASSERT_TRUE(gatewayHost.Started()) << gatewayHost.Report();
     const GatewaySettings gateway{"127.0.0.1", std::to_string(gatewayHost.Port()), false};
-    const ConnectionPath path = ChooseConnectionPath("mainframe.example", 23, gateway, {}, false);
-    HeadlessTlsClientHost tlsHost;
-    const auto transport = MakeTransport(path, {}, tlsHost);
-    ASSERT_TRUE(transport->Connect(path.host, path.port, kLimit)) << transport->LastError().text;
+    const auto transport = ConnectPath(ChooseConnectionPath("mainframe.example", 23, gateway, {}, false));
+    ASSERT_TRUE(transport);
     GatewayClient client(*transport, "mainframe.example", 23, gateway);
     EXPECT_EQ(client.RunUntilData(7), "welcome");
     EXPECT_TRUE(gatewayHost.Finish()) << gatewayHost.Report();
@@ -171,10 +178,8 @@ TEST(ConnectionPathTest, AnHttpGatewayAgentIsReachedThroughSocks4A) {
     ASSERT_TRUE(agent.Started()) << agent.Report();
 
     const GatewaySettings gateway{"http://gw.example:8080", std::to_string(agent.port), false};
-    const ConnectionPath path = ChooseConnectionPath("mainframe.example", 2323, gateway, {}, false);
-    HeadlessTlsClientHost tlsHost;
-    const auto transport = MakeTransport(path, {}, tlsHost);
-    ASSERT_TRUE(transport->Connect(path.host, path.port, kLimit)) << transport->LastError().text;
+    const auto transport = ConnectPath(ChooseConnectionPath("mainframe.example", 2323, gateway, {}, false));
+    ASSERT_TRUE(transport);
     EXPECT_EQ(agent.process->ReadLine(kLimit).value_or(""),
               "REQUEST SOCKS4A user=http://gw.example:8080 host=mainframe.example port=2323");
     GatewayClient client(*transport, "mainframe.example", 2323, gateway);
@@ -192,10 +197,8 @@ TEST(ConnectionPathTest, TheTlsPathReachesATlsHost) {
     ASSERT_TRUE(peer.Started()) << peer.Report();
     TlsSettings tls;
     tls.SSLRootCertFile = pki.CaCert();
-    const ConnectionPath path = ChooseConnectionPath("127.0.0.1", peer.port, {}, Socks5Proxy(), true);
-    HeadlessTlsClientHost tlsHost;
-    const auto transport = MakeTransport(path, tls, tlsHost);
-    ASSERT_TRUE(transport->Connect(path.host, path.port, kLimit)) << transport->LastError().text;
+    const auto transport = ConnectPath(ChooseConnectionPath("127.0.0.1", peer.port, {}, Socks5Proxy(), true), tls);
+    ASSERT_TRUE(transport);
     ASSERT_TRUE(peers::SendAll(*transport, "path\n"));
     EXPECT_EQ(peers::ReceiveCount(*transport, 5), "htap\n");
 }

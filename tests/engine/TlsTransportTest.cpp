@@ -402,6 +402,23 @@ TEST_F(TlsTransportTest, PendingCountsDecryptedBytesAndTheEndIsSeen) {
     EXPECT_FALSE(tls.IsConnected());
 }
 
+TEST_F(TlsTransportTest, SendsTheHostNameAsSniAndNoneForAnAddress) {
+    // The server answers "localhost" with a certificate for it, anything else with one for
+    // another name.
+    const TestPki::Pair named = Issue("host.named");
+    const TestPki::Pair fallback = Issue("host.fallback", "wronghost");
+    const std::vector<std::string> sni{"-servername", "localhost", "-cert2", named.cert, "-key2", named.key};
+
+    const Attempt byName = Run(fallback, Trusting(), sni, "localhost");
+    EXPECT_TRUE(byName.connected) << byName.error.text;
+    EXPECT_EQ(byName.results.SSLCertificateSubject, "/O=Orv Test/CN=host.named");
+
+    client = RecordingHost{};
+    const Attempt byAddress = Run(fallback, Trusting(), sni, "127.0.0.1");
+    EXPECT_FALSE(byAddress.connected);
+    EXPECT_EQ(client.seen.SSLCertificateSubject, "/O=Orv Test/CN=host.fallback");
+}
+
 TEST_F(TlsTransportTest, WithoutAUserOnlyAcceptedFaultsPass) {
     HeadlessTlsClientHost headless;
     EXPECT_FALSE(headless.AskPassword());

@@ -43,7 +43,10 @@ public:
     }
 
     // Bytes for the reads; a Read takes at most its buffer's size and leaves the rest.
-    void QueueData(std::span<const std::uint8_t> bytes) { Queue({Step::Kind::Data, {bytes.begin(), bytes.end()}, {}}); }
+    // No bytes queue nothing.
+    void QueueData(std::span<const std::uint8_t> bytes) {
+        if (!bytes.empty()) Queue({Step::Kind::Data, {bytes.begin(), bytes.end()}, {}});
+    }
     void QueueData(std::string_view bytes) {
         QueueData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
@@ -149,6 +152,7 @@ public:
         switch (step.kind) {
             case FakeTransportControl::Step::Kind::Data: {
                 const std::size_t count = std::min(buffer.size(), step.bytes.size());
+                if (count == 0) return {IoStatus::Ok, 0};
                 std::memcpy(buffer.data(), step.bytes.data(), count);
                 step.bytes.erase(step.bytes.begin(), step.bytes.begin() + static_cast<std::ptrdiff_t>(count));
                 if (step.bytes.empty()) c.m_steps.pop_front();
