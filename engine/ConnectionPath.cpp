@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/OrvStrConsts.h"
 #include "engine/SocksTransport.h"
 #include "engine/TcpTransport.h"
 #include "engine/TelnetMachine.h"
@@ -58,6 +59,12 @@ ConnectionPath ChooseConnectionPath(std::string_view host, int port, const Gatew
     }
     path.socks = socks;
     return path;
+}
+
+std::string ConnectFailureMessage(const TransportError& error) {
+    if (error.fault == TransportFault::TlsSetup || error.fault == TransportFault::CertificateRefused)
+        return error.text;
+    return GetMessageText(OrvMessage::ConnectFailed);
 }
 
 std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const TlsSettings& tls,

@@ -41,6 +41,11 @@ struct ConnectionPath {
 ConnectionPath ChooseConnectionPath(std::string_view host, int port, const GatewaySettings& gateway,
                                     const SocksInfo& socks, bool ssl);
 
+// The session's LastErrMsg for a failed Connect: the failure's own text when TLS could not
+// be set up here or the certificate was refused ("Invalid certificate"), otherwise "The
+// connection could not be established." (the full text belongs in the level-3 log line).
+std::string ConnectFailureMessage(const TransportError& error);
+
 // The transport for a path: TCP, SOCKS over TCP, or TLS over TCP. `tlsHost` is used only
 // for TLS and must outlive the transport. Connect it with path.host and path.port.
 std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const TlsSettings& tls,

@@ -88,6 +88,14 @@ TEST(ConnectionPathTest, MakesTheTransportThePathNames) {
     EXPECT_NE(dynamic_cast<TlsTransport*>(MakeTransport(path, {}, host).get()), nullptr);
 }
 
+TEST(ConnectionPathTest, OnlySetUpAndCertificateFailuresShowTheirOwnText) {
+    using F = TransportFault;
+    EXPECT_EQ(ConnectFailureMessage({F::TlsSetup, "The SSL method SSL3 is broken"}), "The SSL method SSL3 is broken");
+    EXPECT_EQ(ConnectFailureMessage({F::CertificateRefused, "Invalid certificate"}), "Invalid certificate");
+    for (const F fault : {F::Resolve, F::Connect, F::Timeout, F::Proxy, F::Tls, F::Closed, F::Io})
+        EXPECT_EQ(ConnectFailureMessage({fault, "details"}), "The connection could not be established.");
+}
+
 // The session's part of a connection, as small as the gateway needs: the byte machine
 // answers option 128 over the transport the path chose.
 class GatewayClient final : public ITelnetMachineHost {
