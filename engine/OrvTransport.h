@@ -53,7 +53,7 @@ struct ReadResult {
     std::size_t count = 0;
 };
 
-enum class WaitResult : std::uint8_t {
+enum class TransportWait : std::uint8_t {
     Ready,     // readable (or writable): data, end of connection or an error to collect
     TimedOut,  // nothing within the time
     Failed,    // not connected, or the wait itself failed
@@ -92,7 +92,7 @@ public:
 
     // Waits up to timeoutMs for the connection to become readable (`readable`) or
     // writable. Ready also when the peer closed or a Close came from another thread.
-    virtual WaitResult Wait(bool readable, int timeoutMs) = 0;
+    virtual TransportWait Wait(bool readable, int timeoutMs) = 0;
 
     // Ends the connection; safe to repeat and to call from any thread.
     virtual void Close() = 0;

@@ -146,10 +146,10 @@ bool SocksTransport::ReceiveExact(std::span<std::uint8_t> out, Deadline deadline
             case IoStatus::WouldBlock:
                 break;
         }
-        const WaitResult waited = m_inner->Wait(true, MillisecondsLeft(deadline));
-        if (waited == WaitResult::TimedOut)
+        const TransportWait waited = m_inner->Wait(true, MillisecondsLeft(deadline));
+        if (waited == TransportWait::TimedOut)
             return Fail(TransportFault::Timeout, "The SOCKS server did not answer in time.");
-        if (waited == WaitResult::Failed) {
+        if (waited == TransportWait::Failed) {
             const TransportError error = m_inner->LastError();
             return Fail(TransportFault::Proxy, "The SOCKS negotiation failed: " + error.text);
         }
@@ -294,8 +294,8 @@ bool SocksTransport::Write(std::span<const std::uint8_t> bytes) {
 
 std::size_t SocksTransport::Pending() { return m_ready ? m_inner->Pending() : 0; }
 
-WaitResult SocksTransport::Wait(bool readable, int timeoutMs) {
-    return m_ready ? m_inner->Wait(readable, timeoutMs) : WaitResult::Failed;
+TransportWait SocksTransport::Wait(bool readable, int timeoutMs) {
+    return m_ready ? m_inner->Wait(readable, timeoutMs) : TransportWait::Failed;
 }
 
 void SocksTransport::Close() { m_inner->Close(); }

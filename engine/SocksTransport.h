@@ -32,7 +32,7 @@ public:
     ReadResult Read(std::span<std::uint8_t> buffer) override;
     bool Write(std::span<const std::uint8_t> bytes) override;
     std::size_t Pending() override;
-    WaitResult Wait(bool readable, int timeoutMs) override;
+    TransportWait Wait(bool readable, int timeoutMs) override;
     void Close() override;
     bool IsConnected() const override;
     TransportError LastError() const override;

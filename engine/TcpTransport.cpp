@@ -224,16 +224,16 @@ std::size_t TcpTransport::Pending() {
     return static_cast<std::size_t>(count);
 }
 
-WaitResult TcpTransport::Wait(bool readable, int timeoutMs) {
+TransportWait TcpTransport::Wait(bool readable, int timeoutMs) {
     Use use(*this);
     if (use.Fd() < 0) {
         std::scoped_lock lock(m_lock);
-        return m_closing ? WaitResult::Ready : WaitResult::Failed;
+        return m_closing ? TransportWait::Ready : TransportWait::Failed;
     }
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     const int rc = PollOne(use.Fd(), readable ? POLLIN : POLLOUT, deadline);
-    if (rc > 0) return WaitResult::Ready;
-    return rc == 0 ? WaitResult::TimedOut : WaitResult::Failed;
+    if (rc > 0) return TransportWait::Ready;
+    return rc == 0 ? TransportWait::TimedOut : TransportWait::Failed;
 }
 
 void TcpTransport::Close() {

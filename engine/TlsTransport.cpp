@@ -254,10 +254,10 @@ bool TlsTransport::Handshake(const std::string& host, SteadyClock::time_point de
         const int error = SSL_get_error(ssl, rc);
         if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
             return FailConnect(TransportFault::Tls, "The TLS handshake failed: " + OpenSslErrorText());
-        const WaitResult waited = m_inner->Wait(error == SSL_ERROR_WANT_READ, MillisecondsLeft(deadline));
-        if (waited == WaitResult::TimedOut)
+        const TransportWait waited = m_inner->Wait(error == SSL_ERROR_WANT_READ, MillisecondsLeft(deadline));
+        if (waited == TransportWait::TimedOut)
             return FailConnect(TransportFault::Timeout, "The TLS handshake did not finish in time.");
-        if (waited == WaitResult::Failed)
+        if (waited == TransportWait::Failed)
             return FailConnect(TransportFault::Tls, "The TLS handshake failed: " + m_inner->LastError().text);
     }
     FillCipherInfo();
@@ -487,7 +487,7 @@ bool TlsTransport::Write(std::span<const std::uint8_t> bytes) {
         }
         const int error = SSL_get_error(m_native->ssl.get(), rc);
         if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) &&
-            m_inner->Wait(error == SSL_ERROR_WANT_READ, MillisecondsLeft(deadline)) == WaitResult::Ready)
+            m_inner->Wait(error == SSL_ERROR_WANT_READ, MillisecondsLeft(deadline)) == TransportWait::Ready)
             continue;
         m_failed = true;
         std::scoped_lock lock(m_lock);
@@ -506,11 +506,11 @@ std::size_t TlsTransport::Pending() {
     return static_cast<std::size_t>(std::max(decrypted, 0)) + m_inner->Pending();
 }
 
-WaitResult TlsTransport::Wait(bool readable, int timeoutMs) {
-    if (!m_ready) return WaitResult::Failed;
+TransportWait TlsTransport::Wait(bool readable, int timeoutMs) {
+    if (!m_ready) return TransportWait::Failed;
     if (readable) {
         std::scoped_lock ssl(m_sslLock);
-        if (SSL_pending(m_native->ssl.get()) > 0) return WaitResult::Ready;
+        if (SSL_pending(m_native->ssl.get()) > 0) return TransportWait::Ready;
     }
     return m_inner->Wait(readable, timeoutMs);
 }

@@ -48,7 +48,7 @@ public:
     bool Write(std::span<const std::uint8_t> bytes) override;
     // Decrypted bytes not yet read plus raw bytes waiting below.
     std::size_t Pending() override;
-    WaitResult Wait(bool readable, int timeoutMs) override;
+    TransportWait Wait(bool readable, int timeoutMs) override;
     void Close() override;
     bool IsConnected() const override;
     TransportError LastError() const override;

@@ -108,7 +108,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + peers::kIoLimit;
         std::uint8_t buffer[512];
         while (m_data.size() < count && std::chrono::steady_clock::now() < deadline) {
-            if (m_transport.Wait(true, 200) == WaitResult::Failed) break;
+            if (m_transport.Wait(true, 200) == TransportWait::Failed) break;
             const ReadResult got = m_transport.Read(buffer);
             if (got.status == IoStatus::Closed || got.status == IoStatus::Error) break;
             if (got.status == IoStatus::Ok) m_machine.Feed({buffer, got.count});

@@ -226,7 +226,7 @@ TEST(SocksTransportTest, NothingPassesBeforeTheProxyGrantedTheConnection) {
     std::uint8_t buffer[4];
     EXPECT_EQ(socks.Read(buffer).status, IoStatus::Error);
     EXPECT_FALSE(peers::SendAll(socks, "early"));
-    EXPECT_EQ(socks.Wait(true, 0), WaitResult::Failed);
+    EXPECT_EQ(socks.Wait(true, 0), TransportWait::Failed);
     EXPECT_FALSE(socks.IsConnected());
     EXPECT_EQ(socks.LastError().fault, TransportFault::NotConnected);
     EXPECT_EQ(wire->WriteCalls(), 0u);

@@ -99,7 +99,7 @@ TEST(TcpTransportTest, PendingCountsTheBytesWaiting) {
     ASSERT_TRUE(host.Started()) << host.Report();
     TcpTransport tcp;
     ASSERT_TRUE(tcp.Connect("127.0.0.1", host.Port(), kConnectLimit)) << tcp.LastError().text;
-    ASSERT_EQ(tcp.Wait(true, 10000), WaitResult::Ready);
+    ASSERT_EQ(tcp.Wait(true, 10000), TransportWait::Ready);
     EXPECT_EQ(tcp.Pending(), 5u);
     EXPECT_EQ(ReceiveCount(tcp, 5), "hello");
     EXPECT_EQ(tcp.Pending(), 0u);
@@ -146,7 +146,7 @@ TEST(TcpTransportTest, UnconnectedTransportReportsItForEveryCall) {
     EXPECT_EQ(tcp.Read(buffer).status, IoStatus::Error);
     EXPECT_EQ(tcp.LastError().fault, TransportFault::NotConnected);
     EXPECT_FALSE(SendAll(tcp, "x"));
-    EXPECT_EQ(tcp.Wait(true, 0), WaitResult::Failed);
+    EXPECT_EQ(tcp.Wait(true, 0), TransportWait::Failed);
     EXPECT_EQ(tcp.Pending(), 0u);
     EXPECT_FALSE(tcp.IsConnected());
 }
@@ -158,7 +158,7 @@ TEST(TcpTransportTest, CloseFromAnotherThreadWakesAWaitingReader) {
     ASSERT_TRUE(tcp.Connect("127.0.0.1", host.Port(), kConnectLimit)) << tcp.LastError().text;
     auto waited = std::async(std::launch::async, [&] { return tcp.Wait(true, 30000); });
     tcp.Close();
-    EXPECT_EQ(waited.get(), WaitResult::Ready);
+    EXPECT_EQ(waited.get(), TransportWait::Ready);
     std::uint8_t buffer[4];
     EXPECT_EQ(tcp.Read(buffer).status, IoStatus::Closed);
     EXPECT_FALSE(SendAll(tcp, "late"));

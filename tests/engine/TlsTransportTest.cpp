@@ -395,7 +395,7 @@ TEST_F(TlsTransportTest, PendingCountsDecryptedBytesAndTheEndIsSeen) {
     ASSERT_TRUE(peers::SendAll(tls, "abcdef\n"));
     EXPECT_EQ(peers::ReceiveCount(tls, 1), "f");
     EXPECT_EQ(tls.Pending(), 6u) << "the rest of the record is decrypted already";
-    EXPECT_EQ(tls.Wait(true, 0), WaitResult::Ready);
+    EXPECT_EQ(tls.Wait(true, 0), TransportWait::Ready);
     EXPECT_EQ(peers::ReceiveCount(tls, 6), "edcba\n");
     ASSERT_TRUE(peers::SendAll(tls, "CLOSE\n"));
     EXPECT_EQ(peers::ReceiveToEnd(tls), IoStatus::Closed);

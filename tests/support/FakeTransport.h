@@ -205,14 +205,14 @@ public:
     }
 
     // Blocks (bounded) until a step is queued or Close is called, as poll would.
-    WaitResult Wait(bool readable, int timeoutMs) override {
+    TransportWait Wait(bool readable, int timeoutMs) override {
         auto& c = *m_control;
         std::unique_lock lock(c.m_lock);
-        if (!c.m_connected) return WaitResult::Failed;
-        if (!readable) return WaitResult::Ready;
+        if (!c.m_connected) return TransportWait::Failed;
+        if (!readable) return TransportWait::Ready;
         const bool ready = c.m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
                                                 [&] { return !c.m_steps.empty() || c.m_closed; });
-        return ready ? WaitResult::Ready : WaitResult::TimedOut;
+        return ready ? TransportWait::Ready : TransportWait::TimedOut;
     }
 
     void Close() override {

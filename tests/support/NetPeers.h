@@ -122,7 +122,7 @@ inline std::string ReceiveCount(OrvTransport& transport, std::size_t count, mill
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::uint8_t buffer[4096];
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-        if (transport.Pending() == 0 && transport.Wait(true, 200) == WaitResult::Failed) break;
+        if (transport.Pending() == 0 && transport.Wait(true, 200) == TransportWait::Failed) break;
         const ReadResult result = transport.Read({buffer, std::min(sizeof buffer, count - got.size())});
         if (result.status == IoStatus::Ok) got.append(reinterpret_cast<const char*>(buffer), result.count);
         if (result.status == IoStatus::Closed || result.status == IoStatus::Error) break;
@@ -135,7 +135,7 @@ inline IoStatus ReceiveToEnd(OrvTransport& transport, milliseconds limit = kIoLi
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::uint8_t buffer[4096];
     while (std::chrono::steady_clock::now() < deadline) {
-        if (transport.Wait(true, 200) == WaitResult::Failed) return IoStatus::Error;
+        if (transport.Wait(true, 200) == TransportWait::Failed) return IoStatus::Error;
         const ReadResult result = transport.Read(buffer);
         if (result.status == IoStatus::Closed || result.status == IoStatus::Error) return result.status;
     }
