@@ -7,6 +7,8 @@
 #include "engine/OrvFechaLogg.h"
 #include "engine/OrvHotSpotField.h"
 #include "engine/OrvIntfLogg.h"
+#include "engine/OrvPool.h"
+#include "engine/OrvProfiles.h"
 #include "engine/OrvStrConsts.h"
 #include "engine/Variant.h"
 #include "platform/Dispatcher.h"
@@ -145,16 +147,17 @@ int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
 
 EParameterError InvalidCursor() { return EParameterError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
 
-// Whether a profile store keeps its profiles as XML. Wired to the store's streaming type when
-// the profile store joins the engine; until then every store counts as a compound-file store.
-bool IsXmlProfileStore(const Component* /*store*/) { return false; }
+bool IsXmlProfileStore(const Component* store) {
+    const auto* profiles = dynamic_cast<const TOrvProfiles*>(store);
+    return profiles && profiles->StreamingType() == TStreamingType::stXML;
+}
 
-// Takes the session out of every session pool without freeing it. Wired to the pool list when
-// the pools join the engine.
-void LeavePools(TOrvComApi& /*session*/) {}
+// Takes the session out of every session pool without freeing it: the pool must not free a
+// session that is already going.
+void LeavePools(TOrvComApi& session) { PoolList().Remove(&session); }
 
-// Gives the session back to the pool that holds it in use. Wired with the pools as above.
-void ReturnToPool(TOrvComApi& /*session*/) {}
+// Gives the session back to the pool that holds it in use.
+void ReturnToPool(TOrvComApi& session) { PoolList().Release(&session); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "engine/OrvComApi.h"
 #include "engine/OrvExceptions.h"
 #include "engine/OrvIntfLogg.h"
+#include "engine/OrvPool.h"
+#include "engine/OrvProfiles.h"
 #include "platform/Guid.h"
 #include "platform/Thread.h"
 #include "tests/engine/SessionTestSupport.h"
@@ -455,6 +457,36 @@ TEST_F(SessionLogTest, ProcessLogOtherwiseAndASessionLeavesItAsItWas) {
     SetLogLevel(0);
     SetLogDir(oldDir);
     SetLogLevel(oldLevel);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(SessionTest, ADestroyedSessionLeavesItsPoolWithoutBeingFreedTwice) {
+    TObjectPool& pool = PoolList().GetPool("session-base-test");
+    auto owned = TOrvComApi::Make<TFakeSession>();
+    TFakeSession* session = owned.get();
+    pool.Add(std::move(owned), session->SessionId());
+    ASSERT_EQ(1, pool.AcquiredCount());
+    ASSERT_TRUE(pool.Release(session));
+    ASSERT_EQ(1, pool.ReleasedCount());
+
+    // Whoever frees a pooled session first takes it out of the pool.
+    delete pool.Acquire("");
+    EXPECT_EQ(0, pool.Count());
+}
+
+TEST_F(SessionTest, AnXmlProfileStoreKeepsConnectionsInItsOwnSection) {
+    auto session = TOrvComApi::Make<TFakeSession>();
+    TOrvProfiles store;
+    store.SetStreamingType(TStreamingType::stOLEDOC);
+    session->SetOrvProfiles(&store);
+    EXPECT_EQ("FakeSession", session->GetSubKey());
+    store.SetStreamingType(TStreamingType::stXML);
+    EXPECT_EQ("Connections", session->GetSubKey());
 }
 
 }  // namespace
