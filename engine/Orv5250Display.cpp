@@ -38,18 +38,6 @@ void TOrv5250display::Clear() {
 
 void TOrv5250display::BeforeResize() { RemoveFields(); }
 
-int TOrv5250display::AttributeCell(const TOrv5250FormatEntry& entry) const {
-    return (entry.Row - 1) * Cols() + entry.Col - 2;
-}
-
-int TOrv5250display::FirstDataCell(const TOrv5250FormatEntry& entry) const { return AttributeCell(entry) + 1; }
-
-int TOrv5250display::DataCellsOnScreen(const TOrv5250FormatEntry& entry) const {
-    const int first = FirstDataCell(entry);
-    if (first < 0 || first >= GetSize()) return 0;
-    return std::min<int>(entry.Length, GetSize() - first);
-}
-
 bool TOrv5250display::FieldFits(const TOrv5250FormatEntry& entry) const {
     const int attrCell = AttributeCell(entry);
     return attrCell >= 0 && attrCell + entry.Length < GetSize();
@@ -62,7 +50,7 @@ bool TOrv5250display::IsHiddenCell(int cell) const {
 
 int TOrv5250display::LowestFreeIndex() const {
     for (int k = 1; k <= kMaxFields; ++k) {
-        if (!m_fields[static_cast<std::size_t>(k)]) return k;
+        if (!m_used[static_cast<std::size_t>(k)]) return k;
     }
     return 0;
 }
@@ -97,17 +85,24 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
     }
     for (int c = attrCell + 1; c <= attrCell + entry.Length; ++c) Flags()[static_cast<std::size_t>(c)] = kChangedFlag;
     MarkCells(attrCell + 1, entry.Length, k);
-    entry.Data.resize(entry.Length + 2u, '\0');
-    m_fields[static_cast<std::size_t>(index)] = std::make_unique<TOrv5250FormatEntry>(std::move(entry));
+    TOrv5250FormatEntry& slot = m_entries[static_cast<std::size_t>(index)];
+    std::string data = std::move(slot.Data);  // keeps its buffer
+    data.assign(entry.Data, 0, entry.Length);
+    data.resize(entry.Length + 2u, '\0');
+    slot = std::move(entry);
+    slot.Data = std::move(data);
+    m_used[static_cast<std::size_t>(index)] = true;
+    ++m_fieldCount;
     SetFormatted(true);
     return index;
 }
 
 void TOrv5250display::RemoveField(int index) {
     if (index < 1 || index > kMaxFields) return;
-    auto& slot = m_fields[static_cast<std::size_t>(index)];
-    if (!slot) return;
-    const std::unique_ptr<TOrv5250FormatEntry> entry = std::move(slot);
+    if (!m_used[static_cast<std::size_t>(index)]) return;
+    m_used[static_cast<std::size_t>(index)] = false;
+    --m_fieldCount;
+    const TOrv5250FormatEntry* entry = &m_entries[static_cast<std::size_t>(index)];
     // Only cells still marked with this index: a later field may own some of them now.
     const int attrCell = AttributeCell(*entry);
     const int last = std::min(attrCell + entry->Length, GetSize() - 1);
@@ -121,7 +116,8 @@ void TOrv5250display::RemoveFieldAt(int cell) { RemoveField(FieldIndexAt(cell));
 
 void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
     if (left == 0 || top == 0 || right == 0 || bottom == 0) {
-        for (auto& slot : m_fields) slot.reset();
+        m_used.fill(false);
+        m_fieldCount = 0;
         m_fieldIndex.fill(0);
         return;
     }
@@ -135,19 +131,7 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
     }
 }
 
-int TOrv5250display::FieldCount() const {
-    return static_cast<int>(std::count_if(m_fields.begin(), m_fields.end(), [](const auto& slot) { return !!slot; }));
-}
-
-const TOrv5250FormatEntry* TOrv5250display::Field(int index) const {
-    if (index < 1 || index > kMaxFields) return nullptr;
-    return m_fields[static_cast<std::size_t>(index)].get();
-}
-
-TOrv5250FormatEntry* TOrv5250display::Field(int index) {
-    if (index < 1 || index > kMaxFields) return nullptr;
-    return m_fields[static_cast<std::size_t>(index)].get();
-}
+int TOrv5250display::FieldCount() const { return m_fieldCount; }
 
 int TOrv5250display::FieldIndexAt(int cell) const {
     if (cell < 0 || cell >= GetSize()) return 0;

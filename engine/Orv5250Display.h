@@ -16,7 +16,6 @@
 // Threads: see TOrvdisplay.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,18 +80,28 @@ public:
     int FieldCount() const;
 
     // The entry at a table index, or null.
-    const TOrv5250FormatEntry* Field(int index) const;
-    TOrv5250FormatEntry* Field(int index);
+    const TOrv5250FormatEntry* Field(int index) const {
+        if (index < 1 || index > kMaxFields || !m_used[static_cast<std::size_t>(index)]) return nullptr;
+        return &m_entries[static_cast<std::size_t>(index)];
+    }
+    TOrv5250FormatEntry* Field(int index) {
+        if (index < 1 || index > kMaxFields || !m_used[static_cast<std::size_t>(index)]) return nullptr;
+        return &m_entries[static_cast<std::size_t>(index)];
+    }
     // 0, or the table index of the entry whose attribute or data cell this is.
     int FieldIndexAt(int cell) const;
     // The Attribute of the cell's entry, else the cell's flag byte; 0 outside the screen.
     std::uint8_t FieldAttrAt(int cell) const;
 
     // Cell of an entry's attribute and first data cell (may lie outside the screen).
-    int AttributeCell(const TOrv5250FormatEntry& entry) const;
-    int FirstDataCell(const TOrv5250FormatEntry& entry) const;
+    int AttributeCell(const TOrv5250FormatEntry& entry) const { return (entry.Row - 1) * Cols() + entry.Col - 2; }
+    int FirstDataCell(const TOrv5250FormatEntry& entry) const { return AttributeCell(entry) + 1; }
     // How many of the entry's data cells lie inside the screen from FirstDataCell on.
-    int DataCellsOnScreen(const TOrv5250FormatEntry& entry) const;
+    int DataCellsOnScreen(const TOrv5250FormatEntry& entry) const {
+        const int first = FirstDataCell(entry);
+        if (first < 0 || first >= GetSize()) return 0;
+        return entry.Length < GetSize() - first ? entry.Length : GetSize() - first;
+    }
     // The attribute cell and every data cell lie inside the screen.
     bool FieldFits(const TOrv5250FormatEntry& entry) const;
     // A data cell of a field the screen does not show (a password): dumps hide it.
@@ -116,7 +125,11 @@ private:
     int LowestFreeIndex() const;
     void MarkCells(int from, int count, std::uint16_t index);
 
-    std::array<std::unique_ptr<TOrv5250FormatEntry>, kMaxFields + 1> m_fields;  // [0] unused
+    // The table: slots keep their data buffers when emptied, so the next screen's fields
+    // reuse them. Slot 0 is never used.
+    std::array<TOrv5250FormatEntry, kMaxFields + 1> m_entries;
+    std::array<bool, kMaxFields + 1> m_used{};
+    int m_fieldCount = 0;
     // Holds 0 .. 256, so a byte per cell would not do.
     std::array<std::uint16_t, kMaxCells5250> m_fieldIndex{};
 };

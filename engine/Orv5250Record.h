@@ -42,6 +42,8 @@ public:
         if (!bytes) return std::nullopt;
         return static_cast<std::uint16_t>(((*bytes)[0] << 8) | (*bytes)[1]);
     }
+    // The bytes not taken yet.
+    std::span<const std::uint8_t> Rest() const { return m_data.subspan(m_pos); }
     // Moves on by count bytes, at most to the end.
     void Skip(std::size_t count) { m_pos += count < Remaining() ? count : Remaining(); }
     void SkipToEnd() { m_pos = m_data.size(); }

@@ -1,7 +1,10 @@
 #include "engine/Orv5250Screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <array>
 #include <memory>
+#include <utility>
 #include <string_view>
 
 #include "engine/Orv5250Attributes.h"
@@ -22,13 +25,6 @@ constexpr TORVFieldAttribute kRowStartSet{A::attProtected, A::attNumeric, A::att
                                           A::attNonModified};
 constexpr std::uint8_t kRowStartEab = 0x20;
 
-// The set as it is, then once more through the field's own rules (as the session's
-// assignment of a field's attributes does).
-void AssignAttr(TOrvField& field, TORVFieldAttribute attr) {
-    field.StoreAttr(attr);
-    field.SetAttr(field.Attr());
-}
-
 }  // namespace
 
 // One rebuild: the walk over the copy's cells with the field being built.
@@ -40,14 +36,22 @@ public:
     bool Run() {
         const int n = m_cells;
         const int cols = m_screen.m_cols;
-        for (int p = 1; p <= n; ++p) {
-            if (m_screen.IsAttributeCell(p - 1) && m_formatEnd <= p && p < n) {
-                Close(p);
-                Open(p + 1);
-            } else if (p == 1) {
-                Open(1);
-            } else if ((p - 1) % cols == 0) {
-                StartRow(p);
+        const std::uint8_t* chars = m_screen.m_chars.data();
+        // Only positions after an attribute cell and row starts can change anything, so the
+        // walk goes from one of them to the next.
+        int rowStart = 1;
+        int p = 1;
+        while (p <= n) {
+            Visit(p, p == rowStart);
+            const int nextRow = rowStart + cols;
+            const int limit = std::min(nextRow, n + 1);  // positions p + 1 .. limit - 1 remain in the row
+            const void* hit = p + 1 < limit ? std::memchr(chars + p, TOrv5250display::kAttrChar,
+                                                          static_cast<std::size_t>(limit - p - 1))
+                                            : nullptr;
+            if (hit) {
+                p = static_cast<int>(static_cast<const std::uint8_t*>(hit) - chars) + 1;
+            } else {
+                p = rowStart = nextRow;
             }
         }
         const int end = m_screen.IsAttributeCell(n - 1) ? n : n + 1;
@@ -61,8 +65,37 @@ public:
     }
 
 private:
+    // Position p (1-based, cell p - 1): the first rule that applies.
+    void Visit(int p, bool rowStart) {
+        if (m_screen.IsAttributeCell(p - 1) && m_formatEnd <= p && p < m_cells) {
+            Close(p);
+            Open(p + 1);
+        } else if (p == 1) {
+            Open(1);
+        } else if (rowStart) {
+            StartRow(p);
+        }
+    }
+
+    // A field of the rebuild. Its attributes and text are stored right after, so the second
+    // construction phase (an empty text through SetData) would be undone at once.
+    FieldRef NewField() const { return std::make_shared<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows); }
+
+    // The set as it is, then once more through the field's own rules, as assigning a
+    // field's attributes to themselves does. The rules depend on the set alone, so answers
+    // are kept: the fields of a screen share a few sets.
+    void AssignAttr(TOrv5250Field& field, TORVFieldAttribute attr) {
+        for (std::size_t i = 0; i < m_normalizedCount; ++i) {
+            if (m_normalized[i].first == attr) return field.StoreAttr(m_normalized[i].second);
+        }
+        field.StoreAttr(attr);
+        field.SetAttr(attr);
+        m_normalized[m_normalizedCount % m_normalized.size()] = {attr, field.Attr()};
+        m_normalizedCount = std::min(m_normalizedCount + 1, m_normalized.size());
+    }
+
     void Open(int pos) {
-        auto field = CreateField<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows);
+        auto field = NewField();
         field->SetLen(0);
         field->SetPos(static_cast<std::int16_t>(pos));
         const int attrCell = pos == 1 ? 0 : pos - 2;
@@ -85,7 +118,7 @@ private:
         const FieldRef closed = m_current;
         Close(pos);
         if (closed && !closed->Eabs().empty()) m_rowEab = static_cast<std::uint8_t>(closed->Eabs()[closed->Len() - 1u]);
-        auto field = CreateField<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows);
+        auto field = NewField();
         field->StoreAttr(m_rowAttr);
         field->SetEab(m_rowEab);
         field->SetPos(static_cast<std::int16_t>(pos));
@@ -114,42 +147,41 @@ private:
         }
         field->SetLen(static_cast<std::int16_t>(len));
         field->SetEabs(CellEabs(start, len, field->Eab()));
-        std::string text = Text(start, len);
+        std::string_view text = Text(start, len);
         if (field->Attr().Contains(A::attUnProtected)) {
-            text.erase(text.find_last_not_of(' ') + 1);
+            const auto last = text.find_last_not_of(' ');
+            text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
         }
-        if (text.find_first_not_of(' ') != std::string::npos) m_empty = false;
+        if (text.find_first_not_of(' ') != std::string_view::npos) m_empty = false;
         field->PutData(text);
-        field->SetAttr(field->Attr());
+        AssignAttr(*field, field->Attr());
     }
 
     // One byte per position start .. start + len; the cell after the field counts too.
     std::string CellEabs(int start, int len, std::uint8_t first) const {
-        std::string eabs;
-        eabs.reserve(static_cast<std::size_t>(len) + 1);
+        std::string eabs(static_cast<std::size_t>(len) + 1, '\0');
         std::uint8_t eab = first;
-        for (int k = start; k <= start + len; ++k) {
-            const int cell = k - 1;
-            const bool onScreen = cell < m_cells;
-            eab = Cell5250Eab(onScreen ? m_screen.m_attrs[static_cast<std::size_t>(cell)] : 0, eab);
-            eabs.push_back(static_cast<char>(onScreen && m_screen.IsAttributeCell(cell) ? 0x20 : eab));
+        const int onScreen = std::min(len + 1, m_cells - (start - 1));
+        const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
+        const std::uint8_t* chars = m_screen.m_chars.data() + (start - 1);
+        char* out = eabs.data();
+        for (int i = 0; i < onScreen; ++i) {
+            if (attrs[i] != 0) eab = Cell5250Eab(attrs[i], eab);  // data cells (0) repeat the one before
+            out[i] = static_cast<char>(chars[i] == TOrv5250display::kAttrChar ? 0x20 : eab);
         }
+        for (int i = std::max(onScreen, 0); i <= len; ++i) out[i] = static_cast<char>(eab);
         return eabs;
     }
 
     // The field's characters up to the last one that is not null, nulls before it blanks;
     // the copy takes the blanks too.
-    std::string Text(int start, int len) {
+    std::string_view Text(int start, int len) {
         const auto from = static_cast<std::size_t>(start - 1);
         auto& chars = m_screen.m_chars;
         std::size_t end = from + static_cast<std::size_t>(len);
         while (end > from && chars[end - 1] == 0) --end;
-        std::string text;
-        for (std::size_t c = from; c < end; ++c) {
-            if (chars[c] == 0) chars[c] = ' ';
-            text.push_back(static_cast<char>(chars[c]));
-        }
-        return text;
+        for (std::uint8_t* c = chars.data() + from; c < chars.data() + end; ++c) *c = *c != 0 ? *c : ' ';
+        return {reinterpret_cast<const char*>(chars.data() + from), end - from};
     }
 
     // Without an attribute in the first cell, the first field continues the screen's last
@@ -181,6 +213,8 @@ private:
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
     bool m_empty = true;
+    std::array<std::pair<TORVFieldAttribute, TORVFieldAttribute>, 8> m_normalized{};
+    std::size_t m_normalizedCount = 0;
 };
 
 bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
@@ -192,6 +226,7 @@ bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) 
     std::copy_n(display.Flags().begin(), cells, m_flags.begin());
     std::copy_n(display.AttrCells().begin(), cells, m_attrs.begin());
 
+    const auto guard = fields.Guard();
     const bool empty = Builder(*this, display, fields).Run();
 
     THostBasicField& header = fields.HeaderField();

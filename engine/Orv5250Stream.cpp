@@ -280,11 +280,13 @@ TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, T5250Reade
 }
 
 void TOrv5250stream::DumpReceived(std::span<const std::uint8_t> received) {
+    const std::string title = Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", received.size());
+    if (m_receivedHidden.empty()) return LogData(6, title, true, received);
     std::vector<std::uint8_t> shown(received.begin(), received.end());
     for (const auto& [offset, count] : m_receivedHidden) {
         for (std::size_t i = offset; i < std::min(offset + count, shown.size()); ++i) shown[i] = kDumpMaskByte;
     }
-    LogData(6, Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", shown.size()), true, shown);
+    LogData(6, title, true, shown);
 }
 
 void TOrv5250stream::FlushReplies() {
@@ -648,7 +650,8 @@ TOrv5250stream::Flow TOrv5250stream::ReadImmediate(bool alternate) {
         const std::size_t start = out.Size();
         const bool secret = Is5250NonDisplay(entry->Attribute);
         const int first = m_screen->FirstDataCell(*entry);
-        for (int i = 0; i < m_screen->DataCellsOnScreen(*entry); ++i) {
+        const int onScreen = m_screen->DataCellsOnScreen(*entry);
+        for (int i = 0; i < onScreen; ++i) {
             std::uint8_t& ch = chars[static_cast<std::size_t>(first + i)];
             if (!alternate && ch == 0) ch = ' ';
             out.Put(ch == 0x1C || ch == 0x1E ? ch : OutboundTable()[ch], secret);

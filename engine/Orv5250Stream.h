@@ -129,6 +129,13 @@ private:
         int address = 0;            // the write address
         std::uint8_t attribute = 0;  // the attribute in effect
     };
+    // The planes one write goes to, looked up once per command.
+    struct Cells {
+        std::uint8_t* chars;
+        std::uint8_t* flags;
+        std::uint8_t* attrs;
+        int size;
+    };
 
     // Records.
     void ApplyRecord(std::span<const std::uint8_t> received);
@@ -168,7 +175,11 @@ private:
     OrderFlow InsertCursorOrder(std::uint8_t order, T5250Reader& in, WtdState& st);
     OrderFlow StartOfField(T5250Reader& in, WtdState& st);
     OrderFlow InvalidOrder(std::uint8_t order, WtdState& st);
+    Cells ScreenCells();
     void WriteData(std::uint8_t byte, WtdState& st);
+    void WriteData(std::uint8_t byte, WtdState& st, const Cells& cells) const;
+    // The write address moves on, from the last cell to the first.
+    void NextAddress(WtdState& st) const;
     void WriteCell(int cell, std::uint8_t ch, std::uint8_t flag, std::uint8_t attrCell);
     void FinishWriteToDisplay(std::uint8_t cc2);
     void SyncFieldData();

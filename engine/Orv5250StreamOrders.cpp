@@ -60,10 +60,19 @@ TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
         ResetFields(cc1 >> 5);
         acted = true;
     }
+    const Cells cells = ScreenCells();
     while (const auto order = in.Peek()) {
         if (*order == kEscape) break;
-        in.Take();
         acted = true;
+        // Runs of data bytes, the bulk of a screen, go straight to the planes.
+        const auto rest = in.Rest();
+        std::size_t run = 0;
+        while (run < rest.size() && IsData(rest[run])) WriteData(rest[run++], st, cells);
+        if (run > 0) {
+            in.Skip(run);
+            continue;
+        }
+        in.Take();
         if (RunOrder(*order, in, st) == OrderFlow::Stop) {
             in.SkipToEnd();  // the host was told the record is rejected; none of it is a command
             break;
@@ -87,7 +96,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::RunOrder(std::uint8_t order, T5250Read
         case SO:
         case SI:
             WriteCell(st.address, 0, st.attribute, 0);
-            st.address = (st.address + 1) % m_screen->GetSize();
+            NextAddress(st);
             return OrderFlow::Continue;
         default:
             if (!IsData(order)) return InvalidOrder(order, st);
@@ -108,7 +117,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::InvalidOrder(std::uint8_t order, WtdSt
         LogF(1, "ERROR:-> Invalid character found $%.2X. It will be replaced with null.", order);
     }
     WriteCell(st.address, 0, st.attribute, 0);
-    st.address = (st.address + 1) % m_screen->GetSize();
+    NextAddress(st);
     return OrderFlow::Continue;
 }
 
@@ -119,14 +128,29 @@ void TOrv5250stream::WriteCell(int cell, std::uint8_t ch, std::uint8_t flag, std
     m_screen->AttrCells()[c] = attrCell;
 }
 
-void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st) {
+TOrv5250stream::Cells TOrv5250stream::ScreenCells() {
+    return Cells{m_screen->Chars().data(), m_screen->Flags().data(), m_screen->AttrCells().data(), m_screen->GetSize()};
+}
+
+void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st) { WriteData(byte, st, ScreenCells()); }
+
+inline void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st, const Cells& cells) const {
+    const auto c = static_cast<std::size_t>(st.address);
     if (IsAttribute(byte)) {
         st.attribute = byte;
-        WriteCell(st.address, TOrv5250display::kAttrChar, byte, byte);
+        cells.chars[c] = TOrv5250display::kAttrChar;
+        cells.flags[c] = byte;
+        cells.attrs[c] = byte;
     } else {
-        WriteCell(st.address, InboundTable()[byte], st.attribute, 0);
+        cells.chars[c] = InboundTable()[byte];
+        cells.flags[c] = st.attribute;
+        cells.attrs[c] = 0;
     }
-    st.address = (st.address + 1) % m_screen->GetSize();
+    if (++st.address >= cells.size) st.address = 0;
+}
+
+void TOrv5250stream::NextAddress(WtdState& st) const {
+    if (++st.address >= m_screen->GetSize()) st.address = 0;
 }
 
 TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(T5250Reader& in, std::size_t lengthPos) {
@@ -186,8 +210,10 @@ TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdSt
     const int count = target > st.address ? target - st.address : cells - st.address + target;
     const std::uint8_t filler = InboundTable()[ch];
     const auto flag = static_cast<std::uint8_t>(st.attribute | TOrvdisplay::kChangedFlag);
-    for (int i = 0; i < count; ++i) WriteCell((st.address + i) % cells, filler, flag, 0);
-    st.address = target % cells;
+    for (int i = 0; i < count; ++i) {
+        WriteCell(st.address, filler, flag, 0);
+        NextAddress(st);
+    }
     return OrderFlow::Continue;
 }
 
@@ -220,7 +246,8 @@ TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdSta
         auto chars = m_screen->Chars();
         std::fill(chars.begin() + st.address, chars.begin() + target + 1, std::uint8_t{0});
     }
-    st.address = (target + 1) % m_screen->GetSize();
+    st.address = target;
+    NextAddress(st);
     return OrderFlow::Continue;
 }
 
@@ -314,7 +341,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(T5250Reader& in, WtdState
     if (m_screen->AddField(std::move(entry)) == 0) {
         LogF(1, "ERROR:-> WTD SF dropped: the format table holds %d fields.", TOrv5250display::kMaxFields);
     }
-    st.address = (st.address + 1) % cells;
+    NextAddress(st);
     return OrderFlow::Continue;
 }
 
@@ -336,7 +363,8 @@ void TOrv5250stream::SyncFieldData() {
         auto* entry = m_screen->Field(k);
         if (!entry) continue;
         const int first = m_screen->FirstDataCell(*entry);
-        for (int i = 0; i < m_screen->DataCellsOnScreen(*entry); ++i) {
+        const int onScreen = m_screen->DataCellsOnScreen(*entry);
+        for (int i = 0; i < onScreen; ++i) {
             const std::uint8_t ch = chars[static_cast<std::size_t>(first + i)];
             if (ch != 0) entry->Data[static_cast<std::size_t>(i)] = static_cast<char>(ch);
         }
