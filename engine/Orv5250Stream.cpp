@@ -498,19 +498,9 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToMessage(T5250Reader& in) {
     while (const auto b = in.Peek()) {
         if (*b == kInsertCursorOrder) {
             in.Take();
-            const auto operands = in.Take(2);
-            if (!operands) {
-                LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kInsertCursorOrder);
-                break;
-            }
-            const int row = (*operands)[0];
-            const int col = (*operands)[1];
-            const int address = AddressOf(row, col);
-            if (address < 0) {
-                LogF(1, "ERROR:-> WTD IC indicates an invalid cursor position. Row:%d; Col:%d; Addr:%d", row, col,
-                     (row - 1) * m_screen->Cols() + col - 1);
-                continue;
-            }
+            const int address = TakeCursorAddress(kInsertCursorOrder, in);
+            if (address == kIncomplete) break;
+            if (address == kInvalidAddress) continue;
             m_screen->SetCursor(address);
             m_insertCursorSet = false;
             continue;
@@ -541,17 +531,9 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(T5250Reader& in) {
             WriteData(*b, st);
             continue;
         }
-        const auto operands = in.Take(2);
-        if (!operands) {
-            LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kInsertCursorOrder);
-            break;
-        }
-        const int address = AddressOf((*operands)[0], (*operands)[1]);
-        if (address < 0) {
-            LogF(1, "ERROR:-> WTD IC indicates an invalid cursor position. Row:%d; Col:%d; Addr:%d", (*operands)[0],
-                 (*operands)[1], ((*operands)[0] - 1) * cols + (*operands)[1] - 1);
-            continue;
-        }
+        const int address = TakeCursorAddress(kInsertCursorOrder, in);
+        if (address == kIncomplete) break;
+        if (address == kInvalidAddress) continue;
         m_screen->SetCursor(address);
         m_insertCursorSet = false;
         st.address = (row - 1) * cols;

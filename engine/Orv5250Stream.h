@@ -185,6 +185,11 @@ private:
     void SyncFieldData();
     // The address of a 1-based row and column on the screen, or -1.
     int AddressOf(int row, int col) const;
+    // The row and column operands of an Insert Cursor order as an address; each fault is
+    // logged and answered with one of the two values below.
+    static constexpr int kIncomplete = -2;
+    static constexpr int kInvalidAddress = -1;
+    int TakeCursorAddress(std::uint8_t order, T5250Reader& in);
 
     // Control characters shared by Write to Display and the read commands.
     void ResetFields(int rule);

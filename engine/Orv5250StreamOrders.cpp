@@ -271,11 +271,11 @@ TOrv5250stream::OrderFlow TOrv5250stream::SetBufferAddress(T5250Reader& in, WtdS
     return OrderFlow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, T5250Reader& in, WtdState& st) {
+int TOrv5250stream::TakeCursorAddress(std::uint8_t order, T5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", order);
-        return OrderFlow::Stop;
+        return kIncomplete;
     }
     const int row = (*operands)[0];
     const int col = (*operands)[1];
@@ -283,8 +283,15 @@ TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, 
     if (address < 0) {
         LogF(1, "ERROR:-> WTD IC indicates an invalid cursor position. Row:%d; Col:%d; Addr:%d", row, col,
              (row - 1) * m_screen->Cols() + col - 1);
-        return OrderFlow::Continue;
+        return kInvalidAddress;
     }
+    return address;
+}
+
+TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, T5250Reader& in, WtdState& st) {
+    const int address = TakeCursorAddress(order, in);
+    if (address == kIncomplete) return OrderFlow::Stop;
+    if (address == kInvalidAddress) return OrderFlow::Continue;
     st.address = address;
     m_insertCursor = address;
     m_insertCursorSet = true;
