@@ -2,6 +2,7 @@
 // Hex text <-> bytes for golden-byte tests: "06 01 2A".
 #include <cstdint>
 #include <iomanip>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
     }
     return out.str();
 }
+
+inline std::string Hex(std::span<const std::uint8_t> bytes) { return Hex(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); }
 
 inline std::string Hex(std::string_view bytes) { return Hex(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The logs of the session that owns a data stream: the stream writes its lines and data
+// dumps there, so they land in the session's own files when it has them. The session
+// implements this; a stream without a session writes to the process log.
+//
+// Either call may come from any thread that drives the stream; neither throws.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace orv {
+
+class IOrvSessionLog {
+public:
+    virtual ~IOrvSessionLog() = default;
+
+    // A timestamped line at a level.
+    virtual void WriteLog(int level, std::string_view text) = 0;
+    // A hex dump; with ebcdic the character column shows the bytes as host characters.
+    virtual void LogDataArr(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) = 0;
+};
+
+}  // namespace orv

@@ -1,0 +1,135 @@
+#pragma once
+// The screen buffer that every host data stream writes: size, cursor, the status text that
+// tells whether the keyboard is free, and seven parallel byte planes with one byte per cell.
+// The 3270 and 5250 buffers derive from it and give planes 1 and 3 to 6 their meaning.
+//
+// Threads: no lock of its own. The session's reader thread writes it through the stream;
+// readers take the session's screen lock. OnStatusChange runs in the thread that changes
+// the status text.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace orv {
+
+class TOrvdisplay;
+
+// Told when a buffer's status text changes; the sender is the buffer.
+using StatusHandler = std::function<void(TOrvdisplay& sender)>;
+
+class TOrvdisplay {
+public:
+    // The largest buffer of the system: a 66-line, 132-column printer page.
+    static constexpr int kMaxCells = 66 * 132;
+    // One spare cell beyond the largest buffer.
+    static constexpr int kPlaneSize = kMaxCells + 1;
+    static constexpr int kPlaneCount = 7;
+
+    // Planes with a meaning in every buffer; 1 and 3 to 6 belong to the subclasses.
+    static constexpr int kCharPlane = 0;
+    static constexpr int kAttrPlane = 1;
+    static constexpr int kFlagPlane = 2;
+
+    // Bits of the flag plane that the base knows.
+    static constexpr std::uint8_t kChangedFlag = 0x08;  // changed since the last CommitChanges
+    static constexpr std::uint8_t kRunMask = 0x07;      // groups neighbouring changed cells
+
+    using PlaneSpan = std::span<std::uint8_t, kPlaneSize>;
+    using ConstPlaneSpan = std::span<const std::uint8_t, kPlaneSize>;
+
+    // Construction is two-phase because the first Clear must reach the subclass's planes:
+    // use Create<T>, which constructs and then calls Init. A size outside
+    // ValidSize raises std::invalid_argument.
+    template <class T>
+    static std::unique_ptr<T> Create(int rows, int cols);
+
+    TOrvdisplay(int rows, int cols);
+    virtual ~TOrvdisplay() = default;
+    TOrvdisplay(const TOrvdisplay&) = delete;
+    TOrvdisplay& operator=(const TOrvdisplay&) = delete;
+
+    // Second phase of construction: Clear.
+    void Init();
+
+    // The render attributes of one cell; the base keeps none and answers 0.
+    virtual std::uint8_t GetCellAttr(int index) const;
+    // Cursor 0, not formatted, every cell of Rows × Cols: character 0 and flags "changed".
+    // Subclasses clear the other planes they use as well.
+    virtual void Clear();
+    // Empties the status text through SetStatusText.
+    virtual void ClearStatus();
+    // Clears the "changed" bit of every cell, then sets Changed.
+    virtual void CommitChanges();
+
+    bool Formatted() const { return m_formatted; }
+    void SetFormatted(bool value) { m_formatted = value; }
+
+    const std::string& StatusText() const { return m_statusText; }
+    // Calls OnStatusChange when it is set and the text differs from the old one.
+    void SetStatusText(std::string_view text);
+    const StatusHandler& OnStatusChange() const { return m_onStatusChange; }
+    void SetOnStatusChange(StatusHandler handler) { m_onStatusChange = std::move(handler); }
+
+    int CursorPos() const { return m_cursorPos; }
+    // 1-based row and column of CursorPos.
+    int CursorRow() const { return m_cursorRow; }
+    int CursorCol() const { return m_cursorCol; }
+    // A position outside 0 .. Rows × Cols − 1 puts the cursor at 0.
+    void SetCursor(int pos);
+
+    bool Changed() const { return m_changed; }
+    void SetChanged(bool value) { m_changed = value; }
+
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    int GetSize() const { return m_rows * m_cols; }
+    // At least one row and one column, at most kMaxCells cells.
+    static bool ValidSize(int rows, int cols);
+    // Changes the size; a size outside ValidSize is refused (false, nothing changed).
+    // Cells that the new size uncovers start cleared, and a cursor beyond the new size
+    // goes to 0, so nothing left from an earlier, larger screen shows again.
+    bool SetSize(int rows, int cols);
+    bool SetCols(int cols) { return SetSize(m_rows, cols); }
+
+    // A whole plane (kPlaneSize cells); only cells below GetSize belong to the screen.
+    PlaneSpan Plane(int plane) { return PlaneSpan(m_planes.at(static_cast<std::size_t>(plane))); }
+    ConstPlaneSpan Plane(int plane) const { return ConstPlaneSpan(m_planes.at(static_cast<std::size_t>(plane))); }
+    PlaneSpan Chars() { return Plane(kCharPlane); }
+    ConstPlaneSpan Chars() const { return Plane(kCharPlane); }
+    PlaneSpan Flags() { return Plane(kFlagPlane); }
+    ConstPlaneSpan Flags() const { return Plane(kFlagPlane); }
+
+protected:
+    // Clears cells [from, to) of every plane: flags "changed", everything else 0.
+    void ClearCells(int from, int to);
+    // Called by SetSize before the size changes, so that a subclass can settle state that
+    // depends on the old size.
+    virtual void BeforeResize() {}
+
+private:
+    std::array<std::array<std::uint8_t, kPlaneSize>, kPlaneCount> m_planes{};
+    bool m_formatted = false;
+    std::string m_statusText;
+    StatusHandler m_onStatusChange;
+    int m_cursorPos = 0;
+    int m_cursorRow = 1;
+    int m_cursorCol = 1;
+    bool m_changed = false;
+    int m_rows;
+    int m_cols;
+};
+
+template <class T>
+std::unique_ptr<T> TOrvdisplay::Create(int rows, int cols) {
+    static_assert(std::is_base_of_v<TOrvdisplay, T>);
+    auto display = std::make_unique<T>(rows, cols);
+    display->Init();
+    return display;
+}
+
+}  // namespace orv
