@@ -79,6 +79,10 @@ void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {
     }
     const auto mask = std::exchange(m_dumpMask, {});
     if (!SendProc()) return;
+    if (!DumpWanted(kDumpLevel)) {
+        SendProc()(m_sendBuf);
+        return;
+    }
     const std::string title = Format("DATA STREAM SENT (EBCDIC): %zu BYTES", m_sendBuf.size());
     if (mask.empty()) {
         LogData(kDumpLevel, title, !m_transferMode, m_sendBuf);
@@ -114,6 +118,8 @@ void TOrvStream::LogData(int level, std::string_view title, bool translate, std:
         LogDataDump(level, title, bytes, translate);
     }
 }
+
+bool TOrvStream::DumpWanted(int level) const { return m_session || LogLevel() >= level; }
 
 void TOrvStream::LogLine(int level, std::string_view text) {
     if (m_session) {

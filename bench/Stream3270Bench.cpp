@@ -1,0 +1,62 @@
+// Host screens per second through the 3270 interpreter and the field-list rebuild, as a
+// session takes them: the record is applied, the presentation space copied and a fresh
+// field list filled from it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/HostFields.h"
+#include "engine/Orv3270ScreenCopy.h"
+#include "engine/Orv3270Stream.h"
+
+namespace {
+
+using namespace orv;
+
+// An erase/write of a form: on each of `formRows` rows a protected label and an unprotected
+// input field with some text, then the cursor in the first input field.
+std::vector<std::uint8_t> FormScreen(std::uint8_t command, int cols, int formRows, int labelLen, int inputLen) {
+    std::vector<std::uint8_t> record = {command, 0xC3};
+    for (int row = 0; row < formRows; ++row) {
+        record.push_back(0x11);  // SBA
+        TOrv3270stream::AppendAddress(record, row * cols);
+        record.insert(record.end(), {0x1D, 0x60});  // protected label
+        for (int i = 0; i < labelLen; ++i) record.push_back(static_cast<std::uint8_t>(0xC1 + (row + i) % 9));
+        record.insert(record.end(), {0x1D, 0x40});  // input field
+        for (int i = 0; i < inputLen; ++i) record.push_back(static_cast<std::uint8_t>(0xF0 + i % 10));
+    }
+    record.push_back(0x11);
+    TOrv3270stream::AppendAddress(record, labelLen + 2);
+    record.push_back(0x13);  // IC
+    return record;
+}
+
+void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record) {
+    TOrv3270stream stream(nullptr, altRows, altCols, 0);
+    TOrv3270ScreenCopy copy;
+    std::int64_t fieldCount = 0;
+    for (auto _ : state) {
+        stream.AddData(record);
+        if (stream.ProcessData() != TRecordStatus::Applied) state.SkipWithError("record dropped");
+        copy.Take(stream.Display3270());
+        const auto fields = THostFields::Create<TORVFields>();
+        copy.FillFields(*fields);
+        fieldCount = fields->Count();
+        benchmark::DoNotOptimize(fieldCount);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["fields"] = static_cast<double>(fieldCount);
+}
+
+void BM_3270_Screen_24x80(benchmark::State& state) {
+    RunScreens(state, 24, 80, FormScreen(0xF5, 80, 20, 20, 12));  // 40 fields
+}
+BENCHMARK(BM_3270_Screen_24x80);
+
+void BM_3270_Screen_27x132(benchmark::State& state) {
+    RunScreens(state, 27, 132, FormScreen(0x7E, 132, 27, 30, 40));
+}
+BENCHMARK(BM_3270_Screen_27x132);
+
+}  // namespace
