@@ -2,6 +2,7 @@
 
 #include "engine/OrvExceptions.h"
 #include "engine/OrvStrConsts.h"
+#include "platform/Format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -43,7 +44,7 @@ std::string LabelChars(std::string_view text) {
     return out;
 }
 
-std::string RowColName(const TOrvField& f) { return "R" + std::to_string(f.Row()) + "C" + std::to_string(f.Col()); }
+std::string RowColName(const TOrvField& f) { return Format("R%dC%d", f.Row(), f.Col()); }
 
 // The letters, digits, "$" and "@" of the trimmed text; R<row>C<col> when there are none.
 std::string FieldLabel(const TOrvField& f) {
@@ -449,7 +450,7 @@ void THostFields::SaveToStream(std::ostream& stream, bool mask) {
     FilerWriter writer(FilerStringMode::Bytes);
     {
         auto guard = Guard();
-        if (m_head.aidText.empty()) m_head.aidText = " ";
+        if (m_head.aidText.empty()) m_head.aidText.assign(1, ' ');
         writer.WriteInteger(m_head.leadingValue);
         writer.WriteInteger(m_head.cursorPos);
         WriteChar(writer, m_head.flag1);
