@@ -3,6 +3,7 @@
 #include "engine/IOrvTrace.h"
 #include "engine/OrvComApi.h"
 #include "engine/Variant.h"
+#include "platform/Dispatcher.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -266,7 +267,12 @@ void TOrvSync::Cancel() {
 }
 
 TOrvSync::Outcome TOrvSync::WaitEvents(std::initializer_list<Event*> events, int timeoutMs) {
-    if (timeoutMs <= 0) return Outcome::Timeout;
+    if (timeoutMs <= 0) {
+        // Out of time already (a slow caller, or a zero time-out): queued main-thread calls
+        // still get their turn, as in any wait.
+        if (Dispatcher::IsMainThread()) Dispatcher::ProcessPending();
+        return Outcome::Timeout;
+    }
     std::vector<Waitable*> list(events.begin(), events.end());
     list.push_back(&m_cancel);
     const auto taken = WaitAny(list, timeoutMs);
