@@ -22,12 +22,12 @@ using test::MakeFakeField;
 using test::SessionTest;
 using Strings = std::vector<std::string>;
 
-// A list of rows x cols made of field specs, as a rebuild leaves it.
-std::shared_ptr<THostFields> List(int rows, int cols, const std::vector<FakeField>& specs) {
+// A list of rows x cols made of field defs, as a rebuild leaves it.
+std::shared_ptr<THostFields> List(int rows, int cols, const std::vector<FakeField>& defs) {
     auto list = THostFields::Create<TORVFields>();
     list->SetRows(rows);
     list->SetCols(cols);
-    for (const auto& spec : specs) list->Add(MakeFakeField(spec, rows, cols));
+    for (const auto& def : defs) list->Add(MakeFakeField(def, rows, cols));
     return list;
 }
 

@@ -32,16 +32,16 @@ struct FakeField {
     bool hidden = false;  // non-display
 };
 
-inline FieldPtr MakeFakeField(const FakeField& spec, int rows, int cols) {
+inline FieldPtr MakeFakeField(const FakeField& def, int rows, int cols) {
     using A = TORVAttrTypes;
     auto field = CreateField<THostBasicField>(cols, rows);
-    field->SetRow(static_cast<std::int16_t>(spec.row));
-    field->SetCol(static_cast<std::int16_t>(spec.col));
-    field->SetLen(static_cast<std::int16_t>(spec.len));
-    TORVFieldAttribute attr{spec.input ? A::attUnProtected : A::attProtected, A::attAlphanumeric,
-                            spec.hidden ? A::attNonDisplay : A::attDisplay, A::attNonModified};
+    field->SetRow(static_cast<std::int16_t>(def.row));
+    field->SetCol(static_cast<std::int16_t>(def.col));
+    field->SetLen(static_cast<std::int16_t>(def.len));
+    TORVFieldAttribute attr{def.input ? A::attUnProtected : A::attProtected, A::attAlphanumeric,
+                            def.hidden ? A::attNonDisplay : A::attDisplay, A::attNonModified};
     field->StoreAttr(attr);
-    field->PutData(spec.data);
+    field->PutData(def.data);
     return field;
 }
 
@@ -82,7 +82,7 @@ public:
             const auto list = info->Fields();
             list->SetRows(m_pendingRows);
             list->SetCols(m_pendingCols);
-            for (const auto& spec : m_pendingFields) list->Add(MakeFakeField(spec, m_pendingRows, m_pendingCols));
+            for (const auto& def : m_pendingFields) list->Add(MakeFakeField(def, m_pendingRows, m_pendingCols));
             ScreenPlane(TOrvScreenPlane::Flags)[0] = m_pendingFirstCell;
             SetScreenEmpty(std::all_of(m_pendingFields.begin(), m_pendingFields.end(),
                                        [](const FakeField& f) { return f.data.empty(); }));
