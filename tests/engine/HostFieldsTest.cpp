@@ -1,6 +1,6 @@
 #include "engine/HostFields.h"
 #include "engine/OrvExceptions.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 
 #include <gtest/gtest.h>
 

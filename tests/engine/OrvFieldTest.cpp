@@ -2,7 +2,7 @@
 #include "engine/HostTestFlags.h"
 #include "engine/OrvField.h"
 #include "engine/OrvHotSpotField.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/engine/RecordingSessionLog.h"
 
 namespace orv {

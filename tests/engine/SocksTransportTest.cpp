@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/TcpTransport.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeTransport.h"
 #include "tests/support/NetPeers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Orv3270Stream.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/engine/RecordingSessionLog.h"
 
 namespace orv::test {

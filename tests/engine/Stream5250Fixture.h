@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Orv5250Stream.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/engine/RecordingSessionLog.h"
 
 namespace orv::test {

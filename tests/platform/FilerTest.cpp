@@ -1,30 +1,15 @@
 #include "platform/Filer.h"
+#include "tests/support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
-#include <iomanip>
 
 namespace orv {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::ostringstream out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out << ' ';
-        out << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int{bytes[i]};
-    }
-    return out.str();
-}
-
-std::vector<std::uint8_t> FromHex(std::string_view hex) {
-    std::vector<std::uint8_t> out;
-    std::istringstream in{std::string(hex)};
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
+using test::FromHex;
+using test::Hex;
 
 struct WriteCase {
     const char* name;
@@ -59,7 +44,7 @@ TEST(FilerWriter, GoldenBytesForEveryTag) {
     FilerWriter w;
     w.WriteString(ascii256);
     ASSERT_EQ(261u, w.Bytes().size());
-    EXPECT_EQ("0C 00 01 00 00 78", Hex({w.Bytes().begin(), w.Bytes().begin() + 6}));
+    EXPECT_EQ("0C 00 01 00 00 78", Hex(std::vector<std::uint8_t>(w.Bytes().begin(), w.Bytes().begin() + 6)));
 }
 
 TEST(FilerWriter, BytesModeKeepsEightBitTextAsItIs) {
