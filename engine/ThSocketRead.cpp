@@ -79,8 +79,13 @@ void TThSocketRead::Run() {
     }
     m_keepAliveMs = std::max(1, s.KeepAliveTime());
     PostEvent(ceConnecting);
+    // A Close before the connect began cancels it.
+    if (Terminated()) {
+        ReportConnectFailure({TransportFault::NotConnected, "The connection was closed while connecting."});
+        return;
+    }
     if (!ConnectTransport()) {
-        ReportConnectFailure();
+        ReportConnectFailure(m_transport->LastError());
         return;
     }
     PostEvent(ceSessionConnected);
@@ -96,10 +101,9 @@ bool TThSocketRead::ConnectTransport() {
     return connected;
 }
 
-void TThSocketRead::ReportConnectFailure() {
+void TThSocketRead::ReportConnectFailure(const TransportError& error) {
     TOrvTelnet& s = m_session;
     m_failReported = true;
-    const TransportError error = m_transport->LastError();
     s.SetLastErrMsg(ConnectFailureMessage(error));
     m_transport->Close();
     // Forgotten before the notification, so that a handler may connect again.

@@ -79,7 +79,7 @@ private:
     void Execute();
     void Run();
     bool ConnectTransport();
-    void ReportConnectFailure();
+    void ReportConnectFailure(const TransportError& error);
     int ReadLoop();
     int ReadTurn(std::chrono::steady_clock::time_point& lastTraffic);
     bool ProcessBuffer(std::size_t count);

@@ -377,8 +377,7 @@ protected:
 
 class TelnetSyncTest : public TelnetReaderTest, public ::testing::WithParamInterface<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(SynchronizeEvents, TelnetSyncTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(SynchronizeEvents, TelnetSyncTest, ::testing::Bool(), test::SyncName);
 
 TEST_P(TelnetSyncTest, ALifeFromConnectToDisconnect) {
     const bool sync = GetParam();
@@ -404,6 +403,19 @@ TEST_P(TelnetSyncTest, ALifeFromConnectToDisconnect) {
         if (seen.code == ceDisconnecting) continue;  // raised by the caller, in its own thread
         EXPECT_EQ(sync, seen.onMainThread) << NotificationName(seen.code);
     }
+}
+
+TEST_P(TelnetSyncTest, ADisconnectRightAfterConnectEndsTheConnectionOnce) {
+    log = std::make_unique<NotificationLog>(*session, GetParam());
+    session->UseTransport(std::make_unique<FakeTransport>(wire));
+    session->Connect();
+    session->Disconnect();  // waits for the reader
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_EQ(1, log->Count(ceSessionConnectFail) + log->Count(ceSessionDisconnected));
+    const int connects = log->Count(ceSessionConnected);
+    session->UseTransport(std::make_unique<FakeTransport>(std::make_shared<FakeTransportControl>()));
+    session->Connect();
+    EXPECT_TRUE(log->WaitFor(ceSessionConnected, connects + 1)) << "connects again";
 }
 
 TEST_P(TelnetSyncTest, TheHostClosingOrAFailedReadEndsTheConnection) {
@@ -556,6 +568,18 @@ TEST_P(TelnetSyncTest, AHandlerMayConnectAgainWhenTheConnectionEnded) {
     second->QueueData(B(kTimingMark));
     ASSERT_TRUE(second->WaitWritten(3, 10s));
     EXPECT_EQ(kTimingAnswer, Hex(second->Written()));
+}
+
+TEST_F(TelnetReaderTest, SysReqAndAttnGoOutOnlyWhileConnected) {
+    session->SendSysReq();
+    session->SendAttn();
+    EXPECT_FALSE(session->SysReqPending());
+    Start(false);
+    session->SendSysReq();
+    EXPECT_TRUE(session->SysReqPending());
+    session->SendAttn();
+    session->SendNop();
+    EXPECT_EQ("FF F5 FF F4 FF F1", Hex(wire->Written()));
 }
 
 // The main thread closes or destroys the session while the reader waits: for the main

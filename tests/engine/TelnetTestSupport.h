@@ -261,4 +261,7 @@ inline std::string TestFolder(const std::string& tag) {
 
 inline Bytes B(std::string_view hex) { return FromHex(hex); }
 
+// Names the runs of a test parameterised by SynchronizeEvents.
+inline std::string SyncName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; }
+
 }  // namespace orv::test
