@@ -538,11 +538,11 @@ TEST_P(TelnetSyncTest, TheLogTellsTheConnectionsLife) {
 TEST_P(TelnetSyncTest, ADisconnectInsideAHandlerTheReaderWaitsOnEndsTheReaderWithoutAJoin) {
     Start(GetParam());
     bool once = false;
-    log->action = [&](TOrvComApi& sender, std::uint8_t code) {
+    log->SetAction([&](TOrvComApi& sender, std::uint8_t code) {
         if (code != ceNegociateOption || once) return;
         once = true;
         sender.Disconnect();
-    };
+    });
     test::Watchdog dog(60s);
     wire->QueueData(B(kTimingMark));
     ASSERT_TRUE(log->WaitFor(ceSessionDisconnected));
@@ -555,12 +555,12 @@ TEST_P(TelnetSyncTest, AHandlerMayConnectAgainWhenTheConnectionEnded) {
     Start(GetParam());
     auto second = std::make_shared<FakeTransportControl>();
     bool once = false;
-    log->action = [&](TOrvComApi&, std::uint8_t code) {
+    log->SetAction([&](TOrvComApi&, std::uint8_t code) {
         if (code != ceSessionDisconnected || once) return;
         once = true;
         session->UseTransport(std::make_unique<FakeTransport>(second));
         session->Connect();
-    };
+    });
     test::Watchdog dog(60s);
     wire->QueueEof();
     ASSERT_TRUE(log->WaitFor(ceSessionConnected, 2));
@@ -606,14 +606,14 @@ TEST_P(TelnetBlockedReaderTest, TheMainThreadDoesNotDeadlock) {
     TTestTelnet* target = session.get();
     if (!c.sync) {
         // The handler runs in the reader and holds it until the main thread acts.
-        log->action = [&, target](TOrvComApi&, std::uint8_t code) {
+        log->SetAction([&, target](TOrvComApi&, std::uint8_t code) {
             if (code != ceNegociateOption) return;
             entered.release();
             const auto deadline = std::chrono::steady_clock::now() + 10s;
             while (!target->IsBeingDestroyed() && target->HasReader() && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(1ms);
             }
-        };
+        });
     }
     const int wakes = m_wakes.load();
     wire->QueueData(B(kTimingMark));

@@ -124,8 +124,7 @@ struct Seen {
 };
 
 // Subscribes to every code and records what it sees; the test waits for a code with
-// WaitFor, which runs the calls queued for the main thread meanwhile. `action` runs inside
-// the handler of one code.
+// WaitFor, which runs the calls queued for the main thread meanwhile.
 class NotificationLog final : public Component {
 public:
     static constexpr int kBoundMs = 15000;
@@ -134,7 +133,11 @@ public:
         Subscribe(session, synchronous, std::make_integer_sequence<std::uint8_t, ceReadFields + 1>{});
     }
 
-    std::function<void(TOrvComApi&, std::uint8_t)> action;
+    // Runs inside every handler, after the notification is recorded; any thread may set it.
+    void SetAction(std::function<void(TOrvComApi&, std::uint8_t)> action) {
+        std::scoped_lock lock(m_lock);
+        m_action = std::move(action);
+    }
 
     // One handler per code: notifications of two threads may overlap.
     template <std::uint8_t kCode>
@@ -143,9 +146,11 @@ public:
     }
 
     void Handle(TOrvComApi& sender, std::uint8_t code) {
+        std::function<void(TOrvComApi&, std::uint8_t)> action;
         {
             std::scoped_lock lock(m_lock);
             m_seen.push_back({code, Dispatcher::IsMainThread()});
+            action = m_action;
         }
         m_changed.Set();
         if (action) action(sender, code);
@@ -188,6 +193,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Seen> m_seen;
+    std::function<void(TOrvComApi&, std::uint8_t)> m_action;
     Event m_changed{ResetMode::Auto};
 };
 
