@@ -195,9 +195,11 @@ TOrvComApi::~TOrvComApi() {
 }
 
 void TOrvComApi::Init() {
-    const std::string name = ClassNameOf(typeid(*this));
+    const std::string name = ClassName();
     m_subKey = name.size() > 1 ? name.substr(1) : std::string();
 }
+
+std::string TOrvComApi::ClassName() const { return ClassNameOf(typeid(*this)); }
 
 // ---- Settings ----
 
@@ -996,6 +998,10 @@ void TOrvComApi::LogDataStr(int level, std::string_view title, bool ebcdic, std:
 }
 
 void TOrvComApi::LogValues(int level, std::string_view title, std::initializer_list<LogParam> params) {
+    LogValues(level, title, std::span<const LogParam>(params.begin(), params.size()));
+}
+
+void TOrvComApi::LogValues(int level, std::string_view title, std::span<const LogParam> params) {
     std::scoped_lock lock(m_logLock);
     if (m_textLog) {
         LogParams(*m_textLog, level, title, params);

@@ -96,6 +96,9 @@ public:
     // An override calls this first.
     virtual void Init();
 
+    // The name of the session's most derived class, without namespaces ("TOrv3270E").
+    std::string ClassName() const;
+
     // ---- Settings (owning thread) ----
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
@@ -361,6 +364,7 @@ public:
     void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes);
     void LogDataStr(int level, std::string_view title, bool ebcdic, std::string_view bytes);
     void LogValues(int level, std::string_view title, std::initializer_list<LogParam> params);
+    void LogValues(int level, std::string_view title, std::span<const LogParam> params);
     // Logs "Releasing SessionId:%s" at level 9 and gives the session back to its pool.
     void ReleaseToPool();
 
@@ -372,6 +376,8 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
     void SetScreenEmpty(bool value) { m_screenEmpty = value; }
+    // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
+    void SetIsLocked(bool value) { m_isLocked = value; }
     void SetStoredScreenSize(std::int32_t rows, std::int32_t cols);
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index);
