@@ -30,7 +30,7 @@
 #include "engine/OrvStream.h"
 #include "engine/OrvTelnet.h"
 #include "platform/Event.h"
-#include "tests/engine/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/engine/LogTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 
