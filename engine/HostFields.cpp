@@ -134,6 +134,7 @@ void THostFields::Attach(const std::shared_ptr<THostFields>& master, std::shared
 std::vector<std::shared_ptr<THostFields>> THostFields::AttachedLists() const {
     auto guard = Guard();
     std::vector<std::shared_ptr<THostFields>> lists;
+    lists.reserve(m_attached.size());
     for (const auto& weak : m_attached) {
         if (auto list = weak.lock()) lists.push_back(std::move(list));
     }
@@ -172,6 +173,25 @@ void THostFields::Insert(int index, FieldPtr field) {
     auto guard = Guard();
     CheckIndex(index, m_fields.size() + 1);
     m_fields.insert(m_fields.begin() + index, std::move(field));
+}
+
+void THostFields::AddRange(std::vector<FieldPtr> fields) {
+    auto guard = Guard();
+    InsertRange(static_cast<int>(m_fields.size()), std::move(fields));
+}
+
+void THostFields::InsertRange(int index, std::vector<FieldPtr> fields) {
+    if (std::find(fields.begin(), fields.end(), nullptr) != fields.end()) {
+        throw std::invalid_argument("A field list holds no null field");
+    }
+    auto guard = Guard();
+    CheckIndex(index, m_fields.size() + 1);
+    if (m_fields.empty()) {
+        m_fields = std::move(fields);
+        return;
+    }
+    m_fields.insert(m_fields.begin() + index, std::make_move_iterator(fields.begin()),
+                    std::make_move_iterator(fields.end()));
 }
 
 void THostFields::Delete(int index) {

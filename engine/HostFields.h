@@ -51,10 +51,17 @@ public:
     // Each under the list lock. Delete and Insert raise std::out_of_range for a bad index.
     void Add(FieldPtr field);
     void Insert(int index, FieldPtr field);
+    // Add and Insert for many fields at once, under one taking of the lock (a screen rebuild
+    // adds a hundred). A null field raises std::invalid_argument and a bad index
+    // std::out_of_range before anything is added.
+    void AddRange(std::vector<FieldPtr> fields);
+    void InsertRange(int index, std::vector<FieldPtr> fields);
     // Removes the field from this list; it lives on while anyone else holds it.
     void Delete(int index);
     int IndexOf(const TOrvField* field) const;
     int Count() const;
+    // The fields as they are now, for a walk that must not hold the lock.
+    std::vector<FieldPtr> Snapshot() const;
     // Empties the list and clears FieldsSet.
     void RemoveAll();
     // Frees this list's fields (each goes when its last holder lets go), then RemoveAll.
@@ -165,7 +172,6 @@ private:
         std::string aidText;
     };
 
-    std::vector<FieldPtr> Snapshot() const;
     std::vector<std::shared_ptr<THostFields>> AttachedLists() const;
     void Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self);
     template <class V>

@@ -59,7 +59,7 @@ public:
         WrapFirstField();
     }
 
-    std::vector<std::shared_ptr<TOrv3270Field>> TakeFields() { return std::move(m_fields); }
+    std::vector<FieldPtr> TakeFields() { return std::move(m_fields); }
     bool Empty() const { return m_empty; }
 
 private:
@@ -97,13 +97,14 @@ private:
     // Attribute sets are stored as they are: each is whole (one member of every group the
     // writer keeps consistent), so the writer would give the same set.
     TOrv3270Field& Make(int pos, int len, std::uint8_t bits) {
-        auto field = CreateField<TOrv3270Field>(m_cols, m_rows);
-        field->StoreAttr(AttrSetFrom3270(bits));
-        field->SetPos(static_cast<std::int16_t>(pos));
-        field->SetLen(static_cast<std::int16_t>(len));
-        field->SetEab(m_pending.eab);
+        auto field = CreateBareField<TOrv3270Field>(m_cols, m_rows);
+        TOrv3270Field& made = *field;
+        made.StoreAttr(AttrSetFrom3270(bits));
+        made.SetPos(static_cast<std::int16_t>(pos));
+        made.SetLen(static_cast<std::int16_t>(len));
+        made.SetEab(m_pending.eab);
         m_fields.push_back(std::move(field));
-        return *m_fields.back();
+        return made;
     }
 
     // Positions pos .. pos + len: the cell's own attribute byte, or the field's where it has
@@ -111,9 +112,10 @@ private:
     std::string Eabs(int pos, int len, std::uint8_t fieldEab) const {
         std::string eabs(static_cast<std::size_t>(len) + 1, static_cast<char>(fieldEab));
         const int first = pos - 1;
-        const int count = std::min(len + 1, m_size - first);
-        std::replace_copy(m_cellAttrs.begin() + first, m_cellAttrs.begin() + first + count, eabs.begin(),
-                          std::uint8_t{0}, fieldEab);
+        const auto count = static_cast<std::size_t>(std::min(len + 1, m_size - first));
+        const std::uint8_t* const cells = m_cellAttrs.data() + first;
+        char* const out = eabs.data();
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(cells[i] != 0 ? cells[i] : fieldEab);
         return eabs;
     }
 
@@ -121,18 +123,19 @@ private:
     // lives in a buffer of the walk until the next call.
     std::string_view Text(int first, int len) {
         const std::uint8_t* const cells = m_chars.data() + first;
-        m_text.assign(cells, cells + len);
+        m_text.assign(reinterpret_cast<const char*>(cells), static_cast<std::size_t>(len));
         std::size_t end = static_cast<std::size_t>(len);
         while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
         while (end > 0 && cells[end - 1] == 0) --end;
-        bool shown = false;  // a character other than blanks and controls
+        // Written without branches or bools so that the compiler can take the cells in vectors.
+        unsigned char shown = 0;  // a character other than blanks and controls
         auto* const text = reinterpret_cast<unsigned char*>(m_text.data());
         for (std::size_t i = 0; i < end; ++i) {
-            const unsigned char c = text[i];
-            shown |= c > ' ';
+            const unsigned char c = cells[i];
+            shown |= static_cast<unsigned char>(c > ' ');
             text[i] = c == 0 ? ' ' : c;
         }
-        if (shown) m_empty = false;
+        if (shown != 0) m_empty = false;
         return m_text;
     }
 
@@ -145,7 +148,7 @@ private:
     // A host field that runs past the end of the buffer goes on at its start.
     void WrapFirstField() {
         if (IsAttr(0) || m_fields.empty()) return;
-        TOrv3270Field& first = *m_fields.front();
+        TOrvField& first = *m_fields.front();
         const int last = m_size - 1;
         if (IsAttr(last)) {
             first.StoreAttr(AttrSetFrom3270(FirstFieldBits(Bits(last))));
@@ -162,7 +165,7 @@ private:
     int m_rows;
     int m_cols;
     int m_size;
-    std::vector<std::shared_ptr<TOrv3270Field>> m_fields;
+    std::vector<FieldPtr> m_fields;
     struct Pending {
         int pos = 0;
         std::uint8_t bits = 0;
@@ -192,7 +195,7 @@ bool TOrv3270ScreenCopy::FillFields(THostFields& fields) const {
     FieldWalk walk(*this);
     walk.Run();
     auto guard = fields.Guard();
-    for (auto& field : walk.TakeFields()) fields.Add(std::move(field));
+    fields.AddRange(walk.TakeFields());
     fields.SetCursorPos(static_cast<std::int16_t>(m_cursorPos + 1));
     fields.SetCols(m_cols);
     fields.SetRows(m_rows);

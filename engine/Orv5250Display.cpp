@@ -49,16 +49,14 @@ bool TOrv5250display::IsHiddenCell(int cell) const {
 }
 
 int TOrv5250display::LowestFreeIndex() const {
-    for (int k = 1; k <= kMaxFields; ++k) {
-        if (!m_used[static_cast<std::size_t>(k)]) return k;
-    }
-    return 0;
+    const auto free = std::find(m_used.begin() + 1, m_used.end(), false);
+    return free == m_used.end() ? 0 : static_cast<int>(free - m_used.begin());
 }
 
 void TOrv5250display::MarkCells(int from, int count, std::uint16_t index) {
     const int first = std::max(from, 0);
     const int last = std::min(from + count, GetSize());
-    for (int c = first; c < last; ++c) m_fieldIndex[static_cast<std::size_t>(c)] = index;
+    if (first < last) std::fill(m_fieldIndex.begin() + first, m_fieldIndex.begin() + last, index);
 }
 
 int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
@@ -83,7 +81,7 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
         Flags()[c] = kClosingAttribute;
         AttrCells()[c] = kClosingAttribute;
     }
-    for (int c = attrCell + 1; c <= attrCell + entry.Length; ++c) Flags()[static_cast<std::size_t>(c)] = kChangedFlag;
+    std::fill_n(Flags().begin() + attrCell + 1, entry.Length, kChangedFlag);
     MarkCells(attrCell + 1, entry.Length, k);
     TOrv5250FormatEntry& slot = m_entries[static_cast<std::size_t>(index)];
     std::string data = std::move(slot.Data);  // keeps its buffer

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string_view>
 
@@ -31,7 +32,10 @@ constexpr std::uint8_t kRowStartEab = 0x20;
 class TOrv5250Screen::Builder {
 public:
     Builder(TOrv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
-        : m_screen(screen), m_display(display), m_fields(fields), m_cells(screen.m_rows * screen.m_cols) {}
+        : m_screen(screen), m_display(display), m_fields(fields), m_cells(screen.m_rows * screen.m_cols) {
+        // Every field starts after an attribute cell or at a row start.
+        m_made.reserve(CountAttributeCells(screen.Chars()) + static_cast<std::size_t>(screen.m_rows));
+    }
 
     bool Run() {
         const int n = m_cells;
@@ -57,14 +61,26 @@ public:
         const int end = m_screen.IsAttributeCell(n - 1) ? n : n + 1;
         // The screen's last field goes on in its first cell, like a row end.
         NoteContinuation();
-        const FieldRef last = m_current;
-        Close(end);
-        if (last && !last->Eabs().empty()) m_rowEab = static_cast<std::uint8_t>(last->Eabs()[last->Len() - 1u]);
+        if (const auto eab = Close(end)) m_rowEab = *eab;
+        m_fields.AddRange(std::move(m_made));
         if (!m_screen.IsAttributeCell(0)) ContinueWrappedField();
         return m_empty;
     }
 
 private:
+    // Counted in blocks whose count fits a byte, so that the compiler adds 16 cells at a time.
+    static std::size_t CountAttributeCells(std::span<const std::uint8_t> chars) {
+        constexpr std::size_t kBlock = 240;
+        std::size_t total = 0;
+        for (std::size_t from = 0; from < chars.size(); from += kBlock) {
+            const std::size_t end = std::min(from + kBlock, chars.size());
+            std::uint8_t count = 0;
+            for (std::size_t i = from; i < end; ++i) count = static_cast<std::uint8_t>(count + (chars[i] == TOrv5250display::kAttrChar));
+            total += count;
+        }
+        return total;
+    }
+
     // Position p (1-based, cell p - 1): the first rule that applies.
     void Visit(int p, bool rowStart) {
         if (m_screen.IsAttributeCell(p - 1) && m_formatEnd <= p && p < m_cells) {
@@ -79,7 +95,7 @@ private:
 
     // A field of the rebuild. Its attributes and text are stored right after, so the second
     // construction phase (an empty text through SetData) would be undone at once.
-    FieldRef NewField() const { return std::make_shared<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows); }
+    FieldRef NewField() const { return CreateBareField<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows); }
 
     // The set as it is, then once more through the field's own rules, as assigning a
     // field's attributes to themselves does. The rules depend on the set alone, so answers
@@ -95,9 +111,7 @@ private:
     }
 
     void Open(int pos) {
-        auto field = NewField();
-        field->SetLen(0);
-        field->SetPos(static_cast<std::int16_t>(pos));
+        TOrv5250Field* const field = Append(NewField(), pos);
         const int attrCell = pos == 1 ? 0 : pos - 2;
         TORVFieldAttribute attr = k5250StartSet;
         std::uint8_t eab = field->Eab();
@@ -109,20 +123,15 @@ private:
         Apply5250AttrByte(m_screen.m_attrs[static_cast<std::size_t>(attrCell)], attr, eab);
         field->StoreAttr(attr);
         field->SetEab(eab);
-        Append(std::move(field));
     }
 
     // A field that reaches the row end goes on as a new field with its attributes.
     void StartRow(int pos) {
         NoteContinuation();
-        const FieldRef closed = m_current;
-        Close(pos);
-        if (closed && !closed->Eabs().empty()) m_rowEab = static_cast<std::uint8_t>(closed->Eabs()[closed->Len() - 1u]);
-        auto field = NewField();
+        if (const auto eab = Close(pos)) m_rowEab = *eab;
+        TOrv5250Field* const field = Append(NewField(), pos);
         field->StoreAttr(m_rowAttr);
         field->SetEab(m_rowEab);
-        field->SetPos(static_cast<std::int16_t>(pos));
-        Append(std::move(field));
     }
 
     // What a field that goes on past a row end (or the screen end) carries on with.
@@ -131,19 +140,25 @@ private:
         m_rowEab = m_current ? m_current->Eab() : kRowStartEab;
     }
 
-    void Append(FieldRef field) {
-        m_fields.Add(field);
-        m_current = std::move(field);
+    // The new field starting at pos becomes the one being built.
+    TOrv5250Field* Append(FieldRef field, int pos) {
+        field->SetPos(static_cast<std::int16_t>(pos));
+        m_current = field.get();
+        m_currentPos = pos;
+        m_made.push_back(std::move(field));
+        return m_current;
     }
 
-    void Close(int pos) {
-        if (!m_current) return;
-        const FieldRef field = std::exchange(m_current, nullptr);
-        const int start = field->GetPos();
+    // Ends the field being built before pos and answers the highlight of its last data
+    // cell; a field without cells is dropped, and then there is no answer.
+    std::optional<std::uint8_t> Close(int pos) {
+        if (!m_current) return std::nullopt;
+        TOrv5250Field* const field = std::exchange(m_current, nullptr);
+        const int start = m_currentPos;
         const int len = pos - start;
         if (len <= 0) {
-            m_fields.Delete(m_fields.IndexOf(field.get()));
-            return;
+            m_made.pop_back();  // the field being built is always the last one made
+            return std::nullopt;
         }
         field->SetLen(static_cast<std::int16_t>(len));
         field->SetEabs(CellEabs(start, len, field->Eab()));
@@ -155,33 +170,64 @@ private:
         if (text.find_first_not_of(' ') != std::string_view::npos) m_empty = false;
         field->PutData(text);
         AssignAttr(*field, field->Attr());
+        return static_cast<std::uint8_t>(field->Eabs()[static_cast<std::size_t>(len) - 1]);
     }
 
-    // One byte per position start .. start + len; the cell after the field counts too.
+    // One byte per position start .. start + len; the cell after the field counts too. Data
+    // cells (attribute 0) repeat the highlight before them and attribute cells show 0x20, so
+    // the bytes are filled with the highlight in effect and the few attribute cells put in.
     std::string CellEabs(int start, int len, std::uint8_t first) const {
-        std::string eabs(static_cast<std::size_t>(len) + 1, '\0');
+        std::string eabs(static_cast<std::size_t>(len) + 1, static_cast<char>(first));
         std::uint8_t eab = first;
-        const int onScreen = std::min(len + 1, m_cells - (start - 1));
+        const auto onScreen = static_cast<std::size_t>(std::max(std::min(len + 1, m_cells - (start - 1)), 0));
         const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
         const std::uint8_t* chars = m_screen.m_chars.data() + (start - 1);
         char* out = eabs.data();
-        for (int i = 0; i < onScreen; ++i) {
-            if (attrs[i] != 0) eab = Cell5250Eab(attrs[i], eab);  // data cells (0) repeat the one before
-            out[i] = static_cast<char>(chars[i] == TOrv5250display::kAttrChar ? 0x20 : eab);
+        for (std::size_t i = 0; i < onScreen;) {
+            const std::size_t runEnd = NextNonZero(attrs, i, onScreen);
+            if (eab != first) std::memset(out + i, eab, runEnd - i);
+            MarkAttributeCells(chars, out, i, runEnd);
+            if (runEnd == onScreen) break;
+            eab = Cell5250Eab(attrs[runEnd], eab);
+            out[runEnd] = static_cast<char>(chars[runEnd] == TOrv5250display::kAttrChar ? 0x20 : eab);
+            i = runEnd + 1;
         }
-        for (int i = std::max(onScreen, 0); i <= len; ++i) out[i] = static_cast<char>(eab);
+        if (eab != first) std::memset(out + onScreen, eab, static_cast<std::size_t>(len) + 1 - onScreen);
         return eabs;
+    }
+
+    // 0x20 for the attribute cells among chars[from, end).
+    static void MarkAttributeCells(const std::uint8_t* chars, char* out, std::size_t from, std::size_t end) {
+        while (from < end) {
+            const void* hit = std::memchr(chars + from, TOrv5250display::kAttrChar, end - from);
+            if (!hit) return;
+            from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - chars);
+            out[from++] = 0x20;
+        }
+    }
+
+    // The first index in [from, end) whose byte is not 0, or end; eight bytes at a time.
+    static std::size_t NextNonZero(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
+        while (from + 8 <= end && Word(bytes + from) == 0) from += 8;
+        while (from < end && bytes[from] == 0) ++from;
+        return from;
+    }
+
+    static std::uint64_t Word(const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
     }
 
     // The field's characters up to the last one that is not null, nulls before it blanks;
     // the copy takes the blanks too.
     std::string_view Text(int start, int len) {
-        const auto from = static_cast<std::size_t>(start - 1);
-        auto& chars = m_screen.m_chars;
-        std::size_t end = from + static_cast<std::size_t>(len);
-        while (end > from && chars[end - 1] == 0) --end;
-        for (std::uint8_t* c = chars.data() + from; c < chars.data() + end; ++c) *c = *c != 0 ? *c : ' ';
-        return {reinterpret_cast<const char*>(chars.data() + from), end - from};
+        std::uint8_t* const cells = m_screen.m_chars.data() + (start - 1);
+        auto end = static_cast<std::size_t>(len);
+        while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
+        while (end > 0 && cells[end - 1] == 0) --end;
+        for (std::size_t i = 0; i < end; ++i) cells[i] = cells[i] != 0 ? cells[i] : ' ';
+        return {reinterpret_cast<const char*>(cells), end};
     }
 
     // Without an attribute in the first cell, the first field continues the screen's last
@@ -208,7 +254,10 @@ private:
     const TOrv5250display& m_display;
     THostFields& m_fields;
     const int m_cells;
-    FieldRef m_current;
+    // The fields of the walk, added to the list in one go at its end.
+    std::vector<FieldPtr> m_made;
+    TOrv5250Field* m_current = nullptr;  // the field being built, the last of m_made
+    int m_currentPos = 0;                // its position
     int m_formatEnd = -1;  // position after the format-table field being walked
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;

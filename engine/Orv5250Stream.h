@@ -177,7 +177,9 @@ private:
     OrderFlow InvalidOrder(std::uint8_t order, WtdState& st);
     Cells ScreenCells();
     void WriteData(std::uint8_t byte, WtdState& st);
-    void WriteData(std::uint8_t byte, WtdState& st, const Cells& cells) const;
+    // Writes the data bytes (characters and attributes) that bytes starts with, from the
+    // write address on, and answers how many there were.
+    std::size_t WriteDataRun(std::span<const std::uint8_t> bytes, WtdState& st, const Cells& cells) const;
     // The write address moves on, from the last cell to the first.
     void NextAddress(WtdState& st) const;
     void WriteCell(int cell, std::uint8_t ch, std::uint8_t flag, std::uint8_t attrCell);

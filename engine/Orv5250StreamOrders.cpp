@@ -1,6 +1,8 @@
 // TOrv5250stream: Write to Display with its orders, and the control characters that Write to
 // Display shares with the read commands.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "engine/Orv5250Stream.h"
 
@@ -34,8 +36,21 @@ constexpr std::uint8_t kResequenceByte = 2;  // index in the header bytes
 constexpr std::uint8_t kErrorRowByte = 3;
 constexpr std::uint8_t kCursorProgression = 0x88;  // FCW: cursor progression
 
-bool IsData(std::uint8_t b) { return b == 0x00 || (b >= 0x1F && b <= 0xFE); }
-bool IsAttribute(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+constexpr bool IsData(std::uint8_t b) { return b == 0x00 || (b >= 0x1F && b <= 0xFE); }
+constexpr bool IsAttribute(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+
+// What a byte of a Write to Display is, looked up once per byte in the runs of data.
+enum class ByteKind : std::uint8_t { Order, Character, Attribute };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        kinds[static_cast<std::size_t>(b)] =
+            !IsData(byte) ? ByteKind::Order : IsAttribute(byte) ? ByteKind::Attribute : ByteKind::Character;
+    }
+    return kinds;
+}();
 
 }  // namespace
 
@@ -65,11 +80,8 @@ TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
         if (*order == kEscape) break;
         acted = true;
         // Runs of data bytes, the bulk of a screen, go straight to the planes.
-        const auto rest = in.Rest();
-        std::size_t run = 0;
-        while (run < rest.size() && IsData(rest[run])) WriteData(rest[run++], st, cells);
-        if (run > 0) {
-            in.Skip(run);
+        if (kByteKinds[*order] != ByteKind::Order) {
+            in.Skip(WriteDataRun(in.Rest(), st, cells));
             continue;
         }
         in.Take();
@@ -132,21 +144,52 @@ TOrv5250stream::Cells TOrv5250stream::ScreenCells() {
     return Cells{m_screen->Chars().data(), m_screen->Flags().data(), m_screen->AttrCells().data(), m_screen->GetSize()};
 }
 
-void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st) { WriteData(byte, st, ScreenCells()); }
-
-inline void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st, const Cells& cells) const {
-    const auto c = static_cast<std::size_t>(st.address);
+void TOrv5250stream::WriteData(std::uint8_t byte, WtdState& st) {
     if (IsAttribute(byte)) {
         st.attribute = byte;
-        cells.chars[c] = TOrv5250display::kAttrChar;
-        cells.flags[c] = byte;
-        cells.attrs[c] = byte;
+        WriteCell(st.address, TOrv5250display::kAttrChar, byte, byte);
     } else {
-        cells.chars[c] = InboundTable()[byte];
-        cells.flags[c] = st.attribute;
-        cells.attrs[c] = 0;
+        WriteCell(st.address, InboundTable()[byte], st.attribute, 0);
     }
-    if (++st.address >= cells.size) st.address = 0;
+    NextAddress(st);
+}
+
+// The state lives in locals: stores through the byte planes may alias anything, so members
+// and references would be read again for every byte. Characters go a stretch at a time, up
+// to the next byte that is not one or the screen end, where the address wraps.
+std::size_t TOrv5250stream::WriteDataRun(std::span<const std::uint8_t> bytes, WtdState& st, const Cells& cells) const {
+    const TranslationTable& table = InboundTable();
+    const auto size = static_cast<std::size_t>(cells.size);
+    auto address = static_cast<std::size_t>(st.address);
+    std::uint8_t attribute = st.attribute;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::uint8_t byte = bytes[i];
+        const ByteKind kind = kByteKinds[byte];
+        if (kind == ByteKind::Order) break;
+        if (kind == ByteKind::Attribute) {
+            attribute = byte;
+            cells.chars[address] = TOrv5250display::kAttrChar;
+            cells.flags[address] = byte;
+            cells.attrs[address] = byte;
+            ++i;
+            if (++address >= size) address = 0;
+            continue;
+        }
+        const std::size_t limit = std::min(bytes.size() - i, size - address);
+        const std::uint8_t* const in = bytes.data() + i;
+        std::uint8_t* const out = cells.chars + address;
+        std::size_t n = 0;
+        for (; n < limit && kByteKinds[in[n]] == ByteKind::Character; ++n) out[n] = table[in[n]];
+        std::memset(cells.flags + address, attribute, n);
+        std::memset(cells.attrs + address, 0, n);
+        i += n;
+        address += n;
+        if (address >= size) address = 0;
+    }
+    st.address = static_cast<int>(address);
+    st.attribute = attribute;
+    return i;
 }
 
 void TOrv5250stream::NextAddress(WtdState& st) const {
@@ -369,13 +412,13 @@ void TOrv5250stream::SyncFieldData() {
     for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
         auto* entry = m_screen->Field(k);
         if (!entry) continue;
-        const int first = m_screen->FirstDataCell(*entry);
+        char* const data = entry->Data.data();
         const int onScreen = m_screen->DataCellsOnScreen(*entry);
-        for (int i = 0; i < onScreen; ++i) {
-            const std::uint8_t ch = chars[static_cast<std::size_t>(first + i)];
-            if (ch != 0) entry->Data[static_cast<std::size_t>(i)] = static_cast<char>(ch);
+        if (onScreen > 0) {
+            const std::uint8_t* const cells = chars.data() + m_screen->FirstDataCell(*entry);
+            for (int i = 0; i < onScreen; ++i) data[i] = cells[i] != 0 ? static_cast<char>(cells[i]) : data[i];
         }
-        entry->Data[entry->Length] = '\0';
+        data[entry->Length] = '\0';
     }
 }
 

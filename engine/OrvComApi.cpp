@@ -70,14 +70,6 @@ std::uint8_t ValidThreadMode(std::uint32_t mode) {
     return oneBit ? static_cast<std::uint8_t>(mode) : 0;
 }
 
-std::vector<FieldPtr> Snapshot(const THostFields& list) {
-    auto guard = list.Guard();
-    std::vector<FieldPtr> fields;
-    fields.reserve(static_cast<std::size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) fields.push_back(list.Items(i));
-    return fields;
-}
-
 int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
@@ -580,7 +572,7 @@ std::shared_ptr<IOrvFieldsInfo> TOrvComApi::NewScreen() {
     const std::int32_t counter = ++m_screenCounter;
     // An empty screen nobody typed into is replaced rather than kept.
     if (m_screenEmpty && !m_history.empty()) {
-        const auto edit = Snapshot(*m_history.front()->EditFields());
+        const auto edit = m_history.front()->EditFields()->Snapshot();
         if (std::none_of(edit.begin(), edit.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); })) {
             m_history.pop_front();
         }
@@ -665,7 +657,7 @@ void TOrvComApi::BuildEditFields(THostFields& fields, THostFields& editFields, b
     editFields.SetCols(fields.Cols());
     editFields.SetRows(fields.Rows());
     editFields.SetAidText(fields.AidText());
-    const auto all = Snapshot(fields);
+    const auto all = fields.Snapshot();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         const auto& field = *it;
         if (field->GetEditable() && field->Len() > 0) {
@@ -676,7 +668,7 @@ void TOrvComApi::BuildEditFields(THostFields& fields, THostFields& editFields, b
     }
     editFields.SetCursorPos(fields.CursorPos());
 
-    const auto edit = Snapshot(editFields);
+    const auto edit = editFields.Snapshot();
     int group = -1;
     for (std::size_t i = 0; i < edit.size(); ++i) {
         // Links left by an earlier list the field was in would point into the wrong list.
@@ -716,7 +708,7 @@ void TOrvComApi::JoinFields(const THostFields& fields, THostFields& joinedList, 
     const int rows = fields.Rows();
     FieldPtr joined;
     int previousEnd = -1;
-    for (const auto& field : Snapshot(fields)) {
+    for (const auto& field : fields.Snapshot()) {
         const int pos = field->GetPos();
         if (joined && pos == previousEnd) {
             joined->AddPart(field);
@@ -770,7 +762,7 @@ void TOrvComApi::SplitFields(const THostFields& fields, THostFields& splitList, 
 bool TOrvComApi::IsFieldModified(const TOrvField* field) { return field && (field->Template() & 0x80) != 0; }
 
 bool TOrvComApi::AnyFieldModified() const {
-    const auto edit = Snapshot(*GetEditFields());
+    const auto edit = GetEditFields()->Snapshot();
     return std::any_of(edit.begin(), edit.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); });
 }
 
@@ -832,7 +824,7 @@ void TOrvComApi::SetText(int to, const std::string& text) {
 }
 
 void TOrvComApi::PutText(int row, int col, const std::string& text) {
-    for (const auto& field : Snapshot(*GetHostFields())) {
+    for (const auto& field : GetHostFields()->Snapshot()) {
         if (!field->GetEditable() || field->Row() != row) continue;
         if (col < field->Col() || col > field->Col() + field->Len() - 1) continue;
         field->SetData(std::string(static_cast<std::size_t>(col - field->Col()), ' ') + text);
@@ -879,7 +871,7 @@ void TOrvComApi::SendKeys(const std::string& text) {
 void TOrvComApi::RunKeyList(const std::vector<std::string>& items) {
     const auto fields = GetHostFields();
     const auto edit = GetEditFields();
-    int cursor = CursorFieldIndex(Snapshot(*edit), edit->CursorPos());
+    int cursor = CursorFieldIndex(edit->Snapshot(), edit->CursorPos());
     for (const auto& item : items) {
         if (item.size() > 2 && item.front() == '{' && item.back() == '}') {
             SetAidKey(0);
@@ -903,7 +895,7 @@ void TOrvComApi::RunToken(std::string_view inner, THostFields& fields, THostFiel
     const bool erase = key == "ERASEFIELD";
     const bool backspace = key == "BACKSPACE";
     if (!forward && !back && !erase && !backspace) return;
-    const auto list = Snapshot(edit);
+    const auto list = edit.Snapshot();
     if (cursor < 0 || static_cast<std::size_t>(cursor) >= list.size()) throw InvalidCursor();
     const int count = static_cast<int>(list.size());
     if (forward || back) {
@@ -919,7 +911,7 @@ void TOrvComApi::RunToken(std::string_view inner, THostFields& fields, THostFiel
 
 void TOrvComApi::TypeIntoFields(THostFields& edit, int index, std::string text) {
     text = UndoubleAt(text);
-    const auto list = Snapshot(edit);
+    const auto list = edit.Snapshot();
     const int count = static_cast<int>(list.size());
     if (count == 0 || index < 0 || index >= count) throw InvalidCursor();
     int idle = 0;  // fields passed without room; a lap of them ends typing

@@ -163,6 +163,15 @@ std::shared_ptr<T> CreateField(int cols, int rows) {
     return field;
 }
 
+// For screen builders that store every attribute and the text of a new field right after
+// making it: Init's empty text through SetData would be undone at once, so it is left out.
+// Everything else uses CreateField.
+template <class T>
+std::shared_ptr<T> CreateBareField(int cols, int rows) {
+    static_assert(std::is_base_of_v<TOrvField, T>);
+    return std::make_shared<T>(cols, rows);
+}
+
 template <class T>
 inline constexpr TOrvFieldClass FieldClassOf = [](int cols, int rows) -> FieldPtr { return CreateField<T>(cols, rows); };
 

@@ -81,6 +81,31 @@ TEST(THostFields, AddInsertDeleteIndexOf) {
     EXPECT_THROW(list->Add(nullptr), std::invalid_argument);
 }
 
+TEST(THostFields, RangesGoInWholeOrNotAtAll) {
+    const auto list = Screen(24, 80, {{1, 1, 3, "A", false}, {1, 10, 3, "D", false}});
+    const auto made = [](const char* text) {
+        auto f = CreateField<TOrvField>(80, 24);
+        f->SetLen(3);
+        f->SetData(text);
+        return FieldPtr(std::move(f));
+    };
+    list->InsertRange(1, {made("B"), made("C")});
+    list->AddRange({made("E")});
+    list->AddRange({});
+    std::string order;
+    for (const auto& f : list->Snapshot()) order += f->GetData();
+    EXPECT_EQ("ABCDE", order);
+
+    EXPECT_THROW(list->AddRange({made("X"), nullptr}), std::invalid_argument);
+    EXPECT_THROW(list->InsertRange(6, {made("X")}), std::out_of_range);
+    EXPECT_THROW(list->InsertRange(-1, {made("X")}), std::out_of_range);
+    EXPECT_EQ(5, list->Count());
+
+    const auto empty = THostFields::Create();
+    empty->InsertRange(0, {made("F"), made("G")});
+    EXPECT_EQ("G", empty->Items(1)->GetData());
+}
+
 TEST(THostFields, EmptyingClearsFieldsSetAndKeepsHandedOutFields) {
     for (const bool clear : {false, true}) {
         const auto list = Screen(24, 80, {{1, 1, 5, "KEPT", true}});
