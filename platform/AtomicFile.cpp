@@ -41,22 +41,6 @@ std::string TargetPath(const std::string& path) {
     return path;
 }
 
-int CreateTemporary(const std::string& path, std::string& tempPath) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        std::array<char, 16> suffix{};
-        std::snprintf(suffix.data(), suffix.size(), "%08x", static_cast<unsigned>(random()));
-        tempPath = folder + "." + base + "." + suffix.data() + ".tmp";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -74,7 +58,7 @@ int WriteAll(int fd, std::string_view bytes) {
 int WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string target = TargetPath(path);
     std::string tempPath;
-    Descriptor fd(CreateTemporary(target, tempPath));
+    Descriptor fd(CreateTemporaryBeside(target, O_WRONLY, tempPath));
     if (fd.Get() < 0) return errno;
     int error = 0;
     struct stat old {};
@@ -84,6 +68,22 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) ::unlink(tempPath.c_str());
     return error;
+}
+
+int CreateTemporaryBeside(const std::string& path, int accessFlags, std::string& tempPath) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        std::array<char, 16> suffix{};
+        std::snprintf(suffix.data(), suffix.size(), "%08x", static_cast<unsigned>(random()));
+        tempPath = folder + "." + base + "." + suffix.data() + ".tmp";
+        const int fd = ::open(tempPath.c_str(), accessFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace orv

@@ -13,4 +13,9 @@ namespace orv {
 // that failed; the temporary file is then removed.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// Creates a new file beside path under a random hidden name ("." + name + ".XXXXXXXX.tmp"),
+// opened with the given access flags (O_WRONLY or O_RDWR) and the default permissions. Returns
+// its descriptor and fills tempPath, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& path, int accessFlags, std::string& tempPath);
+
 }  // namespace orv

@@ -1,16 +1,15 @@
 #include "platform/CompoundDocument.h"
 
 #include "platform/AnsiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileShareLock.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,7 +18,6 @@
 namespace orv {
 namespace {
 
-constexpr int kTempNameAttempts = 16;  // names are random; a clash this often means something else is wrong
 
 // Closes its descriptor unless released.
 class Descriptor final {
@@ -118,19 +116,9 @@ HRESULT WriteAll(int fd, const std::string& path, std::span<const std::uint8_t> 
 
 // A new file beside path, created with the default permissions (so the umask applies).
 HRESULT CreateTemporary(const std::string& path, std::string& tempPath, Descriptor& fd) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        std::array<char, 16> suffix{};
-        std::snprintf(suffix.data(), suffix.size(), "%08x", static_cast<unsigned>(random()));
-        tempPath = folder + "." + base + "." + suffix.data() + ".tmp";
-        fd.Reset(open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.Get() >= 0) return S_OK;
-        if (errno != EEXIST) return ErrnoResult(errno, path, STG_E_WRITEFAULT);
-    }
-    return STG_E_WRITEFAULT;
+    fd.Reset(CreateTemporaryBeside(path, O_RDWR, tempPath));
+    if (fd.Get() >= 0) return S_OK;
+    return errno == EEXIST ? STG_E_WRITEFAULT : ErrnoResult(errno, path, STG_E_WRITEFAULT);
 }
 
 // Writes image to a temporary file, locks it as access says, and renames it to path; an
