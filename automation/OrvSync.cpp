@@ -1,6 +1,7 @@
 #include "automation/OrvSync.h"
 
 #include "engine/IOrvTrace.h"
+#include "engine/LogLevels.h"
 #include "engine/OrvComApi.h"
 #include "engine/Variant.h"
 #include "platform/Dispatcher.h"
@@ -18,7 +19,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kLogLevel = 5;
 constexpr std::uint8_t kCallEntered = 4;  // trace record types
 constexpr std::uint8_t kCallLeft = 5;
 
@@ -161,14 +161,14 @@ public:
             m_sync.m_cancel.Reset();
         }
         if (recordFirst) m_record.emplace(m_sync, m_text.call, m_text.left, true);
-        m_session.WriteLog(kLogLevel, "Entering " + m_text.head + "timeout=" + std::to_string(timeoutMs) + m_text.tail + ")");
+        m_session.WriteLog(kLogWaits, "Entering " + m_text.head + "timeout=" + std::to_string(timeoutMs) + m_text.tail + ")");
         if (!recordFirst) m_record.emplace(m_sync, m_text.call, m_text.left, true);
     }
 
     ~Frame() {
         const Variant& result = m_record->result;
         const std::string shown = result.Kind() == VariantKind::Bool ? BoolText(result.Bool()) : std::to_string(result.Int());
-        m_session.WriteLog(kLogLevel, "Leaving " + m_text.head + "timeout=" + std::to_string(Remaining()) +
+        m_session.WriteLog(kLogWaits, "Leaving " + m_text.head + "timeout=" + std::to_string(Remaining()) +
                                           m_text.tail + "):" + shown);
         m_record.reset();
         --m_sync.m_depth;
@@ -283,7 +283,7 @@ TOrvSync::Outcome TOrvSync::WaitEvents(std::initializer_list<Event*> events, int
 // ---- Notification handlers ----
 
 void TOrvSync::DoConnect(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnConnect");
+    sender.WriteLog(kLogWaits, "OnConnect");
     m_unlocked.Reset();
     m_screen.Reset();
     m_snapshot = sender.ScreenCounter();
@@ -293,14 +293,14 @@ void TOrvSync::DoConnect(TOrvComApi& sender) {
 }
 
 void TOrvSync::DoConnectFail(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnConnectFail");
+    sender.WriteLog(kLogWaits, "OnConnectFail");
     m_unlocked.Set();
     m_disconnected.Set();
     m_connected.Reset();
 }
 
 void TOrvSync::DoDisconnect(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnDisconnect");
+    sender.WriteLog(kLogWaits, "OnDisconnect");
     m_screen.Set();
     m_unlocked.Set();
     m_disconnected.Set();
@@ -308,31 +308,31 @@ void TOrvSync::DoDisconnect(TOrvComApi& sender) {
 }
 
 void TOrvSync::DoSessionState(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnSessionState");
+    sender.WriteLog(kLogWaits, "OnSessionState");
     m_sessionState.Set();
 }
 
 void TOrvSync::DoScreenAvailable(TOrvComApi& sender) {
     m_screen.Set();
-    sender.WriteLog(kLogLevel, "OnScreenAvailable");
+    sender.WriteLog(kLogWaits, "OnScreenAvailable");
     // A screen wait in another thread takes its snapshot before this notification goes on.
     std::scoped_lock pass(m_waitLock);
 }
 
 void TOrvSync::DoLock(TOrvComApi& sender) {
     m_locked = true;
-    sender.WriteLog(kLogLevel, "OnLock");
+    sender.WriteLog(kLogWaits, "OnLock");
     m_unlocked.Reset();
 }
 
 void TOrvSync::DoUnlock(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnUnlock");
+    sender.WriteLog(kLogWaits, "OnUnlock");
     m_unlocked.Set();
     m_locked = false;
 }
 
 void TOrvSync::DoSendAid(TOrvComApi& sender) {
-    sender.WriteLog(kLogLevel, "OnSendAid: " + sender.GetAidString());
+    sender.WriteLog(kLogWaits, "OnSendAid: " + sender.GetAidString());
     m_screen.Reset();
     m_snapshot = sender.ScreenCounter();
 }
@@ -503,7 +503,7 @@ bool TOrvSync::WaitForStartDoc(int timeoutMs) { return WaitDocument("WaitForStar
 bool TOrvSync::WaitForEndDoc(int timeoutMs) { return WaitDocument("WaitForEndDoc", m_endDocument, timeoutMs); }
 
 int TOrvSync::Search(TOrvComApi& session, std::span<const std::string> values, bool reportEach) {
-    session.WriteLog(kLogLevel, "Entering SearchString");
+    session.WriteLog(kLogWaits, "Entering SearchString");
     std::vector<std::string> rows;
     {
         session.LockScreen();
@@ -524,9 +524,9 @@ int TOrvSync::Search(TOrvComApi& session, std::span<const std::string> values, b
         }
     }
     if (reportEach) {
-        session.WriteLog(kLogLevel, "Leaving SearchString");
+        session.WriteLog(kLogWaits, "Leaving SearchString");
     } else if (found < 0) {
-        session.WriteLog(kLogLevel, "Leaving SearchString Result=False");
+        session.WriteLog(kLogWaits, "Leaving SearchString Result=False");
     }
     return found;
 }
@@ -540,11 +540,11 @@ bool TOrvSync::SendKeys(std::string_view keys) {
     bool ok = false;
     {
         CallRecord record(*this, "SendKeys(\"" + shown + "\")", {}, false);
-        session->WriteLog(kLogLevel, "Entering SendKeys(Keys=" + shown + ")");
+        session->WriteLog(kLogWaits, "Entering SendKeys(Keys=" + shown + ")");
         struct Leave {
             TOrvComApi& session;
             const std::string& shown;
-            ~Leave() { session.WriteLog(kLogLevel, "Leaving SendKeys(Keys=" + shown + ")"); }
+            ~Leave() { session.WriteLog(kLogWaits, "Leaving SendKeys(Keys=" + shown + ")"); }
         } leave{*session, shown};
         if (!session->IsConnected()) return false;
         ok = true;
@@ -553,7 +553,7 @@ bool TOrvSync::SendKeys(std::string_view keys) {
             const std::string part(keys.substr(0, mark.pos));
             if (!part.empty()) {
                 const std::string partShown = HasHiddenInput(*session) ? MaskTyped(part) : part;
-                session->WriteLog(kLogLevel, "Sending OrvCom.SendKeys(DataString=" + partShown + ")");
+                session->WriteLog(kLogWaits, "Sending OrvCom.SendKeys(DataString=" + partShown + ")");
                 session->SendKeys(part);
             }
             if (mark.pos == std::string_view::npos) break;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/HeadlessTlsClientHost.h"
+#include "engine/LogLevels.h"
 #include "engine/OrvFechaLogg.h"
 #include "engine/OrvIntfLogg.h"
 #include "engine/OrvStream.h"
@@ -20,11 +21,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kLogErrors = 1;
-constexpr int kLogSettings = 2;
-constexpr int kLogEvents = 4;
-constexpr int kLogDumps = 6;
-constexpr int kDebugOn = 9;
 
 constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
@@ -653,7 +649,7 @@ bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
 
 bool TOrvTelnet::Debug() const { return LogLevel() != 0; }
 
-void TOrvTelnet::SetDebug(bool value) { SetDebugLevel(value ? kDebugOn : 0); }
+void TOrvTelnet::SetDebug(bool value) { SetDebugLevel(value ? kLogExits : 0); }
 
 std::string TOrvTelnet::DebugDir() const { return LogDir(); }
 

@@ -1,5 +1,7 @@
 #include "engine/TelnetMachine.h"
 
+#include "engine/LogLevels.h"
+
 #include <algorithm>
 #include <string>
 
@@ -15,9 +17,6 @@ constexpr const char* kTnStreamSent = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kGatewaySent = "GATEWAY SENT (ASCII): %d BYTES";
 constexpr const char* kInvalidTermType = "Invalid Terminal Type or LU Name";
 
-constexpr int kLogErrors = 1;
-constexpr int kLogAnswers = 2;
-constexpr int kLogDumps = 6;
 
 // The answers a plain session gives, by the verb received; 0 = no answer. The conditional
 // cases (END-OF-RECORD in a "VT" session, NEW-ENVIRON, TN3270E) are adjusted in AnswerFor.
@@ -269,7 +268,7 @@ void TelnetMachine::ApplyOption(std::uint8_t verb, std::uint8_t option) {
 void TelnetMachine::Answer(std::uint8_t verb, std::uint8_t option) {
     const std::array<std::uint8_t, 2> answer{verb, option};
     if (option != kOptTimingMark && m_lastAnswer == answer) return;
-    m_host.Log(kLogAnswers, Format("Answer(%s, %s)", TelnetVerbName(verb), TelnetOptionName(option)));
+    m_host.Log(kLogSettings, Format("Answer(%s, %s)", TelnetVerbName(verb), TelnetOptionName(option)));
     m_lastAnswer = answer;
     const std::uint8_t bytes[] = {kIac, verb, option};
     m_host.Dump(kLogDumps, Format(kTnStreamSent, 3), bytes);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/LogLevels.h"
 #include "engine/OrvIntfLogg.h"
 #include "engine/OrvStreamBase.h"
 #include "engine/OrvTelnet.h"
@@ -15,10 +16,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kLogErrors = 1;
-constexpr int kLogConnect = 3;
-constexpr int kLogDumps = 6;
-constexpr int kLogExits = 9;
 
 constexpr const char* kReceivedEbcdic = "TN STREAM RECEIVED (EBCDIC): %d BYTES";
 constexpr const char* kReceivedAscii = "TN STREAM RECEIVED (ASCII): %d BYTES";

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/LogLevels.h"
 #include "engine/OrvExceptions.h"
 #include "engine/OrvStrConsts.h"
 #include "platform/Format.h"
@@ -24,11 +25,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kLogErrors = 1;
-constexpr int kLogTls = 3;
-constexpr int kLogVerify = 4;
-constexpr int kLogFileKind = 7;
-constexpr int kLogDetails = 8;
 
 constexpr const char* kValidate = "TOrvTelnet.SSLssbCertificateValidate: ";
 constexpr const char* kNeeded = "TOrvTelnet.SSLssbCertificateNeededEx";
@@ -246,7 +242,7 @@ bool TlsTransport::Handshake(const std::string& host, SteadyClock::time_point de
         return FailConnect(TransportFault::TlsSetup, "The host name cannot be checked: " + OpenSslErrorText());
     SSL_set_connect_state(ssl);
 
-    m_host.WriteLog(kLogTls, std::string(kValidate) + "Begin");
+    m_host.WriteLog(kLogConnect, std::string(kValidate) + "Begin");
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_connect(ssl);
@@ -279,7 +275,7 @@ void TlsTransport::FillCipherInfo() {
         while (!info.description.empty() && (info.description.back() == '\n' || info.description.back() == ' '))
             info.description.pop_back();
     }
-    m_host.WriteLog(kLogTls, "TOrvTelnet.SSLssbCiphersNegotiated");
+    m_host.WriteLog(kLogConnect, "TOrvTelnet.SSLssbCiphersNegotiated");
     OnStatus(Format("SSL cipher: %s, %s, %d bits", info.name.c_str(), info.version.c_str(), info.bits));
     std::scoped_lock lock(m_lock);
     m_results.SSLCipherInfo = std::move(info);
@@ -287,11 +283,11 @@ void TlsTransport::FillCipherInfo() {
 
 void TlsTransport::LogCertificateSummary() {
     const TlsResults results = Results();
-    m_host.WriteLog(kLogTls, kValidate + ("Issuer=" + results.SSLCertificateIssuer));
-    m_host.WriteLog(kLogTls, kValidate + ("Subject=" + results.SSLCertificateSubject));
-    m_host.WriteLog(kLogTls, kValidate + ("Valid Period=" + DateText(results.SSLCertificateValidFrom) + " - " +
+    m_host.WriteLog(kLogConnect, kValidate + ("Issuer=" + results.SSLCertificateIssuer));
+    m_host.WriteLog(kLogConnect, kValidate + ("Subject=" + results.SSLCertificateSubject));
+    m_host.WriteLog(kLogConnect, kValidate + ("Valid Period=" + DateText(results.SSLCertificateValidFrom) + " - " +
                                           DateText(results.SSLCertificateValidTo) + " (yyyy-mm-dd)"));
-    m_host.WriteLog(kLogTls, std::string(kValidate) + "End");
+    m_host.WriteLog(kLogConnect, std::string(kValidate) + "End");
 }
 
 bool TlsTransport::Decide() {
@@ -339,7 +335,7 @@ void TlsTransport::OnVerify(int code, int depth, X509* cert) {
         {"ItsOk", std::string_view(accepted ? "True" : "False")},
         {"ErrMsg", std::string_view(openSslText)},
     };
-    m_host.LogValues(kLogVerify, "TOrvTelnet.SSLVerifyPeer -->", values);
+    m_host.LogValues(kLogEvents, "TOrvTelnet.SSLVerifyPeer -->", values);
 }
 
 void TlsTransport::InfoCallback(const SSL* ssl, int where, int ret) {
@@ -362,7 +358,7 @@ void TlsTransport::InfoCallback(const SSL* ssl, int where, int ret) {
 }
 
 void TlsTransport::OnStatus(const std::string& text) {
-    m_host.WriteLog(kLogDetails, "TOrvTelnet.SSLStatusInfo --> " + text);
+    m_host.WriteLog(kLogTlsDetails, "TOrvTelnet.SSLStatusInfo --> " + text);
     std::scoped_lock lock(m_lock);
     m_results.CipherText += text + "\r\n";
 }
@@ -373,7 +369,7 @@ int TlsTransport::ClientCertCallback(SSL* ssl, X509** cert, EVP_PKEY** key) {
 }
 
 std::string TlsTransport::SSLGetPassword() {
-    m_host.WriteLog(kLogDetails, "TOrvTelnet.SSLGetPassword --> Getting Password");
+    m_host.WriteLog(kLogTlsDetails, "TOrvTelnet.SSLGetPassword --> Getting Password");
     if (!m_settings.SSLEnableDialogs || !m_settings.SSLCertPassword.empty()) return m_settings.SSLCertPassword;
     std::optional<std::string> typed = m_host.AskPassword();
     return typed ? std::move(*typed) : std::string();
@@ -382,19 +378,19 @@ std::string TlsTransport::SSLGetPassword() {
 bool TlsTransport::SupplyClientCertificate(X509** certOut, EVP_PKEY** keyOut) {
     const std::string& certFile = m_settings.SSLCertFile;
     const std::string& keyFile = m_settings.SSLKeyFile;
-    m_host.WriteLog(kLogTls, kNeeded);
+    m_host.WriteLog(kLogConnect, kNeeded);
     const bool pem = HasPemExtension(certFile);
-    m_host.WriteLog(kLogFileKind, std::string(kNeeded) + ": IsPEM? -> " + (pem ? "True" : "False"));
+    m_host.WriteLog(kLogTlsFiles, std::string(kNeeded) + ": IsPEM? -> " + (pem ? "True" : "False"));
     std::string password = pem ? SSLGetPassword() : std::string();
     X509Ptr cert(nullptr, X509_free);
     KeyPtr key(nullptr, EVP_PKEY_free);
     try {
         if (FileExists(certFile)) {
-            m_host.WriteLog(kLogDetails, std::string(kNeeded) + ": Loading SSLCertFile " + certFile);
+            m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLCertFile " + certFile);
             cert = LoadCertificate(certFile, pem, password);
         }
         if (FileExists(keyFile)) {
-            m_host.WriteLog(kLogDetails, std::string(kNeeded) + ": Loading SSLKeyFile " + keyFile);
+            m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLKeyFile " + keyFile);
             key = LoadKey(keyFile, pem, password);
         }
     } catch (const EOrvException& e) {
