@@ -657,17 +657,14 @@ void TOrvComApi::BuildEditFields(THostFields& fields, THostFields& editFields, b
     editFields.SetCols(fields.Cols());
     editFields.SetRows(fields.Rows());
     editFields.SetAidText(fields.AidText());
-    const auto all = fields.Snapshot();
+    const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
     std::vector<FieldPtr> editable;
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const auto& field = *it;
-        if (field->GetEditable() && field->Len() > 0) {
-            editable.push_back(field);
-        } else if (excludeEmptyFields && field->GetData().empty()) {
-            if (const int at = fields.IndexOf(field.get()); at >= 0) fields.Delete(at);
-        }
+    for (const auto& field : fields.Snapshot()) {
+        if (isEditable(*field)) editable.push_back(field);
     }
-    std::reverse(editable.begin(), editable.end());
+    if (excludeEmptyFields) {
+        fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
+    }
     editFields.InsertRange(0, std::move(editable));
     editFields.SetCursorPos(fields.CursorPos());
 
