@@ -8,6 +8,8 @@
 
 #include "engine/HostFields.h"
 #include "engine/Orv3270ScreenCopy.h"
+#include "engine/OrvComApi.h"
+#include "engine/OrvFieldsInfo.h"
 #include "engine/Orv3270Stream.h"
 
 namespace {
@@ -32,7 +34,19 @@ std::vector<std::uint8_t> FormScreen(std::uint8_t command, int cols, int formRow
     return record;
 }
 
-void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record) {
+// The fields as a session derives them: the four lists of a new screen, the first filled,
+// then the edit and joined lists made from it.
+std::int64_t SessionLists(const TOrv3270ScreenCopy& copy) {
+    const auto info = TOrvFieldsInfo::Create();
+    copy.FillFields(*info->Fields());
+    TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
+                                static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
+    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields());
+    return info->Fields()->Count();
+}
+
+void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
+                bool sessionLists = false) {
     TOrv3270stream stream(nullptr, altRows, altCols, 0);
     TOrv3270ScreenCopy copy;
     std::int64_t fieldCount = 0;
@@ -40,9 +54,13 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
         stream.AddData(record);
         if (stream.ProcessData() != TRecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
-        const auto fields = THostFields::Create<TORVFields>();
-        copy.FillFields(*fields);
-        fieldCount = fields->Count();
+        if (sessionLists) {
+            fieldCount = SessionLists(copy);
+        } else {
+            const auto fields = THostFields::Create<TORVFields>();
+            copy.FillFields(*fields);
+            fieldCount = fields->Count();
+        }
         benchmark::DoNotOptimize(fieldCount);
     }
     state.SetItemsProcessed(state.iterations());
@@ -58,5 +76,10 @@ void BM_3270_Screen_27x132(benchmark::State& state) {
     RunScreens(state, 27, 132, FormScreen(0x7E, 132, 27, 30, 40));
 }
 BENCHMARK(BM_3270_Screen_27x132);
+
+void BM_3270_SessionScreen_24x80(benchmark::State& state) {
+    RunScreens(state, 24, 80, FormScreen(0xF5, 80, 20, 20, 12), true);
+}
+BENCHMARK(BM_3270_SessionScreen_24x80);
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "engine/HostFields.h"
 #include "engine/Orv5250Screen.h"
+#include "engine/OrvComApi.h"
+#include "engine/OrvFieldsInfo.h"
 #include "engine/Orv5250Stream.h"
 
 namespace {
@@ -28,32 +30,33 @@ void Put(std::vector<std::uint8_t>& out, std::initializer_list<int> bytes) {
 // A form of 20 rows, each with a caption, a 20-cell input field and a 10-cell output field
 // holding text; the keyboard unlocks at the first input field.
 std::vector<std::uint8_t> FormRecord() {
-    std::vector<std::uint8_t> data;
-    Put(data, {0x04, 0x11, 0x20, 0x08, 0x01, 0x03, 0x00, 0x00, 0x00});
+    // The record header, its length filled in at the end.
+    std::vector<std::uint8_t> record = {0x00, 0x00, 0x12, 0xA0, 0x00, 0x00, 0x04, 0x00, 0x00, 0x03};
+    Put(record, {0x04, 0x11, 0x20, 0x08, 0x01, 0x03, 0x00, 0x00, 0x00});
     for (int row = 2; row <= 21; ++row) {
-        Put(data, {0x11, row, 2, 0x22});
-        for (const char c : std::string_view("Customer field . . :")) data.push_back(static_cast<std::uint8_t>(c | 0x80));
-        Put(data, {0x11, row, 26, 0x1D, 0x40, 0x00, 0x24, 0x00, 20});
-        for (int i = 0; i < 12; ++i) data.push_back(0xC1 + static_cast<std::uint8_t>(i % 9));
-        Put(data, {0x11, row, 50, 0x1D, 0x60, 0x00, 0x20, 0x00, 10});
-        for (int i = 0; i < 10; ++i) data.push_back(0xF0 + static_cast<std::uint8_t>(i));
+        Put(record, {0x11, row, 2, 0x22});
+        for (const char c : std::string_view("Customer field . . :")) record.push_back(static_cast<std::uint8_t>(c | 0x80));
+        Put(record, {0x11, row, 26, 0x1D, 0x40, 0x00, 0x24, 0x00, 20});
+        for (int i = 0; i < 12; ++i) record.push_back(0xC1 + static_cast<std::uint8_t>(i % 9));
+        Put(record, {0x11, row, 50, 0x1D, 0x60, 0x00, 0x20, 0x00, 10});
+        for (int i = 0; i < 10; ++i) record.push_back(0xF0 + static_cast<std::uint8_t>(i));
     }
-    const std::size_t length = data.size() + 10;
-    std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(length >> 8),
-                                        static_cast<std::uint8_t>(length & 0xFF),
-                                        0x12,
-                                        0xA0,
-                                        0x00,
-                                        0x00,
-                                        0x04,
-                                        0x00,
-                                        0x00,
-                                        0x03};
-    record.insert(record.end(), data.begin(), data.end());
+    record[0] = static_cast<std::uint8_t>(record.size() >> 8);
+    record[1] = static_cast<std::uint8_t>(record.size() & 0xFF);
     return record;
 }
 
-void BM_5250_Screen_24x80(benchmark::State& state) {
+// The fields as a session derives them: the four lists of a new screen, the first filled,
+// then the edit and joined lists made from it.
+int SessionLists(const TOrv5250stream& stream, TOrv5250Screen& screen) {
+    const auto info = TOrvFieldsInfo::Create();
+    screen.Rebuild(stream, *info->Fields());
+    TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false, screen.FirstCellIsAttribute() ? 1 : 0);
+    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields());
+    return info->Fields()->Count();
+}
+
+void RunScreens(benchmark::State& state, bool sessionLists) {
     NullLog log;
     TOrv5250stream stream(&log, 24, 80, 0);
     TOrv5250Screen screen;
@@ -61,6 +64,10 @@ void BM_5250_Screen_24x80(benchmark::State& state) {
     for (auto _ : state) {
         stream.AddData(record);
         stream.ProcessData();
+        if (sessionLists) {
+            benchmark::DoNotOptimize(SessionLists(stream, screen));
+            continue;
+        }
         auto fields = THostFields::Create<TORVFields>();
         const bool empty = screen.Rebuild(stream, *fields);
         benchmark::DoNotOptimize(empty);
@@ -69,6 +76,11 @@ void BM_5250_Screen_24x80(benchmark::State& state) {
     if (stream.Display5250().FieldCount() != 40) state.SkipWithError("the form did not define 40 fields");
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_5250_Screen_24x80(benchmark::State& state) { RunScreens(state, false); }
 BENCHMARK(BM_5250_Screen_24x80);
+
+void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, true); }
+BENCHMARK(BM_5250_SessionScreen_24x80);
 
 }  // namespace

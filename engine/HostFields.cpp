@@ -2,7 +2,6 @@
 
 #include "engine/OrvExceptions.h"
 #include "engine/OrvStrConsts.h"
-#include "platform/Format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -44,12 +43,12 @@ std::string LabelChars(std::string_view text) {
     return out;
 }
 
-std::string RowColName(const TOrvField& f) { return Format("R%dC%d", f.Row(), f.Col()); }
+std::string PositionName(const TOrvField& f) { return RowColName(f.Row(), f.Col()); }
 
 // The letters, digits, "$" and "@" of the trimmed text; R<row>C<col> when there are none.
 std::string FieldLabel(const TOrvField& f) {
     std::string label = LabelChars(Trim(f.GetData()));
-    return label.empty() ? RowColName(f) : label;
+    return label.empty() ? PositionName(f) : label;
 }
 
 std::string CaptionLetters(const TOrvField& f) {
@@ -62,7 +61,7 @@ bool IsProtected(const TOrvField& f) { return f.Attr().Contains(A::attProtected)
 bool IsUnprotected(const TOrvField& f) { return f.Attr().Contains(A::attUnProtected); }
 
 bool KeyMatches(const TOrvField& f, std::string_view key) {
-    const std::string rowCol = RowColName(f);
+    const std::string rowCol = PositionName(f);
     return SameText(key, rowCol + "L" + std::to_string(f.Len())) || SameText(key, rowCol) ||
            SameText(key, f.GetName());
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -58,6 +59,10 @@ public:
     void InsertRange(int index, std::vector<FieldPtr> fields);
     // Removes the field from this list; it lives on while anyone else holds it.
     void Delete(int index);
+    // Removes every field for which drop(const TOrvField&) answers true, in one pass under
+    // the lock (drop must not use this list); answers how many went.
+    template <class Pred>
+    int RemoveIf(Pred drop);
     int IndexOf(const TOrvField* field) const;
     int Count() const;
     // The fields as they are now, for a walk that must not hold the lock.
@@ -207,6 +212,12 @@ class TORVFields final : public THostFields {
 public:
     using THostFields::THostFields;
 };
+
+template <class Pred>
+int THostFields::RemoveIf(Pred drop) {
+    auto guard = Guard();
+    return static_cast<int>(std::erase_if(m_fields, [&](const FieldPtr& field) { return drop(std::as_const(*field)); }));
+}
 
 template <class T>
 std::shared_ptr<T> THostFields::Create(const std::shared_ptr<THostFields>& master, bool labelSearch,

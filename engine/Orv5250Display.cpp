@@ -49,7 +49,7 @@ bool TOrv5250display::IsHiddenCell(int cell) const {
 }
 
 int TOrv5250display::LowestFreeIndex() const {
-    const auto free = std::find(m_used.begin() + 1, m_used.end(), false);
+    const auto free = std::find(m_used.begin() + m_firstMaybeFree, m_used.end(), false);
     return free == m_used.end() ? 0 : static_cast<int>(free - m_used.begin());
 }
 
@@ -90,6 +90,7 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
     slot = std::move(entry);
     slot.Data = std::move(data);
     m_used[static_cast<std::size_t>(index)] = true;
+    if (index == m_firstMaybeFree) ++m_firstMaybeFree;
     ++m_fieldCount;
     SetFormatted(true);
     return index;
@@ -99,6 +100,7 @@ void TOrv5250display::RemoveField(int index) {
     if (index < 1 || index > kMaxFields) return;
     if (!m_used[static_cast<std::size_t>(index)]) return;
     m_used[static_cast<std::size_t>(index)] = false;
+    m_firstMaybeFree = std::min(m_firstMaybeFree, index);
     --m_fieldCount;
     const TOrv5250FormatEntry* entry = &m_entries[static_cast<std::size_t>(index)];
     // Only cells still marked with this index: a later field may own some of them now.
@@ -115,6 +117,7 @@ void TOrv5250display::RemoveFieldAt(int cell) { RemoveField(FieldIndexAt(cell));
 void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
     if (left == 0 || top == 0 || right == 0 || bottom == 0) {
         m_used.fill(false);
+        m_firstMaybeFree = 1;
         m_fieldCount = 0;
         m_fieldIndex.fill(0);
         return;

@@ -129,6 +129,7 @@ private:
     // reuse them. Slot 0 is never used.
     std::array<TOrv5250FormatEntry, kMaxFields + 1> m_entries;
     std::array<bool, kMaxFields + 1> m_used{};
+    int m_firstMaybeFree = 1;  // every slot below it is used, so the search for a free one starts there
     int m_fieldCount = 0;
     // Holds 0 .. 256, so a byte per cell would not do.
     std::array<std::uint16_t, kMaxCells5250> m_fieldIndex{};

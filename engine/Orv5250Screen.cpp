@@ -26,6 +26,29 @@ constexpr TORVFieldAttribute kRowStartSet{A::attProtected, A::attNumeric, A::att
                                           A::attNonModified};
 constexpr std::uint8_t kRowStartEab = 0x20;
 
+// The last few answers of a function of the key alone: the fields of a screen share a few
+// attribute sets, and working one out takes longer than looking it up.
+template <class Key, class Value>
+class RecentAnswers {
+public:
+    template <class Work>
+    Value Get(const Key& key, Work work) {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (m_items[i].first == key) return m_items[i].second;
+        }
+        const Value value = work();
+        m_items[m_next] = {key, value};
+        m_next = (m_next + 1) % m_items.size();
+        m_count = std::min(m_count + 1, m_items.size());
+        return value;
+    }
+
+private:
+    std::array<std::pair<Key, Value>, 8> m_items{};
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+};
+
 }  // namespace
 
 // One rebuild: the walk over the copy's cells with the field being built.
@@ -43,7 +66,7 @@ public:
         const std::uint8_t* chars = m_screen.m_chars.data();
         // Only positions after an attribute cell and row starts can change anything, so the
         // walk goes from one of them to the next.
-        int rowStart = 1;
+        int& rowStart = m_rowStart;
         int p = 1;
         while (p <= n) {
             Visit(p, p == rowStart);
@@ -56,6 +79,7 @@ public:
                 p = static_cast<int>(static_cast<const std::uint8_t*>(hit) - chars) + 1;
             } else {
                 p = rowStart = nextRow;
+                ++m_row;
             }
         }
         const int end = m_screen.IsAttributeCell(n - 1) ? n : n + 1;
@@ -101,26 +125,34 @@ private:
     // field's attributes to themselves does. The rules depend on the set alone, so answers
     // are kept: the fields of a screen share a few sets.
     void AssignAttr(TOrv5250Field& field, TORVFieldAttribute attr) {
-        for (std::size_t i = 0; i < m_normalizedCount; ++i) {
-            if (m_normalized[i].first == attr) return field.StoreAttr(m_normalized[i].second);
-        }
-        field.StoreAttr(attr);
-        field.SetAttr(attr);
-        m_normalized[m_normalizedCount % m_normalized.size()] = {attr, field.Attr()};
-        m_normalizedCount = std::min(m_normalizedCount + 1, m_normalized.size());
+        field.StoreAttr(m_normalized.Get(attr, [&] {
+            field.StoreAttr(attr);
+            field.SetAttr(attr);
+            return field.Attr();
+        }));
     }
 
     void Open(int pos) {
         TOrv5250Field* const field = Append(NewField(), pos);
         const int attrCell = pos == 1 ? 0 : pos - 2;
-        TORVFieldAttribute attr = k5250StartSet;
-        std::uint8_t eab = field->Eab();
-        if (const auto* entry = m_display.Field(m_display.FieldIndexAt(attrCell))) {
-            attr = FormatFieldAttrs(entry->FFW[0], entry->FFW[1], entry->Modified != 0);
+        const auto* entry = m_display.Field(m_display.FieldIndexAt(attrCell));
+        if (entry) {
             field->SetTabOrder(entry->Progression);
             m_formatEnd = pos + entry->Length;
         }
-        Apply5250AttrByte(m_screen.m_attrs[static_cast<std::size_t>(attrCell)], attr, eab);
+        const std::uint8_t attrByte = m_screen.m_attrs[static_cast<std::size_t>(attrCell)];
+        const std::uint8_t eabBefore = field->Eab();
+        const std::uint64_t key = (entry ? (1ULL << 40) | (std::uint64_t{entry->Modified != 0} << 32) |
+                                               (std::uint64_t{entry->FFW[0]} << 24) | (std::uint64_t{entry->FFW[1]} << 16)
+                                         : 0) |
+                                  (std::uint64_t{attrByte} << 8) | eabBefore;
+        const auto [attr, eab] = m_opened.Get(key, [&] {
+            TORVFieldAttribute set = k5250StartSet;
+            if (entry) set = FormatFieldAttrs(entry->FFW[0], entry->FFW[1], entry->Modified != 0);
+            std::uint8_t highlight = eabBefore;
+            Apply5250AttrByte(attrByte, set, highlight);
+            return std::pair{set, highlight};
+        });
         field->StoreAttr(attr);
         field->SetEab(eab);
     }
@@ -142,7 +174,11 @@ private:
 
     // The new field starting at pos becomes the one being built.
     TOrv5250Field* Append(FieldRef field, int pos) {
-        field->SetPos(static_cast<std::int16_t>(pos));
+        // As SetPos(pos) would place it, without its divisions: pos lies in the walk's row or,
+        // after an attribute in the row's last cell, at the start of the next one.
+        const bool nextRow = pos >= m_rowStart + m_screen.m_cols;
+        field->SetRow(static_cast<std::int16_t>(nextRow ? m_row + 1 : m_row));
+        field->SetCol(static_cast<std::int16_t>(pos - (nextRow ? m_rowStart + m_screen.m_cols : m_rowStart) + 1));
         m_current = field.get();
         m_currentPos = pos;
         m_made.push_back(std::move(field));
@@ -256,14 +292,17 @@ private:
     const int m_cells;
     // The fields of the walk, added to the list in one go at its end.
     std::vector<FieldPtr> m_made;
+    int m_rowStart = 1;  // position of the first cell of the row the walk is in
+    int m_row = 1;       // and that row
     TOrv5250Field* m_current = nullptr;  // the field being built, the last of m_made
     int m_currentPos = 0;                // its position
     int m_formatEnd = -1;  // position after the format-table field being walked
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
     bool m_empty = true;
-    std::array<std::pair<TORVFieldAttribute, TORVFieldAttribute>, 8> m_normalized{};
-    std::size_t m_normalizedCount = 0;
+    RecentAnswers<TORVFieldAttribute, TORVFieldAttribute> m_normalized;
+    // A new field's attributes and highlight from its format entry and attribute byte.
+    RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;
 };
 
 bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {

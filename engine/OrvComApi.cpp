@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -74,9 +75,10 @@ int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
 TOrvFieldClass JoinClassOf(const TOrvField& field) {
-    if (dynamic_cast<const THostBasicField*>(&field) || dynamic_cast<const TOrvHotSpotField*>(&field)) {
-        return FieldClassOf<TOrvField>;
-    }
+    // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
+    static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
+    const std::type_info& type = typeid(field);
+    if (type == typeid(THostBasicField) || type == typeid(TOrvHotSpotField)) return FieldClassOf<TOrvField>;
     return field.FieldClass();
 }
 
@@ -657,15 +659,15 @@ void TOrvComApi::BuildEditFields(THostFields& fields, THostFields& editFields, b
     editFields.SetCols(fields.Cols());
     editFields.SetRows(fields.Rows());
     editFields.SetAidText(fields.AidText());
-    const auto all = fields.Snapshot();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const auto& field = *it;
-        if (field->GetEditable() && field->Len() > 0) {
-            editFields.Insert(0, field);
-        } else if (excludeEmptyFields && field->GetData().empty()) {
-            if (const int at = fields.IndexOf(field.get()); at >= 0) fields.Delete(at);
-        }
+    const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
+    std::vector<FieldPtr> editable;
+    for (const auto& field : fields.Snapshot()) {
+        if (isEditable(*field)) editable.push_back(field);
     }
+    if (excludeEmptyFields) {
+        fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
+    }
+    editFields.InsertRange(0, std::move(editable));
     editFields.SetCursorPos(fields.CursorPos());
 
     const auto edit = editFields.Snapshot();
@@ -706,22 +708,29 @@ void TOrvComApi::JoinFields(const THostFields& fields, THostFields& joinedList, 
     joinedEditList.RemoveAll();
     const int cols = fields.Cols();
     const int rows = fields.Rows();
-    FieldPtr joined;
+    const auto all = fields.Snapshot();
+    std::vector<FieldPtr> joinedFields;
+    std::vector<FieldPtr> joinedEditFields;
+    joinedFields.reserve(all.size());
+    TOrvField* joined = nullptr;
     int previousEnd = -1;
-    for (const auto& field : fields.Snapshot()) {
+    for (const auto& field : all) {
         const int pos = field->GetPos();
         if (joined && pos == previousEnd) {
             joined->AddPart(field);
             joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
         } else {
-            joined = JoinClassOf(*field)(cols, rows);
+            FieldPtr made = JoinClassOf(*field)(cols, rows);
+            joined = made.get();
             joined->Assign(*field);
-            joinedList.Add(joined);
             joined->AddPart(field);
-            if (joined->GetEditable()) joinedEditList.Add(joined);
+            if (joined->GetEditable()) joinedEditFields.push_back(made);
+            joinedFields.push_back(std::move(made));
         }
         previousEnd = pos + field->Len();
     }
+    joinedList.AddRange(std::move(joinedFields));
+    joinedEditList.AddRange(std::move(joinedEditFields));
     joinedList.SetCursorPos(fields.CursorPos());
     joinedList.SetCols(cols);
     joinedList.SetRows(rows);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <stdexcept>
 
 namespace orv {
@@ -174,8 +175,19 @@ void TOrvField::SetModified(bool value) {
     SetAttr(value ? m_attr + A::attModified : m_attr - A::attModified);
 }
 
+std::string RowColName(int row, int col) {
+    // Short enough for the string's own buffer: no allocation for the name of every field.
+    constexpr std::ptrdiff_t kIntChars = 11;  // "-2147483648"
+    std::array<char, 2 + 2 * kIntChars> text{};
+    text[0] = 'R';
+    char* at = std::to_chars(text.data() + 1, text.data() + 1 + kIntChars, row).ptr;
+    *at++ = 'C';
+    at = std::to_chars(at, at + kIntChars, col).ptr;
+    return std::string(text.data(), at);
+}
+
 std::string TOrvField::GetName() const {
-    if (m_name.empty()) m_name = "R" + std::to_string(m_row) + "C" + std::to_string(m_col);
+    if (m_name.empty()) m_name = RowColName(m_row, m_col);
     return m_name;
 }
 

@@ -155,6 +155,9 @@ private:
     std::vector<FieldPtr> m_parts;
 };
 
+// "R<row>C<col>", the name a field without one of its own answers.
+std::string RowColName(int row, int col);
+
 template <class T>
 std::shared_ptr<T> CreateField(int cols, int rows) {
     static_assert(std::is_base_of_v<TOrvField, T>);

@@ -106,6 +106,16 @@ TEST(THostFields, RangesGoInWholeOrNotAtAll) {
     EXPECT_EQ("G", empty->Items(1)->GetData());
 }
 
+TEST(THostFields, RemoveIfDropsTheMatchingFieldsOnly) {
+    const auto list = Screen(24, 80, {{1, 1, 3, "", false}, {1, 5, 3, "B", false}, {2, 1, 3, "", true}, {2, 5, 3, "", false}});
+    const auto held = list->Items(0);
+    EXPECT_EQ(2, list->RemoveIf([](const TOrvField& f) { return !f.GetEditable() && f.GetData().empty(); }));
+    EXPECT_EQ("R1C5 R2C1", Where(list->Items(0)) + " " + Where(list->Items(1)));
+    EXPECT_EQ(2, list->Count());
+    EXPECT_EQ(1, held->Row());  // still usable by its holder
+    EXPECT_EQ(0, list->RemoveIf([](const TOrvField&) { return false; }));
+}
+
 TEST(THostFields, EmptyingClearsFieldsSetAndKeepsHandedOutFields) {
     for (const bool clear : {false, true}) {
         const auto list = Screen(24, 80, {{1, 1, 5, "KEPT", true}});

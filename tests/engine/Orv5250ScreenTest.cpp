@@ -108,6 +108,20 @@ TEST_F(Screen5250Test, AttributesInsideAFormatFieldDoNotSplitIt) {
     EXPECT_EQ(0x20, static_cast<std::uint8_t>(F(1)->Eabs()[1]));  // the attribute cell inside
 }
 
+TEST_F(Screen5250Test, HighlightChangesInsideAFormatField) {
+    Host("04 11 00 00 11 01 02 1D 40 00 24 00 06 C1 22 C2 C3");
+    Rebuild();
+    // A, the attribute cell, B, C and two nulls in the new highlight, the closing attribute cell.
+    EXPECT_EQ(std::string("\x24\x20\x38\x38\x38\x38\x20", 7), F(1)->Eabs());
+}
+
+TEST_F(Screen5250Test, AdjacentAttributesLeaveNoEmptyField) {
+    Host("04 11 00 00 11 01 05 22 24 C1 C2");
+    Rebuild();
+    EXPECT_EQ("1,1,4 1,7,74 2,1,80", Layout().substr(0, 19));
+    EXPECT_EQ("AB", F(1)->GetData());
+}
+
 TEST_F(Screen5250Test, TextNullsBecomeBlanksAndInputFieldsLoseTrailingBlanks) {
     Host("04 11 00 00 11 01 05 C1 00 00 C2 40 40 11 02 02 1D 40 00 24 00 06 C3 40 40");
     Rebuild();
