@@ -2,9 +2,11 @@
 add_library(orv_options INTERFACE)
 target_compile_options(orv_options INTERFACE -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # g++ 12 at -O3 reports std::string concatenations as overlapping copies (a false alarm
-  # fixed in 13), which would fail every Release build.
-  target_compile_options(orv_options INTERFACE -Wno-restrict)
+  # g++ 12 at -O3 reports std::string concatenations as overlapping copies and inlined
+  # vector inserts as out-of-bounds copies (false alarms fixed in 13), which would fail
+  # every Release build.
+  target_compile_options(orv_options INTERFACE -Wno-restrict
+    $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-maybe-uninitialized>)
 endif()
 if(ORV_WERROR)
   target_compile_options(orv_options INTERFACE -Werror)
