@@ -1,6 +1,9 @@
 #include "engine/OrvComApi.h"
 
 #include "automation/OrvSync.h"
+#include "engine/ConnectionProfile.h"
+#include "engine/ConnectionString.h"
+#include "engine/ConnectionXml.h"
 #include "engine/IOrvHotspots.h"
 #include "engine/IOrvTrace.h"
 #include "engine/OrvExceptions.h"
@@ -141,6 +144,11 @@ int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
 
 EParameterError InvalidCursor() { return EParameterError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
 
+// The Telnet session kinds a profile names without their "TN".
+bool IsBareTelnetType(std::string_view type) {
+    return type == "3270" || type == "5250" || type == "3287" || type == "3812";
+}
+
 bool IsXmlProfileStore(const Component* store) {
     const auto* profiles = dynamic_cast<const TOrvProfiles*>(store);
     return profiles && profiles->StreamingType() == TStreamingType::stXML;
@@ -219,10 +227,31 @@ void TOrvComApi::SetOrvProfiles(Component* store) {
     }
 }
 
-void TOrvComApi::SetConnectionName(const std::string& name) { m_connectionName = name; }
+void TOrvComApi::SetConnectionName(const std::string& name) {
+    m_connectionName = name;
+    if (name.empty() || name == m_loadedProfileName) return;
+    try {
+        auto* store = dynamic_cast<TOrvProfiles*>(m_orvProfiles.Get());
+        if (!store) {
+            m_loadedProfileName = name;
+            return;
+        }
+        LoadProfile(name, {});
+        m_loadedProfileName = name;
+        m_connectionName = store->FindProfile(GetSubKey(), name).value_or(m_connectionName);
+        store->SetCurrent(GetSubKey(), name, ProfileType());
+    } catch (...) {
+        // A profile that does not load leaves the session as far as it got.
+    }
+}
+
+std::string TOrvComApi::ProfileType() const {
+    const std::string& type = m_sessionType;
+    return type.size() >= 2 && EqualsIgnoringCase(type.substr(0, 2), "TN") ? type.substr(2) : type;
+}
 
 void TOrvComApi::SetSessionType(const std::string& value) {
-    m_sessionType = value == "3270" || value == "5250" ? "TN" + value : value;
+    m_sessionType = IsBareTelnetType(value) ? "TN" + value : value;
 }
 
 void TOrvComApi::SetFtBufferSize(std::int32_t value) {
@@ -256,8 +285,103 @@ void TOrvComApi::SetCodePage(const std::string& value) {
 
 void TOrvComApi::LoadProfile(const std::string& name, const std::string& id) {
     if (name.empty() && id.empty()) return;
-    if (!m_orvProfiles) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
+    auto* store = dynamic_cast<TOrvProfiles*>(m_orvProfiles.Get());
+    if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
+    if (store->StreamingType() == TStreamingType::stXML) {
+        const std::string text = store->ReadProfile(GetSubKey(), name, ProfileType(), id);
+        m_profileLocation = store->GetLocationIndex();
+        if (text.empty()) return;
+        SetXml(text);
+        m_loadedProfileName = m_connectionName;
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    store->ReadStream(GetSubKey(), name, bytes);
+    m_loadedProfileName = name;
+    m_connectionName = name;
+    SetConnectionString(UnprotectConnectionStringPasswords(std::string(bytes.begin(), bytes.end())));
 }
+
+void TOrvComApi::LoadDefaultProfile() {
+    auto* store = dynamic_cast<TOrvProfiles*>(m_orvProfiles.Get());
+    if (!store || !m_loadedProfileName.empty()) return;
+    const std::string name = store->GetCurrent(GetSubKey());
+    if (name.empty()) return;
+    LoadProfile(name, {});
+    m_loadedProfileName = name;
+    m_connectionName = store->FindProfile(GetSubKey(), name).value_or(m_connectionName);
+}
+
+void TOrvComApi::SaveProfile(const std::string& name) {
+    auto* store = dynamic_cast<TOrvProfiles*>(m_orvProfiles.Get());
+    if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
+    if (store->StreamingType() != TStreamingType::stXML) {
+        // The stored string never holds a password in clear.
+        const std::string text = ProtectConnectionStringPasswords(GetConnectionString());
+        store->WriteStream(GetSubKey(), name,
+                           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return;
+    }
+    m_connectionName = name;
+    store->WriteProfile(GetSubKey(), GetXml(), m_profileLocation);
+}
+
+void TOrvComApi::NewConnectionId() {
+    const std::string text = Guid::Create().ToString();
+    m_profileId = text.size() > 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+void TOrvComApi::SaveToXml(TXMLConnectionType& connection) {
+    WriteProfileAttribute(connection, ConnectionAttributes::kName, m_connectionName);
+    TXMLHostType host = connection.Host();
+    WriteProfileAttribute(host, HostAttributes::kAddress, GetHost());
+    WriteProfileAttribute(connection.Display(), DisplayAttributes::kDeviceName, GetDeviceName());
+    WriteProfileAttribute(host, HostAttributes::kPort, GetPort());
+    if (m_hosts.size() > 1) {
+        TXMLBackupsType backups = host.Backups();
+        for (std::size_t i = 1; i < m_hosts.size(); ++i) {
+            TXMLBackupHostType item = backups.Add();
+            WriteProfileAttribute(item, BackupHostAttributes::kAddress, m_hosts[i].Address);
+            WriteProfileAttribute(item, BackupHostAttributes::kDeviceName, m_hosts[i].DeviceName);
+            WriteProfileAttribute(item, BackupHostAttributes::kPort, m_hosts[i].Port);
+        }
+    }
+    WriteProfileAttribute(connection, ConnectionAttributes::kDesc, m_description);
+    if (m_profileId.empty()) NewConnectionId();
+    WriteProfileAttribute(connection, ConnectionAttributes::kId, m_profileId);
+}
+
+void TOrvComApi::LoadFromXml(const TXMLConnectionType& connection) {
+    m_connectionName = ReadProfileAttribute(connection, ConnectionAttributes::kName).Text();
+    const TXMLHostType host = connection.Host();
+    TOrvHostInfo main;
+    main.Address = ReadProfileAttribute(host, HostAttributes::kAddress).Text();
+    main.DeviceName = ReadProfileAttribute(connection.Display(), DisplayAttributes::kDeviceName).Text();
+    main.Port = static_cast<std::int32_t>(ReadProfileAttribute(host, HostAttributes::kPort).Int());
+    m_hosts.assign(1, main);
+    m_hostIndex = 0;
+    if (host.Node().child("Backups")) {
+        const TXMLBackupsType backups = host.Backups();
+        for (std::size_t i = 0; i < backups.Count(); ++i) {
+            const TXMLBackupHostType item = backups.Items(i);
+            AddHost(ReadProfileAttribute(item, BackupHostAttributes::kAddress).Text(),
+                    ReadProfileAttribute(item, BackupHostAttributes::kDeviceName).Text(),
+                    static_cast<std::int32_t>(ReadProfileAttribute(item, BackupHostAttributes::kPort).Int()));
+        }
+    }
+    m_profileId = ReadProfileAttribute(connection, ConnectionAttributes::kId).Text();
+    m_description = ReadProfileAttribute(connection, ConnectionAttributes::kDesc).Text();
+}
+
+std::string TOrvComApi::GetXml() {
+    TXMLConnectionType connection = NewConnection();
+    SaveToXml(connection);
+    return ConnectionText(connection);
+}
+
+void TOrvComApi::SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
+
+void TOrvComApi::LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
 
 void TOrvComApi::AddHost(const std::string& address, const std::string& deviceName, std::int32_t port) {
     m_hosts.push_back(TOrvHostInfo{address, deviceName, port});

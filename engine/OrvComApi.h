@@ -55,6 +55,7 @@ namespace orv {
 
 class CFechaLogg;
 class IOrvHotspots;
+class TXMLConnectionType;
 class IOrvTrace;
 class TOrvSync;
 
@@ -122,13 +123,14 @@ public:
     virtual void SetOrvProfiles(Component* store);
     Component* OrvProfiles() const { return m_orvProfiles.Get(); }
 
-    // The connection string and the session profile are completed by their own change; the
-    // base stores and returns what it is given.
+    // A new name other than the loaded profile's loads that profile from the store (when
+    // one is bound), records it as the store's last used one and takes the name the store
+    // finds it under; errors are swallowed, keeping what was set so far.
     virtual void SetConnectionName(const std::string& name);
     virtual std::string GetConnectionName() const { return m_connectionName; }
     virtual void SetHost(const std::string& value);
     virtual std::string GetHost() const;
-    // "3270" and "5250" are stored as "TN3270" and "TN5250", any other text as given.
+    // "3270", "5250", "3287" and "3812" are stored with "TN" in front, any other text as given.
     virtual void SetSessionType(const std::string& value);
     virtual std::string GetSessionType() const { return m_sessionType; }
     virtual std::int32_t GetCols() const { return m_cols; }
@@ -142,7 +144,8 @@ public:
     virtual std::string GetScreenRow(int row);
     virtual void SetLastErrMsg(const std::string& text);
     std::string LastErrMsg() const;
-    virtual std::string GetConnectionString() const { return m_connectionString; }
+    // The base stores and returns the text; the display sessions parse and rebuild it.
+    virtual std::string GetConnectionString() { return m_connectionString; }
     virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
@@ -155,10 +158,43 @@ public:
     std::string InputCodePage() const { return m_inputCodePage; }
     std::string OutputCodePage() const { return m_outputCodePage; }
     virtual TSessionState GetSessionState() const { return m_sessionState; }
-    virtual void LoadFromXml(pugi::xml_node /*connection*/) {}
-    virtual void SaveToXml(pugi::xml_node /*connection*/) {}
-    virtual std::string GetXml() { return {}; }
-    virtual void SetXml(const std::string& /*text*/) {}
+
+    // ---- Session profile (owning thread) ----
+    // The base part: name, host list, Id, description. An override calls the base first.
+    // SaveToXml gives the session an Id first when it has none, and keeps it.
+    virtual void LoadFromXml(const TXMLConnectionType& connection);
+    virtual void SaveToXml(TXMLConnectionType& connection);
+    // SaveToXml into a new Connection document, as file text.
+    virtual std::string GetXml();
+    // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
+    // EXmlBindingError when it does not parse or its root is not Connection.
+    virtual void SetXml(const std::string& text);
+    // The Connection file read and LoadFromXml.
+    void LoadConnection(const std::string& fileName);
+    // Saves the session as profile name: in an XML store the session's XML goes to its
+    // location (the cached document; the store's Save writes the file); in a compound-file
+    // store the connection string, its passwords protected. EOrvException "Property
+    // OrvProfiles is empty!" without a store.
+    virtual void SaveProfile(const std::string& name);
+    // The profile Id becomes a new GUID text without braces.
+    void NewConnectionId();
+    const std::string& ProfileId() const { return m_profileId; }
+    const std::string& Desc() const { return m_description; }
+    void SetDesc(std::string text) { m_description = std::move(text); }
+    // The name the current profile was loaded under; empty when none.
+    const std::string& LoadedProfileName() const { return m_loadedProfileName; }
+
+    // Texts kept for the emulator and the COM controls.
+    const std::string& AutoConnect() const { return m_autoConnect; }
+    void SetAutoConnect(std::string text) { m_autoConnect = std::move(text); }
+    const std::string& HotSpotList() const { return m_hotSpotList; }
+    void SetHotSpotList(std::string text) { m_hotSpotList = std::move(text); }
+    const std::string& ScreenStyle() const { return m_screenStyle; }
+    void SetScreenStyle(std::string text) { m_screenStyle = std::move(text); }
+    const std::string& KbdProfile() const { return m_kbdProfile; }
+    void SetKbdProfile(std::string text) { m_kbdProfile = std::move(text); }
+    const std::string& WrapperList() const { return m_wrapperList; }
+    void SetWrapperList(std::string text) { m_wrapperList = std::move(text); }
 
     // ---- Dispatch ----
     // The base raises the notification at once (NotifyEvent).
@@ -203,8 +239,10 @@ public:
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
-    // Loads a profile of the profile store. Raises EOrvException "Property OrvProfiles is
-    // empty!" without a store; the loading itself comes with the profile change.
+    // Loads a profile of the profile store: by SetXml from an XML store (the location it was
+    // found in is kept; a profile not found loads nothing), by SetConnectionString from a
+    // compound-file store (whose errors pass on). Nothing when name and id are empty;
+    // EOrvException "Property OrvProfiles is empty!" without a store.
     virtual void LoadProfile(const std::string& name, const std::string& id);
 
     bool Press(const std::string& name) { return SendAid(name); }
@@ -388,8 +426,10 @@ protected:
     // The folder of the own text log, empty while there is none.
     std::string SessionLogDirectory() const;
 
-    // Loads the store's last used profile into the session; completed with the profile change.
-    virtual void LoadDefaultProfile() {}
+    // Loads the store's last used profile, unless a profile is loaded already.
+    virtual void LoadDefaultProfile();
+    // The session type without its leading "TN" (any case): the profile type of the stores.
+    std::string ProfileType() const;
 
 private:
     std::shared_ptr<IOrvFieldsInfo> NewestInfo() const;
@@ -456,6 +496,14 @@ private:
     std::string m_connectionName;
     std::string m_connectionString;
     std::int32_t m_profileLocation = -1;
+    std::string m_loadedProfileName;
+    std::string m_profileId;
+    std::string m_description;
+    std::string m_autoConnect = "0";
+    std::string m_hotSpotList;
+    std::string m_screenStyle;
+    std::string m_kbdProfile;
+    std::string m_wrapperList;
     std::string m_pageText;
     std::string m_sessionId;
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
-constexpr const char* kDefaultProfileType = "TN5250";
 
 constexpr std::uint8_t kNop = 241;  // NOP: no operation
 constexpr std::uint8_t kIp = 244;   // IP: interrupt process (ATTN)
@@ -630,13 +629,8 @@ void TOrvTelnet::SetHost(const std::string& value) {
     TOrvComApi::SetHost(value);
 }
 
-void TOrvTelnet::LoadFromXml(pugi::xml_node connection) {
-    TOrvComApi::LoadFromXml(connection);
-    ApplyProfileSessionType(GetAttributeDef(connection, "Type", Variant(kDefaultProfileType)).Text());
-}
-
 bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
-    const bool bare = type == "3270" || type == "5250";
+    const bool bare = type == "3270" || type == "5250" || type == "3287" || type == "3812";
     const std::string full = bare ? "TN" + type : type;
     if (EqualsIgnoringCase(full, GetSessionType())) {
         SetSessionType(type);

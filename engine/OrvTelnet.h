@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "engine/ConnectionPath.h"
+#include "engine/ConnectionString.h"
+#include "engine/OrvSessionCollection.h"
 #include "engine/IOrvSessionLog.h"
 #include "engine/ITelnetMachineHost.h"
 #include "engine/ITlsClientHost.h"
@@ -164,8 +166,9 @@ public:
     std::string Location() const override;
     void SetLocation(const std::string& text);
     bool NewEnvironAllowed() const override { return m_newEnvironAllowed.load(); }
-    std::string KeyboardMapName() const { return m_keyboardMapName; }
-    void SetKeyboardMapName(const std::string& name) { m_keyboardMapName = name; }
+    // The keyboard map's name: the base's KbdProfile text.
+    std::string KeyboardMapName() const { return KbdProfile(); }
+    void SetKeyboardMapName(const std::string& name) { SetKbdProfile(name); }
     const TOrvQelmSettings& QelmSettings() const { return m_qelm; }
     void SetQelmSettings(TOrvQelmSettings settings) { m_qelm = std::move(settings); }
 
@@ -219,6 +222,28 @@ public:
     void SetGatewayUserName(const std::string& name) { m_gatewayUserName = name; }
     std::string GatewayPassword() const { return m_gatewayPassword; }
     void SetGatewayPassword(const std::string& password) { m_gatewayPassword = password; }
+    // The 3270 connection string's gateway switch; stored only.
+    bool GatewayEnabled() const { return m_gatewayEnabled; }
+    void SetGatewayEnabled(bool value) { m_gatewayEnabled = value; }
+
+    // ---- Settings that only the display sessions hold ----
+    // The connection string and the profile reach them through these. The base holds none
+    // of them: its setters ignore the value and its getters give the neutral one.
+    virtual TOrvUniqueType GetSuffixType() const { return TOrvUniqueType::utNone; }
+    virtual void SetSuffixType(TOrvUniqueType /*value*/) {}
+    virtual bool GetHllApiAutoShortName() const { return true; }
+    virtual void SetHllApiAutoShortName(bool /*value*/) {}
+    virtual char GetHllApiPreferredShortName() const { return 'A'; }
+    virtual void SetHllApiPreferredShortName(char /*value*/) {}
+    virtual std::string UserId() const { return {}; }
+    virtual void SetUserId(const std::string& /*value*/) {}
+    virtual std::string Password() const { return {}; }
+    virtual void SetPassword(const std::string& /*value*/) {}
+    virtual bool GetReplInvalidCharWithNull() const { return false; }
+    virtual void SetReplInvalidCharWithNull(bool /*value*/) {}
+    // The terminal type a connection string starts from, by name; empty: the session has
+    // no terminal types.
+    virtual std::string DefaultTerminalTypeName() const { return {}; }
 
     // Debug: true while the process log level is not 0. Setting it calls SetDebugLevel with
     // 9 or 0.
@@ -253,8 +278,11 @@ public:
     std::int32_t GetRows() const override;
     void SetLastErrMsg(const std::string& text) override { TOrvComApi::SetLastErrMsg(text); }
 
-    // The base part, then the session type through ApplyProfileSessionType.
-    void LoadFromXml(pugi::xml_node connection) override;
+    // The base part, then the Telnet settings: session type (ApplyProfileSessionType), TLS,
+    // gateway, remote agent, keep-alive, Extended, terminal name, preferences, table, SOCKS.
+    // A SOCKS port that is missing or no number leaves the default port, with a level-1 line.
+    void LoadFromXml(const TXMLConnectionType& connection) override;
+    void SaveToXml(TXMLConnectionType& connection) override;
 
     // The data stream; null until a subclass sets one.
     TOrvStreamBase* Stream() const { return m_stream.get(); }
@@ -307,6 +335,13 @@ protected:
     // The byte machine, for the option answers of the subclasses.
     TelnetMachine& Machine() { return m_machine; }
 
+    // The display sessions' connection string. ApplyConnectionString stores text (base),
+    // resets the settings the string carries to their defaults and applies the pairs from
+    // left to right; an unknown "TRM=" name raises from SetTerminalTypeName, the pairs
+    // before it applied. BuildConnectionString makes the text from the settings.
+    void ApplyConnectionString(const std::string& text, TOrvConnectionDialect dialect);
+    std::string BuildConnectionString(TOrvConnectionDialect dialect);
+
     // A session type read from a profile: taken only when it names this session's own kind
     // (the type the session has now); another kind is ignored with a level-1 line.
     bool ApplyProfileSessionType(const std::string& type);
@@ -343,6 +378,17 @@ private:
     void JoinReader(TThSocketRead& reader);
     bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
+
+    // Connection string and profile.
+    void ResetConnectionDefaults(TOrvConnectionDialect dialect);
+    void ApplyConnectionPair(const ConnectionPair& pair, TOrvConnectionDialect dialect);
+    void ApplySslPair(const ConnectionPair& pair);
+    void LoadTlsFromXml(const TXMLConnectionType& connection);
+    void LoadHostFromXml(const TXMLConnectionType& connection);
+    void LoadSocksFromXml(const TXMLConnectionType& connection);
+    void SaveTlsToXml(TXMLConnectionType& connection);
+    void SaveHostToXml(TXMLConnectionType& connection);
+    void SaveSocksToXml(TXMLConnectionType& connection);
 
     // TLS results.
     void StoreTlsResults(const TlsResults& results);
@@ -383,7 +429,6 @@ private:
     std::atomic<bool> m_newEnvironAllowed{false};
     mutable std::mutex m_locationLock;
     std::string m_location;
-    std::string m_keyboardMapName;
     std::string m_conversionTable;
     TOrvQelmSettings m_qelm;
     bool m_ssl = false;
@@ -392,6 +437,7 @@ private:
     GatewaySettings m_gateway;
     std::string m_gatewayUserName;
     std::string m_gatewayPassword;
+    bool m_gatewayEnabled = false;
     TCertificateForm m_certificateForm;
     TPasswordForm m_passwordForm;
     const int m_sessionNumber;

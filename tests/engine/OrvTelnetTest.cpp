@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/ConnectionXml.h"
 #include "engine/OrvTables.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -220,9 +221,7 @@ TEST_F(TelnetFeedTest, AProfileNeverTurnsTheSessionIntoAnotherKind) {
     for (const Case& c : {Case{R"(<Connection Type="3270"/>)", "TN5250"}, Case{R"(<Connection Type="5250"/>)", "TN5250"},
                           Case{R"(<Connection Type="VT"/>)", "TN5250"}, Case{R"(<Connection/>)", "TN5250"}}) {
         SCOPED_TRACE(c.xml);
-        pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_string(c.xml));
-        session->LoadFromXml(doc.document_element());
+        session->LoadFromXml(ParseConnection(c.xml));
         EXPECT_EQ(c.type, session->GetSessionType());
     }
     const std::string log = test::ReadLogs(folder, ".LOG");
