@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -316,7 +317,14 @@ void TOrvSync::DoScreenAvailable(TOrvComApi& sender) {
     m_screen.Set();
     sender.WriteLog(kLogWaits, "OnScreenAvailable");
     // A screen wait in another thread takes its snapshot before this notification goes on.
-    std::scoped_lock pass(m_waitLock);
+    // Bounded: a wait that woke, returned and began the next one at once holds the lock for
+    // that whole next wait, and the reader must not stand still meanwhile.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenStepMs);
+    while (!m_waitLock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    m_waitLock.unlock();
 }
 
 void TOrvSync::DoLock(TOrvComApi& sender) {

@@ -5,10 +5,13 @@
 #include <cctype>
 #include <vector>
 
+#include "automation/OrvSync.h"
+#include "engine/Orv5250Stream.h"
 #include "engine/OrvExceptions.h"
+#include "engine/OrvPool.h"
 #include "engine/OrvStrConsts.h"
-#include "engine/OrvStream.h"
 #include "engine/OrvTables.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 
 namespace orv {
@@ -90,6 +93,54 @@ bool IsNameChar(std::uint8_t c) {
     return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z');
 }
 
+// The screen lock for one scope.
+class ScreenLockScope {
+public:
+    explicit ScreenLockScope(TOrvComApi& session) : m_session(session) { m_session.LockScreen(); }
+    ~ScreenLockScope() { m_session.UnLockScreen(); }
+    ScreenLockScope(const ScreenLockScope&) = delete;
+    ScreenLockScope& operator=(const ScreenLockScope&) = delete;
+
+private:
+    TOrvComApi& m_session;
+};
+
+// A text with an "@" that is not part of "@@" holds mnemonics.
+bool HasMnemonic(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '@') continue;
+        if (i + 1 < text.size() && text[i + 1] == '@') {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The attention keys of the "@" mnemonics of a key string; each ends the string.
+constexpr std::uint8_t kNoKey = 0xFF;
+std::uint8_t MnemonicKey(char c) {
+    switch (c) {
+        case 'E': return 1;
+        case 'C': return 2;
+        case 'u': return 33;
+        case 'v': return 34;
+        case 'H': return 38;
+        case 'P': return 37;
+        case 'x': return 29;
+        case 'y': return 30;
+        case 'z': return 31;
+        default: break;
+    }
+    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(kFirstPf + (c - '1'));
+    if (c >= 'a' && c <= 'o') return static_cast<std::uint8_t>(kFirstPf + 9 + (c - 'a'));
+    return kNoKey;
+}
+
+constexpr std::uint8_t kAidAttn = 3;
+constexpr std::uint8_t kSrqFlag = 0x04;  // SRQ: system request
+
 void AppendVar(std::string& out, char kind, std::string_view name, std::string_view value) {
     out += kind;
     out += name;
@@ -104,6 +155,7 @@ TOrv5250::TOrv5250(Component* owner) : TOrvTelnet(owner) {}
 TOrv5250::~TOrv5250() {
     MarkDestroying();
     ShutDown();
+    GiveBackSuffix();
 }
 
 void TOrv5250::Init() {
@@ -111,7 +163,50 @@ void TOrv5250::Init() {
     SetSessionType("TN5250");
     m_terminalType = TOrv5250TerminalType::tt3179m2;
     SetNewEnvironAllowed(true);
+    m_hllApiAutoShortName = true;
+    m_hllApiPreferredShortName = 'A';
 }
+
+TOrv5250stream* TOrv5250::GetStream() const { return dynamic_cast<TOrv5250stream*>(Stream()); }
+
+void TOrv5250::LoadCodePage() {
+    const int rows = TOrvComApi::GetRows();
+    const int cols = TOrvComApi::GetCols();
+    if (rows == 0 || HasReader()) return;
+    auto created = std::make_unique<TOrv5250stream>(this, rows, cols, Monochrome() ? 1 : 0);
+    TOrv5250stream& stream = *created;
+    SetStream(std::move(created));
+    TOrvTelnet::LoadCodePage();
+    stream.SetTerminalType(GetTerminalTypeName());
+    stream.SetMessageLineBelow(true);
+    SetConversionTable(GetConversionTable());
+    stream.SetOnMessageOn([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOn); });
+    stream.SetOnMessageOff([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOff); });
+    stream.SetExtendedQuery(true);
+    stream.SetReplInvalidCharWithNull(m_replInvalidCharWithNull);
+}
+
+void TOrv5250::SetCodePage(const std::string& value) {
+    if (value.find_first_of("0123456789") == std::string::npos) return;
+    TOrvTelnet::SetCodePage(value);
+}
+
+void TOrv5250::SetReplInvalidCharWithNull(bool value) {
+    m_replInvalidCharWithNull = value;
+    if (auto* stream = GetStream()) stream->SetReplInvalidCharWithNull(value);
+}
+
+void TOrv5250::SetHllApiPreferredShortName(char value) {
+    m_hllApiPreferredShortName = value >= 'A' && value <= 'Z' ? value : 'A';
+}
+
+std::string TOrv5250::GetLastLUName() const {
+    if (!IsConnected() || !m_lastLUName.empty()) return m_lastLUName;
+    const std::string device = GetDeviceName();
+    return device.empty() ? m_lastLUName : device + DeviceSuffix();
+}
+
+void TOrv5250::SetLastLUName(const std::string& value) { m_lastLUName = value; }
 
 const TerminalTypeInfo& TOrv5250::TerminalTypeTable(TOrv5250TerminalType type) {
     return kTerminalTypes.at(static_cast<std::size_t>(type));
@@ -120,6 +215,8 @@ const TerminalTypeInfo& TOrv5250::TerminalTypeTable(TOrv5250TerminalType type) {
 void TOrv5250::SetTerminalType(TOrv5250TerminalType type) {
     if (IsConnected() || HasReader()) return;
     m_terminalType = type;
+    const TerminalTypeInfo& info = TerminalTypeTable(type);
+    SetStoredScreenSize(info.Rows, info.Cols);
     LoadCodePage();
 }
 
@@ -171,11 +268,15 @@ std::string TOrv5250::DeviceSuffix() const {
 }
 
 void TOrv5250::Connect() {
+    // The reader owns the stream while it runs; a second Connect then changes nothing.
+    if (HasReader()) return;
+    LoadCodePage();
+    if (auto* stream = GetStream()) stream->SetSessionState(0);
     {
         std::scoped_lock lock(m_signOnLock);
         m_randomSeed.clear();
     }
-    if (!HasReader()) LoadCodePage();
+    m_lastLUName.clear();
     TOrvTelnet::Connect();
 }
 
@@ -184,7 +285,113 @@ void TOrv5250::Disconnect() {
         std::scoped_lock lock(m_signOnLock);
         m_randomSeed.clear();
     }
+    m_lastLUName.clear();
     TOrvTelnet::Disconnect();
+}
+
+TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
+    TObjectPool& pool = PoolList().GetPool(poolId);
+    const TPoolAcquired got = pool.AcquireOrAdd(sessionId, [] {
+        auto made = TOrvComApi::Make<TOrv5250>();
+        std::string key = made->SessionId();
+        return TPoolNewSession{std::move(made), std::move(key)};
+    });
+    if (!got.Session) return nullptr;
+    auto* session = dynamic_cast<TOrv5250*>(got.Session);
+    if (!session) {
+        // Another kind of session under that key is not ours to hand out.
+        pool.Release(got.Session);
+        return nullptr;
+    }
+    const char* text = got.Made ? "New Tn5250 created. PoolId:%s, SessionId:%s" : "Acquiring Tn5250. PoolId:%s, SessionId:%s";
+    session->WriteLog(9, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    session->SetInactivityTimeout(timeoutMinutes);
+    session->SetLastActivityTime(Clock::Now());
+    return session;
+}
+
+// ---- Screen ----
+
+void TOrv5250::UpdateFields() {
+    if (!IsConnected()) return;
+    TOrv5250stream* stream = GetStream();
+    if (!stream) return;
+    ScreenLockScope lock(*this);
+    const auto fields = NewScreen()->Fields();
+    fields->SetHeaderFlag1(1);
+    fields->SetHeaderFlag2(1);
+    fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
+    fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
+    SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
+    // The base reads whether the last field may run on into the first cell here.
+    ScreenPlane(TOrvScreenPlane::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
+    TOrvComApi::UpdateFields();
+}
+
+void TOrv5250::SetMessageLine(const std::string& text) {
+    TOrvTelnet::SetMessageLine(text);
+    GetHostFields()->HeaderField().SetData(text);
+    if (auto* stream = GetStream()) stream->SetMessageText(text);
+}
+
+void TOrv5250::WriteNVT(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    {
+        ScreenLockScope lock(*this);
+        TOrv5250Screen::WriteNvt(bytes, Extended(), GetCols(), GetRows(), *GetHostFields());
+    }
+    PostEvent(ceScreenChanged);
+}
+
+void TOrv5250::NotifyEvent(std::uint8_t code) {
+    if (IsBeingDestroyed()) return;
+    switch (code & 0x7F) {
+        case ceSessionConnected:
+        case ceSessionDisconnected: {
+            const bool connected = (code & 0x7F) == ceSessionConnected;
+            if (connected) TakeSuffix();
+            else GiveBackSuffix();
+            if (!connected) {
+                if (auto* stream = GetStream()) stream->SetSessionState(0);
+            }
+            GetHostFields()->Clear();
+            GetEditFields()->RemoveAll();
+            if (!connected) {
+                UpdateFields();
+                NotifyEvent(ceScreenChanged);
+            }
+            break;
+        }
+        case ceMessageWaitingTurnOn:
+            if (OnMessageWaitingOn) SyncCall(OnMessageWaitingOn);
+            break;
+        case ceMessageWaitingTurnOff:
+            if (OnMessageWaitingOff) SyncCall(OnMessageWaitingOff);
+            break;
+        default:
+            break;
+    }
+    TOrvTelnet::NotifyEvent(code);
+}
+
+void TOrv5250::TakeSuffix() {
+    std::string suffix;
+    const TOrvUniqueType type = SuffixType();
+    if (type != TOrvUniqueType::utNone) {
+        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
+        item->SetKind(type);
+        item->Acquire(this, suffix);
+    }
+    std::scoped_lock lock(m_signOnLock);
+    m_deviceSuffix = suffix;
+}
+
+void TOrv5250::GiveBackSuffix() {
+    {
+        std::scoped_lock lock(m_signOnLock);
+        m_deviceSuffix.clear();
+    }
+    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
 }
 
 int TOrv5250::CodePageNumber() const {
@@ -320,16 +527,152 @@ void TOrv5250::SetAidKey(std::uint8_t number) {
         WriteLog(1, text);
         throw EInvalidParameter(text);
     }
-    if (number == 0) return;
+    TOrv5250stream* stream = GetStream();
+    if (number == 0 || !stream) return;
     SetAidString(AidKeyName(number));
     if (number == kAidSysReq || number == kAidReset) {
         NotifyEvent(ceSendAid);
         if (OnSendAid) OnSendAid(*this);
+        if (number == kAidSysReq) SendSystemRequestRecord();
         return;
     }
     m_pendingAid = *AidByte(number);
+    stream->SetAid(m_pendingAid);
+    WriteBackAndSend(number);
+}
+
+void TOrv5250::SendSystemRequestRecord() {
+    TOrv5250stream& stream = *GetStream();
+    SetIsLocked(true);
+    NotifyEvent(ceKbdLocked);
+    std::vector<std::uint8_t> data;
+    data.reserve(m_systemRequest.size());
+    for (const char c : m_systemRequest) data.push_back(stream.OutboundTable()[static_cast<std::uint8_t>(c)]);
+    stream.SendRecord(data, kSrqFlag, 0x00, 0x00);
+    stream.SetMaySend(true);
+    NotifyEvent(ceKbdUnLocked);
+}
+
+void TOrv5250::WriteBackAndSend(std::uint8_t number) {
+    TOrv5250stream& stream = *GetStream();
+    TOrv5250display& display = stream.Display5250();
+    const auto editList = GetEditFields();
+    display.SetCursor(editList->CursorPos() - 1);
     NotifyEvent(ceSendAid);
     if (OnSendAid) OnSendAid(*this);
+    const auto edit = editList->Snapshot();
+    ShareModifiedFlags(edit, display);
+    for (const auto& field : edit) {
+        if (field->GetModified()) display.PutFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+    }
+    stream.SendInput();
+    if (number == kAidAttn) NotifyEvent(ceKbdUnLocked);
+}
+
+void TOrv5250::ShareModifiedFlags(const std::vector<FieldPtr>& edit, const TOrv5250display& display) {
+    // The pieces of one host field (one format-table entry, spread over rows) go out whole
+    // when any piece was typed into. Pieces of no entry (index 0) share nothing.
+    std::vector<int> entry(edit.size());
+    for (std::size_t i = 0; i < edit.size(); ++i) entry[i] = display.FieldIndexAt(edit[i]->GetPos() - 1);
+    for (std::size_t i = 0; i + 1 < edit.size(); ++i) {
+        const int k = entry[i];
+        if (k <= 0) continue;
+        bool modified = edit[i]->GetModified();
+        for (std::size_t j = i + 1; !modified && j < edit.size(); ++j) modified = entry[j] == k && edit[j]->GetModified();
+        if (!modified) continue;
+        edit[i]->SetModified(true);
+        for (std::size_t j = i + 1; j < edit.size() && entry[j] == k; ++j) edit[j]->SetModified(true);
+    }
+}
+
+bool TOrv5250::SystemRequest(const std::string& command) {
+    m_systemRequest = command;
+    return TOrvTelnet::SystemRequest(command);
+}
+
+void TOrv5250::SendKeys(const std::string& text) {
+    if (m_keysPass.exchange(true)) {
+        // A part handed back by the TOrvSync.
+        InterpretKeys(text);
+        return;
+    }
+    struct ResetPass {
+        std::atomic<bool>& pass;
+        ~ResetPass() { pass = false; }
+    } reset{m_keysPass};
+    Sync().SendKeys(text);
+}
+
+void TOrv5250::InterpretKeys(std::string keys) {
+    if (!HasMnemonic(keys)) {
+        TOrvComApi::SendKeys(keys);
+        return;
+    }
+    const auto hostFields = GetHostFields();
+    const auto editList = GetEditFields();
+    const auto edit = editList->Snapshot();
+    const int count = static_cast<int>(edit.size());
+    int cursor = -1;
+    const int cursorPos = editList->CursorPos();
+    for (int i = 0; i < count && cursor < 0; ++i) {
+        const int pos = edit[static_cast<std::size_t>(i)]->GetPos();
+        if (pos <= cursorPos && cursorPos <= pos + edit[static_cast<std::size_t>(i)]->Len()) cursor = i;
+    }
+    const auto cursorField = [&]() -> TOrvField& {
+        if (cursor < 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
+        return *edit[static_cast<std::size_t>(cursor)];
+    };
+    std::size_t at = 0;
+    while (at < keys.size()) {
+        if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] != '@') {
+            const char c = keys[at + 1];
+            at += 2;
+            if (c == 'A') {
+                if (at + 1 < keys.size() && keys[at] == '@' && (keys[at + 1] == 'H' || keys[at + 1] == 'Q')) {
+                    SetAidKey(keys[at + 1] == 'H' ? kAidSysReq : kAidAttn);
+                    return;
+                }
+                continue;
+            }
+            if (const std::uint8_t key = MnemonicKey(c); key != kNoKey) {
+                SetAidKey(key);
+                return;
+            }
+            switch (c) {
+                case 'T': {
+                    if (count == 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
+                    cursor = (cursor + 1) % count;
+                    const auto pos = edit[static_cast<std::size_t>(cursor)]->GetPos();
+                    editList->SetCursorPos(pos);
+                    hostFields->SetCursorPos(pos);
+                    break;
+                }
+                case 'B':
+                    if (count > 0) cursor = cursor <= 0 ? count - 1 : cursor - 1;
+                    break;
+                case 'F': cursorField().SetData({}); break;
+                case '<': {
+                    TOrvField& field = cursorField();
+                    field.SetData(field.GetData());
+                    break;
+                }
+                default: break;
+            }
+            continue;
+        }
+        if (keys[at] == '@' && at + 1 == keys.size()) break;  // a lone "@" at the end names nothing
+        std::string typed;
+        while (at < keys.size()) {
+            if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] == '@') {
+                typed += '@';
+                at += 2;
+                continue;
+            }
+            if (keys[at] == '@') break;
+            typed += keys[at++];
+        }
+        cursorField().SetData(typed);
+    }
 }
 
 bool TOrv5250::SendAid(const std::string& name) {
@@ -339,15 +682,15 @@ bool TOrv5250::SendAid(const std::string& name) {
     return true;
 }
 
-std::string TOrv5250::GetRowText(int row, bool /*attr*/, bool /*eab*/) {
-    const TOrvStream* stream = DisplayStream();
-    if (!stream || row < 1 || row > stream->Display()->Rows())
-        throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
-    const auto chars = stream->Display()->Chars();
-    const auto cols = static_cast<std::size_t>(stream->Display()->Cols());
-    const auto from = (static_cast<std::size_t>(row) - 1) * cols;
-    return std::string(chars.begin() + static_cast<std::ptrdiff_t>(from),
-                       chars.begin() + static_cast<std::ptrdiff_t>(from + cols));
+std::string TOrv5250::GetRowText(int row, bool attr, bool eab) {
+    ScreenLockScope lock(*this);
+    const TOrv5250stream* stream = GetStream();
+    if (!stream || m_screen.Rows() == 0) {
+        // No screen yet: the rows of the empty screen.
+        if (row < 1 || row > GetRows()) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
+        return std::string(static_cast<std::size_t>(GetCols()) * (eab ? 2 : 1), ' ');
+    }
+    return m_screen.GetRowText(row, attr, eab, *GetHostFields(), *GetEditFields(), stream->Display5250());
 }
 
 }  // namespace orv

@@ -1,17 +1,25 @@
 #pragma once
 // TOrv5250: the 5250 display session. A Telnet session that answers the TN5250 negotiation
 // (TERMINAL-TYPE with the 5250 terminal names, NEW-ENVIRON with the sign-on values and the
-// host's IBMRSEED) and turns attention keys into their AID bytes.
+// host's IBMRSEED), owns a 5250 data stream, rebuilds the field list after every host
+// record, and turns attention keys, key strings and field edits into 5250 input records.
 //
 // Threads: settings belong to the owning thread and change while not connected; the
-// negotiation runs in the reader thread (see TOrvTelnet).
+// negotiation, the records and the rebuild run in the reader thread (see TOrvTelnet).
+// SetAidKey, SendAid and SendKeys run in the caller's thread and write the typed text into
+// the stream's buffer without a lock of their own: the keyboard lock keeps the host quiet
+// while an input record is built.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/Orv5250Screen.h"
+#include "engine/OrvSessionCollection.h"
 #include "engine/OrvTelnet.h"
 
 namespace orv {
@@ -35,6 +43,8 @@ struct TerminalTypeInfo {
     int Cols;
     bool Monochrome;
 };
+
+class TOrv5250stream;
 
 class TOrv5250 : public TOrvTelnet {
 public:
@@ -71,9 +81,66 @@ public:
     // The suffix appended to DeviceName in DEVNAME; empty while disconnected.
     std::string DeviceSuffix() const;
 
+    // "A" ... "Z"; anything else is stored as "A".
+    char HllApiPreferredShortName() const { return m_hllApiPreferredShortName; }
+    void SetHllApiPreferredShortName(char value);
+    bool HllApiAutoShortName() const { return m_hllApiAutoShortName; }
+    void SetHllApiAutoShortName(bool value) { m_hllApiAutoShortName = value; }
+    // The screen control asks the user for the system-request command text.
+    bool SysReqDlg() const { return m_sysReqDlg; }
+    void SetSysReqDlg(bool value) { m_sysReqDlg = value; }
+    // Stored, and passed on to the stream (now and at each new stream).
+    bool ReplInvalidCharWithNull() const { return m_replInvalidCharWithNull; }
+    void SetReplInvalidCharWithNull(bool value);
+    // The kind of suffix taken, at connect, from the suffix pool of ProfileId().
+    TOrvUniqueType SuffixType() const { return m_suffixType.load(); }
+    void SetSuffixType(TOrvUniqueType type) { m_suffixType = type; }
+    bool GetUseLastLUName() const override { return m_useLastLUName; }
+    void SetUseLastLUName(bool value) override { m_useLastLUName = value; }
+    // While connected and not set otherwise: DeviceName + DeviceSuffix.
+    std::string GetLastLUName() const override;
+    void SetLastLUName(const std::string& value) override;
+
+    // Published: the message-waiting light went on / off (run as SyncCall runs handlers).
+    TOrvNotifyEvent OnMessageWaitingOn;
+    TOrvNotifyEvent OnMessageWaitingOff;
+
     // ---- Connection ----
+    // A fresh stream (empty 24 x 80 screen, SNA state 0), no seed; then the Telnet connect.
     void Connect() override;
     void Disconnect() override;
+
+    // The 5250 entry to the session pools: a session of the pool in use under sessionId, or
+    // a free one, or a new one (added in use under its SessionId); none when the pool is
+    // full. The session's inactivity time-out becomes timeoutMinutes. The pool owns it.
+    static TOrv5250* AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes);
+
+    // The session's stream; null only before Init.
+    TOrv5250stream* GetStream() const;
+
+    // ---- Screen ----
+    // Rebuilds the field list from the stream's buffer under the screen lock; nothing while
+    // not connected.
+    void UpdateFields() override;
+    // The base, then the text becomes the message line of the field list and the stream's.
+    void SetMessageLine(const std::string& text) override;
+    void NotifyEvent(std::uint8_t code) override;
+    using TOrvTelnet::NotifyEvent;
+    // A new stream with the session's size and monochrome option, its tables from CodePage.
+    // Nothing while a reader runs (the reader owns the stream then).
+    void LoadCodePage() override;
+    // Nothing for a text without a decimal digit.
+    void SetCodePage(const std::string& value) override;
+
+    // ---- Keys ----
+    // Key strings: the wait marks are split off by the session's TOrvSync, which hands each
+    // part back. A part with no single "@" is typed as the base types it (brace tokens);
+    // otherwise text replaces the whole text of the cursor field, and "@" mnemonics act
+    // ("@E" ENTER, "@T" tab, "@F" erase, ...; an attention key ends the part). Raises
+    // EEntryError "Invalid cursor position" for text or a field key without a cursor field.
+    void SendKeys(const std::string& text) override;
+    // Keeps the command text for the system-request record, then sends SYSREQ.
+    bool SystemRequest(const std::string& command) override;
 
     // ---- Negotiation (reader thread) ----
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
@@ -98,11 +165,22 @@ public:
     // The AID byte that the last key set (0 when none).
     std::uint8_t PendingAid() const { return m_pendingAid; }
 
+    // From the screen copy of the last rebuild, under the screen lock.
     std::string GetRowText(int row, bool attr, bool eab) override;
+
+protected:
+    // Plain NVT text becomes one input field per line.
+    void WriteNVT(std::span<const std::uint8_t> bytes) override;
 
 private:
     void ReadRequestedVars(std::span<const std::uint8_t> bytes);
     void SendEnvironReply();
+    void SendSystemRequestRecord();
+    void ShareModifiedFlags(const std::vector<FieldPtr>& edit, const TOrv5250display& display);
+    void WriteBackAndSend(std::uint8_t number);
+    void InterpretKeys(std::string keys);
+    void TakeSuffix();
+    void GiveBackSuffix();
 
     TOrv5250TerminalType m_terminalType = TOrv5250TerminalType::tt3179m2;
     mutable std::mutex m_signOnLock;  // the sign-on values are read by the reader thread
@@ -111,6 +189,16 @@ private:
     std::string m_randomSeed;
     std::string m_deviceSuffix;
     std::uint8_t m_pendingAid = 0;
+    std::string m_lastLUName;
+    bool m_useLastLUName = false;
+    std::atomic<bool> m_keysPass{false};  // a key string is on its way through the TOrvSync
+    bool m_sysReqDlg = false;
+    std::string m_systemRequest;  // the command text of the next system-request record
+    std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
+    char m_hllApiPreferredShortName = 'A';
+    bool m_hllApiAutoShortName = true;
+    bool m_replInvalidCharWithNull = false;
+    TOrv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
 };
 
 }  // namespace orv

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Orv5250Stream.h"
 #include "engine/OrvExceptions.h"
 #include "engine/OrvTables.h"
+#include "tests/engine/Stream5250Fixture.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
@@ -137,6 +140,72 @@ TEST(Orv5250Test, SetAidKeyRecordsTheKeyAndRefusesUnknownValues) {
     } catch (const EInvalidParameter& e) {
         EXPECT_STREQ(e.what(), "ERROR. Invalid AidKey value:$28");
     }
+}
+
+// A connected session whose stream got a screen of three input fields: row 2 column 10
+// (10 long, monocase, holding "OLDTEXT"), row 3 column 10 (5 long) and row 3 column 75
+// (10 long, so its second piece is in row 4); the cursor is in the first.
+class KeyString5250Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session->connected = true;
+        stream = session->GetStream();
+        ASSERT_NE(stream, nullptr);
+        stream->SetSendProc([this](std::span<const std::uint8_t> record) { records.push_back(test::Hex(record)); });
+        stream->AddData(test::HostRecord(
+            0x03, "04 40 04 11 00 08 01 07 00 00 00 00 00 00 00 "
+                  "11 02 09 1D 40 20 24 00 0A D6 D3 C4 E3 C5 E7 E3 11 02 14 20 "
+                  "11 03 09 1D 40 00 24 00 05 11 03 0F 20 "
+                  "11 03 4A 1D 40 00 24 00 0A 11 04 05 20 13 02 0A 04 52 00 00"));
+        stream->ProcessData();
+        session->UpdateFields();
+        ASSERT_EQ(session->GetEditFields()->Count(), 4);
+    }
+
+    std::unique_ptr<TCapture5250> session = TOrvComApi::Make<TCapture5250>();
+    TOrv5250stream* stream = nullptr;
+    std::vector<std::string> records;
+};
+
+TEST_F(KeyString5250Test, TextReplacesTheWholeFieldAndMnemonicsAct) {
+    struct Case {
+        const char* keys;
+        const char* data;  // a part of the record sent
+    };
+    const Case cases[] = {
+        {"new@E", "11 02 0A D5 C5 E6"},                         // "OLDTEXT" is gone, not typed over
+        {"a@@b@E", "11 02 0A C1 7C C2"},                        // "@@" types one "@"
+        {"@Tz@E", "11 03 0A A9"},                               // tab; no monocase here
+        {"@B@B@Bq@E", "11 03 0A 98"},                           // back from the first is the last
+        {"@<@1", "31 11 02 0A D6 D3 C4 E3 C5 E7 E3"},             // "@<" marks the field modified
+        {"@T@T@Txy@E", "04 01 F1 11 03 4B A7 A8"},  // tab moves the cursor; a typed piece sends its field
+        {"@Ax@A@Q", "00 0A 12 A0 00 00 04 40 00 00"},              // "@Ax" is ignored, then ATTN
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetUp();
+        records.clear();
+        session->SendKeys(c.keys);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].find(c.data), std::string::npos) << records[0];
+    }
+}
+
+TEST_F(KeyString5250Test, TextWithoutACursorFieldIsRefusedAndTheKeyPassEnds) {
+    session->GetEditFields()->SetCursorPos(1);
+    EXPECT_THROW(session->SendKeys("abc@E"), EEntryError);
+    EXPECT_TRUE(records.empty());
+    // The next key string starts afresh: the refused one left no pass behind.
+    session->SendKeys("@T@E");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("F1"), std::string::npos) << records[0];
+}
+
+TEST_F(KeyString5250Test, SystemRequestSendsItsCommandTextAndFreesTheKeyboard) {
+    EXPECT_TRUE(session->SystemRequest("ab"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], test::StationRecord(0x04, 0x00, 0x00, "81 82"));
+    EXPECT_FALSE(session->GetIsLocked());
 }
 
 }  // namespace
