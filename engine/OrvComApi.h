@@ -301,9 +301,7 @@ public:
     std::uint8_t LastAidKey() const { return m_lastAidKey.load(); }
     // The text of the ASP page that drives the session; set by the COM session controls.
     const std::string& PageText() const { return m_pageText; }
-    // The identity of the profile the session was loaded from or saved as; empty until then.
-    // Names the session's device-name suffix pool. Set while not connected.
-    const std::string& ProfileId() const { return m_profileId; }
+    // Names the session's device-name suffix pool too. Set while not connected.
     void SetProfileId(std::string id) { m_profileId = std::move(id); }
     void SetPageText(std::string text) { m_pageText = std::move(text); }
     std::int32_t ProfileLocationIndex() const { return m_profileLocation; }
@@ -509,7 +507,6 @@ private:
     std::string m_kbdProfile;
     std::string m_wrapperList;
     std::string m_pageText;
-    std::string m_profileId;
     std::string m_sessionId;
 
     // Links.
