@@ -324,8 +324,9 @@ void TOrv3270E::EndOfRecord() {
         }
     }
     if (!changed) return;
-    NotifyEvent(ceScreenChanged);
+    // The lock indicator first, so that whoever hears of the screen may type into it.
     RefreshStatus();
+    NotifyEvent(ceScreenChanged);
 }
 
 void TOrv3270E::UpdateBufferFromFields() {

@@ -70,6 +70,7 @@ protected:
         ASSERT_TRUE(log->WaitFor(ceSessionConnected)) << session->LastErrMsg();
         ASSERT_TRUE(log->WaitFor(ceScreenChanged));
         ASSERT_EQ(2, session->GetEditFields()->Count());
+        EXPECT_FALSE(session->GetIsLocked()) << "a screen is announced with its keyboard state";
     }
     std::string Row(int row) { return session->GetRowText(row, false, false); }
 
@@ -273,7 +274,7 @@ TEST_F(Session3270Test, EveryAidSendsItsByte) {
         ASSERT_TRUE(session->SendAid(name));
         ASSERT_TRUE(log->WaitFor(ceKbdUnLocked, ++unlocks)) << name;
     }
-    EXPECT_EQ(0, session->GetHostFields()->Count()) << "CLEAR empties the field list";
+    EXPECT_EQ(std::string(80, ' '), Row(1)) << "CLEAR empties the screen";
     session->Disconnect();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
@@ -286,7 +287,7 @@ TEST_F(Session3270Test, SysReqSendsAbortOutputAndEndsTheLuSession) {
     session->SendAid("SYSREQ");
     EXPECT_EQ(ssSscpLu, session->GetSessionState());
     EXPECT_EQ(std::string(80, ' '), Row(1));
-    EXPECT_EQ(0, session->GetEditFields()->Count());
+    EXPECT_EQ(24, session->GetEditFields()->Count()) << "an unformatted screen: a field a row";
     EXPECT_EQ(2, log->Count(ceScreenChanged));
     EXPECT_TRUE(session->SysReqPending());
     session->Disconnect();
@@ -351,6 +352,8 @@ TEST_F(Session3270Test, ReadModifiedSendsWhatWasTypedWithoutAnAid) {
         expect IAC IP
         send 00 00 00 00 03 F6 IAC EOR
         expect-record 00 00 00 ?? ?? ?? 40 C7 11 40 C7 ebcdic "ABCD" 11 C1 D7 ebcdic "pw"
+        send IAC DO TIMING-MARK
+        expect IAC WONT TIMING-MARK
         wait-close
     )"})));
     ASSERT_TRUE(host.Started()) << host.Report();
@@ -359,7 +362,8 @@ TEST_F(Session3270Test, ReadModifiedSendsWhatWasTypedWithoutAnAid) {
     session->SendKeys("ABCD@Tpw@T");
     ASSERT_EQ(0, log->Count(ceSendAid));
     session->SendKeys("@A@Q");
-    ASSERT_TRUE(log->WaitFor(ceReadFields));
+    ASSERT_TRUE(log->WaitFor(ceNegociateOption, 2));
+    EXPECT_EQ(2, log->Count(ceReadFields)) << "one for each 3270 data record";
     session->Disconnect();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
