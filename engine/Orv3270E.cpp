@@ -128,13 +128,13 @@ TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::stri
 void TOrv3270E::SetTerminalType(TOrv3270TerminalType type) {
     if (IsConnected() || HasReader()) return;
     m_terminalType = type;
-    const auto& info = TerminalTypeInfo(type);
+    const auto& info = TerminalType3270Info(type);
     SetStoredScreenSize(info.Rows, info.Cols);
     LoadCodePage();
 }
 
 std::string TOrv3270E::GetTerminalTypeName() {
-    std::string name(TerminalTypeInfo(m_terminalType).Name);
+    std::string name(TerminalType3270Info(m_terminalType).Name);
     const std::string device = GetDeviceName();
     if (!IsConnected() || device.empty() || Tn3270eMode()) return name;
     const TOrv3270stream* stream = GetStream();
@@ -144,7 +144,7 @@ std::string TOrv3270E::GetTerminalTypeName() {
 
 void TOrv3270E::SetTerminalTypeName(const std::string& name) { SetTerminalType(TerminalTypeFromName(name)); }
 
-std::string TOrv3270E::GetModel() const { return std::string(TerminalTypeInfo(m_terminalType).Model); }
+std::string TOrv3270E::GetModel() const { return std::string(TerminalType3270Info(m_terminalType).Model); }
 
 TSessionState TOrv3270E::GetSessionState() const {
     const TOrv3270stream* stream = GetStream();
@@ -214,7 +214,7 @@ void TOrv3270E::Connect() {
 }
 
 void TOrv3270E::LoadCodePage() {
-    const auto& info = TerminalTypeInfo(m_terminalType);
+    const auto& info = TerminalType3270Info(m_terminalType);
     if (TOrvComApi::GetRows() == 0) return;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);
