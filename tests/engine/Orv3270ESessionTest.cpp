@@ -440,7 +440,9 @@ TEST_F(Session3270Test, APoolGivesTheSameSessionBackByItsId) {
     EXPECT_EQ(7, made->InactivityTimeout());
     PoolList().GetPool("pool-3270-test").SetSize(1);
     EXPECT_EQ(nullptr, TOrv3270E::AcquireFromPool("pool-3270-test", "another", 1)) << "the pool is full";
-    made->ReleaseToPool();
+    // Taken out and freed here: a session left in a pool would be freed at process exit.
+    ASSERT_TRUE(PoolList().GetPool("pool-3270-test").Remove(made));
+    std::unique_ptr<TOrv3270E> owned(made);
 }
 
 }  // namespace
