@@ -403,7 +403,7 @@ void TOrv3270E::TakeSuffix() {
     std::string suffix;
     const TOrvUniqueType kind = m_suffixType;
     if (kind != TOrvUniqueType::utNone) {
-        TOrvSessionItem* item = GlobalSessionCollection().Find(m_profileId, true);
+        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
         item->SetKind(kind);
         item->Acquire(this, suffix);
     }
@@ -416,7 +416,7 @@ void TOrv3270E::GiveBackSuffix() {
         std::scoped_lock lock(m_nameLock);
         m_deviceSuffix.clear();
     }
-    if (TOrvSessionItem* item = GlobalSessionCollection().Find(m_profileId, false)) item->Release(this);
+    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
 }
 
 // ---- Attention keys ----

@@ -65,9 +65,6 @@ public:
     void SetSuffixType(TOrvUniqueType type) { m_suffixType = type; }
     // The suffix taken from the profile's suffix pool at connect; empty while disconnected.
     std::string DeviceSuffix() const;
-    // The identity of the profile the session was loaded from; names its suffix pool.
-    std::string ProfileId() const { return m_profileId; }
-    void SetProfileId(const std::string& id) { m_profileId = id; }
 
     // ---- Other settings ----
     // TN3270E function codes as a bit set (bit n = code n).
@@ -147,7 +144,6 @@ private:
     std::atomic<std::uint8_t> m_functions{tn3270e::kDefaultFunctions};
     std::atomic<bool> m_keysPass{false};
     std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
-    std::string m_profileId;
     bool m_enableGE = false;
     bool m_hllApiAutoShortName = true;
     char m_hllApiPreferredShortName = 'A';
