@@ -61,20 +61,24 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
     TOrv5250stream stream(&log, 24, 80, 0);
     TOrv5250Screen screen;
     const auto record = FormRecord();
+    int fieldCount = 0;
     for (auto _ : state) {
         stream.AddData(record);
         stream.ProcessData();
         if (sessionLists) {
-            benchmark::DoNotOptimize(SessionLists(stream, screen));
+            fieldCount = SessionLists(stream, screen);
+            benchmark::DoNotOptimize(fieldCount);
             continue;
         }
         auto fields = THostFields::Create<TORVFields>();
         const bool empty = screen.Rebuild(stream, *fields);
         benchmark::DoNotOptimize(empty);
-        benchmark::DoNotOptimize(fields->Count());
+        fieldCount = fields->Count();
+        benchmark::DoNotOptimize(fieldCount);
     }
     if (stream.Display5250().FieldCount() != 40) state.SkipWithError("the form did not define 40 fields");
     state.SetItemsProcessed(state.iterations());
+    state.counters["fields"] = static_cast<double>(fieldCount);
 }
 
 void BM_5250_Screen_24x80(benchmark::State& state) { RunScreens(state, false); }

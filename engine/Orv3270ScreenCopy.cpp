@@ -19,8 +19,9 @@ std::uint8_t FirstFieldBits(std::uint8_t bits) { return bits == 0x18 ? 0x02 : bi
 // Walks the copy cell by cell, opening and closing fields (positions are 1-based).
 class FieldWalk {
 public:
-    explicit FieldWalk(const TOrv3270ScreenCopy& copy)
-        : m_chars(copy.Chars()),
+    FieldWalk(const TOrv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool)
+        : m_pool(pool),
+          m_chars(copy.Chars()),
           m_flags(copy.Flags()),
           m_cellAttrs(copy.CellAttrs()),
           m_rows(copy.Rows()),
@@ -89,7 +90,7 @@ private:
             return;
         }
         TOrv3270Field& field = Make(pos, len, m_pending.bits);
-        field.SetEabs(Eabs(pos, len, field.Eab()));
+        field.AssignEabs(Eabs(pos, len, field.Eab()));
         // The text without marking the field modified: what the rebuild shows is the host's.
         field.PutData(Text(pos - 1, len));
     }
@@ -97,7 +98,7 @@ private:
     // Attribute sets are stored as they are: each is whole (one member of every group the
     // writer keeps consistent), so the writer would give the same set.
     TOrv3270Field& Make(int pos, int len, std::uint8_t bits) {
-        auto field = CreateBareField<TOrv3270Field>(m_cols, m_rows);
+        auto field = m_pool.Make(m_cols, m_rows);
         TOrv3270Field& made = *field;
         made.StoreAttr(AttrSetFrom3270(bits));
         made.SetPos(static_cast<std::int16_t>(pos));
@@ -109,8 +110,10 @@ private:
 
     // Positions pos .. pos + len: the cell's own attribute byte, or the field's where it has
     // none (and past the end of the screen).
-    std::string Eabs(int pos, int len, std::uint8_t fieldEab) const {
-        std::string eabs(static_cast<std::size_t>(len) + 1, static_cast<char>(fieldEab));
+    // The bytes live in a buffer of the walk until the next call.
+    std::string_view Eabs(int pos, int len, std::uint8_t fieldEab) {
+        std::string& eabs = m_eabs;
+        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(fieldEab));
         const int first = pos - 1;
         const auto count = static_cast<std::size_t>(std::min(len + 1, m_size - first));
         const std::uint8_t* const cells = m_cellAttrs.data() + first;
@@ -159,6 +162,7 @@ private:
         }
     }
 
+    FieldPool<TOrv3270Field>& m_pool;
     std::span<const std::uint8_t> m_chars;
     std::span<const std::uint8_t> m_flags;
     std::span<const std::uint8_t> m_cellAttrs;
@@ -174,6 +178,7 @@ private:
     };
     Pending m_pending;
     std::string m_text;
+    std::string m_eabs;  // Eabs's answer
     bool m_empty = true;
 };
 
@@ -192,7 +197,8 @@ void TOrv3270ScreenCopy::Take(TOrv3270display& display) {
 
 bool TOrv3270ScreenCopy::FillFields(THostFields& fields) const {
     if (m_size == 0) return true;
-    FieldWalk walk(*this);
+    m_pool.Collect();
+    FieldWalk walk(*this, m_pool);
     walk.Run();
     auto guard = fields.Guard();
     fields.AddRange(walk.TakeFields());

@@ -15,8 +15,10 @@
 #include <span>
 #include <string>
 
+#include "engine/FieldPool.h"
 #include "engine/HostFields.h"
 #include "engine/Orv3270Display.h"
+#include "engine/Orv3270Field.h"
 
 namespace orv {
 
@@ -58,6 +60,9 @@ private:
     std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_chars{};
     std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_flags{};
     std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_cellAttrs{};
+    // The fields of earlier fills, made new again once no list holds them; filling does
+    // not change the copy, so the pool is not part of its state.
+    mutable FieldPool<TOrv3270Field> m_pool;
 };
 
 }  // namespace orv

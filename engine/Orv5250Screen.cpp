@@ -119,7 +119,7 @@ private:
 
     // A field of the rebuild. Its attributes and text are stored right after, so the second
     // construction phase (an empty text through SetData) would be undone at once.
-    FieldRef NewField() const { return CreateBareField<TOrv5250Field>(m_screen.m_cols, m_screen.m_rows); }
+    FieldRef NewField() const { return m_screen.m_pool.Make(m_screen.m_cols, m_screen.m_rows); }
 
     // The set as it is, then once more through the field's own rules, as assigning a
     // field's attributes to themselves does. The rules depend on the set alone, so answers
@@ -197,7 +197,7 @@ private:
             return std::nullopt;
         }
         field->SetLen(static_cast<std::int16_t>(len));
-        field->SetEabs(CellEabs(start, len, field->Eab()));
+        field->AssignEabs(CellEabs(start, len, field->Eab()));
         std::string_view text = Text(start, len);
         if (field->Attr().Contains(A::attUnProtected)) {
             const auto last = text.find_last_not_of(' ');
@@ -212,8 +212,10 @@ private:
     // One byte per position start .. start + len; the cell after the field counts too. Data
     // cells (attribute 0) repeat the highlight before them and attribute cells show 0x20, so
     // the bytes are filled with the highlight in effect and the few attribute cells put in.
-    std::string CellEabs(int start, int len, std::uint8_t first) const {
-        std::string eabs(static_cast<std::size_t>(len) + 1, static_cast<char>(first));
+    // The bytes live in a buffer of the walk until the next call.
+    std::string_view CellEabs(int start, int len, std::uint8_t first) {
+        std::string& eabs = m_eabs;
+        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(first));
         std::uint8_t eab = first;
         const auto onScreen = static_cast<std::size_t>(std::max(std::min(len + 1, m_cells - (start - 1)), 0));
         const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
@@ -300,6 +302,7 @@ private:
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
     bool m_empty = true;
+    std::string m_eabs;  // CellEabs's answer
     RecentAnswers<TORVFieldAttribute, TORVFieldAttribute> m_normalized;
     // A new field's attributes and highlight from its format entry and attribute byte.
     RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;
@@ -315,6 +318,7 @@ bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) 
     std::copy_n(display.AttrCells().begin(), cells, m_attrs.begin());
 
     const auto guard = fields.Guard();
+    m_pool.Collect();
     const bool empty = Builder(*this, display, fields).Run();
 
     THostBasicField& header = fields.HeaderField();

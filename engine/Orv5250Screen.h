@@ -13,13 +13,14 @@
 #include <span>
 #include <string>
 
+#include "engine/FieldPool.h"
 #include "engine/HostFields.h"
 #include "engine/Orv5250Display.h"
+#include "engine/Orv5250Field.h"
 
 namespace orv {
 
 class TOrv5250stream;
-class TOrv5250Field;
 
 class TOrv5250Screen final {
 public:
@@ -66,6 +67,8 @@ private:
     std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_chars{};
     std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_flags{};
     std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_attrs{};
+    // The fields of earlier rebuilds, made new again once no list holds them.
+    FieldPool<TOrv5250Field> m_pool;
 };
 
 }  // namespace orv

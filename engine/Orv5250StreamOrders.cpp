@@ -427,15 +427,16 @@ void TOrv5250stream::SyncFieldData() {
 // The reset rules of a control character's top three bits: which modified tags go, and
 // which non-bypass fields are nulled.
 void TOrv5250stream::ResetFields(int rule) {
+    const bool resetAll = rule == 3 || rule == 7;
+    const bool resetInput = rule == 2 || rule == 5 || rule == 6;
+    const bool nullAll = rule == 5 || rule == 7;
+    const bool nullModified = rule == 4 || rule == 6;
+    if (!resetAll && !resetInput && !nullAll && !nullModified) return;  // rules 0 and 1 reset nothing
     for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
         auto* entry = m_screen->Field(k);
         if (!entry) continue;
         const bool wasModified = entry->Modified != 0;
         const bool bypass = entry->Bypass();
-        const bool resetAll = rule == 3 || rule == 7;
-        const bool resetInput = rule == 2 || rule == 5 || rule == 6;
-        const bool nullAll = rule == 5 || rule == 7;
-        const bool nullModified = rule == 4 || rule == 6;
         if (resetAll || (resetInput && !bypass)) entry->Modified = 0;
         if (!bypass && (nullAll || (nullModified && wasModified))) NullField(*entry);
     }

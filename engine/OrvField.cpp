@@ -100,7 +100,7 @@ bool IsStringTag(FilerTag tag) {
 
 }  // namespace
 
-TOrvField::TOrvField(int cols, int rows)
+TOrvField::TOrvField(int cols, int rows) noexcept
     : m_attr{A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified},
       m_cols(static_cast<std::uint8_t>(cols)),
       m_rows(static_cast<std::uint8_t>(rows)) {}

@@ -29,7 +29,7 @@ class TOrvField {
 public:
     // Construction is two-phase: use CreateField<T>, which constructs and then calls Init,
     // so that Init reaches the overrides of the class made.
-    TOrvField(int cols, int rows);
+    TOrvField(int cols, int rows) noexcept;
     virtual ~TOrvField() = default;
     TOrvField(const TOrvField&) = delete;
     TOrvField& operator=(const TOrvField&) = delete;
@@ -69,6 +69,8 @@ public:
 
     const std::string& Eabs() const { return m_eabs; }
     void SetEabs(std::string value) { m_eabs = std::move(value); }
+    // As SetEabs, copied into the storage the field already has.
+    void AssignEabs(std::string_view value) { m_eabs.assign(value); }
     std::uint8_t Eab() const { return m_eab; }
     void SetEab(std::uint8_t value) { m_eab = value; }
 
@@ -134,6 +136,10 @@ public:
     virtual void ReadData(FilerReader& reader);
 
 private:
+    // Renews fields in place and keeps their text storage.
+    template <class T>
+    friend class FieldPool;
+
     void DistributeData(std::string_view text, void (TOrvField::*store)(std::string_view));
 
     std::int16_t m_row = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/Orv3270Field.h"
 #include "engine/OrvExceptions.h"
+#include "tests/engine/FieldState.h"
 
 namespace orv {
 namespace {
@@ -158,6 +159,29 @@ TEST_F(ScreenCopyTest, RowText) {
     } catch (const EParameterError& e) {
         EXPECT_STREQ(e.what(), "Invalid row");
     }
+}
+
+// Fills reuse the field objects of lists nobody holds any more: a list still held keeps its
+// fields as they were, and a list filled with reused fields reads as one made anew.
+TEST_F(ScreenCopyTest, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
+    display->SetFieldAttribute(70, 0x00);
+    Put(71, "FIRST SCREEN TEXT");
+    Rebuild();
+    auto held = fields;
+    const auto heldStates = test::FieldStates(*held);
+    display->SetFieldAttribute(300, 0x20);
+    Put(71, "SECOND");
+    Rebuild();
+    ASSERT_NE(test::FieldStates(*fields), heldStates);
+    EXPECT_EQ(test::FieldStates(*held), heldStates);
+
+    held.reset();
+    Rebuild();
+    TOrv3270ScreenCopy fresh;
+    fresh.Take(*display);
+    const auto freshFields = THostFields::Create<TORVFields>();
+    fresh.FillFields(*freshFields);
+    EXPECT_EQ(test::FieldStates(*fields), test::FieldStates(*freshFields));
 }
 
 }  // namespace

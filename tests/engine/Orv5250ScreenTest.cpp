@@ -8,6 +8,7 @@
 
 #include "engine/Orv5250Field.h"
 #include "engine/OrvExceptions.h"
+#include "tests/engine/FieldState.h"
 #include "tests/engine/Stream5250Fixture.h"
 
 namespace orv {
@@ -255,6 +256,26 @@ TEST_F(Screen5250Test, ShortNvtInputLeavesTheList) {
                                  c.extended, 80, 24, *fields);
         EXPECT_EQ(1, fields->Count());
     }
+}
+
+// Rebuilds reuse the field objects of lists nobody holds any more: a list still held keeps
+// its fields as they were, and a screen rebuilt from reused fields reads as one made anew.
+TEST_F(Screen5250Test, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
+    Host("04 11 00 00 11 02 0A 1D 40 00 24 00 05 C1 C2");
+    Rebuild();
+    auto held = fields;
+    const auto heldStates = test::FieldStates(*held);
+    Host("04 11 00 00 11 05 03 1D 20 00 08 C3 C4 C5 11 02 0C C6");
+    Rebuild();
+    ASSERT_NE(test::FieldStates(*fields), heldStates);
+    EXPECT_EQ(test::FieldStates(*held), heldStates);
+
+    held.reset();
+    Rebuild();
+    TOrv5250Screen fresh;
+    const auto freshFields = THostFields::Create<TORVFields>();
+    fresh.Rebuild(stream, *freshFields);
+    EXPECT_EQ(test::FieldStates(*fields), test::FieldStates(*freshFields));
 }
 
 }  // namespace
