@@ -57,7 +57,7 @@ Tn3270eDecision Rejected(std::span<const std::uint8_t> bytes, std::size_t reason
 
 }  // namespace
 
-const T3270TerminalTypeInfo& TerminalTypeInfo(TOrv3270TerminalType type) {
+const T3270TerminalTypeInfo& TerminalType3270Info(TOrv3270TerminalType type) {
     return kTerminalTypes.at(static_cast<std::size_t>(type));
 }
 

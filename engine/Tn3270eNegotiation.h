@@ -30,7 +30,7 @@ struct T3270TerminalTypeInfo {
     int Cols;
 };
 
-const T3270TerminalTypeInfo& TerminalTypeInfo(TOrv3270TerminalType type);
+const T3270TerminalTypeInfo& TerminalType3270Info(TOrv3270TerminalType type);
 // Trimmed and upper-cased, then matched; EParameterError "Invalid terminal type" otherwise.
 TOrv3270TerminalType TerminalTypeFromName(std::string_view name);
 

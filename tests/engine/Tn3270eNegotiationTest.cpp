@@ -30,11 +30,11 @@ Tn3270eDecision Read(const Bytes& commands, const std::string& device = "",
 TEST(Tn3270eTerminalTypeTest, NamesAreMatchedTrimmedInAnyCase) {
     EXPECT_EQ(TerminalTypeFromName("  ibm-3278-4-e "), TOrv3270TerminalType::tt3278m4E);
     EXPECT_EQ(TerminalTypeFromName("IBM-3278-5"), TOrv3270TerminalType::tt3278m5);
-    const T3270TerminalTypeInfo& m4e = TerminalTypeInfo(TOrv3270TerminalType::tt3278m4E);
+    const T3270TerminalTypeInfo& m4e = TerminalType3270Info(TOrv3270TerminalType::tt3278m4E);
     EXPECT_EQ(m4e.Model, "4E");
     EXPECT_EQ(m4e.Rows, 43);
     EXPECT_EQ(m4e.Cols, 80);
-    const T3270TerminalTypeInfo& m5 = TerminalTypeInfo(TOrv3270TerminalType::tt3278m5);
+    const T3270TerminalTypeInfo& m5 = TerminalType3270Info(TOrv3270TerminalType::tt3278m5);
     EXPECT_EQ(m5.Rows, 27);
     EXPECT_EQ(m5.Cols, 132);
 }

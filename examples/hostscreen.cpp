@@ -1,0 +1,218 @@
+// hostscreen: connects to a host, prints its first screen, then types each --keys string
+// and prints the screen that follows.
+//
+//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--timeout MS] TARGET
+//
+// TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
+// ";"). Screens are printed one line a row in UTF-8, with --fields one line a field:
+// "row col length attributes data". Exit status 1 with the session's error text when the
+// connection fails or a screen does not come in time, 2 for a usage error.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Orv3270E.h"
+#include "engine/Orv5250.h"
+#include "engine/OrvField.h"
+#include "engine/OrvTelnet.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int kDefaultTimeoutMs = 10000;
+constexpr int kPollMs = 10;
+
+struct Options {
+    std::string type = "3270";
+    std::string model;
+    std::vector<std::string> keys;
+    bool fields = false;
+    int timeoutMs = kDefaultTimeoutMs;
+    std::string target;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] "
+                 "[--timeout MS] TARGET\n");
+    return 2;
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--fields") {
+            options.fields = true;
+        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout") && hasValue) {
+            const std::string value = argv[++i];
+            if (arg == "--type") options.type = value;
+            if (arg == "--model") options.model = value;
+            if (arg == "--keys") options.keys.push_back(value);
+            if (arg == "--timeout") {
+                char* end = nullptr;
+                const long ms = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
+                options.timeoutMs = static_cast<int>(ms);
+            }
+        } else if (arg.starts_with("--") || !options.target.empty()) {
+            return std::nullopt;
+        } else {
+            options.target = arg;
+        }
+    }
+    if (options.target.empty() || (options.type != "3270" && options.type != "5250")) return std::nullopt;
+    return options;
+}
+
+// HOST, HOST:PORT, [V6] or [V6]:PORT; false when the port is not a number in 1 .. 65535.
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+    std::string rest;
+    if (text.starts_with("[")) {
+        const auto close = text.find(']');
+        if (close == std::string::npos) return false;
+        host = text.substr(1, close - 1);
+        rest = text.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(":")) return false;
+    } else {
+        const auto colon = text.find(':');
+        // More than one colon is a bare IPv6 address without a port.
+        const bool single = colon != std::string::npos && text.find(':', colon + 1) == std::string::npos;
+        host = single ? text.substr(0, colon) : text;
+        rest = single ? text.substr(colon) : "";
+    }
+    if (host.empty()) return false;
+    if (rest.empty()) return true;
+    char* end = nullptr;
+    const long value = std::strtol(rest.c_str() + 1, &end, 10);
+    if (rest.size() < 2 || *end != '\0' || value < 1 || value > 65535) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+// The session's display characters (Windows-1252) as UTF-8; controls become blanks.
+std::string ToUtf8(const std::string& text) {
+    static const char16_t kHigh[32] = {0x20AC, 0x0020, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0020, 0x017D, 0x0020,
+                                       0x0020, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0020, 0x017E, 0x0178};
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        char16_t code = byte;
+        if (byte < 0x20 || byte == 0x7F) code = 0x20;
+        if (byte >= 0x80 && byte < 0xA0) code = kHigh[byte - 0x80];
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool Hidden(const TOrvField& field) { return field.Attr().Contains(TORVAttrTypes::attNonDisplay); }
+
+void PrintScreen(TOrvTelnet& session, bool withFields) {
+    const int rows = session.GetRows();
+    const int cols = session.GetCols();
+    std::vector<std::string> lines;
+    for (int row = 1; row <= rows; ++row) lines.push_back(session.GetScreenRow(row));
+    const auto fields = session.GetHostFields()->Snapshot();
+    // What a non-display field holds is never shown.
+    for (const FieldPtr& field : fields) {
+        if (!Hidden(*field)) continue;
+        for (int i = 0; i < field->Len(); ++i) {
+            const int cell = field->GetPos() - 1 + i;
+            const auto row = static_cast<std::size_t>(cell / cols);
+            const auto col = static_cast<std::size_t>(cell % cols);
+            if (row < lines.size() && col < lines[row].size()) lines[row][col] = ' ';
+        }
+    }
+    for (const std::string& line : lines) std::printf("%s\n", ToUtf8(line).c_str());
+    if (!withFields) return;
+    for (const FieldPtr& field : fields) {
+        const std::string data = Hidden(*field) ? std::string(field->GetData().size(), ' ') : field->GetData();
+        std::printf("%d %d %d %02X %s\n", field->Row(), field->Col(), field->Len(), field->GetAttrByte(),
+                    ToUtf8(data).c_str());
+    }
+    std::fflush(stdout);
+}
+
+// Until the screen counter passes `before` and the keyboard is free (and, for the first screen,
+// something is shown: hosts clear the screen before they write it); false at the time-out.
+bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
+        if (!session.IsConnected() || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return true;
+}
+
+int Fail(TOrvTelnet& session, const char* fallback) {
+    const std::string text = session.LastErrMsg();
+    std::fprintf(stderr, "hostscreen: %s\n", text.empty() ? fallback : text.c_str());
+    return 1;
+}
+
+std::unique_ptr<TOrvTelnet> MakeSession(const std::string& type) {
+    if (type == "5250") return TOrvComApi::Make<TOrv5250>();
+    return TOrvComApi::Make<TOrv3270E>();
+}
+
+bool ApplyTarget(TOrvTelnet& session, const std::string& target) {
+    std::string host;
+    int port = TOrvTelnet::kTelnetPort;
+    if (target.find(';') == std::string::npos) {
+        if (!ParseHostPort(target, host, port)) return false;
+        session.SetHost(host);
+        session.SetPort(port);
+        return true;
+    }
+    session.SetConnectionString(target);
+    if (!session.GetHost().empty()) return true;
+    if (!ParseHostPort(target.substr(0, target.find(';')), host, port)) return false;
+    session.SetHost(host);
+    session.SetPort(port);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseArguments(argc, argv);
+    if (!options) return Usage();
+    try {
+        auto session = MakeSession(options->type);
+        if (!options->model.empty()) session->SetTerminalTypeName(options->model);
+        if (!ApplyTarget(*session, options->target)) return Usage();
+        if (!session->ConnectAndWait(options->timeoutMs)) return Fail(*session, "the connection failed");
+        if (!AwaitScreen(*session, 0, true, options->timeoutMs)) return Fail(*session, "no screen came in time");
+        PrintScreen(*session, options->fields);
+        for (const std::string& keys : options->keys) {
+            const std::int32_t before = session->ScreenCounter();
+            session->SendKeys(keys);
+            if (!AwaitScreen(*session, before, false, options->timeoutMs)) return Fail(*session, "no screen came in time");
+            std::printf("\n");
+            PrintScreen(*session, options->fields);
+        }
+        session->Disconnect();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hostscreen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
