@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/ConnectionXml.h"
 #include "engine/Orv3270E.h"
@@ -18,11 +17,6 @@
 
 namespace orv {
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DisplaySessionProfileTest : public MainThreadTest {
 protected:
@@ -267,7 +261,7 @@ TEST_F(DisplaySessionProfileTest, DocumentsMatchTheGoldenFilesByteForByte) {
     for (const auto& [file, xml] : kDocuments) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(testing::XmlLintAccepts(xml));
-        EXPECT_EQ(ReadWhole(std::string(ORV_TEST_DATA_DIR) + "/profiles/" + file), xml);
+        EXPECT_EQ(testing::ReadFile(std::string(ORV_TEST_DATA_DIR) + "/profiles/" + file), xml);
     }
 }
 
