@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ConnectionProfile.h"
+#include "engine/ConnectionXml.h"
 #include "engine/LogLevels.h"
 #include "engine/Orv3270Aid.h"
 #include "engine/OrvExceptions.h"
@@ -173,6 +175,28 @@ std::string TOrv3270E::DeviceSuffix() const {
 void TOrv3270E::SetEnableGE(bool value) {
     m_enableGE = value;
     if (auto* stream = GetStream()) stream->SetEnableGE(value);
+}
+
+std::string TOrv3270E::DefaultTerminalTypeName() const {
+    return std::string(TerminalType3270Info(TOrv3270TerminalType::tt3278m2E).Name);
+}
+
+void TOrv3270E::SetConnectionString(const std::string& text) {
+    ApplyConnectionString(text, TOrvConnectionDialect::Tn3270);
+}
+
+std::string TOrv3270E::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn3270); }
+
+void TOrv3270E::LoadFromXml(const TXMLConnectionType& connection) {
+    TOrvTelnet::LoadFromXml(connection);
+    LoadDisplaySessionFromXml(connection);
+    SetEnableGE(ReadProfileAttribute(connection.Display(), DisplayAttributes::kEnableGE).Bool());
+}
+
+void TOrv3270E::SaveToXml(TXMLConnectionType& connection) {
+    TOrvTelnet::SaveToXml(connection);
+    SaveDisplaySessionToXml(connection);
+    WriteProfileAttribute(connection.Display(), DisplayAttributes::kEnableGE, EnableGE());
 }
 
 void TOrv3270E::SetHllApiPreferredShortName(char name) {

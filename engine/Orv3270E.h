@@ -52,6 +52,8 @@ public:
     // EParameterError "Invalid terminal type" for a name the table does not know.
     void SetTerminalTypeName(const std::string& name) override;
     std::string GetModel() const override;
+    // "IBM-3278-2-E": where a connection string starts; GetConnectionString leaves it out.
+    std::string DefaultTerminalTypeName() const override;
     TSessionState GetSessionState() const override;
 
     // ---- Device names and suffixes ----
@@ -61,8 +63,8 @@ public:
     void SetUseLastLUName(bool value) override { m_useLastLUName = value; }
     std::string GetLastLUName() const override;
     void SetLastLUName(const std::string& value) override;
-    TOrvUniqueType SuffixType() const { return m_suffixType; }
-    void SetSuffixType(TOrvUniqueType type) { m_suffixType = type; }
+    TOrvUniqueType SuffixType() const override { return m_suffixType; }
+    void SetSuffixType(TOrvUniqueType type) override { m_suffixType = type; }
     // The suffix taken from the profile's suffix pool at connect; empty while disconnected.
     std::string DeviceSuffix() const;
 
@@ -72,17 +74,27 @@ public:
     void SetFunctions(std::uint8_t functions) { m_functions = functions; }
     bool EnableGE() const { return m_enableGE; }
     void SetEnableGE(bool value);
-    bool HllApiAutoShortName() const { return m_hllApiAutoShortName; }
-    void SetHllApiAutoShortName(bool value) { m_hllApiAutoShortName = value; }
-    char HllApiPreferredShortName() const { return m_hllApiPreferredShortName; }
+    bool HllApiAutoShortName() const override { return m_hllApiAutoShortName; }
+    void SetHllApiAutoShortName(bool value) override { m_hllApiAutoShortName = value; }
+    char HllApiPreferredShortName() const override { return m_hllApiPreferredShortName; }
     // "A" ... "Z" kept, anything else becomes "A".
-    void SetHllApiPreferredShortName(char name);
+    void SetHllApiPreferredShortName(char name) override;
     int CodePageNumber() const { return m_codePageNumber; }
     // The first run of digits in the text names the page ("United States [CP037/2]": 37);
     // a text without digits changes nothing.
     void SetCodePage(const std::string& value) override;
     void SetFtBufferSize(std::int32_t value) override;
     void SetFtHandler(TOrvFtHandler handler) override;
+
+    // ---- Connection string and profile ----
+    // Settings from text: the common keys and GWE=; EXT= turns Extended off for anything but
+    // "Y". An unknown TRM= name raises EParameterError, the pairs before it applied.
+    void SetConnectionString(const std::string& text) override;
+    std::string GetConnectionString() override;
+    // The Telnet part, then the Display attributes of a 3270 session: suffix kind, HLLAPI
+    // short names, last LU name, EnableGE; Host Dump as Debug.
+    void LoadFromXml(const TXMLConnectionType& connection) override;
+    void SaveToXml(TXMLConnectionType& connection) override;
 
     // The session's stream; null only while it is being replaced.
     TOrv3270stream* GetStream() const { return dynamic_cast<TOrv3270stream*>(Stream()); }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "automation/OrvSync.h"
+#include "engine/ConnectionProfile.h"
+#include "engine/ConnectionXml.h"
 #include "engine/Orv5250Stream.h"
 #include "engine/OrvExceptions.h"
 #include "engine/OrvPool.h"
@@ -231,6 +233,37 @@ void TOrv5250::SetTerminalTypeName(const std::string& name) {
         }
     }
     throw EParameterError(GetMessageText(OrvMessage::InvalidTerminalType));
+}
+
+std::string TOrv5250::DefaultTerminalTypeName() const {
+    return std::string(TerminalTypeTable(TOrv5250TerminalType::tt3179m2).Name);
+}
+
+void TOrv5250::SetConnectionString(const std::string& text) {
+    ApplyConnectionString(text, TOrvConnectionDialect::Tn5250);
+}
+
+std::string TOrv5250::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn5250); }
+
+void TOrv5250::LoadFromXml(const TXMLConnectionType& connection) {
+    TOrvTelnet::LoadFromXml(connection);
+    LoadDisplaySessionFromXml(connection);
+    const TXMLDisplayTerminalType display = connection.Display();
+    SetUserId(ReadProfileAttribute(display, DisplayAttributes::kUserId).Text());
+    SetPassword(ReadProfileAttribute(display, DisplayAttributes::kPassword).Text());
+    SetSysReqDlg(ReadProfileAttribute(display, DisplayAttributes::kSysReqDlg).Bool());
+    SetReplInvalidCharWithNull(ReadProfileAttribute(display, DisplayAttributes::kReplInvalidCharWithNull).Bool());
+}
+
+void TOrv5250::SaveToXml(TXMLConnectionType& connection) {
+    TOrvTelnet::SaveToXml(connection);
+    SaveDisplaySessionToXml(connection);
+    TXMLDisplayTerminalType display = connection.Display();
+    const std::string user = UserId();
+    WriteProfileAttribute(display, DisplayAttributes::kUserId, user);
+    if (!user.empty()) WriteProfileAttribute(display, DisplayAttributes::kPassword, Password());
+    WriteProfileAttribute(display, DisplayAttributes::kSysReqDlg, SysReqDlg());
+    WriteProfileAttribute(display, DisplayAttributes::kReplInvalidCharWithNull, ReplInvalidCharWithNull());
 }
 
 std::string TOrv5250::GetModel() const { return std::string(TerminalTypeTable(m_terminalType).Model); }

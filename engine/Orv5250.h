@@ -67,39 +67,54 @@ public:
     // Upper-cased and matched; an unknown name raises EParameterError "Invalid terminal type".
     void SetTerminalTypeName(const std::string& name) override;
     std::string GetModel() const override;
+    // "IBM-3179-2": where a connection string starts.
+    std::string DefaultTerminalTypeName() const override;
     bool Monochrome() const { return TerminalTypeTable(m_terminalType).Monochrome; }
 
     // ---- Sign-on values (stored trimmed and upper-cased) ----
     void SetDeviceName(const std::string& value) override;
-    std::string UserId() const;
-    void SetUserId(const std::string& value);
+    std::string UserId() const override;
+    void SetUserId(const std::string& value) override;
     // Never logged or dumped.
-    std::string Password() const;
-    void SetPassword(const std::string& value);
+    std::string Password() const override;
+    void SetPassword(const std::string& value) override;
     // The seed the host sent as IBMRSEED, 16 hex digits; empty until one came.
     std::string RandomSeed() const;
     // The suffix appended to DeviceName in DEVNAME; empty while disconnected.
     std::string DeviceSuffix() const;
 
     // "A" ... "Z"; anything else is stored as "A".
-    char HllApiPreferredShortName() const { return m_hllApiPreferredShortName; }
-    void SetHllApiPreferredShortName(char value);
-    bool HllApiAutoShortName() const { return m_hllApiAutoShortName; }
-    void SetHllApiAutoShortName(bool value) { m_hllApiAutoShortName = value; }
+    char HllApiPreferredShortName() const override { return m_hllApiPreferredShortName; }
+    void SetHllApiPreferredShortName(char value) override;
+    bool HllApiAutoShortName() const override { return m_hllApiAutoShortName; }
+    void SetHllApiAutoShortName(bool value) override { m_hllApiAutoShortName = value; }
     // The screen control asks the user for the system-request command text.
     bool SysReqDlg() const { return m_sysReqDlg; }
     void SetSysReqDlg(bool value) { m_sysReqDlg = value; }
     // Stored, and passed on to the stream (now and at each new stream).
-    bool ReplInvalidCharWithNull() const { return m_replInvalidCharWithNull; }
-    void SetReplInvalidCharWithNull(bool value);
+    bool ReplInvalidCharWithNull() const override { return m_replInvalidCharWithNull; }
+    void SetReplInvalidCharWithNull(bool value) override;
     // The kind of suffix taken, at connect, from the suffix pool of ProfileId().
-    TOrvUniqueType SuffixType() const { return m_suffixType.load(); }
-    void SetSuffixType(TOrvUniqueType type) { m_suffixType = type; }
+    TOrvUniqueType SuffixType() const override { return m_suffixType.load(); }
+    void SetSuffixType(TOrvUniqueType type) override { m_suffixType = type; }
     bool GetUseLastLUName() const override { return m_useLastLUName; }
     void SetUseLastLUName(bool value) override { m_useLastLUName = value; }
     // While connected and not set otherwise: DeviceName + DeviceSuffix.
     std::string GetLastLUName() const override;
     void SetLastLUName(const std::string& value) override;
+
+    // ---- Connection string and profile ----
+    // Settings from text: the 5250 keys (USR=, PWD=, WTDReplInvalidCharWithNull=) besides
+    // the common ones; EXT= on only for "Y". An unknown TRM= name raises EParameterError,
+    // the pairs before it applied.
+    void SetConnectionString(const std::string& text) override;
+    // The terminal type always, the sign-on values when not blank.
+    std::string GetConnectionString() override;
+    // The Telnet part, then the Display attributes of a 5250 session: suffix kind, HLLAPI
+    // short names, last LU name, user, password (stored protected), system-request dialog,
+    // invalid-character option; Host Dump as Debug.
+    void LoadFromXml(const TXMLConnectionType& connection) override;
+    void SaveToXml(TXMLConnectionType& connection) override;
 
     // Published: the message-waiting light went on / off (run as SyncCall runs handlers).
     TOrvNotifyEvent OnMessageWaitingOn;

@@ -229,17 +229,17 @@ public:
     // ---- Settings that only the display sessions hold ----
     // The connection string and the profile reach them through these. The base holds none
     // of them: its setters ignore the value and its getters give the neutral one.
-    virtual TOrvUniqueType GetSuffixType() const { return TOrvUniqueType::utNone; }
+    virtual TOrvUniqueType SuffixType() const { return TOrvUniqueType::utNone; }
     virtual void SetSuffixType(TOrvUniqueType /*value*/) {}
-    virtual bool GetHllApiAutoShortName() const { return true; }
+    virtual bool HllApiAutoShortName() const { return true; }
     virtual void SetHllApiAutoShortName(bool /*value*/) {}
-    virtual char GetHllApiPreferredShortName() const { return 'A'; }
+    virtual char HllApiPreferredShortName() const { return 'A'; }
     virtual void SetHllApiPreferredShortName(char /*value*/) {}
     virtual std::string UserId() const { return {}; }
     virtual void SetUserId(const std::string& /*value*/) {}
     virtual std::string Password() const { return {}; }
     virtual void SetPassword(const std::string& /*value*/) {}
-    virtual bool GetReplInvalidCharWithNull() const { return false; }
+    virtual bool ReplInvalidCharWithNull() const { return false; }
     virtual void SetReplInvalidCharWithNull(bool /*value*/) {}
     // The terminal type a connection string starts from, by name; empty: the session has
     // no terminal types.
@@ -341,6 +341,12 @@ protected:
     // before it applied. BuildConnectionString makes the text from the settings.
     void ApplyConnectionString(const std::string& text, TOrvConnectionDialect dialect);
     std::string BuildConnectionString(TOrvConnectionDialect dialect);
+
+    // The Display attributes both display sessions carry (device name, suffix kind, HLLAPI
+    // short names, last LU name) and Host Dump as Debug; the sessions call them after the
+    // Telnet part and add their own attributes.
+    void LoadDisplaySessionFromXml(const TXMLConnectionType& connection);
+    void SaveDisplaySessionToXml(TXMLConnectionType& connection);
 
     // A session type read from a profile: taken only when it names this session's own kind
     // (the type the session has now); another kind is ignored with a level-1 line.

@@ -211,7 +211,7 @@ std::string TOrvTelnet::BuildConnectionString(TOrvConnectionDialect dialect) {
     for (const auto& [key, value] : unlessBlank) {
         if (!IsBlank(value)) add(key, value);
     }
-    if (is5250 && GetReplInvalidCharWithNull()) add("WTDReplInvalidCharWithNull=", "1");
+    if (is5250 && ReplInvalidCharWithNull()) add("WTDReplInvalidCharWithNull=", "1");
     if (is5250 ? !CodePage().empty() : CodePage() != kDefaultProfileCodePage) add("CP=", CodePage());
     const std::string table = GetConversionTable();
     if (!table.empty() && table != kNoTable) add("TBL=", table);
@@ -330,6 +330,28 @@ void TOrvTelnet::SaveToXml(TXMLConnectionType& connection) {
     WriteProfileAttribute(table, TableAttributes::kName, GetConversionTable());
     WriteProfileAttribute(table, TableAttributes::kCodePage, CodePage());
     SaveSocksToXml(connection);
+}
+
+void TOrvTelnet::LoadDisplaySessionFromXml(const TXMLConnectionType& connection) {
+    SetDebug(Flag(connection.Host(), HostAttributes::kDump));
+    const TXMLDisplayTerminalType display = connection.Display();
+    const std::int32_t suffix = static_cast<std::int32_t>(ReadProfileAttribute(display, DisplayAttributes::kSuffixType).Int());
+    // A number that names no kind counts as none, as in the connection string.
+    SetSuffixType(suffix >= 0 && suffix <= 2 ? static_cast<TOrvUniqueType>(suffix) : TOrvUniqueType::utNone);
+    SetHllApiAutoShortName(Flag(display, DisplayAttributes::kHllApiAutoShortName));
+    SetHllApiPreferredShortName(Text(display, DisplayAttributes::kHllApiPreferredShortName).front());
+    SetUseLastLUName(Flag(display, DisplayAttributes::kUseLastLUName));
+}
+
+void TOrvTelnet::SaveDisplaySessionToXml(TXMLConnectionType& connection) {
+    TXMLDisplayTerminalType display = connection.Display();
+    if (!GetDeviceName().empty()) WriteProfileAttribute(display, DisplayAttributes::kDeviceName, GetDeviceName());
+    WriteProfileAttribute(display, DisplayAttributes::kSuffixType, static_cast<std::int32_t>(SuffixType()));
+    WriteProfileAttribute(display, DisplayAttributes::kHllApiAutoShortName, HllApiAutoShortName());
+    WriteProfileAttribute(display, DisplayAttributes::kHllApiPreferredShortName,
+                          std::string(1, HllApiPreferredShortName()));
+    WriteProfileAttribute(display, DisplayAttributes::kUseLastLUName, GetUseLastLUName());
+    if (Debug()) WriteProfileAttribute(connection.Host(), HostAttributes::kDump, true);
 }
 
 void TOrvTelnet::SaveTlsToXml(TXMLConnectionType& connection) {

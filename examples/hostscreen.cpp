@@ -1,12 +1,16 @@
 // hostscreen: connects to a host, prints its first screen, then types each --keys string
 // and prints the screen that follows.
 //
-//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--timeout MS] TARGET
+//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--timeout MS]
+//              (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
-// ";"). Screens are printed one line a row in UTF-8, with --fields one line a field:
+// ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
+// file) and loads the 3270 or 5250 profile NAME into a session of its kind (--type is not
+// used then). --model, when given, replaces the terminal type of either. Screens are printed one line a row in UTF-8, with --fields one line a field:
 // "row col length attributes data". Exit status 1 with the session's error text when the
 // connection fails or a screen does not come in time, 2 for a usage error.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +23,9 @@
 #include "engine/Orv3270E.h"
 #include "engine/Orv5250.h"
 #include "engine/OrvField.h"
+#include "engine/OrvProfiles.h"
 #include "engine/OrvTelnet.h"
+#include "platform/CompoundStorage.h"
 
 namespace {
 
@@ -35,12 +41,14 @@ struct Options {
     bool fields = false;
     int timeoutMs = kDefaultTimeoutMs;
     std::string target;
+    std::string profileFile;
+    std::string profileName;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] "
-                 "[--timeout MS] TARGET\n");
+                 "[--timeout MS] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -51,6 +59,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--fields") {
             options.fields = true;
+        } else if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
+            options.profileFile = argv[++i];
+            options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout") && hasValue) {
             const std::string value = argv[++i];
             if (arg == "--type") options.type = value;
@@ -68,7 +79,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.target = arg;
         }
     }
-    if (options.target.empty() || (options.type != "3270" && options.type != "5250")) return std::nullopt;
+    // Exactly one of TARGET and --profile.
+    if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
+    if (options.type != "3270" && options.type != "5250") return std::nullopt;
     return options;
 }
 
@@ -174,20 +187,44 @@ std::unique_ptr<TOrvTelnet> MakeSession(const std::string& type) {
 }
 
 bool ApplyTarget(TOrvTelnet& session, const std::string& target) {
+    if (target.find(';') != std::string::npos) {
+        session.SetConnectionString(target);
+        return !session.GetHost().empty();
+    }
     std::string host;
     int port = TOrvTelnet::kTelnetPort;
-    if (target.find(';') == std::string::npos) {
-        if (!ParseHostPort(target, host, port)) return false;
-        session.SetHost(host);
-        session.SetPort(port);
-        return true;
-    }
-    session.SetConnectionString(target);
-    if (!session.GetHost().empty()) return true;
-    if (!ParseHostPort(target.substr(0, target.find(';')), host, port)) return false;
+    if (!ParseHostPort(target, host, port)) return false;
     session.SetHost(host);
     session.SetPort(port);
     return true;
+}
+
+// A session of the kind whose section of store holds the profile name, bound to store,
+// with the profile loaded; null when neither kind has it. store outlives the session.
+std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const std::string& name) {
+    for (const char* type : {"3270", "5250"}) {
+        auto session = MakeSession(type);
+        session->SetOrvProfiles(&store);
+        const std::string section = session->GetSubKey();
+        bool found = false;
+        if (store.StreamingType() == TStreamingType::stXML) {
+            found = store.FindProfile(section, name, type).has_value();
+        } else {
+            const auto items = store.GetItems(section);
+            found = std::find(items.begin(), items.end(), name) != items.end();
+        }
+        if (!found) continue;
+        session->LoadProfile(name, {});
+        return session;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TOrvProfiles> OpenStore(const std::string& fileName) {
+    auto store = std::make_unique<TOrvProfiles>();
+    if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
+    store->SetFileName(fileName);
+    return store;
 }
 
 }  // namespace
@@ -196,9 +233,21 @@ int main(int argc, char** argv) {
     const auto options = ParseArguments(argc, argv);
     if (!options) return Usage();
     try {
-        auto session = MakeSession(options->type);
+        std::unique_ptr<TOrvProfiles> store;
+        std::unique_ptr<TOrvTelnet> session;
+        if (!options->profileFile.empty()) {
+            store = OpenStore(options->profileFile);
+            session = SessionFromProfile(*store, options->profileName);
+            if (!session) {
+                std::fprintf(stderr, "hostscreen: no 3270 or 5250 profile \"%s\" in %s\n", options->profileName.c_str(),
+                             options->profileFile.c_str());
+                return 1;
+            }
+        } else {
+            session = MakeSession(options->type);
+            if (!ApplyTarget(*session, options->target)) return Usage();
+        }
         if (!options->model.empty()) session->SetTerminalTypeName(options->model);
-        if (!ApplyTarget(*session, options->target)) return Usage();
         if (!session->ConnectAndWait(options->timeoutMs)) return Fail(*session, "the connection failed");
         if (!AwaitScreen(*session, 0, true, options->timeoutMs)) return Fail(*session, "no screen came in time");
         PrintScreen(*session, options->fields);

@@ -135,9 +135,9 @@ TEST_F(ConnectionStringSessionTest, KeysThatTheBuilderLeavesOutStillSetTheirSett
     s->SetConnectionString(
         "h;SUFFIX=2;HLLAPI_AUTO=y;HLLAPI_SHORTNAME=Qx;GWE=1;SSLMethod=2;SSLDisplayCert=1;SSLSelfSigned=1;"
         "SSLExpired=0;SSLNotYetValid=1;SSLInvalid=1;SSLInvalidCA=1;SSLCertFile=c.pem;SSLPassword=pw");
-    EXPECT_EQ(TOrvUniqueType::utDigits, s->GetSuffixType());
-    EXPECT_FALSE(s->GetHllApiAutoShortName()) << "only an upper-case Y turns it on";
-    EXPECT_EQ('Q', s->GetHllApiPreferredShortName());
+    EXPECT_EQ(TOrvUniqueType::utDigits, s->SuffixType());
+    EXPECT_FALSE(s->HllApiAutoShortName()) << "only an upper-case Y turns it on";
+    EXPECT_EQ('Q', s->HllApiPreferredShortName());
     EXPECT_TRUE(s->GatewayEnabled());
     EXPECT_EQ(TOrvSSLMethod::metTLS1, s->SSLMethod());
     const TOrvSSLVerifyFlagsSet expected{TOrvSSLVerifyFlags::sslDisplay, TOrvSSLVerifyFlags::sslAcceptSelfSigned,
@@ -151,10 +151,10 @@ TEST_F(ConnectionStringSessionTest, KeysThatTheBuilderLeavesOutStillSetTheirSett
     s->SetConnectionString("h;SSLCertFile=c.pem;SSLCertKeyFile=k.pem;SUFFIX=7;HLLAPI_SHORTNAME=;SSLMethod=x");
     EXPECT_EQ("k.pem", s->SSLKeyFile());
     EXPECT_TRUE(s->SSLVerifyFlags().Empty()) << "flags hold exactly those the new text names";
-    EXPECT_EQ(TOrvUniqueType::utNone, s->GetSuffixType()) << "a number naming no kind";
-    EXPECT_EQ('A', s->GetHllApiPreferredShortName());
+    EXPECT_EQ(TOrvUniqueType::utNone, s->SuffixType()) << "a number naming no kind";
+    EXPECT_EQ('A', s->HllApiPreferredShortName());
     EXPECT_EQ(TOrvSSLMethod::metSSL2, s->SSLMethod()) << "not a number counts as 0";
-    EXPECT_TRUE(s->GetHllApiAutoShortName()) << "reset to its default";
+    EXPECT_TRUE(s->HllApiAutoShortName()) << "reset to its default";
 
     s->SetConnectionString("h;SSLMethod=1");
     s->SetConnectionString("h;SSLMethod=7");
@@ -180,7 +180,7 @@ TEST_F(ConnectionStringSessionTest, ResetsDefaultsAndKeepsWhatTheStringDoesNotNa
     EXPECT_EQ("0", s->AutoConnect());
     EXPECT_EQ("", s->KbdProfile());
     EXPECT_EQ("", s->WrapperList());
-    EXPECT_FALSE(s->GetReplInvalidCharWithNull());
+    EXPECT_FALSE(s->ReplInvalidCharWithNull());
     EXPECT_TRUE(s->Extended());
     EXPECT_EQ("IBM-3179-2", s->GetTerminalTypeName());
     EXPECT_EQ("keep.ini", s->GetConversionTable());

@@ -36,17 +36,17 @@ public:
     std::string DefaultTerminalTypeName() const override {
         return m_dialect == TOrvConnectionDialect::Tn3270 ? "IBM-3278-2-E" : "IBM-3179-2";
     }
-    TOrvUniqueType GetSuffixType() const override { return m_suffix; }
+    TOrvUniqueType SuffixType() const override { return m_suffix; }
     void SetSuffixType(TOrvUniqueType value) override { m_suffix = value; }
-    bool GetHllApiAutoShortName() const override { return m_hllAuto; }
+    bool HllApiAutoShortName() const override { return m_hllAuto; }
     void SetHllApiAutoShortName(bool value) override { m_hllAuto = value; }
-    char GetHllApiPreferredShortName() const override { return m_shortName; }
+    char HllApiPreferredShortName() const override { return m_shortName; }
     void SetHllApiPreferredShortName(char value) override { m_shortName = value; }
     std::string UserId() const override { return m_userId; }
     void SetUserId(const std::string& value) override { m_userId = value; }
     std::string Password() const override { return m_password; }
     void SetPassword(const std::string& value) override { m_password = value; }
-    bool GetReplInvalidCharWithNull() const override { return m_wtd; }
+    bool ReplInvalidCharWithNull() const override { return m_wtd; }
     void SetReplInvalidCharWithNull(bool value) override { m_wtd = value; }
 
 private:

@@ -16,6 +16,7 @@
 #include "engine/XmlVirtualSettings.h"
 #include "platform/Format.h"
 #include "tests/engine/DialectSession.h"
+#include "tests/engine/ProfileTestSupport.h"
 #include "tests/engine/TelnetTestSupport.h"
 #include "tests/engine/XmlLint.h"
 
@@ -24,35 +25,10 @@ namespace {
 
 using test::TDialectSession;
 constexpr auto k3270 = TOrvConnectionDialect::Tn3270;
-constexpr const char* kFixedId = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every setting the Telnet part of the profile carries, one per line.
-std::string Snapshot(TDialectSession& s) {
-    const SocksInfo& socks = s.GetSocksInfo();
-    const TOrvQelmSettings& q = s.QelmSettings();
-    std::string text = Format("Name=%s Id=%s Desc=%s Type=%s\n", s.GetConnectionName().c_str(),
-                              s.ProfileId().c_str(), s.Desc().c_str(), s.GetSessionType().c_str());
-    for (const TOrvHostInfo& h : s.Hosts()) text += Format("Host %s %s %d\n", h.Address.c_str(), h.DeviceName.c_str(), h.Port);
-    text += Format("SSL %d %s %s %s %s %s %u %d\n", s.SSL(), std::string(SSLMethodText(s.SSLMethod())).c_str(),
-                   s.SSLRootCertFile().c_str(), s.SSLCertFile().c_str(), s.SSLKeyFile().c_str(),
-                   s.SSLCertPassword().c_str(), s.SSLVerifyFlags().Bits(), s.SSLEnableDialogs());
-    text += Format("Gateway %d %s %s %s %s\n", s.IsHTTPGateway(), s.GatewayIP().c_str(), s.GatewayPort().c_str(),
-                   s.GatewayUserName().c_str(), s.GatewayPassword().c_str());
-    text += Format("Qelm %d %s %s %s\n", q.IsQelmClient, q.QelmAgentID.c_str(), q.QelmAgentName.c_str(),
-                   q.QelmConnectionKey.c_str());
-    text += Format("KeepAlive %d %d Extended %d Terminal %s\n", s.KeepAlive(), s.KeepAliveTime(), s.Extended(),
-                   s.GetTerminalTypeName().c_str());
-    text += Format("Prefs %s|%s|%s|%s\n", s.ScreenStyle().c_str(), s.KbdProfile().c_str(), s.HotSpotList().c_str(),
-                   s.WrapperList().c_str());
-    text += Format("Table %s|%s\n", s.GetConversionTable().c_str(), s.CodePage().c_str());
-    text += Format("Socks %d %s %d %d %s %s\n", static_cast<int>(socks.Version), socks.Host.c_str(), socks.Port,
-                   static_cast<int>(socks.Authentication), socks.UserName.c_str(), socks.Password.c_str());
-    return text;
 }
 
 class SessionProfileTest : public MainThreadTest {
@@ -80,41 +56,7 @@ protected:
     // A session with every setting of the Telnet part away from its default.
     static std::unique_ptr<TDialectSession> FullSession() {
         auto s = Session();
-        s->SetXml(std::string("<Connection Id=\"") + kFixedId + "\"/>");
-        s->SetConnectionName("Full & <profile>");
-        s->SetDesc("D\xE9scription \"quoted\"");
-        s->SetHost("main.example");
-        s->SetPort(992);
-        s->SetDeviceName("LU01");
-        s->AddHost("backup1", "LU02", 2023);
-        s->AddHost("backup2", "", 23);
-        s->SetSSL(true);
-        s->SetSSLMethod(TOrvSSLMethod::metTLS1);
-        s->SetSSLRootCertFile("root.pem");
-        s->SetSSLCertFile("cert.pem");
-        s->SetSSLKeyFile("key.pem");
-        s->SetSSLCertPassword("tls-secret");
-        s->SetSSLVerifyFlags({TOrvSSLVerifyFlags::sslDisplay, TOrvSSLVerifyFlags::sslAcceptExpired,
-                              TOrvSSLVerifyFlags::sslAcceptInvalidCA});
-        s->SetSSLEnableDialogs(false);
-        s->SetIsHTTPGateway(false);
-        s->SetGatewayIP("gw.example");
-        s->SetGatewayPort("8023");
-        s->SetGatewayUserName("gwuser");
-        s->SetGatewayPassword("gw-secret");
-        s->SetQelmSettings({true, "agent-1", "Agent One", "key-1"});
-        s->SetKeepAlive(true);
-        s->SetKeepAliveTime(45000);
-        s->SetExtended(true);
-        s->SetTerminalTypeName("IBM-3278-4");
-        s->SetScreenStyle("Green");
-        s->SetKbdProfile("Keys");
-        s->SetHotSpotList("Spots");
-        s->SetWrapperList("Wraps");
-        s->SetConversionTable("table.ini");
-        s->SetCodePage("CP500");
-        s->GetSocksInfo() = SocksInfo{TSocksVersion::svSocks4A, "proxy", 1081,
-                                      TSocksAuthentication::saUsernamePassword, "suser", "socks-secret"};
+        test::SetEveryTelnetSetting(*s, "IBM-3278-4");
         return s;
     }
 
@@ -130,11 +72,11 @@ TEST_F(SessionProfileTest, EveryTelnetSettingSurvivesWriteAndRead) {
     }
     auto read = Session();
     read->SetXml(xml);
-    EXPECT_EQ(Snapshot(*written), Snapshot(*read));
+    EXPECT_EQ(test::TelnetProfileSnapshot(*written), test::TelnetProfileSnapshot(*read));
     // Writing what was read gives the same document, passwords apart (their nonce differs).
     auto again = Session();
     again->SetXml(read->GetXml());
-    EXPECT_EQ(Snapshot(*written), Snapshot(*again));
+    EXPECT_EQ(test::TelnetProfileSnapshot(*written), test::TelnetProfileSnapshot(*again));
 }
 
 TEST_F(SessionProfileTest, DocumentMatchesTheGoldenFileByteForByte) {
@@ -238,7 +180,7 @@ TEST_F(SessionProfileTest, LoadConnectionReadsAFile) {
     std::ofstream(path, std::ios::binary) << FullSession()->GetXml();
     auto s = Session();
     s->LoadConnection(path);
-    EXPECT_EQ(Snapshot(*FullSession()), Snapshot(*s));
+    EXPECT_EQ(test::TelnetProfileSnapshot(*FullSession()), test::TelnetProfileSnapshot(*s));
 }
 
 // ---- Through the profile store ----
