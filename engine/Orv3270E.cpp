@@ -144,6 +144,8 @@ std::string TOrv3270E::GetTerminalTypeName() {
     return name + "@" + device + DeviceSuffix();
 }
 
+std::string TOrv3270E::StoredTerminalTypeName() { return std::string(TerminalType3270Info(m_terminalType).Name); }
+
 void TOrv3270E::SetTerminalTypeName(const std::string& name) { SetTerminalType(TerminalTypeFromName(name)); }
 
 std::string TOrv3270E::GetModel() const { return std::string(TerminalType3270Info(m_terminalType).Model); }

@@ -54,6 +54,7 @@ public:
     std::string GetModel() const override;
     // "IBM-3278-2-E": where a connection string starts; GetConnectionString leaves it out.
     std::string DefaultTerminalTypeName() const override;
+    std::string StoredTerminalTypeName() override;
     TSessionState GetSessionState() const override;
 
     // ---- Device names and suffixes ----

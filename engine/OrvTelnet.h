@@ -244,6 +244,9 @@ public:
     // The terminal type a connection string starts from, by name; empty: the session has
     // no terminal types.
     virtual std::string DefaultTerminalTypeName() const { return {}; }
+    // The terminal type as stored in connection strings and profiles: what
+    // SetTerminalTypeName takes back, without the device name a plain TN3270 connection adds.
+    virtual std::string StoredTerminalTypeName() { return GetTerminalTypeName(); }
 
     // Debug: true while the process log level is not 0. Setting it calls SetDebugLevel with
     // 9 or 0.

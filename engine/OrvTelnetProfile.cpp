@@ -192,7 +192,7 @@ std::string TOrvTelnet::BuildConnectionString(TOrvConnectionDialect dialect) {
         text += value;
     };
     if (GetPort() != kTelnetPort) add("PORT=", std::to_string(GetPort()));
-    const std::string terminal = GetTerminalTypeName();
+    const std::string terminal = StoredTerminalTypeName();
     if (is5250 || terminal != DefaultTerminalTypeName()) add("TRM=", terminal);
     if (!GetDeviceName().empty()) add("DEV=", GetDeviceName());
     add("KA=", KeepAlive() ? "Y" : "N");
@@ -325,7 +325,7 @@ void TOrvTelnet::SaveToXml(TXMLConnectionType& connection) {
     WriteProfileAttribute(preferences, PreferencesAttributes::kKeyboardMap, KbdProfile());
     WriteProfileAttribute(preferences, PreferencesAttributes::kHotSpots, HotSpotList());
     WriteProfileAttribute(preferences, PreferencesAttributes::kGuiWrappers, WrapperList());
-    WriteProfileAttribute(connection.Display(), DisplayAttributes::kTerminal, GetTerminalTypeName());
+    WriteProfileAttribute(connection.Display(), DisplayAttributes::kTerminal, StoredTerminalTypeName());
     TXMLCharacterTableType table = connection.Table();
     WriteProfileAttribute(table, TableAttributes::kName, GetConversionTable());
     WriteProfileAttribute(table, TableAttributes::kCodePage, CodePage());

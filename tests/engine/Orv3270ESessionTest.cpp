@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Orv3270Aid.h"
@@ -174,6 +176,35 @@ TEST_F(Session3270Test, AnInvalidDeviceNameFallsBackToPlainTn3270WithTheNameInTh
     EXPECT_EQ("Invalid device name", session->LastErrMsg());
     EXPECT_FALSE(session->Tn3270eMode());
     EXPECT_EQ(" PLAIN", Row(1).substr(0, 6));
+    session->Disconnect();
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
+TEST_F(Session3270Test, StoredSettingsKeepThePlainTerminalTypeOfAPlainTn3270Connection) {
+    FakeHost host(FakeHostScript::Text(R"(
+        send IAC DO TN3270E
+        expect IAC WILL TN3270E
+        send IAC SB TN3270E 08 02 IAC SE
+        expect IAC SB TN3270E 02 07 "IBM-3278-2-E" 01 "DEV" IAC SE
+        send IAC SB TN3270E 02 06 05 03 IAC SE
+        expect IAC WONT TN3270E
+        wait-close
+    )"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    session->SetDeviceName("dev");
+    Connect(host);
+    // Until the first record the terminal type carries the device name; stored as such,
+    // "IBM-3278-2-E@DEV" would not read back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (session->GetTerminalTypeName().find('@') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ("IBM-3278-2-E@DEV", session->GetTerminalTypeName());
+    EXPECT_EQ(std::string::npos, session->GetConnectionString().find('@')) << session->GetConnectionString();
+    const std::string xml = session->GetXml();
+    EXPECT_NE(std::string::npos, xml.find("\"IBM-3278-2-E\"")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find('@')) << xml;
     session->Disconnect();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
