@@ -7,8 +7,8 @@
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
 // file) and loads the 3270 or 5250 profile NAME into a session of its kind (--type is not
-// used then). --model, when given, replaces the terminal type of either. Screens are printed one line a row in UTF-8, with --fields one line a field:
-// "row col length attributes data". Exit status 1 with the session's error text when the
+// used then). --model, when given, replaces the terminal type of either. Screens are printed
+// one line a row in UTF-8, with --fields one line a field: "row col length attributes data". Exit status 1 with the session's error text when the
 // connection fails or a screen does not come in time, 2 for a usage error.
 #include <algorithm>
 #include <chrono>
