@@ -27,28 +27,6 @@ using telnet::kSbSend;
 using telnet::kWill;
 using telnet::kWont;
 
-std::string TrimUpper(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    std::string result = text.substr(first, last - first + 1);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
-
-// A "@" that is not half of "@@".
-bool HasSingleAt(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '@') continue;
-        if (i + 1 < text.size() && text[i + 1] == '@') {
-            ++i;
-            continue;
-        }
-        return true;
-    }
-    return false;
-}
 
 int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
     for (std::size_t i = 0; i < edit.size(); ++i) {
@@ -426,13 +404,7 @@ void TOrv3270E::NotifyEvent(std::uint8_t code) {
 }
 
 void TOrv3270E::TakeSuffix() {
-    std::string suffix;
-    const TOrvUniqueType kind = m_suffixType;
-    if (kind != TOrvUniqueType::utNone) {
-        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
-        item->SetKind(kind);
-        item->Acquire(this, suffix);
-    }
+    std::string suffix = TakeDeviceSuffix(m_suffixType);
     std::scoped_lock lock(m_nameLock);
     m_deviceSuffix = suffix;
 }
@@ -442,7 +414,7 @@ void TOrv3270E::GiveBackSuffix() {
         std::scoped_lock lock(m_nameLock);
         m_deviceSuffix.clear();
     }
-    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
+    GiveBackDeviceSuffix();
 }
 
 // ---- Attention keys ----
@@ -538,7 +510,7 @@ void TOrv3270E::SendKeys(const std::string& text) {
 }
 
 void TOrv3270E::RunKeys(const std::string& text) {
-    if (!HasSingleAt(text)) {
+    if (!HasKeyMnemonics(text)) {
         TOrvTelnet::SendKeys(text);
         return;
     }

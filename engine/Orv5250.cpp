@@ -83,12 +83,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::string TrimUpper(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return Upper(text.substr(first, last - first + 1));
-}
 
 // A character that belongs to a requested variable name.
 bool IsNameChar(std::uint8_t c) {
@@ -107,18 +101,6 @@ private:
     TOrvComApi& m_session;
 };
 
-// A text with an "@" that is not part of "@@" holds mnemonics.
-bool HasMnemonic(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '@') continue;
-        if (i + 1 < text.size() && text[i + 1] == '@') {
-            ++i;
-            continue;
-        }
-        return true;
-    }
-    return false;
-}
 
 // The attention keys of the "@" mnemonics of a key string; each ends the string.
 constexpr std::uint8_t kNoKey = 0xFF;
@@ -408,13 +390,7 @@ void TOrv5250::NotifyEvent(std::uint8_t code) {
 }
 
 void TOrv5250::TakeSuffix() {
-    std::string suffix;
-    const TOrvUniqueType type = SuffixType();
-    if (type != TOrvUniqueType::utNone) {
-        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
-        item->SetKind(type);
-        item->Acquire(this, suffix);
-    }
+    std::string suffix = TakeDeviceSuffix(SuffixType());
     std::scoped_lock lock(m_signOnLock);
     m_deviceSuffix = suffix;
 }
@@ -424,7 +400,7 @@ void TOrv5250::GiveBackSuffix() {
         std::scoped_lock lock(m_signOnLock);
         m_deviceSuffix.clear();
     }
-    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
+    GiveBackDeviceSuffix();
 }
 
 int TOrv5250::CodePageNumber() const {
@@ -637,7 +613,7 @@ void TOrv5250::SendKeys(const std::string& text) {
 }
 
 void TOrv5250::InterpretKeys(std::string keys) {
-    if (!HasMnemonic(keys)) {
+    if (!HasKeyMnemonics(keys)) {
         TOrvComApi::SendKeys(keys);
         return;
     }

@@ -112,8 +112,9 @@ std::vector<std::string> SplitKeyList(std::string_view text) {
     return items;
 }
 
-// An "@" that is not half of "@@": such texts belong to the session classes.
-bool HasSingleAt(std::string_view text) {
+}  // namespace
+
+bool TOrvComApi::HasKeyMnemonics(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '@') continue;
         if (i + 1 < text.size() && text[i + 1] == '@') {
@@ -124,6 +125,8 @@ bool HasSingleAt(std::string_view text) {
     }
     return false;
 }
+
+namespace {
 
 std::string UndoubleAt(std::string_view text) {
     std::string result;
@@ -997,7 +1000,7 @@ bool TOrvComApi::PressAndWait(const std::string& name, int timeoutMs) {
 }
 
 void TOrvComApi::SendKeys(const std::string& text) {
-    if (HasSingleAt(text)) return;
+    if (HasKeyMnemonics(text)) return;
     RunKeyList(SplitKeyList(text));
 }
 

@@ -360,6 +360,9 @@ public:
 
     bool IsScreenEmpty() const { return m_screenEmpty.load(); }
     static bool IsFieldModified(const TOrvField* field);
+    // A key string with an "@" that is not half of "@@" holds mnemonics, which only the
+    // display sessions interpret.
+    static bool HasKeyMnemonics(std::string_view text);
     bool AnyFieldModified() const;
     std::string GetAidString() const;
     void SetAidString(const std::string& name);

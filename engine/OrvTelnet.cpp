@@ -1,6 +1,7 @@
 #include "engine/OrvTelnet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -741,6 +742,29 @@ int TOrvTelnet::CertErrorCount() const {
 std::string TOrvTelnet::CipherText() const {
     std::scoped_lock lock(m_tlsLock);
     return m_tlsResults.CipherText;
+}
+
+std::string TOrvTelnet::TrimUpper(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    std::string result = text.substr(first, last - first + 1);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return result;
+}
+
+std::string TOrvTelnet::TakeDeviceSuffix(TOrvUniqueType kind) {
+    std::string suffix;
+    if (kind == TOrvUniqueType::utNone) return suffix;
+    TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
+    item->SetKind(kind);
+    item->Acquire(this, suffix);
+    return suffix;
+}
+
+void TOrvTelnet::GiveBackDeviceSuffix() {
+    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
 }
 
 }  // namespace orv

@@ -328,6 +328,13 @@ protected:
     // The activity time-out logged at connect; 0 unless a session has one.
     virtual int ActivityTimeout() const { return 0; }
 
+    // Device names, user ids and sign-on passwords are stored trimmed and in upper case.
+    static std::string TrimUpper(const std::string& text);
+    // The next free suffix of the profile's suffix pool of this kind (empty for utNone); a
+    // session takes one at connect and gives it back at disconnect.
+    std::string TakeDeviceSuffix(TOrvUniqueType kind);
+    void GiveBackDeviceSuffix();
+
     // Replaces the stream (the old one is freed). Raises std::logic_error while a reader
     // runs: a subclass creates its stream only while not connected.
     void SetStream(std::unique_ptr<TOrvStreamBase> stream);
