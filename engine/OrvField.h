@@ -135,6 +135,11 @@ public:
     // Raises EReadError on a record cut short or malformed; the field may then be half read.
     virtual void ReadData(FilerReader& reader);
 
+protected:
+    // Every member as the constructor sets it, the text and highlight buffers keeping their
+    // capacity (for FieldPool; a class with members of its own renews them in its own Renew).
+    void Renew(int cols, int rows) noexcept;
+
 private:
     // Renews fields in place and keeps their text storage.
     template <class T>
