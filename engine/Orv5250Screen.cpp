@@ -1,6 +1,7 @@
 #include "engine/Orv5250Screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <array>
 #include <memory>
@@ -49,6 +50,27 @@ private:
     std::size_t m_next = 0;
 };
 
+// The index of the first attribute cell among chars[from, end), or end. Inline, a word at a
+// time: the ranges are a row or a field long, too short for a library search to pay off.
+std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::size_t end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    // The first byte in memory must be the word's lowest for the search below.
+    if constexpr (std::endian::native == std::endian::little) {
+        while (from + 8 <= end) {
+            std::uint64_t w;
+            std::memcpy(&w, chars + from, sizeof w);
+            const std::uint64_t x = w ^ (kOnes * TOrv5250display::kAttrChar);  // 0 bytes where the mark is
+            // The lowest flagged byte is exactly the first 0 byte; flags above it may be false.
+            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+            if (zero != 0) return from + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+            from += 8;
+        }
+    }
+    while (from < end && chars[from] != TOrv5250display::kAttrChar) ++from;
+    return from;
+}
+
 }  // namespace
 
 // One rebuild: the walk over the copy's cells with the field being built.
@@ -72,11 +94,10 @@ public:
             Visit(p, p == rowStart);
             const int nextRow = rowStart + cols;
             const int limit = std::min(nextRow, n + 1);  // positions p + 1 .. limit - 1 remain in the row
-            const void* hit = p + 1 < limit ? std::memchr(chars + p, TOrv5250display::kAttrChar,
-                                                          static_cast<std::size_t>(limit - p - 1))
-                                            : nullptr;
-            if (hit) {
-                p = static_cast<int>(static_cast<const std::uint8_t*>(hit) - chars) + 1;
+            const auto end = static_cast<std::size_t>(std::max(limit - 1, p));
+            const std::size_t hit = NextAttributeCell(chars, static_cast<std::size_t>(p), end);
+            if (hit < end) {
+                p = static_cast<int>(hit) + 1;
             } else {
                 p = rowStart = nextRow;
                 ++m_row;
@@ -236,12 +257,7 @@ private:
 
     // 0x20 for the attribute cells among chars[from, end).
     static void MarkAttributeCells(const std::uint8_t* chars, char* out, std::size_t from, std::size_t end) {
-        while (from < end) {
-            const void* hit = std::memchr(chars + from, TOrv5250display::kAttrChar, end - from);
-            if (!hit) return;
-            from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - chars);
-            out[from++] = 0x20;
-        }
+        while ((from = NextAttributeCell(chars, from, end)) < end) out[from++] = 0x20;
     }
 
     // The first index in [from, end) whose byte is not 0, or end; eight bytes at a time.
