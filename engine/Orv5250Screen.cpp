@@ -218,7 +218,8 @@ private:
             return std::nullopt;
         }
         field->SetLen(static_cast<std::int16_t>(len));
-        field->AssignEabs(CellEabs(start, len, field->Eab()));
+        const std::uint8_t first = field->Eab();
+        CellEabs(field->ResetEabs(static_cast<std::size_t>(len) + 1, first), start, len, first);
         std::string_view text = Text(start, len);
         if (field->Attr().Contains(A::attUnProtected)) {
             const auto last = text.find_last_not_of(' ');
@@ -232,11 +233,9 @@ private:
 
     // One byte per position start .. start + len; the cell after the field counts too. Data
     // cells (attribute 0) repeat the highlight before them and attribute cells show 0x20, so
-    // the bytes are filled with the highlight in effect and the few attribute cells put in.
-    // The bytes live in a buffer of the walk until the next call.
-    std::string_view CellEabs(int start, int len, std::uint8_t first) {
-        std::string& eabs = m_eabs;
-        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(first));
+    // the bytes, all first on entry, take the highlight in effect and the few
+    // attribute cells are put in.
+    void CellEabs(std::span<char> eabs, int start, int len, std::uint8_t first) const {
         std::uint8_t eab = first;
         const auto onScreen = static_cast<std::size_t>(std::max(std::min(len + 1, m_cells - (start - 1)), 0));
         const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
@@ -252,7 +251,6 @@ private:
             i = runEnd + 1;
         }
         if (eab != first) std::memset(out + onScreen, eab, static_cast<std::size_t>(len) + 1 - onScreen);
-        return eabs;
     }
 
     // 0x20 for the attribute cells among chars[from, end).
@@ -318,7 +316,6 @@ private:
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
     bool m_empty = true;
-    std::string m_eabs;  // CellEabs's answer
     RecentAnswers<TORVFieldAttribute, TORVFieldAttribute> m_normalized;
     // A new field's attributes and highlight from its format entry and attribute byte.
     RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;
