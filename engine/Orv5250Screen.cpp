@@ -260,7 +260,15 @@ private:
 
     // The first index in [from, end) whose byte is not 0, or end; eight bytes at a time.
     static std::size_t NextNonZero(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
-        while (from + 8 <= end && Word(bytes + from) == 0) from += 8;
+        for (; from + 8 <= end; from += 8) {
+            const std::uint64_t w = Word(bytes + from);
+            if (w == 0) continue;
+            // The first byte in memory is the word's lowest only on a little-endian machine.
+            if constexpr (std::endian::native == std::endian::little) {
+                return from + static_cast<std::size_t>(std::countr_zero(w) / 8);
+            }
+            break;
+        }
         while (from < end && bytes[from] == 0) ++from;
         return from;
     }
