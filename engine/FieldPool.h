@@ -1,8 +1,9 @@
 #pragma once
 // Field objects kept from one screen rebuild for the next. A rebuild makes a hundred or more
 // fields, each with its own allocations for the object and its text and highlight bytes;
-// the fields of a screen that every holder has let go of are made new again in place, so a
-// steady stream of screens allocates next to nothing.
+// the fields of a screen that every holder has let go of are made new again in place (every
+// member reset, the text buffers kept), so a steady stream of screens allocates next to
+// nothing.
 //
 // A field is reused only when the pool holds its last reference (use_count 1): a field that a
 // caller still holds, through any list or copy, is never touched. Fields are not observed
@@ -24,11 +25,11 @@ namespace orv {
 
 template <class T>
 class FieldPool final {
-    // Renewal destroys the field and constructs it again in the same place, so that every
-    // member starts as in a new field; that needs the exact class and a constructor that
-    // cannot fail halfway.
+    // Renewal resets every member as the constructor sets it, through the Renew of the exact
+    // class: a field class with members beyond the base's must renew them in a Renew of its own.
     static_assert(std::is_base_of_v<TOrvField, T> && std::is_final_v<T>);
-    static_assert(std::is_nothrow_constructible_v<T, int, int>);
+    static_assert(sizeof(T) == sizeof(TOrvField) ||
+                  std::is_same_v<decltype(&T::Renew), void (T::*)(int, int) noexcept>);
 
 public:
     // Bounds what the pool keeps: a few screens of fields, fields still held included.
@@ -52,7 +53,7 @@ public:
     std::shared_ptr<T> Make(int cols, int rows) {
         if (m_nextFree < m_freeEnd) {
             const std::shared_ptr<T>& field = m_kept[m_nextFree++];
-            Renew(*field, cols, rows);
+            field->Renew(cols, rows);  // the text and highlight buffers keep their capacity
             return field;
         }
         auto field = CreateBareField<T>(cols, rows);
@@ -64,19 +65,6 @@ public:
     std::size_t KeptCount() const { return m_kept.size(); }
 
 private:
-    // The text and highlight buffers survive the renewal with their capacity.
-    static void Renew(T& field, int cols, int rows) {
-        TOrvField& base = field;
-        std::string data = std::move(base.m_data);
-        std::string eabs = std::move(base.m_eabs);
-        std::destroy_at(&field);
-        TOrvField& renewed = *std::construct_at(&field, cols, rows);
-        data.clear();
-        eabs.clear();
-        renewed.m_data = std::move(data);
-        renewed.m_eabs = std::move(eabs);
-    }
-
     std::vector<std::shared_ptr<T>> m_kept;
     std::size_t m_freeEnd = 0;   // m_kept[0, m_freeEnd) were free at Collect
     std::size_t m_nextFree = 0;  // the next of them to hand out

@@ -36,6 +36,16 @@ public:
     void SetEabByte(std::uint8_t value) override;
 
 private:
+    template <class T>
+    friend class FieldPool;
+
+    // The base's renewal and the format words of a new field.
+    void Renew(int cols, int rows) noexcept {
+        TOrvField::Renew(cols, rows);
+        m_ffw = 0;
+        m_fcw = 0;
+    }
+
     std::uint16_t m_ffw = 0;
     std::uint16_t m_fcw = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/Orv5250Screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <array>
 #include <memory>
@@ -49,6 +50,27 @@ private:
     std::size_t m_next = 0;
 };
 
+// The index of the first attribute cell among chars[from, end), or end. Inline, a word at a
+// time: the ranges are a row or a field long, too short for a library search to pay off.
+std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::size_t end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    // The first byte in memory must be the word's lowest for the search below.
+    if constexpr (std::endian::native == std::endian::little) {
+        while (from + 8 <= end) {
+            std::uint64_t w;
+            std::memcpy(&w, chars + from, sizeof w);
+            const std::uint64_t x = w ^ (kOnes * TOrv5250display::kAttrChar);  // 0 bytes where the mark is
+            // The lowest flagged byte is exactly the first 0 byte; flags above it may be false.
+            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+            if (zero != 0) return from + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+            from += 8;
+        }
+    }
+    while (from < end && chars[from] != TOrv5250display::kAttrChar) ++from;
+    return from;
+}
+
 }  // namespace
 
 // One rebuild: the walk over the copy's cells with the field being built.
@@ -72,11 +94,10 @@ public:
             Visit(p, p == rowStart);
             const int nextRow = rowStart + cols;
             const int limit = std::min(nextRow, n + 1);  // positions p + 1 .. limit - 1 remain in the row
-            const void* hit = p + 1 < limit ? std::memchr(chars + p, TOrv5250display::kAttrChar,
-                                                          static_cast<std::size_t>(limit - p - 1))
-                                            : nullptr;
-            if (hit) {
-                p = static_cast<int>(static_cast<const std::uint8_t*>(hit) - chars) + 1;
+            const auto end = static_cast<std::size_t>(std::max(limit - 1, p));
+            const std::size_t hit = NextAttributeCell(chars, static_cast<std::size_t>(p), end);
+            if (hit < end) {
+                p = static_cast<int>(hit) + 1;
             } else {
                 p = rowStart = nextRow;
                 ++m_row;
@@ -197,7 +218,8 @@ private:
             return std::nullopt;
         }
         field->SetLen(static_cast<std::int16_t>(len));
-        field->AssignEabs(CellEabs(start, len, field->Eab()));
+        const std::uint8_t first = field->Eab();
+        CellEabs(field->ResetEabs(static_cast<std::size_t>(len) + 1, first), start, len, first);
         std::string_view text = Text(start, len);
         if (field->Attr().Contains(A::attUnProtected)) {
             const auto last = text.find_last_not_of(' ');
@@ -211,11 +233,9 @@ private:
 
     // One byte per position start .. start + len; the cell after the field counts too. Data
     // cells (attribute 0) repeat the highlight before them and attribute cells show 0x20, so
-    // the bytes are filled with the highlight in effect and the few attribute cells put in.
-    // The bytes live in a buffer of the walk until the next call.
-    std::string_view CellEabs(int start, int len, std::uint8_t first) {
-        std::string& eabs = m_eabs;
-        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(first));
+    // the bytes, all first on entry, take the highlight in effect and the few
+    // attribute cells are put in.
+    void CellEabs(std::span<char> eabs, int start, int len, std::uint8_t first) const {
         std::uint8_t eab = first;
         const auto onScreen = static_cast<std::size_t>(std::max(std::min(len + 1, m_cells - (start - 1)), 0));
         const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
@@ -231,22 +251,24 @@ private:
             i = runEnd + 1;
         }
         if (eab != first) std::memset(out + onScreen, eab, static_cast<std::size_t>(len) + 1 - onScreen);
-        return eabs;
     }
 
     // 0x20 for the attribute cells among chars[from, end).
     static void MarkAttributeCells(const std::uint8_t* chars, char* out, std::size_t from, std::size_t end) {
-        while (from < end) {
-            const void* hit = std::memchr(chars + from, TOrv5250display::kAttrChar, end - from);
-            if (!hit) return;
-            from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - chars);
-            out[from++] = 0x20;
-        }
+        while ((from = NextAttributeCell(chars, from, end)) < end) out[from++] = 0x20;
     }
 
     // The first index in [from, end) whose byte is not 0, or end; eight bytes at a time.
     static std::size_t NextNonZero(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
-        while (from + 8 <= end && Word(bytes + from) == 0) from += 8;
+        for (; from + 8 <= end; from += 8) {
+            const std::uint64_t w = Word(bytes + from);
+            if (w == 0) continue;
+            // The first byte in memory is the word's lowest only on a little-endian machine.
+            if constexpr (std::endian::native == std::endian::little) {
+                return from + static_cast<std::size_t>(std::countr_zero(w) / 8);
+            }
+            break;
+        }
         while (from < end && bytes[from] == 0) ++from;
         return from;
     }
@@ -302,7 +324,6 @@ private:
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
     bool m_empty = true;
-    std::string m_eabs;  // CellEabs's answer
     RecentAnswers<TORVFieldAttribute, TORVFieldAttribute> m_normalized;
     // A new field's attributes and highlight from its format entry and attribute byte.
     RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;

@@ -89,6 +89,8 @@ private:
     Set m_result;
 };
 
+constexpr Set kNewFieldAttr{A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified};
+
 std::string_view Head(std::string_view text, std::int16_t len) {
     return text.substr(0, static_cast<std::size_t>(std::max<int>(len, 0)));
 }
@@ -101,11 +103,27 @@ bool IsStringTag(FilerTag tag) {
 }  // namespace
 
 TOrvField::TOrvField(int cols, int rows) noexcept
-    : m_attr{A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified},
+    : m_attr(kNewFieldAttr),
       m_cols(static_cast<std::uint8_t>(cols)),
       m_rows(static_cast<std::uint8_t>(rows)) {}
 
 void TOrvField::Init() { SetData({}); }
+
+void TOrvField::Renew(int cols, int rows) noexcept {
+    m_row = m_col = m_len = 0;
+    m_data.clear();
+    m_eabs.clear();
+    m_eab = 0;
+    m_attr = kNewFieldAttr;
+    m_name.clear();
+    m_template = 0;
+    m_tabOrder = 0;
+    m_streamVersion = 3;
+    m_cols = static_cast<std::uint8_t>(cols);
+    m_rows = static_cast<std::uint8_t>(rows);
+    m_previousPart = m_nextPart = m_group = -1;
+    m_parts.clear();
+}
 
 std::int16_t TOrvField::GetPos() const {
     if (m_row <= 0 && m_col <= 0) return 0;

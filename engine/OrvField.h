@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -71,6 +72,12 @@ public:
     void SetEabs(std::string value) { m_eabs = std::move(value); }
     // As SetEabs, copied into the storage the field already has.
     void AssignEabs(std::string_view value) { m_eabs.assign(value); }
+    // For screen builders: size bytes of fill, to be written in place; the span is valid
+    // until the highlight bytes next change.
+    std::span<char> ResetEabs(std::size_t size, std::uint8_t fill) {
+        m_eabs.assign(size, static_cast<char>(fill));
+        return {m_eabs.data(), size};
+    }
     std::uint8_t Eab() const { return m_eab; }
     void SetEab(std::uint8_t value) { m_eab = value; }
 
@@ -134,6 +141,11 @@ public:
     virtual void WriteData(FilerWriter& writer, bool mask) const;
     // Raises EReadError on a record cut short or malformed; the field may then be half read.
     virtual void ReadData(FilerReader& reader);
+
+protected:
+    // Every member as the constructor sets it, the text and highlight buffers keeping their
+    // capacity (for FieldPool; a class with members of its own renews them in its own Renew).
+    void Renew(int cols, int rows) noexcept;
 
 private:
     // Renews fields in place and keeps their text storage.
