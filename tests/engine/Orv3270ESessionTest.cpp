@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Orv3270Aid.h"
@@ -188,19 +186,19 @@ TEST_F(Session3270Test, StoredSettingsKeepThePlainTerminalTypeOfAPlainTn3270Conn
         expect IAC SB TN3270E 02 07 "IBM-3278-2-E" 01 "DEV" IAC SE
         send IAC SB TN3270E 02 06 05 03 IAC SE
         expect IAC WONT TN3270E
+        send IAC DO TIMING-MARK
+        expect IAC WONT TIMING-MARK
         wait-close
     )"));
     ASSERT_TRUE(host.Started()) << host.Report();
     session->SetDeviceName("dev");
     Connect(host);
-    // Until the first record the terminal type carries the device name; stored as such,
-    // "IBM-3278-2-E@DEV" would not read back.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (session->GetTerminalTypeName().find('@') == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The second option request comes after the refusal: the session now speaks plain
+    // TN3270 and, until the first record, names its terminal type with the device name.
+    ASSERT_TRUE(log->WaitFor(ceNegociateOption, 2));
+    ASSERT_EQ("Invalid device name", session->LastErrMsg());
     ASSERT_EQ("IBM-3278-2-E@DEV", session->GetTerminalTypeName());
+    // Stored as such, "IBM-3278-2-E@DEV" would not read back.
     EXPECT_EQ(std::string::npos, session->GetConnectionString().find('@')) << session->GetConnectionString();
     const std::string xml = session->GetXml();
     EXPECT_NE(std::string::npos, xml.find("\"IBM-3278-2-E\"")) << xml;
