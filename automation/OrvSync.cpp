@@ -514,11 +514,7 @@ int TOrvSync::Search(TOrvComApi& session, std::span<const std::string> values, b
     session.WriteLog(kLogWaits, "Entering SearchString");
     std::vector<std::string> rows;
     {
-        session.LockScreen();
-        struct Unlock {
-            TOrvComApi& session;
-            ~Unlock() { session.UnLockScreen(); }
-        } unlock{session};
+        TOrvComApi::ScreenLockGuard lock(session);
         for (int row = 1; row <= session.GetRows(); ++row) rows.push_back(Lower(session.GetScreenRow(row)));
     }
     int found = -1;

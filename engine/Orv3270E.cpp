@@ -47,18 +47,6 @@ std::string Padded(const TOrvField& field) {
 
 std::string Tail(const std::string& text, std::size_t from) { return from < text.size() ? text.substr(from) : ""; }
 
-// Runs the screen lock for a scope.
-class ScreenLockScope {
-public:
-    explicit ScreenLockScope(TOrvComApi& session) : m_session(session) { m_session.LockScreen(); }
-    ~ScreenLockScope() { m_session.UnLockScreen(); }
-    ScreenLockScope(const ScreenLockScope&) = delete;
-    ScreenLockScope& operator=(const ScreenLockScope&) = delete;
-
-private:
-    TOrvComApi& m_session;
-};
-
 }  // namespace
 
 // ---- Construction ----
@@ -68,7 +56,7 @@ TOrv3270E::TOrv3270E(Component* owner) : TOrvTelnet(owner) {}
 TOrv3270E::~TOrv3270E() {
     DisableEvents();
     ShutDown();
-    GiveBackSuffix();
+    GiveBackDeviceSuffix();
 }
 
 void TOrv3270E::Init() {
@@ -145,11 +133,6 @@ std::string TOrv3270E::GetLastLUName() const {
 void TOrv3270E::SetLastLUName(const std::string& value) {
     std::scoped_lock lock(m_nameLock);
     m_lastLUName = value;
-}
-
-std::string TOrv3270E::DeviceSuffix() const {
-    std::scoped_lock lock(m_nameLock);
-    return m_deviceSuffix;
 }
 
 void TOrv3270E::SetEnableGE(bool value) {
@@ -362,7 +345,7 @@ void TOrv3270E::UpdateFields() {
         return;
     }
     std::scoped_lock streamLock(m_streamLock);
-    ScreenLockScope screenLock(*this);
+    ScreenLockGuard screenLock(*this);
     const auto info = NewScreen();
     SetScreenEmpty(true);
     const auto fields = info->Fields();
@@ -392,29 +375,15 @@ void TOrv3270E::NotifyEvent(std::uint8_t code) {
     const std::uint8_t plain = code & 0x7F;
     if (plain == ceSessionConnected || plain == ceSessionDisconnected) {
         if (plain == ceSessionConnected) {
-            TakeSuffix();
+            TakeDeviceSuffix(m_suffixType);
         } else {
-            GiveBackSuffix();
+            GiveBackDeviceSuffix();
         }
         GetHostFields()->Clear();
         GetEditFields()->Clear();
         if (plain == ceSessionDisconnected) UpdateFields();
     }
     TOrvTelnet::NotifyEvent(code);
-}
-
-void TOrv3270E::TakeSuffix() {
-    std::string suffix = TakeDeviceSuffix(m_suffixType);
-    std::scoped_lock lock(m_nameLock);
-    m_deviceSuffix = suffix;
-}
-
-void TOrv3270E::GiveBackSuffix() {
-    {
-        std::scoped_lock lock(m_nameLock);
-        m_deviceSuffix.clear();
-    }
-    GiveBackDeviceSuffix();
 }
 
 // ---- Attention keys ----

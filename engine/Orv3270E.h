@@ -66,8 +66,6 @@ public:
     void SetLastLUName(const std::string& value) override;
     TOrvUniqueType SuffixType() const override { return m_suffixType; }
     void SetSuffixType(TOrvUniqueType type) override { m_suffixType = type; }
-    // The suffix taken from the profile's suffix pool at connect; empty while disconnected.
-    std::string DeviceSuffix() const;
 
     // ---- Other settings ----
     // TN3270E function codes as a bit set (bit n = code n).
@@ -142,17 +140,14 @@ private:
     void AnswerNewEnviron();
     std::string RequestedDeviceName() const;
     void RefuseTn3270e();
-    void TakeSuffix();
-    void GiveBackSuffix();
     // Modified edit fields into the presentation space; true when one was written.
     bool WriteBackFields(bool clearModified);
     void RunKeys(const std::string& text);
     void TypeText(const std::string& text, int& cursorField);
 
     TOrv3270TerminalType m_terminalType = TOrv3270TerminalType::tt3278m2E;
-    mutable std::mutex m_nameLock;  // LastLUName and the suffix are read by the reader thread
+    mutable std::mutex m_nameLock;  // the reader thread reads and writes LastLUName
     std::string m_lastLUName;
-    std::string m_deviceSuffix;
     std::atomic<bool> m_useLastLUName{false};
     std::atomic<std::uint8_t> m_functions{tn3270e::kDefaultFunctions};
     std::atomic<bool> m_keysPass{false};

@@ -89,17 +89,6 @@ bool IsNameChar(std::uint8_t c) {
     return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z');
 }
 
-// The screen lock for one scope.
-class ScreenLockScope {
-public:
-    explicit ScreenLockScope(TOrvComApi& session) : m_session(session) { m_session.LockScreen(); }
-    ~ScreenLockScope() { m_session.UnLockScreen(); }
-    ScreenLockScope(const ScreenLockScope&) = delete;
-    ScreenLockScope& operator=(const ScreenLockScope&) = delete;
-
-private:
-    TOrvComApi& m_session;
-};
 
 
 // The attention keys of the "@" mnemonics of a key string; each ends the string.
@@ -139,7 +128,7 @@ TOrv5250::TOrv5250(Component* owner) : TOrvTelnet(owner) {}
 TOrv5250::~TOrv5250() {
     MarkDestroying();
     ShutDown();
-    GiveBackSuffix();
+    GiveBackDeviceSuffix();
 }
 
 void TOrv5250::Init() {
@@ -277,11 +266,6 @@ std::string TOrv5250::RandomSeed() const {
     return m_randomSeed;
 }
 
-std::string TOrv5250::DeviceSuffix() const {
-    std::scoped_lock lock(m_signOnLock);
-    return m_deviceSuffix;
-}
-
 void TOrv5250::Connect() {
     // The reader owns the stream while it runs; a second Connect then changes nothing.
     if (HasReader()) return;
@@ -331,7 +315,7 @@ void TOrv5250::UpdateFields() {
     if (!IsConnected()) return;
     TOrv5250stream* stream = GetStream();
     if (!stream) return;
-    ScreenLockScope lock(*this);
+    ScreenLockGuard lock(*this);
     const auto fields = NewScreen()->Fields();
     fields->SetHeaderFlag1(1);
     fields->SetHeaderFlag2(1);
@@ -352,7 +336,7 @@ void TOrv5250::SetMessageLine(const std::string& text) {
 void TOrv5250::WriteNVT(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
     {
-        ScreenLockScope lock(*this);
+        ScreenLockGuard lock(*this);
         TOrv5250Screen::WriteNvt(bytes, Extended(), GetCols(), GetRows(), *GetHostFields());
     }
     PostEvent(ceScreenChanged);
@@ -364,8 +348,8 @@ void TOrv5250::NotifyEvent(std::uint8_t code) {
         case ceSessionConnected:
         case ceSessionDisconnected: {
             const bool connected = (code & 0x7F) == ceSessionConnected;
-            if (connected) TakeSuffix();
-            else GiveBackSuffix();
+            if (connected) TakeDeviceSuffix(SuffixType());
+            else GiveBackDeviceSuffix();
             if (!connected) {
                 if (auto* stream = GetStream()) stream->SetSessionState(0);
             }
@@ -387,20 +371,6 @@ void TOrv5250::NotifyEvent(std::uint8_t code) {
             break;
     }
     TOrvTelnet::NotifyEvent(code);
-}
-
-void TOrv5250::TakeSuffix() {
-    std::string suffix = TakeDeviceSuffix(SuffixType());
-    std::scoped_lock lock(m_signOnLock);
-    m_deviceSuffix = suffix;
-}
-
-void TOrv5250::GiveBackSuffix() {
-    {
-        std::scoped_lock lock(m_signOnLock);
-        m_deviceSuffix.clear();
-    }
-    GiveBackDeviceSuffix();
 }
 
 int TOrv5250::CodePageNumber() const {
@@ -438,7 +408,7 @@ std::string TOrv5250::BuildEnvironReply(std::size_t* passwordAt, std::size_t* pa
         out += m_password;
     }
     const std::string device = GetDeviceName();
-    if (!device.empty()) AppendVar(out, kEnvUserVar, "DEVNAME", device + m_deviceSuffix);
+    if (!device.empty()) AppendVar(out, kEnvUserVar, "DEVNAME", device + DeviceSuffix());
     return out;
 }
 
@@ -692,7 +662,7 @@ bool TOrv5250::SendAid(const std::string& name) {
 }
 
 std::string TOrv5250::GetRowText(int row, bool attr, bool eab) {
-    ScreenLockScope lock(*this);
+    ScreenLockGuard lock(*this);
     const TOrv5250stream* stream = GetStream();
     if (!stream || m_screen.Rows() == 0) {
         // No screen yet: the rows of the empty screen.

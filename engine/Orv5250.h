@@ -80,8 +80,6 @@ public:
     void SetPassword(const std::string& value) override;
     // The seed the host sent as IBMRSEED, 16 hex digits; empty until one came.
     std::string RandomSeed() const;
-    // The suffix appended to DeviceName in DEVNAME; empty while disconnected.
-    std::string DeviceSuffix() const;
 
     // "A" ... "Z"; anything else is stored as "A".
     char HllApiPreferredShortName() const override { return m_hllApiPreferredShortName; }
@@ -194,15 +192,12 @@ private:
     void ShareModifiedFlags(const std::vector<FieldPtr>& edit, const TOrv5250display& display);
     void WriteBackAndSend(std::uint8_t number);
     void InterpretKeys(std::string keys);
-    void TakeSuffix();
-    void GiveBackSuffix();
 
     TOrv5250TerminalType m_terminalType = TOrv5250TerminalType::tt3179m2;
     mutable std::mutex m_signOnLock;  // the sign-on values are read by the reader thread
     std::string m_userId;
     std::string m_password;
     std::string m_randomSeed;
-    std::string m_deviceSuffix;
     std::uint8_t m_pendingAid = 0;
     std::string m_lastLUName;
     bool m_useLastLUName = false;

@@ -374,6 +374,17 @@ public:
     bool TryLockScreen();
     void LockScreen();
     void UnLockScreen();
+    // Holds the screen lock for a scope.
+    class ScreenLockGuard {
+    public:
+        explicit ScreenLockGuard(TOrvComApi& session) : m_session(session) { m_session.LockScreen(); }
+        ~ScreenLockGuard() { m_session.UnLockScreen(); }
+        ScreenLockGuard(const ScreenLockGuard&) = delete;
+        ScreenLockGuard& operator=(const ScreenLockGuard&) = delete;
+
+    private:
+        TOrvComApi& m_session;
+    };
 
     // The text of 1-based positions from..to (from <= 0 means 1; to <= 0 or past the screen
     // means its end); with eab two characters a cell. Read under the screen lock when it is free.

@@ -754,16 +754,27 @@ std::string TOrvTelnet::TrimUpper(const std::string& text) {
     return result;
 }
 
-std::string TOrvTelnet::TakeDeviceSuffix(TOrvUniqueType kind) {
+std::string TOrvTelnet::DeviceSuffix() const {
+    std::scoped_lock lock(m_suffixLock);
+    return m_deviceSuffix;
+}
+
+void TOrvTelnet::TakeDeviceSuffix(TOrvUniqueType kind) {
     std::string suffix;
-    if (kind == TOrvUniqueType::utNone) return suffix;
-    TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
-    item->SetKind(kind);
-    item->Acquire(this, suffix);
-    return suffix;
+    if (kind != TOrvUniqueType::utNone) {
+        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
+        item->SetKind(kind);
+        item->Acquire(this, suffix);
+    }
+    std::scoped_lock lock(m_suffixLock);
+    m_deviceSuffix = std::move(suffix);
 }
 
 void TOrvTelnet::GiveBackDeviceSuffix() {
+    {
+        std::scoped_lock lock(m_suffixLock);
+        m_deviceSuffix.clear();
+    }
     if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
 }
 

@@ -247,6 +247,8 @@ public:
     // The terminal type as stored in connection strings and profiles: what
     // SetTerminalTypeName takes back, without the device name a plain TN3270 connection adds.
     virtual std::string StoredTerminalTypeName() { return GetTerminalTypeName(); }
+    // The suffix taken from the profile's suffix pool at connect; empty while disconnected.
+    std::string DeviceSuffix() const;
 
     // Debug: true while the process log level is not 0. Setting it calls SetDebugLevel with
     // 9 or 0.
@@ -330,9 +332,9 @@ protected:
 
     // Device names, user ids and sign-on passwords are stored trimmed and in upper case.
     static std::string TrimUpper(const std::string& text);
-    // The next free suffix of the profile's suffix pool of this kind (empty for utNone); a
-    // session takes one at connect and gives it back at disconnect.
-    std::string TakeDeviceSuffix(TOrvUniqueType kind);
+    // A display session takes the next free suffix of its profile's suffix pool of this
+    // kind at connect (none for utNone) and gives it back at disconnect.
+    void TakeDeviceSuffix(TOrvUniqueType kind);
     void GiveBackDeviceSuffix();
 
     // Replaces the stream (the old one is freed). Raises std::logic_error while a reader
@@ -461,6 +463,9 @@ private:
     // TLS results of the last connect.
     mutable std::mutex m_tlsLock;
     TlsResults m_tlsResults;
+
+    mutable std::mutex m_suffixLock;  // the reader thread reads the suffix as it negotiates
+    std::string m_deviceSuffix;
 };
 
 }  // namespace orv
