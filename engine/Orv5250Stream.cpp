@@ -280,6 +280,7 @@ TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, T5250Reade
 }
 
 void TOrv5250stream::DumpReceived(std::span<const std::uint8_t> received) {
+    if (!DumpWanted(6)) return;
     const std::string title = Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", received.size());
     if (m_receivedHidden.empty()) return LogData(6, title, true, received);
     std::vector<std::uint8_t> shown(received.begin(), received.end());
