@@ -68,8 +68,8 @@ void TOrv3270E::Init() {
     m_codePageNumber = kDefaultCodePageNumber;
     SetTerminalType(TOrv3270TerminalType::tt3278m2E);
     SetExtended(true);
-    m_hllApiAutoShortName = true;
-    m_hllApiPreferredShortName = 'A';
+    SetHllApiAutoShortName(true);
+    SetHllApiPreferredShortName('A');
 }
 
 TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
@@ -160,10 +160,6 @@ void TOrv3270E::SaveToXml(TXMLConnectionType& connection) {
     TOrvTelnet::SaveToXml(connection);
     SaveDisplaySessionToXml(connection);
     WriteProfileAttribute(connection.Display(), DisplayAttributes::kEnableGE, EnableGE());
-}
-
-void TOrv3270E::SetHllApiPreferredShortName(char name) {
-    m_hllApiPreferredShortName = name >= 'A' && name <= 'Z' ? name : 'A';
 }
 
 void TOrv3270E::SetCodePage(const std::string& value) {
@@ -375,7 +371,7 @@ void TOrv3270E::NotifyEvent(std::uint8_t code) {
     const std::uint8_t plain = code & 0x7F;
     if (plain == ceSessionConnected || plain == ceSessionDisconnected) {
         if (plain == ceSessionConnected) {
-            TakeDeviceSuffix(m_suffixType);
+            TakeDeviceSuffix(SuffixType());
         } else {
             GiveBackDeviceSuffix();
         }

@@ -64,8 +64,6 @@ public:
     void SetUseLastLUName(bool value) override { m_useLastLUName = value; }
     std::string GetLastLUName() const override;
     void SetLastLUName(const std::string& value) override;
-    TOrvUniqueType SuffixType() const override { return m_suffixType; }
-    void SetSuffixType(TOrvUniqueType type) override { m_suffixType = type; }
 
     // ---- Other settings ----
     // TN3270E function codes as a bit set (bit n = code n).
@@ -73,11 +71,6 @@ public:
     void SetFunctions(std::uint8_t functions) { m_functions = functions; }
     bool EnableGE() const { return m_enableGE; }
     void SetEnableGE(bool value);
-    bool HllApiAutoShortName() const override { return m_hllApiAutoShortName; }
-    void SetHllApiAutoShortName(bool value) override { m_hllApiAutoShortName = value; }
-    char HllApiPreferredShortName() const override { return m_hllApiPreferredShortName; }
-    // "A" ... "Z" kept, anything else becomes "A".
-    void SetHllApiPreferredShortName(char name) override;
     int CodePageNumber() const { return m_codePageNumber; }
     // The first run of digits in the text names the page ("United States [CP037/2]": 37);
     // a text without digits changes nothing.
@@ -151,10 +144,7 @@ private:
     std::atomic<bool> m_useLastLUName{false};
     std::atomic<std::uint8_t> m_functions{tn3270e::kDefaultFunctions};
     std::atomic<bool> m_keysPass{false};
-    std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
     bool m_enableGE = false;
-    bool m_hllApiAutoShortName = true;
-    char m_hllApiPreferredShortName = 'A';
     int m_codePageNumber = kDefaultCodePageNumber;
 
     RecursiveLock m_streamLock;  // the presentation space: reader thread vs caller's thread

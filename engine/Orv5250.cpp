@@ -136,8 +136,8 @@ void TOrv5250::Init() {
     SetSessionType("TN5250");
     m_terminalType = TOrv5250TerminalType::tt3179m2;
     SetNewEnvironAllowed(true);
-    m_hllApiAutoShortName = true;
-    m_hllApiPreferredShortName = 'A';
+    SetHllApiAutoShortName(true);
+    SetHllApiPreferredShortName('A');
 }
 
 TOrv5250stream* TOrv5250::GetStream() const { return dynamic_cast<TOrv5250stream*>(Stream()); }
@@ -167,10 +167,6 @@ void TOrv5250::SetCodePage(const std::string& value) {
 void TOrv5250::SetReplInvalidCharWithNull(bool value) {
     m_replInvalidCharWithNull = value;
     if (auto* stream = GetStream()) stream->SetReplInvalidCharWithNull(value);
-}
-
-void TOrv5250::SetHllApiPreferredShortName(char value) {
-    m_hllApiPreferredShortName = value >= 'A' && value <= 'Z' ? value : 'A';
 }
 
 std::string TOrv5250::GetLastLUName() const {

@@ -82,10 +82,6 @@ public:
     std::string RandomSeed() const;
 
     // "A" ... "Z"; anything else is stored as "A".
-    char HllApiPreferredShortName() const override { return m_hllApiPreferredShortName; }
-    void SetHllApiPreferredShortName(char value) override;
-    bool HllApiAutoShortName() const override { return m_hllApiAutoShortName; }
-    void SetHllApiAutoShortName(bool value) override { m_hllApiAutoShortName = value; }
     // The screen control asks the user for the system-request command text.
     bool SysReqDlg() const { return m_sysReqDlg; }
     void SetSysReqDlg(bool value) { m_sysReqDlg = value; }
@@ -93,8 +89,6 @@ public:
     bool ReplInvalidCharWithNull() const override { return m_replInvalidCharWithNull; }
     void SetReplInvalidCharWithNull(bool value) override;
     // The kind of suffix taken, at connect, from the suffix pool of ProfileId().
-    TOrvUniqueType SuffixType() const override { return m_suffixType.load(); }
-    void SetSuffixType(TOrvUniqueType type) override { m_suffixType = type; }
     bool GetUseLastLUName() const override { return m_useLastLUName; }
     void SetUseLastLUName(bool value) override { m_useLastLUName = value; }
     // While connected and not set otherwise: DeviceName + DeviceSuffix.
@@ -204,9 +198,6 @@ private:
     std::atomic<bool> m_keysPass{false};  // a key string is on its way through the TOrvSync
     bool m_sysReqDlg = false;
     std::string m_systemRequest;  // the command text of the next system-request record
-    std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
-    char m_hllApiPreferredShortName = 'A';
-    bool m_hllApiAutoShortName = true;
     bool m_replInvalidCharWithNull = false;
     TOrv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
 };

@@ -226,15 +226,22 @@ public:
     bool GatewayEnabled() const { return m_gatewayEnabled; }
     void SetGatewayEnabled(bool value) { m_gatewayEnabled = value; }
 
-    // ---- Settings that only the display sessions hold ----
+    // ---- Display-session settings ----
+    // The kind of suffix a connect takes from the profile's suffix pool.
+    TOrvUniqueType SuffixType() const { return m_suffixType.load(); }
+    void SetSuffixType(TOrvUniqueType value) { m_suffixType = value; }
+    // Kept and stored for the emulator's short-name handling.
+    bool HllApiAutoShortName() const { return m_hllApiAutoShortName.load(); }
+    void SetHllApiAutoShortName(bool value) { m_hllApiAutoShortName = value; }
+    char HllApiPreferredShortName() const { return m_hllApiPreferredShortName.load(); }
+    // "A" ... "Z" kept, anything else becomes "A".
+    void SetHllApiPreferredShortName(char value) {
+        m_hllApiPreferredShortName = value >= 'A' && value <= 'Z' ? value : 'A';
+    }
+
+    // ---- Settings that only some display sessions hold ----
     // The connection string and the profile reach them through these. The base holds none
     // of them: its setters ignore the value and its getters give the neutral one.
-    virtual TOrvUniqueType SuffixType() const { return TOrvUniqueType::utNone; }
-    virtual void SetSuffixType(TOrvUniqueType /*value*/) {}
-    virtual bool HllApiAutoShortName() const { return true; }
-    virtual void SetHllApiAutoShortName(bool /*value*/) {}
-    virtual char HllApiPreferredShortName() const { return 'A'; }
-    virtual void SetHllApiPreferredShortName(char /*value*/) {}
     virtual std::string UserId() const { return {}; }
     virtual void SetUserId(const std::string& /*value*/) {}
     virtual std::string Password() const { return {}; }
@@ -464,6 +471,9 @@ private:
     mutable std::mutex m_tlsLock;
     TlsResults m_tlsResults;
 
+    std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
+    std::atomic<bool> m_hllApiAutoShortName{true};
+    std::atomic<char> m_hllApiPreferredShortName{'A'};
     mutable std::mutex m_suffixLock;  // the reader thread reads the suffix as it negotiates
     std::string m_deviceSuffix;
 };

@@ -36,12 +36,6 @@ public:
     std::string DefaultTerminalTypeName() const override {
         return m_dialect == TOrvConnectionDialect::Tn3270 ? "IBM-3278-2-E" : "IBM-3179-2";
     }
-    TOrvUniqueType SuffixType() const override { return m_suffix; }
-    void SetSuffixType(TOrvUniqueType value) override { m_suffix = value; }
-    bool HllApiAutoShortName() const override { return m_hllAuto; }
-    void SetHllApiAutoShortName(bool value) override { m_hllAuto = value; }
-    char HllApiPreferredShortName() const override { return m_shortName; }
-    void SetHllApiPreferredShortName(char value) override { m_shortName = value; }
     std::string UserId() const override { return m_userId; }
     void SetUserId(const std::string& value) override { m_userId = value; }
     std::string Password() const override { return m_password; }
@@ -52,9 +46,6 @@ public:
 private:
     TOrvConnectionDialect m_dialect;
     std::string m_terminal;
-    TOrvUniqueType m_suffix = TOrvUniqueType::utNone;
-    bool m_hllAuto = true;
-    char m_shortName = 'A';
     std::string m_userId;
     std::string m_password;
     bool m_wtd = false;
