@@ -1,9 +1,9 @@
 #include "automation/OrvSync.h"
 
-#include "engine/IOrvTrace.h"
-#include "engine/LogLevels.h"
-#include "engine/OrvComApi.h"
-#include "engine/Variant.h"
+#include "engine/session/IOrvTrace.h"
+#include "engine/log/LogLevels.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/base/Variant.h"
 #include "platform/Dispatcher.h"
 #include "platform/Format.h"
 

@@ -15,7 +15,7 @@
 // Threads: waits and Cancel from any thread; the notification handlers run on the thread that
 // dispatches the session's notifications. SetOrvCom and SetOrvTrace belong to the thread that
 // owns the components, and must not run while a wait uses the object.
-#include "engine/InterfaceLink.h"
+#include "engine/base/InterfaceLink.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/Event.h"

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/HostFields.h"
-#include "engine/Orv3270ScreenCopy.h"
-#include "engine/OrvComApi.h"
-#include "engine/OrvFieldsInfo.h"
-#include "engine/Orv3270Stream.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn3270/Orv3270ScreenCopy.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/fields/OrvFieldsInfo.h"
+#include "engine/tn3270/Orv3270Stream.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/HostFields.h"
-#include "engine/Orv5250Screen.h"
-#include "engine/OrvComApi.h"
-#include "engine/OrvFieldsInfo.h"
-#include "engine/Orv5250Stream.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn5250/Orv5250Screen.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/fields/OrvFieldsInfo.h"
+#include "engine/tn5250/Orv5250Stream.h"
 
 namespace {
 

@@ -22,10 +22,11 @@ elseif(ORV_SANITIZE)
   target_link_options(orv_options INTERFACE ${_orv_san})
 endif()
 
-# A library whose sources are every .cpp of its folder; new files need no CMake edit.
+# A library whose sources are every .cpp of its folder and the folders below it; new files
+# need no CMake edit.
 function(orv_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
     # A folder that has only headers so far.
     add_library(${name} INTERFACE)
@@ -38,10 +39,10 @@ function(orv_folder_library name)
   target_link_libraries(${name} PUBLIC orv_options ${ARG_DEPS})
 endfunction()
 
-# One test binary per test folder, every .cpp in it.
+# One test binary per test folder, every .cpp in it and in the folders below it.
 function(orv_folder_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _src)
     return()
   endif()

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Orv3270E.h"
-#include "engine/Orv5250.h"
-#include "engine/OrvField.h"
-#include "engine/OrvProfiles.h"
-#include "engine/OrvTelnet.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
+#include "engine/fields/OrvField.h"
+#include "engine/profiles/OrvProfiles.h"
+#include "engine/session/OrvTelnet.h"
 #include "platform/CompoundStorage.h"
 
 namespace {

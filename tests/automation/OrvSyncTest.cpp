@@ -1,10 +1,10 @@
 // The wait object: waits ending by event, by time-out and by cancel while the main thread keeps
 // running queued calls; key strings split at wait marks; its log and trace vocabulary.
 #include "automation/OrvSync.h"
-#include "engine/OrvComApi.h"
+#include "engine/session/OrvComApi.h"
 #include "platform/Dispatcher.h"
 #include "platform/Thread.h"
-#include "tests/engine/SessionTestSupport.h"
+#include "tests/support/SessionTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/platform/Rescue.h"
 #include "tests/support/FakeSession.h"

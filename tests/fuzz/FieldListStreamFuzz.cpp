@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/HostBasicField.h"
-#include "engine/HostFields.h"
+#include "engine/fields/HostBasicField.h"
+#include "engine/fields/HostFields.h"
 #include "platform/Filer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

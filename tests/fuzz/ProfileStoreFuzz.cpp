@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ProfileDocument.h"
-#include "engine/Variant.h"
+#include "engine/profiles/ProfileDocument.h"
+#include "engine/base/Variant.h"
 
 namespace {
 

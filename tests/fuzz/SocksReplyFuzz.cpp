@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "engine/SocksTransport.h"
+#include "engine/net/SocksTransport.h"
 #include "tests/support/FakeTransport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/HostFields.h"
-#include "engine/Orv3270ScreenCopy.h"
-#include "engine/Orv3270Stream.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn3270/Orv3270ScreenCopy.h"
+#include "engine/tn3270/Orv3270Stream.h"
 
 namespace {
 

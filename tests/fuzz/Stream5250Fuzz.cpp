@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/HostFields.h"
-#include "engine/Orv5250Screen.h"
-#include "engine/Orv5250Stream.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn5250/Orv5250Screen.h"
+#include "engine/tn5250/Orv5250Stream.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the input itself. Both runs must tell the host the same story.
 //
 // clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/TelnetMachineFuzz.cpp \
-//     engine/TelnetMachine.cpp engine/OrvConsts.cpp platform/Format.cpp
+//     engine/telnet/TelnetMachine.cpp engine/base/OrvConsts.cpp platform/Format.cpp
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "engine/TelnetMachine.h"
+#include "engine/telnet/TelnetMachine.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 //     session->PushScreen(24, 80, {{1, 2, 10, "name", true}});   // raises ceScreenChanged
 //
 // Header-only so that the engine and automation tests share it.
-#include "engine/HostBasicField.h"
-#include "engine/OrvComApi.h"
-#include "engine/OrvExceptions.h"
-#include "engine/OrvFechaLogg.h"
+#include "engine/fields/HostBasicField.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/log/OrvFechaLogg.h"
 
 #include <algorithm>
 #include <atomic>

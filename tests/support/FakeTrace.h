@@ -1,7 +1,7 @@
 #pragma once
 // A trace component that keeps its records as "type:text" lines, for the tests of sessions
 // and wait objects. Records may come from any thread.
-#include "engine/IOrvTrace.h"
+#include "engine/session/IOrvTrace.h"
 #include "platform/Component.h"
 
 #include <chrono>

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/OrvTransport.h"
+#include "engine/net/OrvTransport.h"
 
 namespace orv {
 

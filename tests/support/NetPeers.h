@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/OrvTransport.h"
+#include "engine/net/OrvTransport.h"
 #include "tests/support/ChildProcess.h"
 
 #ifndef ORV_SOURCE_DIR

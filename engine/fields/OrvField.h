@@ -1,0 +1,199 @@
+#pragma once
+// One field of a host screen, independent of 3270 or 5250. The 3270 and 5250 field classes
+// derive from it; field lists (THostFields) hold fields through shared pointers, so a field
+// handed to a reader stays valid after its list is cleared.
+//
+// Threads: a field is not locked. Its list's lock guards the list, not the field; one thread
+// at a time may change a field. GetName counts as a change the first time it is asked
+// (it stores the generated name).
+#include "engine/fields/ORVFieldAttribute.h"
+#include "platform/Filer.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace orv {
+
+class TOrvField;
+using FieldPtr = std::shared_ptr<TOrvField>;
+
+// A field class as a value (the virtual constructor): makes a ready field of that class for a
+// screen of cols × rows. Get one with FieldClassOf<T>.
+using TOrvFieldClass = FieldPtr (*)(int cols, int rows);
+
+class TOrvField {
+public:
+    // Construction is two-phase: use CreateField<T>, which constructs and then calls Init,
+    // so that Init reaches the overrides of the class made.
+    TOrvField(int cols, int rows) noexcept;
+    virtual ~TOrvField() = default;
+    TOrvField(const TOrvField&) = delete;
+    TOrvField& operator=(const TOrvField&) = delete;
+
+    // Second phase of construction: SetData with an empty text.
+    void Init();
+
+    std::int16_t Row() const { return m_row; }
+    void SetRow(std::int16_t value) { m_row = value; }
+    std::int16_t Col() const { return m_col; }
+    void SetCol(std::int16_t value) { m_col = value; }
+    std::int16_t Len() const { return m_len; }
+    // Plain store; the text is not cut.
+    void SetLen(std::int16_t value) { m_len = value; }
+
+    // 0 when Row and Col are both 0 or less, else (Row - 1) * Cols + Col as a 16-bit value.
+    std::int16_t GetPos() const;
+    // P <= 0 clears Row and Col. Needs Cols >= 1 (raises std::invalid_argument otherwise).
+    void SetPos(std::int16_t pos);
+
+    std::uint8_t Cols() const { return m_cols; }
+    void SetCols(std::uint8_t value) { m_cols = value; }
+    std::uint8_t Rows() const { return m_rows; }
+    void SetRows(std::uint8_t value) { m_rows = value; }
+
+    // Without parts the stored text; with parts their texts joined, each but the last
+    // padded with blanks to its Len.
+    std::string GetData() const;
+    // Without parts stores the text cut to Len; with parts hands each part its share.
+    virtual void SetData(std::string_view text);
+    // As SetData, but never calls an override of SetData (for this field or its parts), so
+    // a session field is not marked modified.
+    void PutData(std::string_view text);
+
+    // Clears this field's own text and appends the part. The part stays shared with its list.
+    void AddPart(FieldPtr part);
+
+    const std::string& Eabs() const { return m_eabs; }
+    void SetEabs(std::string value) { m_eabs = std::move(value); }
+    // As SetEabs, copied into the storage the field already has.
+    void AssignEabs(std::string_view value) { m_eabs.assign(value); }
+    // For screen builders: size bytes of fill, to be written in place; the span is valid
+    // until the highlight bytes next change.
+    std::span<char> ResetEabs(std::size_t size, std::uint8_t fill) {
+        m_eabs.assign(size, static_cast<char>(fill));
+        return {m_eabs.data(), size};
+    }
+    std::uint8_t Eab() const { return m_eab; }
+    void SetEab(std::uint8_t value) { m_eab = value; }
+
+    TORVFieldAttribute Attr() const { return m_attr; }
+    // Applies the set group by group, keeping exclusive attributes consistent.
+    virtual void SetAttr(TORVFieldAttribute value);
+    // Stores the set as it is, without the group rules (for Assign and the session classes).
+    void StoreAttr(TORVFieldAttribute value) { m_attr = value; }
+
+    // The stored name; when empty, "R%dC%d" of Row and Col, which is then stored and stays.
+    virtual std::string GetName() const;
+    void SetName(std::string value) { m_name = std::move(value); }
+
+    std::uint8_t Template() const { return m_template; }
+    void SetTemplate(std::uint8_t value) { m_template = value; }
+    std::int32_t TabOrder() const { return m_tabOrder; }
+    void SetTabOrder(std::int32_t value) { m_tabOrder = value; }
+    // 3 for a new field; replaced by the version of a record read.
+    std::int32_t StreamVersion() const { return m_streamVersion; }
+
+    // Links of a field split over rows to its neighbours in an edit list; -1 for none.
+    std::int32_t PreviousPart() const { return m_previousPart; }
+    void SetPreviousPart(std::int32_t value) { m_previousPart = value; }
+    std::int32_t NextPart() const { return m_nextPart; }
+    void SetNextPart(std::int32_t value) { m_nextPart = value; }
+    std::int32_t Group() const { return m_group; }
+    void SetGroup(std::int32_t value) { m_group = value; }
+
+    bool GetModified() const { return m_attr.Contains(TORVAttrTypes::attModified); }
+    void SetModified(bool value);
+    bool GetEditable() const { return m_attr.Contains(TORVAttrTypes::attUnProtected); }
+    bool GetVisible() const { return m_attr.Contains(TORVAttrTypes::attDisplay); }
+    bool GetHigh() const { return m_attr.Contains(TORVAttrTypes::attHigh); }
+    bool GetNumeric() const;
+    bool GetMandatory() const;
+    bool GetSkip() const;
+    bool GetReverse() const { return (m_eab & 0x80) != 0; }
+    bool GetBlinking() const { return (m_eab & 0x40) != 0; }
+    bool GetUnderline() const { return (m_eab & 0x04) != 0; }
+    bool GetColumnSeparator() const { return (m_eab & 0x02) != 0; }
+    // A Windows colour value $00BBGGRR.
+    virtual std::uint32_t GetColor() const;
+
+    // Host attribute conversions; the 3270 and 5250 fields implement them.
+    virtual std::uint8_t GetAttrByte() const { return 0; }
+    virtual std::uint8_t GetEabByte() const { return 0; }
+    virtual void SetAttrByte(std::uint8_t) {}
+    virtual void SetEabByte(std::uint8_t) {}
+
+    // The field's own class as a value, for copies that keep it (the parts a field is split
+    // into). Every field class that can stand on a screen answers its own.
+    virtual TOrvFieldClass FieldClass() const;
+
+    // Copies name (generated one included), position, length, attributes as they are,
+    // Eab, Eabs, the source's own text (through SetData), Template and the link indexes.
+    // Cols, Rows, stream version, TabOrder and parts stay.
+    virtual void Assign(const TOrvField& source);
+
+    // The field's record of the field-list stream. With mask, the text of an unprotected
+    // non-display field is written as as many "*".
+    virtual void WriteData(FilerWriter& writer, bool mask) const;
+    // Raises EReadError on a record cut short or malformed; the field may then be half read.
+    virtual void ReadData(FilerReader& reader);
+
+protected:
+    // Every member as the constructor sets it, the text and highlight buffers keeping their
+    // capacity (for FieldPool; a class with members of its own renews them in its own Renew).
+    void Renew(int cols, int rows) noexcept;
+
+private:
+    // Renews fields in place and keeps their text storage.
+    template <class T>
+    friend class FieldPool;
+
+    void DistributeData(std::string_view text, void (TOrvField::*store)(std::string_view));
+
+    std::int16_t m_row = 0;
+    std::int16_t m_col = 0;
+    std::int16_t m_len = 0;
+    std::string m_data;
+    std::string m_eabs;
+    std::uint8_t m_eab = 0;
+    TORVFieldAttribute m_attr;
+    mutable std::string m_name;
+    std::uint8_t m_template = 0;
+    std::int32_t m_tabOrder = 0;
+    std::int32_t m_streamVersion = 3;
+    std::uint8_t m_cols;
+    std::uint8_t m_rows;
+    std::int32_t m_previousPart = -1;
+    std::int32_t m_nextPart = -1;
+    std::int32_t m_group = -1;
+    std::vector<FieldPtr> m_parts;
+};
+
+// "R<row>C<col>", the name a field without one of its own answers.
+std::string RowColName(int row, int col);
+
+template <class T>
+std::shared_ptr<T> CreateField(int cols, int rows) {
+    static_assert(std::is_base_of_v<TOrvField, T>);
+    auto field = std::make_shared<T>(cols, rows);
+    field->Init();
+    return field;
+}
+
+// For screen builders that store every attribute and the text of a new field right after
+// making it: Init's empty text through SetData would be undone at once, so it is left out.
+// Everything else uses CreateField.
+template <class T>
+std::shared_ptr<T> CreateBareField(int cols, int rows) {
+    static_assert(std::is_base_of_v<TOrvField, T>);
+    return std::make_shared<T>(cols, rows);
+}
+
+template <class T>
+inline constexpr TOrvFieldClass FieldClassOf = [](int cols, int rows) -> FieldPtr { return CreateField<T>(cols, rows); };
+
+}  // namespace orv

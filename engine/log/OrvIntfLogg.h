@@ -1,0 +1,49 @@
+#pragma once
+// The process log: two daily files for the whole module, "<base>_yymmdd.LOG" for lines and
+// "<base>_yymmdd.DAT" for data dumps, at one level in one folder. Level and folder come
+// from "Telnet.ini" beside the module (section: the module's base name, keys "LogLevel"
+// and "LogDir"), read once, on the first use of any function below. The files stay open
+// until the level goes to 0 or the process ends; nothing else closes them.
+// Every function may be called from any thread and never throws.
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/log/OrvLogg.h"
+
+namespace orv {
+
+// Reads "Telnet.ini" beside the module once per process; later calls do nothing.
+void InitProcessLog();
+
+// Closes the process files and starts again from the INI file at iniPath, section baseName,
+// with file names "<baseName>_yymmdd.LOG" and ".DAT". A missing file or key gives level 0
+// and the folder ".\". InitProcessLog uses it with the module's own file and name.
+void StartProcessLog(const std::string& iniPath, const std::string& baseName);
+
+// Level 0 or below closes both files; another level above 0 reopens both at that level.
+void SetLogLevel(int level);
+// Moves both files, at the same level, to the folder ("/" or "\" delimited).
+void SetLogDir(const std::string& folder);
+
+int LogLevel();
+std::string LogDir();
+std::string LogPrefix();
+
+// A timestamped line in the LOG file.
+void LogText(int level, std::string_view text);
+void LogParams(int level, std::string_view title, std::span<const LogParam> params);
+void LogParams(int level, std::string_view title, std::initializer_list<LogParam> params);
+
+// A dump in the DAT file; with translate the character column shows the bytes through the
+// process-wide host-to-display table.
+void LogDataDump(int level, std::string_view title, std::span<const std::uint8_t> bytes, bool translate = false);
+void LogDataDump(int level, std::string_view title, std::string_view bytes, bool translate = false);
+
+// Text made safe for a log file name: blank, double quote, "*", "/", ":", "<", ">", "?",
+// "\", "|" and NUL become "_".
+std::string SafeLogName(std::string_view text);
+
+}  // namespace orv

@@ -1,0 +1,256 @@
+#include "engine/log/OrvLogg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <type_traits>
+
+#include "engine/codepage/OrvTables.h"
+#include "platform/Clock.h"
+#include "platform/ModuleInfo.h"
+#include "platform/ThreadId.h"
+
+namespace orv {
+namespace {
+
+constexpr std::size_t kDumpWidth = 16;  // bytes per dump line
+const std::string kRule = std::string(77, '=') + "\r\n";
+
+// Logging must never fail its caller: anything thrown (allocation failures) is dropped.
+template <typename F>
+void NoThrow(F&& action) noexcept {
+    try {
+        action();
+    } catch (...) {
+    }
+}
+
+std::string TimeStamped(std::string_view text) {
+    const LocalTime now = Clock::NowLocal();
+    char head[48];
+    std::snprintf(head, sizeof head, "T:%02d.%02d.%02d.%.3d I:%.5u ", now.hour, now.minute, now.second,
+                  now.millisecond, static_cast<unsigned>(ThreadId::Current() % 100000u));
+    std::string line(head);
+    line.append(text);
+    return line;
+}
+
+void AppendDumpLine(std::string& out, std::string_view address, const std::string (&hex)[kDumpWidth],
+                    std::string_view chars) {
+    out.append(address).append(" | ");
+    for (std::size_t i = 0; i < kDumpWidth; ++i) {
+        if (i > 0) out.push_back(' ');
+        out.append(hex[i]);
+    }
+    out.append(" | ").append(chars).append("\r\n");
+}
+
+std::string DumpHeader() {
+    std::string hex[kDumpWidth];
+    std::string chars;
+    for (std::size_t i = 0; i < kDumpWidth; ++i) {
+        char label[3];
+        std::snprintf(label, sizeof label, "%02X", static_cast<unsigned>(i));
+        hex[i] = label;
+        chars.push_back("0123456789ABCDEF"[i]);
+    }
+    std::string out;
+    AppendDumpLine(out, "ADDRESS ", hex, chars);
+    return out;
+}
+
+std::string DumpText(std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+    const TranslationTable table = translate ? ProcessHostToDisplay() : TranslationTable{};
+    std::string out = kRule + TimeStamped(title) + "\r\n" + kRule + DumpHeader() + kRule;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kDumpWidth) {
+        char address[24];
+        std::snprintf(address, sizeof address, "%08zX", offset);
+        std::string hex[kDumpWidth];
+        std::string chars(kDumpWidth, ' ');
+        for (std::size_t i = 0; i < kDumpWidth && offset + i < bytes.size(); ++i) {
+            const std::uint8_t b = bytes[offset + i];
+            char cell[3];
+            std::snprintf(cell, sizeof cell, "%02X", static_cast<unsigned>(b));
+            hex[i] = cell;
+            const std::uint8_t shown = translate ? table[b] : b;
+            chars[i] = shown < 0x20 ? '.' : static_cast<char>(shown);
+        }
+        for (auto& h : hex) {
+            if (h.empty()) h = "  ";
+        }
+        AppendDumpLine(out, address, hex, chars);
+    }
+    out.append(kRule).append("\r\n");
+    return out;
+}
+
+}  // namespace
+
+std::recursive_mutex& LogLock() {
+    // Never destroyed: loggers may still run while static objects are torn down.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+CLogg::~CLogg() { Close(); }
+
+bool CLogg::Passes(int level) const { return static_cast<int>(static_cast<std::uint16_t>(level)) <= m_level; }
+
+void CLogg::WriteRaw(std::string_view bytes) {
+    while (m_handle >= 0 && !bytes.empty()) {
+        const ssize_t n = ::write(m_handle, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void CLogg::Open() {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        if (m_handle >= 0 || m_level == 0 || m_fileName.empty()) return;
+        // Logs may hold host data, so only the owner may read them.
+        m_handle = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (m_handle < 0) return;
+        ::lseek(m_handle, 0, SEEK_END);
+        const std::string program = ModuleInfo::ProgramPath();
+        const std::string module = ModuleInfo::ModulePath();
+        WriteRaw("ExeName: " + program + " [v " + ModuleInfo::FileVersionText(program) + "]\r\n");
+        WriteRaw("LibName: " + module + " [v " + ModuleInfo::FileVersionText(module) + "]\r\n");
+    });
+}
+
+bool CLogg::IsOpen() const {
+    std::scoped_lock lock(LogLock());
+    return m_handle >= 0;
+}
+
+void CLogg::Close() {
+    std::scoped_lock lock(LogLock());
+    if (m_handle >= 0) ::close(m_handle);
+    m_handle = -1;
+}
+
+void CLogg::SetFileName(const std::string& name) {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        m_fileName = name;
+        if (m_handle < 0) return;
+        Close();
+        Open();
+    });
+}
+
+void CLogg::SetLevel(int level) {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        const int old = m_level;
+        m_level = level;
+        if (m_handle < 0) return;
+        LogTime(1, "Cambio de Nivel de Level");
+        LogTime(1, "Level anterior: " + std::to_string(old));
+        LogTime(1, "Level nuevo   : " + std::to_string(level));
+    });
+}
+
+void CLogg::SetLevelQuietly(int level) {
+    std::scoped_lock lock(LogLock());
+    m_level = level;
+}
+
+void CLogg::Rewind() {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        CheckDay();
+        Open();
+        if (m_handle >= 0) ::lseek(m_handle, 0, SEEK_SET);
+    });
+}
+
+void CLogg::WriteLine(int level, std::string_view text) {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        if (!Passes(level)) return;
+        CheckDay();
+        Open();
+        std::string line(text);
+        line.append("\r\n");
+        WriteRaw(line);
+    });
+}
+
+void CLogg::WriteDump(int level, std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        if (!Passes(level)) return;
+        CheckDay();
+        Open();
+        if (m_handle >= 0) WriteRaw(DumpText(title, translate, bytes));
+    });
+}
+
+void CLogg::LogLine(int level, std::string_view text) { WriteLine(level, text); }
+
+void CLogg::LogTime(int level, std::string_view text) {
+    NoThrow([&] {
+        std::scoped_lock lock(LogLock());
+        if (Passes(level)) WriteLine(level, TimeStamped(text));
+    });
+}
+
+void CLogg::LogDump(int level, std::string_view title, std::span<const std::uint8_t> bytes) {
+    WriteDump(level, title, true, bytes);
+}
+
+int CLogg::Level() const {
+    std::scoped_lock lock(LogLock());
+    return m_level;
+}
+
+std::string CLogg::FileName() const {
+    std::scoped_lock lock(LogLock());
+    return m_fileName;
+}
+
+std::string CLogg::ShortName() const {
+    std::scoped_lock lock(LogLock());
+    return m_shortName;
+}
+
+void CLogg::SetShortName(std::string name) {
+    std::scoped_lock lock(LogLock());
+    m_shortName = std::move(name);
+}
+
+void LogParams(CLogg& logger, int level, std::string_view title, std::span<const LogParam> params) {
+    NoThrow([&] {
+        std::string line(title);
+        line.push_back(' ');
+        for (const LogParam& p : params) {
+            line.append(" ").append(p.name).append("=");
+            std::visit(
+                [&line](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, bool>) {
+                        line.append(v ? "true" : "false");
+                    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                        line.append(std::to_string(v));
+                    } else if constexpr (std::is_same_v<T, char>) {
+                        line.push_back(v);
+                    } else {
+                        line.append(v);
+                    }
+                },
+                p.value);
+        }
+        logger.LogTime(level, line);
+    });
+}
+
+void LogParams(CLogg& logger, int level, std::string_view title, std::initializer_list<LogParam> params) {
+    LogParams(logger, level, title, std::span<const LogParam>(params.begin(), params.size()));
+}
+
+}  // namespace orv

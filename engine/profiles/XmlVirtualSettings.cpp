@@ -1,0 +1,16 @@
+#include "engine/profiles/XmlVirtualSettings.h"
+
+#include "engine/profiles/ConnectionProfile.h"
+
+namespace orv {
+
+void LoadXmlVirtualFromXml(const TXMLConnectionType& connection, TOrvXmlVirtualSettings& settings) {
+    settings.StartFilename = ReadProfileAttribute(connection.Host(), HostAttributes::kAddress).Text();
+}
+
+void SaveXmlVirtualToXml(TXMLConnectionType& connection, const TOrvXmlVirtualSettings& settings) {
+    WriteProfileAttribute(connection, ConnectionAttributes::kType, std::string(kXmlVirtualType));
+    WriteProfileAttribute(connection.Host(), HostAttributes::kAddress, settings.StartFilename);
+}
+
+}  // namespace orv

@@ -1,0 +1,22 @@
+#pragma once
+// The XML virtual host's own part of the session profile: its start file, kept in the
+// Host Address, and its Type "XMLVirtual". The virtual host calls these after the base part.
+#include <string>
+
+#include "engine/profiles/ConnectionXml.h"
+
+namespace orv {
+
+inline constexpr const char* kXmlVirtualType = "XMLVirtual";
+
+struct TOrvXmlVirtualSettings {
+    std::string StartFilename;
+
+    bool operator==(const TOrvXmlVirtualSettings&) const = default;
+};
+
+// A missing Address gives the empty start file.
+void LoadXmlVirtualFromXml(const TXMLConnectionType& connection, TOrvXmlVirtualSettings& settings);
+void SaveXmlVirtualToXml(TXMLConnectionType& connection, const TOrvXmlVirtualSettings& settings);
+
+}  // namespace orv

@@ -1,0 +1,546 @@
+#pragma once
+// TOrvComApi: the base of every host session. It tells subscribers what happens through the
+// numbered notifications (OrvConsts.h), keeps the screen history and the field lists of each
+// screen, the host entries and settings, types key strings into fields, forwards waits to its
+// own TOrvSync and writes the session's log lines.
+//
+// Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
+// the overrides of the class made. The session makes its own TOrvSync, bound to it, when it
+// is constructed.
+//
+// Destruction: a derived session's destructor calls MarkDestroying() first thing, so that no
+// dispatch reaches its parts while they go, and BeginDestroy() too when its watchers may call
+// its overrides. The base then frees the TOrvSync, leaves the pools, clears the history and
+// tells the subscribed components while the base part is whole.
+//
+// Threads:
+//   - Notifications are raised on any thread (the socket reader for most codes). The
+//     subscriber list is read and changed under its lock; handlers run outside it.
+//     Synchronous subscribers and the published handlers run on the main thread when
+//     SynchronizeEvents is on (the caller blocks until they ran), else in the raising thread.
+//   - Field lists, the history, the screen lock, the waits and the log may be used from any
+//     thread.
+//   - Settings, links (profile store, hotspots, trace) and the component tree belong to the
+//     thread that owns the components (the main thread in practice); bind and unbind them while
+//     no rebuild or wait uses them.
+//   - A subscriber must not go while a dispatch may be calling it; its subscriptions go with it.
+#include "engine/fields/HostFields.h"
+#include "engine/base/InterfaceLink.h"
+#include "engine/base/OrvConsts.h"
+#include "engine/fields/OrvFieldsInfo.h"
+#include "engine/log/OrvLogg.h"
+#include "engine/session/OrvNotification.h"
+#include "platform/Clock.h"
+#include "platform/Component.h"
+#include "platform/ComponentLink.h"
+#include "platform/RecursiveLock.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace orv {
+
+class CFechaLogg;
+class IOrvHotspots;
+class TXMLConnectionType;
+class IOrvTrace;
+class TOrvSync;
+
+// One host entry: entry 0 is the main host, later entries are backup hosts.
+struct TOrvHostInfo {
+    std::string Address;
+    std::string DeviceName;
+    std::int32_t Port = 23;
+};
+
+// Receives file-transfer data: the bytes from the start of the transfer's structured field to
+// the end of the host record, the reply length (in: that field's length; out: the reply's
+// length, 0 for none) and the reply buffer.
+using TOrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
+
+// The session's own copy of the screen, filled by the session classes at each rebuild.
+enum class TOrvScreenPlane : std::uint8_t {
+    Chars,      // the characters
+    Flags,      // 1 at each position that carries a field attribute
+    CellAttrs,  // one attribute byte per cell
+};
+
+class TOrvComApi : public Component {
+public:
+    static constexpr int kHistoryDepth = 3;     // screens the history keeps
+    static constexpr int kScreenCells = 8712;   // cells of the largest display screen
+    static constexpr int kMinFtBufferSize = 1024;
+    static constexpr int kMaxFtBufferSize = 16384;
+    static constexpr int kAidUnlockWaitMs = 1000;  // how long an AID waits for a locked keyboard
+
+    // Constructs T and runs Init. With an owner the owner owns the session: release the pointer.
+    template <class T, class... Args>
+    static std::unique_ptr<T> Make(Args&&... args);
+
+    explicit TOrvComApi(Component* owner = nullptr);
+    ~TOrvComApi() override;
+
+    // Second phase of construction: SubKey becomes the class name without its first letter.
+    // An override calls this first.
+    virtual void Init();
+
+    // The name of the session's most derived class, without namespaces ("TOrv3270E").
+    std::string ClassName() const;
+
+    // ---- Settings (owning thread) ----
+    virtual bool GetUseLastLUName() const { return false; }
+    virtual void SetUseLastLUName(bool /*value*/) {}
+    virtual std::int32_t GetPort() const;
+    virtual void SetPort(std::int32_t value);
+    virtual std::string GetLastLUName() const { return {}; }
+    virtual void SetLastLUName(const std::string& /*value*/) {}
+    virtual std::string GetDeviceName() const;
+    virtual void SetDeviceName(const std::string& value);
+    // "Connections" when an XML profile store is bound, else the stored SubKey.
+    virtual std::string GetSubKey() const;
+    void SetSubKey(std::string value) { m_subKey = std::move(value); }
+
+    // Refuses in history mode; waits up to kAidUnlockWaitMs for a locked keyboard (and goes on
+    // either way); records number as the last AID and its name as the current AID text.
+    // Sends nothing: the session classes call it and then send.
+    virtual void SetAidKey(std::uint8_t number);
+    virtual std::string GetModel() const { return "2E"; }
+
+    // Stores the link; a store given loads its default profile, errors ignored.
+    virtual void SetOrvProfiles(Component* store);
+    Component* OrvProfiles() const { return m_orvProfiles.Get(); }
+
+    // A new name other than the loaded profile's loads that profile from the store (when
+    // one is bound), records it as the store's last used one and takes the name the store
+    // finds it under; errors are swallowed, keeping what was set so far.
+    virtual void SetConnectionName(const std::string& name);
+    virtual std::string GetConnectionName() const { return m_connectionName; }
+    virtual void SetHost(const std::string& value);
+    virtual std::string GetHost() const;
+    // "3270", "5250", "3287" and "3812" are stored with "TN" in front, any other text as given.
+    virtual void SetSessionType(const std::string& value);
+    virtual std::string GetSessionType() const { return m_sessionType; }
+    virtual std::int32_t GetCols() const { return m_cols; }
+    virtual std::int32_t GetRows() const { return m_rows; }
+    virtual std::int32_t GetFtBufferSize() const { return m_ftBufferSize; }
+    // Outside kMinFtBufferSize..kMaxFtBufferSize raises EOrvException "Value out of range".
+    virtual void SetFtBufferSize(std::int32_t value);
+    virtual TOrvFtHandler GetFtHandler() const { return m_ftHandler; }
+    virtual void SetFtHandler(TOrvFtHandler handler) { m_ftHandler = std::move(handler); }
+    // One screen row without attributes, read under the screen lock.
+    virtual std::string GetScreenRow(int row);
+    virtual void SetLastErrMsg(const std::string& text);
+    std::string LastErrMsg() const;
+    // The base stores and returns the text; the display sessions parse and rebuild it.
+    virtual std::string GetConnectionString() { return m_connectionString; }
+    virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
+    virtual std::string GetConversionTable() const = 0;
+    virtual void SetConversionTable(const std::string& name) = 0;
+    virtual void SetOutputCodePage(const std::string& name) { m_outputCodePage = name; }
+    // A whole decimal number n becomes "CP%.3d" of n; the result also becomes both the input
+    // and the output code page.
+    virtual void SetCodePage(const std::string& value);
+    virtual void SetInputCodePage(const std::string& name) { m_inputCodePage = name; }
+    std::string CodePage() const { return m_codePage; }
+    std::string InputCodePage() const { return m_inputCodePage; }
+    std::string OutputCodePage() const { return m_outputCodePage; }
+    virtual TSessionState GetSessionState() const { return m_sessionState; }
+
+    // ---- Session profile (owning thread) ----
+    // The base part: name, host list, Id, description. An override calls the base first.
+    // SaveToXml gives the session an Id first when it has none, and keeps it.
+    virtual void LoadFromXml(const TXMLConnectionType& connection);
+    virtual void SaveToXml(TXMLConnectionType& connection);
+    // SaveToXml into a new Connection document, as file text.
+    virtual std::string GetXml();
+    // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
+    // EXmlBindingError when it does not parse or its root is not Connection.
+    virtual void SetXml(const std::string& text);
+    // The Connection file read and LoadFromXml.
+    void LoadConnection(const std::string& fileName);
+    // Saves the session as profile name: in an XML store the session's XML goes to its
+    // location (the cached document; the store's Save writes the file); in a compound-file
+    // store the connection string, its passwords protected. EOrvException "Property
+    // OrvProfiles is empty!" without a store.
+    virtual void SaveProfile(const std::string& name);
+    // The profile Id becomes a new GUID text without braces.
+    void NewConnectionId();
+    const std::string& ProfileId() const { return m_profileId; }
+    const std::string& Desc() const { return m_description; }
+    void SetDesc(std::string text) { m_description = std::move(text); }
+    // The name the current profile was loaded under; empty when none.
+    const std::string& LoadedProfileName() const { return m_loadedProfileName; }
+
+    // Texts kept for the emulator and the COM controls.
+    const std::string& AutoConnect() const { return m_autoConnect; }
+    void SetAutoConnect(std::string text) { m_autoConnect = std::move(text); }
+    const std::string& HotSpotList() const { return m_hotSpotList; }
+    void SetHotSpotList(std::string text) { m_hotSpotList = std::move(text); }
+    const std::string& ScreenStyle() const { return m_screenStyle; }
+    void SetScreenStyle(std::string text) { m_screenStyle = std::move(text); }
+    const std::string& KbdProfile() const { return m_kbdProfile; }
+    void SetKbdProfile(std::string text) { m_kbdProfile = std::move(text); }
+    const std::string& WrapperList() const { return m_wrapperList; }
+    void SetWrapperList(std::string text) { m_wrapperList = std::move(text); }
+
+    // ---- Dispatch ----
+    // The base raises the notification at once (NotifyEvent).
+    virtual void PostEvent(std::uint8_t code);
+    // Rebuilds the derived lists of the newest screen and applies the hotspots. The session
+    // classes override it: screen lock, NewScreen, fill Fields, this base part, unlock.
+    virtual void UpdateFields();
+    // The dispatcher: bookkeeping for the code, the subscribers of the code in list order, then
+    // the published handler. A handler that throws ends this one dispatch; nothing leaves.
+    virtual void NotifyEvent(std::uint8_t code);
+    virtual void SetMessageLine(const std::string& /*text*/) {}
+    // With rebuild, UpdateFields; otherwise the screen counter goes up and the hotspots are
+    // applied in the calling thread. Then ceScreenChanged through PostEvent.
+    virtual void ScreenChanged(bool rebuild);
+    // Runs handler with this session as sender: on the main thread, waiting for it, when
+    // SynchronizeEvents is on and the caller is another thread; else directly. Never throws.
+    virtual void SyncCall(const TOrvNotifyEvent& handler);
+    // As SyncCall, but queues the call without waiting. A session destroyed before the queued
+    // call runs is not called.
+    virtual void AsyncCall(const TOrvNotifyEvent& handler);
+
+    // ---- Keys and connection ----
+    // Types a key string: runs of text into the fields from the cursor field on, tokens in
+    // braces ("{ENTER}", "{TAB}", ...) as keys. A text with a single "@" is left to the
+    // session classes. Raises EParameterError "Invalid cursor position" when text is to be
+    // typed or a token needs the cursor field and no edit field holds the cursor.
+    virtual void SendKeys(const std::string& text);
+    // Clears the time-out flag, the screen counter and LastErrMsg; opens nothing.
+    virtual void Connect();
+    // Connect of the session's TOrvSync: true when connected within timeoutMs.
+    virtual bool ConnectAndWait(int timeoutMs);
+    // Raises ceDisconnecting.
+    virtual void Disconnect();
+    virtual void Refresh() {}
+    // parent: a native window to embed the editor in, or null.
+    virtual void ShowEditor(void* /*parent*/) {}
+    // Sends the AID or key of that name; true when it was sent.
+    virtual bool SendAid(const std::string& name) = 0;
+    virtual void SendAidKey(std::uint8_t number);
+    virtual bool IsConnected() const = 0;
+    virtual bool SystemRequest(const std::string& command);
+    // The text of one 1-based row, with attribute and extended-attribute characters as asked
+    // (with eab, two characters a cell). Raises for a row outside the screen.
+    virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
+    // Loads a profile of the profile store: by SetXml from an XML store (the location it was
+    // found in is kept; a profile not found loads nothing), by SetConnectionString from a
+    // compound-file store (whose errors pass on). Nothing when name and id are empty;
+    // EOrvException "Property OrvProfiles is empty!" without a store.
+    virtual void LoadProfile(const std::string& name, const std::string& id);
+
+    bool Press(const std::string& name) { return SendAid(name); }
+    // SendAid, then WaitForUnlock: true when the unlock came in time.
+    bool PressAndWait(const std::string& name, int timeoutMs);
+    void TypeKeys(const std::string& text) { SendKeys(text); }
+
+    // ---- Subscribers (any thread; component registration on the owning thread) ----
+    // Inserts before the first entry of lower priority. A synchronous subscription turns
+    // SynchronizeEvents on. subscriber, when given, and the session tell each other when they
+    // go; the subscriber's entries go with it. A thread mode other than 0 or one bit of a byte
+    // is stored as 0. Only the low seven bits of code name the notification.
+    void AddNotification(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
+                         bool synchronous, TOrvNotifyMethod handler);
+    // Removes the most recent entry of that code and handler; nothing when there is none.
+    void RemoveNotification(std::uint8_t code, const TOrvNotifyMethod& handler);
+    // Forgets the component in the list of subscribed components; its entries stay.
+    void RemoveSubscriber(Component& subscriber);
+    // The entries in dispatch order, dead ones left out (a copy).
+    std::vector<TOrvNotification> Notifications() const;
+
+    bool SynchronizeEvents() const { return m_synchronizeEvents.load(); }
+    void SetSynchronizeEvents(bool value) { m_synchronizeEvents = value; }
+    // From now on NotifyEvent does nothing; for the session's last moments.
+    void DisableEvents() { m_eventsOff = true; }
+    void SetCurrentEvent(std::uint8_t code);
+    std::uint8_t CurrentEvent() const { return m_currentEvent.load(); }
+    // ThreadId of the thread that dispatched last.
+    std::uint32_t DispatchThread() const { return m_dispatchThread.load(); }
+
+    // Published handlers, run after the subscribers of their code. Set them before the session
+    // raises notifications. OnSendAid is called by the session classes when they send an AID.
+    TOrvNotifyEvent OnConnect;
+    TOrvNotifyEvent OnConnectionFail;
+    TOrvNotifyEvent OnDisconnect;
+    TOrvNotifyEvent OnSessionState;
+    TOrvNotifyEvent OnScreenChange;
+    TOrvNotifyEvent OnSystemLock;
+    TOrvNotifyEvent OnSystemUnLock;
+    TOrvNotifyEvent OnSendAid;
+
+    // ---- Links (owning thread) ----
+    // Binds a trace component (std::invalid_argument unless it is a component); writes the
+    // page text to it as a type-2 record when there is one, and binds the own TOrvSync too.
+    void SetOrvTrace(IOrvTrace* trace);
+    IOrvTrace* OrvTrace() const;
+    // The hotspot set applied to each new screen (std::invalid_argument unless a component).
+    void SetOrvHotSpots(IOrvHotspots* hotspots);
+    IOrvHotspots* OrvHotSpots() const;
+    TOrvSync& Sync() const { return *m_sync; }
+
+    // ---- State ----
+    bool GetIsLocked() const { return m_isLocked.load(); }
+    std::int32_t ScreenCounter() const { return m_screenCounter.load(); }
+    const std::string& SessionId() const { return m_sessionId; }
+    std::uint8_t LastAidKey() const { return m_lastAidKey.load(); }
+    // The text of the ASP page that drives the session; set by the COM session controls.
+    const std::string& PageText() const { return m_pageText; }
+    // Names the session's device-name suffix pool too. Set while not connected.
+    void SetProfileId(std::string id) { m_profileId = std::move(id); }
+    void SetPageText(std::string text) { m_pageText = std::move(text); }
+    std::int32_t ProfileLocationIndex() const { return m_profileLocation; }
+    bool ExcludeEmptyFields() const { return m_excludeEmptyFields.load(); }
+    void SetExcludeEmptyFields(bool value) { m_excludeEmptyFields = value; }
+
+    // Minutes without an AID after which a keep-alive tick sets TimedOut; 0: never.
+    std::int32_t InactivityTimeout() const { return m_inactivityTimeout.load(); }
+    void SetInactivityTimeout(std::int32_t minutes) { m_inactivityTimeout = minutes; }
+    bool TimedOut() const { return m_timedOut.load(); }
+    SystemTimePoint ConnectTime() const { return m_connectTime.load(); }
+    SystemTimePoint LastActivityTime() const { return m_lastActivity.load(); }
+    void SetLastActivityTime(SystemTimePoint time) { m_lastActivity = time; }
+
+    // ---- Host entries (owning thread) ----
+    void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port);
+    const std::vector<TOrvHostInfo>& Hosts() const { return m_hosts; }
+    std::size_t CurrentHostIndex() const { return m_hostIndex; }
+
+    // ---- Screens and field lists (any thread) ----
+    // The lists of the screen the history index selects (the newest unless in history mode),
+    // or of the current screen info while the history is empty. Never null.
+    std::shared_ptr<THostFields> GetHostFields() const;
+    std::shared_ptr<THostFields> GetEditFields() const;
+    std::shared_ptr<THostFields> GetJoinedFields() const;
+    std::shared_ptr<THostFields> GetJoinedEditFields() const;
+    std::shared_ptr<IOrvFieldsInfo> GetScreenInfo() const;
+
+    // History mode: an index above 0 shows an older screen; input is refused meanwhile.
+    // Raises std::out_of_range for an index that selects no screen (0 is always allowed).
+    void SetHistoryIndex(int index);
+    int HistoryIndex() const;
+    bool IsHistoryMode() const { return HistoryIndex() > 0; }
+    int HistoryCount() const;
+
+    // Counts a new screen and puts new, empty lists in front of the history (dropping the
+    // newest one first when it was empty and untouched, and the oldest beyond kHistoryDepth).
+    // Returns the new lists, for the rebuild to fill (GetHostFields shows the screen the
+    // history index selects).
+    std::shared_ptr<IOrvFieldsInfo> NewScreen();
+    void ResetScreenCounter();
+    void ClearHistory();
+
+    // Fills editFields with the editable fields of fields and chains the ones that continue
+    // each other. With excludeEmptyFields other fields without text are taken out of fields.
+    // firstCellIsAttribute: the attribute mark of screen position 1 (1: the last field cannot
+    // run on into row 1).
+    static void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
+                                std::uint8_t firstCellIsAttribute);
+    // Makes splitList a copy of fields with every field that runs past its row end split into
+    // parts on the following rows, then builds splitEditList from it.
+    static void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList);
+    // Fills joinedList with the fields of fields, those that continue each other joined into
+    // one, and joinedEditList with the editable joined fields.
+    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList);
+
+    bool IsScreenEmpty() const { return m_screenEmpty.load(); }
+    static bool IsFieldModified(const TOrvField* field);
+    // A key string with an "@" that is not half of "@@" holds mnemonics, which only the
+    // display sessions interpret.
+    static bool HasKeyMnemonics(std::string_view text);
+    bool AnyFieldModified() const;
+    std::string GetAidString() const;
+    void SetAidString(const std::string& name);
+    // The AID number of GetAidString (ENTER 1 ... HELP 38), 0 for any other text.
+    std::uint8_t GetAidKey() const;
+
+    // The screen lock, re-entrant; the session classes rebuild under it. LockScreen and
+    // UnLockScreen log at level 1 with the lock's depth.
+    bool TryLockScreen();
+    void LockScreen();
+    void UnLockScreen();
+    // Holds the screen lock for a scope.
+    class ScreenLockGuard {
+    public:
+        explicit ScreenLockGuard(TOrvComApi& session) : m_session(session) { m_session.LockScreen(); }
+        ~ScreenLockGuard() { m_session.UnLockScreen(); }
+        ScreenLockGuard(const ScreenLockGuard&) = delete;
+        ScreenLockGuard& operator=(const ScreenLockGuard&) = delete;
+
+    private:
+        TOrvComApi& m_session;
+    };
+
+    // The text of 1-based positions from..to (from <= 0 means 1; to <= 0 or past the screen
+    // means its end); with eab two characters a cell. Read under the screen lock when it is free.
+    std::string GetText(int from, int to, bool attr, bool eab);
+    void SetText(int to, const std::string& text);
+    // Writes into every editable field on row that covers col: blanks from the field's start
+    // to col, then text (cut to the field).
+    void PutText(int row, int col, const std::string& text);
+
+    // Column count 0 means 80.
+    static void PosToRowCol(int pos, int cols, int& col, int& row);
+    static int RowColToPos(int row, int col, int cols);
+
+    // ---- Waits: those of the own TOrvSync (timeouts in ms, -1 its WaitTimeout) ----
+    bool WaitForNewUnlock(int timeoutMs);
+    bool WaitForNewScreen(int timeoutMs);
+    // Does not reset the screen event first.
+    bool WaitForScreen(int timeoutMs);
+    bool WaitForUnlock(int timeoutMs);
+    bool WaitForConnect(int timeoutMs);
+    bool WaitForDisconnect(int timeoutMs);
+    bool Wait(int timeoutMs);
+    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos);
+    // The index of the first text found, -1 when none came in time.
+    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew);
+
+    // ---- Logging (any thread; never throws) ----
+    // To the session's own files while it has them (Debug), else to the process log.
+    void WriteLog(int level, std::string_view text);
+    // A hex dump; with ebcdic the character column is translated from the host code.
+    void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes);
+    void LogDataStr(int level, std::string_view title, bool ebcdic, std::string_view bytes);
+    void LogValues(int level, std::string_view title, std::initializer_list<LogParam> params);
+    void LogValues(int level, std::string_view title, std::span<const LogParam> params);
+    // Logs "Releasing SessionId:%s" at level 9 and gives the session back to its pool.
+    void ReleaseToPool();
+
+protected:
+    // Set first thing in the destructors of the session classes: dispatch stops at once.
+    void MarkDestroying() { m_beingDestroyed = true; }
+    bool IsBeingDestroyed() const { return m_beingDestroyed.load(); }
+
+    void Notification(Component& component, Operation operation) override;
+
+    void SetScreenEmpty(bool value) { m_screenEmpty = value; }
+    // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
+    void SetIsLocked(bool value) { m_isLocked = value; }
+    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols);
+    void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
+    void SetCurrentHostIndex(std::size_t index);
+    std::span<std::uint8_t, kScreenCells> ScreenPlane(TOrvScreenPlane plane);
+
+    // The session's own log files while Debug is on; null closes them.
+    void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data);
+    // The folder of the own text log, empty while there is none.
+    std::string SessionLogDirectory() const;
+
+    // Loads the store's last used profile, unless a profile is loaded already.
+    virtual void LoadDefaultProfile();
+    // The session type without its leading "TN" (any case): the profile type of the stores.
+    std::string ProfileType() const;
+
+private:
+    std::shared_ptr<IOrvFieldsInfo> NewestInfo() const;
+    std::shared_ptr<IOrvFieldsInfo> SelectedInfo() const;
+    bool RunHandler(const TOrvNotifyEvent& handler);
+    bool RunSubscribers(std::uint8_t code);
+    void Bookkeeping(std::uint8_t code);
+    const TOrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
+    void DropSubscriber(Component& subscriber);
+    void ApplyHotspots(const std::shared_ptr<THostFields>& fields);
+    void HandOffHotspots(const std::shared_ptr<THostFields>& fields);
+    bool ScreenLockHeldHere();
+    void RunKeyList(const std::vector<std::string>& items);
+    void RunToken(std::string_view inner, THostFields& fields, THostFields& edit, int& cursor);
+    void TypeIntoFields(THostFields& edit, int index, std::string text);
+
+    // Subscribers.
+    mutable std::mutex m_subscriptionLock;
+    std::vector<std::shared_ptr<TOrvNotification>> m_notifications;  // dispatch order
+    std::vector<Component*> m_subscribers;                            // each component once
+    int m_walks = 0;  // dispatch walks running; dead entries are erased only by a lone walk
+
+    std::atomic<bool> m_synchronizeEvents{false};
+    std::atomic<bool> m_eventsOff{false};
+    std::atomic<bool> m_beingDestroyed{false};
+    std::atomic<std::uint8_t> m_currentEvent{ceNoevent};
+    std::atomic<std::uint32_t> m_dispatchThread{0};
+    std::atomic<bool> m_isLocked{false};
+    std::atomic<SystemTimePoint> m_connectTime;
+    std::atomic<SystemTimePoint> m_lastActivity;
+    std::atomic<std::int32_t> m_inactivityTimeout{0};
+    std::atomic<bool> m_timedOut{false};
+    std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);  // queued calls check it
+
+    // Screens.
+    mutable RecursiveLock m_historyLock;
+    RecursiveLock m_screenLock;
+    std::deque<std::shared_ptr<IOrvFieldsInfo>> m_history;  // newest first
+    std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
+    int m_historyIndex = 0;
+    std::atomic<std::int32_t> m_screenCounter{0};
+    std::atomic<bool> m_screenEmpty{false};
+    std::mutex m_deferLock;
+    std::shared_ptr<THostFields> m_deferredHotspots;  // a screen whose hotspots wait for the unlock
+    std::array<std::array<std::uint8_t, kScreenCells>, 3> m_planes{};
+
+    // Settings.
+    std::vector<TOrvHostInfo> m_hosts{TOrvHostInfo{}};
+    std::size_t m_hostIndex = 0;
+    std::string m_subKey;
+    std::string m_sessionType = "TN5250";
+    std::string m_codePage;
+    std::string m_inputCodePage;
+    std::string m_outputCodePage;
+    std::int32_t m_ftBufferSize = 8192;
+    TOrvFtHandler m_ftHandler;
+    mutable std::mutex m_errorLock;
+    std::string m_lastErrMsg;
+    std::atomic<bool> m_excludeEmptyFields{false};
+    std::atomic<std::uint8_t> m_lastAidKey{0};
+    TSessionState m_sessionState = ssNoSession;
+    std::int32_t m_cols = 0;
+    std::int32_t m_rows = 0;
+    std::string m_connectionName;
+    std::string m_connectionString;
+    std::int32_t m_profileLocation = -1;
+    std::string m_loadedProfileName;
+    std::string m_profileId;
+    std::string m_description;
+    std::string m_autoConnect = "0";
+    std::string m_hotSpotList;
+    std::string m_screenStyle;
+    std::string m_kbdProfile;
+    std::string m_wrapperList;
+    std::string m_pageText;
+    std::string m_sessionId;
+
+    // Links.
+    ComponentLink<Component> m_orvProfiles;
+    InterfaceLink<IOrvHotspots> m_orvHotSpots;
+    InterfaceLink<IOrvTrace> m_orvTrace;
+    std::unique_ptr<TOrvSync> m_sync;
+
+    // Own log files.
+    mutable std::mutex m_logLock;
+    std::unique_ptr<CFechaLogg> m_textLog;
+    std::unique_ptr<CFechaLogg> m_dataLog;
+};
+
+template <class T, class... Args>
+std::unique_ptr<T> TOrvComApi::Make(Args&&... args) {
+    static_assert(std::is_base_of_v<TOrvComApi, T>);
+    auto session = std::make_unique<T>(std::forward<Args>(args)...);
+    session->Init();
+    return session;
+}
+
+}  // namespace orv

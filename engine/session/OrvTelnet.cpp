@@ -1,0 +1,781 @@
+#include "engine/session/OrvTelnet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/net/HeadlessTlsClientHost.h"
+#include "engine/log/LogLevels.h"
+#include "engine/log/OrvFechaLogg.h"
+#include "engine/log/OrvIntfLogg.h"
+#include "engine/stream/OrvStream.h"
+#include "engine/codepage/OrvTables.h"
+#include "engine/telnet/ThSocketRead.h"
+#include "engine/net/TlsTransport.h"
+#include "engine/base/Variant.h"
+#include "engine/profiles/XmlReadHelpers.h"
+#include "platform/Dispatcher.h"
+#include "platform/Format.h"
+
+namespace orv {
+
+namespace {
+
+
+constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
+constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
+
+constexpr std::uint8_t kNop = 241;  // NOP: no operation
+constexpr std::uint8_t kIp = 244;   // IP: interrupt process (ATTN)
+constexpr std::uint8_t kAo = 245;   // AO: abort output (SYSREQ)
+
+// Numbers that name the sessions' log files; never reused while the process runs.
+std::atomic<int> g_sessionNumbers{0};
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+std::string EventName(std::uint8_t code) { return NotificationName(code); }
+
+// Ends a main-thread call that a reader waits on.
+class HandoffScope {
+public:
+    explicit HandoffScope(std::atomic<int>& depth) : m_depth(depth) { ++m_depth; }
+    ~HandoffScope() { --m_depth; }
+    HandoffScope(const HandoffScope&) = delete;
+    HandoffScope& operator=(const HandoffScope&) = delete;
+
+private:
+    std::atomic<int>& m_depth;
+};
+
+}  // namespace
+
+// ---- Construction ----
+
+TOrvTelnet::TOrvTelnet(Component* owner) : TOrvComApi(owner), m_sessionNumber(++g_sessionNumbers) {}
+
+TOrvTelnet::~TOrvTelnet() {
+    ShutDown();
+    // The session's own files close; the process log stays as it is.
+    SetSessionLogs(nullptr, nullptr);
+}
+
+void TOrvTelnet::Init() {
+    TOrvComApi::Init();
+    CreateTransport();
+}
+
+void TOrvTelnet::CreateTransport() {
+    SetStoredScreenSize(24, 80);
+    LoadCodePage();
+    if (m_stream) m_stream->SetConversionTable(m_conversionTable);
+}
+
+void TOrvTelnet::ShutDown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    MarkDestroying();
+    if (HasReader()) Disconnect();
+    std::vector<std::shared_ptr<TThSocketRead>> readers;
+    {
+        std::scoped_lock lock(m_readerLock);
+        if (m_reader) readers.push_back(std::move(m_reader));
+        readers.insert(readers.end(), m_retired.begin(), m_retired.end());
+        m_retired.clear();
+    }
+    for (const auto& reader : readers) {
+        reader->Terminate();
+        reader->CloseTransport();
+        JoinReader(*reader);
+    }
+    if (m_stream) {
+        m_stream->SetSendProc({});
+        m_stream->SetStatusHandler({});
+        m_stream->SetEventProc({});
+    }
+}
+
+// ---- Connection ----
+
+void TOrvTelnet::Connect() {
+    WriteLog(kLogEvents, "TOrvTelnet.Connect -> Class is " + ClassName());
+    // The machine and the stream belong to the reader while one runs.
+    if (HasReader()) return;
+    TOrvComApi::Connect();
+    PruneReaders();
+    m_machine.Reset();
+    m_dataCount = 0;
+    m_nvtBuf.clear();
+    m_nvtOverflow = false;
+    m_closing = false;
+    ClearTlsResults();
+
+    WriteLog(kLogEvents, "TOrvTelnet.Connect -> I10");
+    if (m_stream) m_stream->ClearScreen();
+    const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_gateway, m_socks, m_ssl);
+    WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
+    WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
+
+    std::shared_ptr<OrvTransport> transport = BuildTransport(path);
+    BindStream();
+    std::scoped_lock lock(m_readerLock);
+    m_reader = std::make_shared<TThSocketRead>(*this, std::move(transport), path, ++m_generation, m_retired);
+    // Started under the lock, so that no thread sees the reader before its thread exists.
+    m_reader->Start();
+}
+
+std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& path) {
+    if (m_injectedTransport) return std::move(m_injectedTransport);
+    return MakeTransport(path, m_tls, *this);
+}
+
+void TOrvTelnet::UseTransport(std::unique_ptr<OrvTransport> transport) { m_injectedTransport = std::move(transport); }
+
+void TOrvTelnet::Disconnect() {
+    WriteLog(kLogEvents, "TOrvTelnet.Disconnect");
+    TOrvComApi::Disconnect();
+    if (HasReader()) Close();
+}
+
+void TOrvTelnet::Close() {
+    if (m_closing.exchange(true)) return;
+    WriteLog(kLogEvents, "TOrvTelnet.Close");
+    try {
+        auto current = CurrentReader();
+        if (!current || current->FailReported()) return;
+        const auto reader = TakeReader();
+        if (reader != current) return;
+        reader->Terminate();
+        // A reader that runs this call, or waits for it, cannot be waited for: it ends by
+        // itself once the call returns and is joined later.
+        const bool wait = !reader->IsReaderThread() && !ReaderWaitsForThisThread();
+        if (!wait) Retire(reader);
+        reader->CloseTransport();
+        if (wait) JoinReader(*reader);
+    } catch (const std::exception& e) {
+        WriteLog(kLogErrors, std::string("TOrvTelnet.Close. ERROR: ") + e.what());
+    }
+}
+
+bool TOrvTelnet::IsConnected() const {
+    const auto reader = CurrentReader();
+    return reader && reader->Transport() && reader->Transport()->IsConnected();
+}
+
+TSessionState TOrvTelnet::GetSessionState() const { return IsConnected() ? ssLuLu : ssNoSession; }
+
+// ---- Readers ----
+
+std::shared_ptr<TThSocketRead> TOrvTelnet::CurrentReader() const {
+    std::scoped_lock lock(m_readerLock);
+    return m_reader;
+}
+
+bool TOrvTelnet::HasReader() const { return CurrentReader() != nullptr; }
+
+std::shared_ptr<TThSocketRead> TOrvTelnet::TakeReader() {
+    std::scoped_lock lock(m_readerLock);
+    return std::exchange(m_reader, nullptr);
+}
+
+void TOrvTelnet::Retire(std::shared_ptr<TThSocketRead> reader) {
+    std::scoped_lock lock(m_readerLock);
+    m_retired.push_back(std::move(reader));
+}
+
+bool TOrvTelnet::DetachReader(const TThSocketRead& reader) {
+    std::scoped_lock lock(m_readerLock);
+    if (m_reader.get() == &reader) m_retired.push_back(std::exchange(m_reader, nullptr));
+    return reader.Generation() == m_generation;
+}
+
+bool TOrvTelnet::ReaderWaitsForThisThread() const {
+    return Dispatcher::IsMainThread() && m_handoffDepth.load() > 0;
+}
+
+void TOrvTelnet::PruneReaders() {
+    std::vector<std::shared_ptr<TThSocketRead>> ended;
+    {
+        std::scoped_lock lock(m_readerLock);
+        const bool mayWait = !ReaderWaitsForThisThread();
+        auto keep = std::partition(m_retired.begin(), m_retired.end(), [&](const auto& reader) {
+            return !reader->Finished() && (!mayWait || reader->IsReaderThread());
+        });
+        ended.assign(keep, m_retired.end());
+        m_retired.erase(keep, m_retired.end());
+    }
+    for (const auto& reader : ended) JoinReader(*reader);
+}
+
+void TOrvTelnet::JoinReader(TThSocketRead& reader) {
+    if (reader.IsReaderThread()) {
+        WriteLog(kLogErrors, "TOrvTelnet: the socket reader cannot wait for itself");
+        return;
+    }
+    if (reader.Join(kDestroyWaitMs) == WaitResult::Signalled) return;
+    // Its thread still uses the session: going on without it would leave it with freed memory.
+    WriteLog(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
+                                kDestroyWaitMs));
+    reader.Join(kInfinite);
+}
+
+// ---- Dispatch ----
+
+void TOrvTelnet::PostEvent(std::uint8_t code) {
+    if (const auto reader = CurrentReader()) {
+        reader->PostEvent(code);
+        return;
+    }
+    TOrvComApi::PostEvent(code);
+}
+
+void TOrvTelnet::NotifyEvent(NotificationCode code) { NotifyEvent(static_cast<std::uint8_t>(code)); }
+
+void TOrvTelnet::NotifyEvent(std::uint8_t code) {
+    if (IsBeingDestroyed()) return;
+    if (SynchronizeEvents() && Dispatcher::HasMainThread() && !Dispatcher::IsMainThread()) {
+        HandOff(code);
+        return;
+    }
+    NotifyHere(code);
+}
+
+void TOrvTelnet::HandOff(std::uint8_t code) {
+    const std::string name = EventName(code);
+    WriteLog(kLogEvents, "SynchronizeEvents.Queueing " + name);
+    m_handoffLock.Wait(kInfinite);
+    m_handoffCode = code;
+    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Aquired - " + name);
+    WriteLog(kLogEvents, "SynchronizeEvents.Synchronizing.D7");
+    bool ran = false;
+    try {
+        Dispatcher::InvokeBlocking([this, &ran] {
+            ran = true;
+            SyncNotify();
+        });
+    } catch (...) {
+        // The dispatcher shut down: the notification is not dispatched.
+    }
+    // The main thread frees the slot before it dispatches; a call that never ran did not.
+    if (!ran) m_handoffLock.Release();
+    WriteLog(kLogEvents, "SynchronizeEvents.Exiting");
+}
+
+void TOrvTelnet::SyncNotify() {
+    const std::uint8_t code = m_handoffCode;
+    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Left - " + EventName(code));
+    m_handoffLock.Release();
+    if (IsBeingDestroyed()) return;
+    HandoffScope scope(m_handoffDepth);
+    try {
+        NotifyHere(code);
+    } catch (...) {
+        // Nothing travels back to the waiting thread.
+    }
+}
+
+void TOrvTelnet::NotifyHere(std::uint8_t code) {
+    if (SynchronizeEvents() && Dispatcher::IsMainThread()) {
+        WriteLog(kLogEvents, "SynchronizeEvents.Processing " + EventName(code));
+    }
+    TelnetBookkeeping(code);
+    TOrvComApi::NotifyEvent(code);
+}
+
+void TOrvTelnet::TelnetBookkeeping(std::uint8_t code) {
+    switch (code & 0x7F) {
+    case ceSessionConnected:
+        if (m_stream) m_stream->Reset();
+        WriteLog(kLogEvents, "Notify event ceSessionConnected");
+        LogCipherText();
+        SetIsLocked(false);
+        break;
+    case ceSessionConnectFail:
+        SetIsLocked(false);
+        WriteLog(kLogEvents, "Notify event ceSessionConnectedFail");
+        LogCipherText();
+        break;
+    case ceSessionDisconnected:
+        WriteLog(kLogEvents, "Notify event ceSessionDisconnected");
+        SetIsLocked(false);
+        break;
+    case ceSessionState:
+        WriteLog(kLogEvents, "Notify event ceSessionState");
+        break;
+    case ceScreenChanged:
+        WriteLog(kLogEvents, "Notify event ceScreenChanged");
+        break;
+    case ceKbdLocked:
+        WriteLog(kLogEvents, "Notify event ceSystemLocked");
+        SetIsLocked(true);
+        break;
+    case ceKbdUnLocked:
+        WriteLog(kLogEvents, "Notify event ceSystemUnLocked");
+        SetIsLocked(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TOrvTelnet::LogCipherText() {
+    std::string text = CipherText();
+    if (text.empty()) return;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 3)) {
+        text.replace(at, 2, " | ");
+    }
+    WriteLog(kLogEvents, "SSLData: " + text);
+}
+
+template <class R>
+R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
+    R result = fallback;
+    try {
+        Dispatcher::InvokeBlocking([&] {
+            if (IsBeingDestroyed()) return;
+            HandoffScope scope(m_handoffDepth);
+            result = call();
+        });
+    } catch (const std::exception& e) {
+        WriteLog(kLogErrors, std::string("TOrvTelnet: a form for the socket reader failed: ") + e.what());
+        result = fallback;
+    }
+    return result;
+}
+
+// ---- Received data ----
+
+bool TOrvTelnet::NewData(std::span<const std::uint8_t> bytes) { return Feed(bytes, nullptr); }
+
+bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<bool>* stop) {
+    m_screenChanged = false;
+    m_statusChanged = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // A closed connection's remaining bytes are not processed.
+        if (stop && stop->load()) return false;
+        std::string error;
+        try {
+            m_machine.ProcessByte(bytes[i]);
+            continue;
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "Unknown exception";
+        }
+        WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
+        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", kReadBufferSize));
+        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
+        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(i)));
+        DropRecord();
+    }
+    if (stop && stop->load()) return false;
+    if (TOrvStream* stream = DisplayStream(); stream && m_screenChanged) {
+        stream->Display()->SetChanged(false);
+        // The 3270 session rebuilds and announces its screens itself.
+        if (GetSessionType() != "TN3270") {
+            UpdateFields();
+            FlushData();
+            return true;
+        }
+    }
+    FlushData();
+    return false;
+}
+
+void TOrvTelnet::DropRecord() {
+    m_dataCount = 0;
+    m_nvtBuf.clear();
+    m_nvtOverflow = false;
+    // The base part of ProcessData only forgets the bytes collected so far.
+    if (auto* stream = dynamic_cast<TOrvStream*>(m_stream.get())) stream->TOrvStream::ProcessData();
+}
+
+void TOrvTelnet::AddDataByte(std::uint8_t byte) {
+    if (BinaryMode()) {
+        m_dataBuf[m_dataCount++] = byte;
+        if (m_dataCount == m_dataBuf.size()) FlushData();
+        return;
+    }
+    // NVT text stays out of the stream: it is shown by WriteNVT at the end of its record.
+    if (m_nvtBuf.size() < static_cast<std::size_t>(kNvtBufferSize)) {
+        m_nvtBuf.push_back(byte);
+        return;
+    }
+    if (m_nvtOverflow) return;
+    m_nvtOverflow = true;
+    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.", kNvtBufferSize));
+}
+
+void TOrvTelnet::FlushData() {
+    const std::size_t count = std::exchange(m_dataCount, 0);
+    if (count > 0) PassToStream({m_dataBuf.data(), count});
+}
+
+void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
+    // A record beyond the stream's limit is refused and logged there, and dropped at its end.
+    if (!bytes.empty() && m_stream) m_stream->AddData(bytes);
+}
+
+void TOrvTelnet::EndOfRecord() {
+    FlushData();
+    if (!BinaryMode()) {
+        const std::vector<std::uint8_t> text = std::exchange(m_nvtBuf, {});
+        m_nvtOverflow = false;
+        WriteNVT(text);
+        return;
+    }
+    m_nvtBuf.clear();
+    m_nvtOverflow = false;
+    if (!m_stream) return;
+    const bool wasFree = m_stream->GetStatusText().empty();
+    m_stream->ProcessData();
+    if (const TOrvStream* stream = DisplayStream(); stream && stream->Display()->Changed()) m_screenChanged = true;
+    if (m_stream->GetStatusText().empty() == wasFree) return;
+    m_statusChanged = true;
+    CheckKeyboardLock();
+}
+
+void TOrvTelnet::WriteNVT(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kHeader = 5;
+    TOrvStream* stream = DisplayStream();
+    if (!stream) return;
+    TOrvdisplay& display = *stream->Display();
+    stream->ClearScreen();
+    const int cells = display.GetSize();
+    const int cols = display.Cols();
+    const auto chars = display.Chars();
+    int pos = 0;
+    for (std::size_t i = kHeader; i < bytes.size() && pos < cells; ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == '\r') {
+            pos = (pos / cols + 1) * cols;
+        } else if (byte != '\n') {
+            chars[static_cast<std::size_t>(pos++)] = byte;
+        }
+    }
+    display.SetCursor(0);
+    display.SetChanged(true);
+    m_screenChanged = true;
+}
+
+void TOrvTelnet::CheckKeyboardLock() {
+    if (!m_stream) return;
+    const TOrvStream* stream = DisplayStream();
+    const std::string text = stream ? stream->Display()->StatusText() : m_stream->GetStatusText();
+    if (!text.empty() && !GetIsLocked()) {
+        PostEvent(ceKbdLocked);
+    } else if (text.empty() && GetIsLocked()) {
+        PostEvent(ceKbdUnLocked);
+    }
+}
+
+void TOrvTelnet::RefreshStatus() {
+    // The buffer's change callback (CheckKeyboardLock) raises the lock notifications.
+    if (TOrvStream* stream = DisplayStream()) stream->Display()->SetStatusText(stream->GetStatusText());
+}
+
+bool TOrvTelnet::CheckAlive() {
+    NotifyEvent(ceIsAlive);
+    if (KeepAlive()) SendNop();
+    return IsConnected();
+}
+
+// ---- Negotiation ----
+
+void TOrvTelnet::Negotiate(std::uint8_t verb, std::uint8_t option) { m_machine.BaseNegotiate(verb, option); }
+
+void TOrvTelnet::SubNegotiate(std::span<const std::uint8_t> bytes) { m_machine.BaseSubNegotiate(bytes); }
+
+std::string TOrvTelnet::GetTerminalTypeName() { return "VT100"; }
+
+void TOrvTelnet::SetTerminalTypeName(const std::string& /*name*/) {}
+
+std::string TOrvTelnet::Location() const {
+    std::scoped_lock lock(m_locationLock);
+    return m_location;
+}
+
+void TOrvTelnet::SetLocation(const std::string& text) {
+    std::scoped_lock lock(m_locationLock);
+    m_location = text;
+}
+
+// ---- Sending ----
+
+int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    const auto reader = CurrentReader();
+    const std::shared_ptr<OrvTransport> transport = reader ? reader->Transport() : nullptr;
+    if (!transport || !transport->IsConnected()) return 0;
+    if (transport->Write(bytes)) return static_cast<int>(bytes.size());
+    // A connection that lost bytes is out of step with the host: it ends here.
+    WriteLog(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    transport->Close();
+    return 0;
+}
+
+void TOrvTelnet::SendString(std::string_view text) { SendBuffer(AsBytes(text)); }
+
+void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
+    // Sized for this record: the send buffer never grows past it.
+    const bool withEor = GetSessionType() != "VT";
+    std::vector<std::uint8_t> wire(record.size() + (withEor ? 2 : 0));
+    std::copy(record.begin(), record.end(), wire.begin());
+    if (withEor) {
+        wire[record.size()] = telnet::kIac;
+        wire[record.size() + 1] = telnet::kEor;
+    }
+    SendBuffer(wire);
+}
+
+void TOrvTelnet::SendNop() {
+    const std::uint8_t bytes[] = {telnet::kIac, kNop};
+    LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
+    SendBuffer(bytes);
+}
+
+void TOrvTelnet::SendSysReq() {
+    if (!IsConnected()) return;
+    const std::uint8_t bytes[] = {telnet::kIac, kAo};
+    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
+    SendBuffer(bytes);
+    m_sysReqPending = true;
+}
+
+void TOrvTelnet::SendAttn() {
+    if (!IsConnected()) return;
+    const std::uint8_t bytes[] = {telnet::kIac, kIp};
+    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
+    SendBuffer(bytes);
+}
+
+// ---- Stream ----
+
+void TOrvTelnet::SetStream(std::unique_ptr<TOrvStreamBase> stream) {
+    if (HasReader()) throw std::logic_error("TOrvTelnet::SetStream: the reader uses the stream");
+    if (auto* display = dynamic_cast<TOrvStream*>(stream.get())) display->SetSessionLog(this);
+    m_stream = std::move(stream);
+}
+
+TOrvStream* TOrvTelnet::DisplayStream() const {
+    auto* stream = dynamic_cast<TOrvStream*>(m_stream.get());
+    return stream && stream->Display() ? stream : nullptr;
+}
+
+void TOrvTelnet::BindStream() {
+    if (!m_stream) return;
+    m_stream->SetSendProc([this](std::span<const std::uint8_t> record) { SendRecord(record); });
+    m_stream->SetStatusHandler([this](TOrvdisplay&) { CheckKeyboardLock(); });
+    m_stream->SetEventProc([this](NotificationCode code) { PostEvent(code); });
+}
+
+void TOrvTelnet::ResetStream() {
+    if (!m_stream) return;
+    m_stream->ClearScreen();
+    m_stream->SetSendProc({});
+    m_stream->SetStatusHandler({});
+    m_stream->SetEventProc({});
+}
+
+std::int32_t TOrvTelnet::GetCols() const { return m_stream ? m_stream->GetCols() : TOrvComApi::GetCols(); }
+
+std::int32_t TOrvTelnet::GetRows() const { return m_stream ? m_stream->GetRows() : TOrvComApi::GetRows(); }
+
+// ---- Code pages ----
+
+void TOrvTelnet::LoadCodePage() { LoadTables(); }
+
+void TOrvTelnet::LoadTables() {
+    // A name that names no built-in page leaves the tables as they were.
+    if (m_stream) orv::LoadCodePage(CodePage(), m_stream->OutboundTable(), m_stream->InboundTable());
+}
+
+void TOrvTelnet::SetCodePage(const std::string& value) {
+    const std::string old = CodePage();
+    TOrvComApi::SetCodePage(value);
+    if (CodePage() != old) LoadTables();
+}
+
+void TOrvTelnet::SetInputCodePage(const std::string& name) {
+    const std::string old = InputCodePage();
+    TOrvComApi::SetInputCodePage(name);
+    if (InputCodePage() != old && m_stream) LoadHostToDisplay(name, m_stream->InboundTable());
+}
+
+void TOrvTelnet::SetOutputCodePage(const std::string& name) {
+    const std::string old = OutputCodePage();
+    TOrvComApi::SetOutputCodePage(name);
+    if (OutputCodePage() != old && m_stream) LoadDisplayToHost(name, m_stream->OutboundTable());
+}
+
+std::string TOrvTelnet::GetConversionTable() const { return m_conversionTable; }
+
+void TOrvTelnet::SetConversionTable(const std::string& name) {
+    m_conversionTable = name;
+    if (m_stream) m_stream->SetConversionTable(name);
+}
+
+// ---- Settings ----
+
+void TOrvTelnet::SetHost(const std::string& value) {
+    // The next SetDebugLevel names the files after the new host.
+    SetSessionLogs(nullptr, nullptr);
+    TOrvComApi::SetHost(value);
+}
+
+bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
+    const bool bare = type == "3270" || type == "5250" || type == "3287" || type == "3812";
+    const std::string full = bare ? "TN" + type : type;
+    if (EqualsIgnoringCase(full, GetSessionType())) {
+        SetSessionType(type);
+        return true;
+    }
+    WriteLog(kLogErrors, "Session type " + type + " of the profile ignored: this session is of type " +
+                             GetSessionType());
+    return false;
+}
+
+bool TOrvTelnet::Debug() const { return LogLevel() != 0; }
+
+void TOrvTelnet::SetDebug(bool value) { SetDebugLevel(value ? kLogExits : 0); }
+
+std::string TOrvTelnet::DebugDir() const { return LogDir(); }
+
+void TOrvTelnet::SetDebugDir(const std::string& folder) { SetLogDir(folder); }
+
+void TOrvTelnet::SetDebugLevel(int level) {
+    const std::string ownFolder = SessionLogDirectory();
+    const bool keep = level == LogLevel() && !ownFolder.empty() && ownFolder == LogDirectoryPath(LogDir());
+    if (!keep) {
+        SetSessionLogs(nullptr, nullptr);
+        if (level != 0) {
+            const std::string name = GetConnectionName();
+            std::string prefix;
+            std::string number;
+            if (!IsBlank(name)) {
+                prefix = "TN" + SafeLogName(name) + "_";
+                number = Format("%5d.", m_sessionNumber);
+            } else {
+                // The host is made safe too: it must not lead the file out of the log folder.
+                prefix = Format("TN%s%.5d_", SafeLogName(GetHost()).c_str(), m_sessionNumber);
+            }
+            const std::string folder = LogDir();
+            SetSessionLogs(std::make_unique<CFechaLogg>(level, number + "LOG", prefix, folder),
+                           std::make_unique<CFechaLogg>(level, number + "DAT", prefix, folder));
+        }
+    }
+    SetLogLevel(level);
+}
+
+// ---- Logs ----
+
+void TOrvTelnet::Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) {
+    LogData(level, title, false, bytes);
+}
+
+void TOrvTelnet::LogDataArr(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
+    LogData(level, title, ebcdic, bytes);
+}
+
+// ---- TLS ----
+
+bool TOrvTelnet::AcceptCertificate(const TlsResults& results) {
+    StoreTlsResults(results);
+    if (!m_certificateForm) return HeadlessTlsClientHost().AcceptCertificate(results);
+    return RunForReader<bool>([this] { return m_certificateForm(*this); }, false);
+}
+
+std::optional<std::string> TOrvTelnet::AskPassword() {
+    if (!m_passwordForm) return HeadlessTlsClientHost().AskPassword();
+    return RunForReader<std::optional<std::string>>([this] { return m_passwordForm(*this); }, std::nullopt);
+}
+
+void TOrvTelnet::StoreTlsResults(const TlsResults& results) {
+    std::scoped_lock lock(m_tlsLock);
+    m_tlsResults = results;
+}
+
+void TOrvTelnet::ClearTlsResults() { StoreTlsResults({}); }
+
+std::string TOrvTelnet::SSLCertificateSubject() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.SSLCertificateSubject;
+}
+
+std::string TOrvTelnet::SSLCertificateIssuer() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.SSLCertificateIssuer;
+}
+
+std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidFrom() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.SSLCertificateValidFrom;
+}
+
+std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidTo() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.SSLCertificateValidTo;
+}
+
+std::optional<TlsCipherInfo> TOrvTelnet::SSLCipherInfo() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.SSLCipherInfo;
+}
+
+std::vector<CertFault> TOrvTelnet::CertErrors() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.CertErrors;
+}
+
+int TOrvTelnet::CertErrorCount() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.CertErrorCount;
+}
+
+std::string TOrvTelnet::CipherText() const {
+    std::scoped_lock lock(m_tlsLock);
+    return m_tlsResults.CipherText;
+}
+
+std::string TOrvTelnet::TrimUpper(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    std::string result = text.substr(first, last - first + 1);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return result;
+}
+
+std::string TOrvTelnet::DeviceSuffix() const {
+    std::scoped_lock lock(m_suffixLock);
+    return m_deviceSuffix;
+}
+
+void TOrvTelnet::TakeDeviceSuffix(TOrvUniqueType kind) {
+    std::string suffix;
+    if (kind != TOrvUniqueType::utNone) {
+        TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), true);
+        item->SetKind(kind);
+        item->Acquire(this, suffix);
+    }
+    std::scoped_lock lock(m_suffixLock);
+    m_deviceSuffix = std::move(suffix);
+}
+
+void TOrvTelnet::GiveBackDeviceSuffix() {
+    {
+        std::scoped_lock lock(m_suffixLock);
+        m_deviceSuffix.clear();
+    }
+    if (TOrvSessionItem* item = GlobalSessionCollection().Find(ProfileId(), false)) item->Release(this);
+}
+
+}  // namespace orv

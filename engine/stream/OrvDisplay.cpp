@@ -1,0 +1,77 @@
+#include "engine/stream/OrvDisplay.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace orv {
+
+TOrvdisplay::TOrvdisplay(int rows, int cols) : m_rows(rows), m_cols(cols) {
+    if (!ValidSize(rows, cols)) {
+        throw std::invalid_argument("Screen size " + std::to_string(rows) + "x" + std::to_string(cols) +
+                                    " does not fit the buffer");
+    }
+}
+
+void TOrvdisplay::Init() { Clear(); }
+
+std::uint8_t TOrvdisplay::GetCellAttr(int) const { return 0; }
+
+void TOrvdisplay::Clear() {
+    m_cursorPos = 0;
+    m_cursorRow = 1;
+    m_cursorCol = 1;
+    m_formatted = false;
+    const auto size = static_cast<std::size_t>(GetSize());
+    std::fill_n(Chars().begin(), size, std::uint8_t{0});
+    std::fill_n(Flags().begin(), size, kChangedFlag);
+}
+
+void TOrvdisplay::ClearStatus() { SetStatusText({}); }
+
+// Every changed bit goes, so the runs that group changed cells need not be walked.
+void TOrvdisplay::CommitChanges() {
+    const auto flags = Flags();
+    const auto size = static_cast<std::size_t>(GetSize());
+    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & ~kChangedFlag);
+    m_changed = true;
+}
+
+void TOrvdisplay::SetStatusText(std::string_view text) {
+    if (text == m_statusText) return;
+    m_statusText = std::string(text);
+    if (m_onStatusChange) m_onStatusChange(*this);
+}
+
+void TOrvdisplay::SetCursor(int pos) {
+    if (pos < 0 || pos >= GetSize()) pos = 0;
+    m_cursorPos = pos;
+    m_cursorRow = pos / m_cols + 1;
+    m_cursorCol = pos % m_cols + 1;
+}
+
+bool TOrvdisplay::ValidSize(int rows, int cols) {
+    return rows >= 1 && cols >= 1 && rows <= kMaxCells && cols <= kMaxCells && rows * cols <= kMaxCells;
+}
+
+bool TOrvdisplay::SetSize(int rows, int cols) {
+    if (!ValidSize(rows, cols)) return false;
+    BeforeResize();
+    const int oldSize = GetSize();
+    m_rows = rows;
+    m_cols = cols;
+    if (GetSize() > oldSize) ClearCells(oldSize, GetSize());
+    SetCursor(m_cursorPos);
+    return true;
+}
+
+void TOrvdisplay::ClearCells(int from, int to) {
+    const auto first = static_cast<std::ptrdiff_t>(from);
+    const auto last = static_cast<std::ptrdiff_t>(to);
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+        const auto cells = Plane(plane);
+        std::fill(cells.begin() + first, cells.begin() + last, plane == kFlagPlane ? kChangedFlag : std::uint8_t{0});
+    }
+}
+
+}  // namespace orv

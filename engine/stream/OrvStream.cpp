@@ -1,0 +1,145 @@
+#include "engine/stream/OrvStream.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/log/OrvIntfLogg.h"
+#include "platform/Format.h"
+
+namespace orv {
+namespace {
+
+constexpr std::uint8_t kIac = 0xFF;  // doubled in every outbound record
+constexpr int kDumpLevel = 6;
+
+}  // namespace
+
+TOrvStream::TOrvStream(int rows, int cols, int option) : m_option(option) {
+    if (rows > 0xFF || cols > 0xFF || !TOrvdisplay::ValidSize(rows, cols)) {
+        throw std::invalid_argument("Stream size " + std::to_string(rows) + "x" + std::to_string(cols) +
+                                    " does not fit the buffer");
+    }
+    m_defRows = m_altRows = static_cast<std::uint8_t>(rows);
+    m_defCols = m_altCols = static_cast<std::uint8_t>(cols);
+    LoadCodePage("CP037/2", m_outboundTable, m_inboundTable);
+    m_recvBuf.resize(kInitialRecvSize);
+}
+
+StatusHandler TOrvStream::GetStatusHandler() const {
+    return m_display ? m_display->OnStatusChange() : StatusHandler{};
+}
+
+void TOrvStream::SetStatusHandler(StatusHandler handler) {
+    if (m_display) m_display->SetOnStatusChange(std::move(handler));
+}
+
+void TOrvStream::ClearScreen() {
+    if (m_display) m_display->Clear();
+}
+
+int TOrvStream::GetCols() const { return m_display ? m_display->Cols() : TOrvStreamBase::GetCols(); }
+
+int TOrvStream::GetRows() const { return m_display ? m_display->Rows() : TOrvStreamBase::GetRows(); }
+
+void TOrvStream::Reset() {
+    ClearScreen();
+    m_recvCount = 0;
+    m_recvRefused = false;
+}
+
+bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
+    if (m_recvRefused) return false;
+    if (bytes.size() > kMaxRecord - m_recvCount) {
+        m_recvRefused = true;
+        m_recvCount = 0;
+        LogLine(1, Format("Record longer than %zu bytes dropped", kMaxRecord));
+        return false;
+    }
+    const std::size_t needed = m_recvCount + bytes.size();
+    if (m_recvBuf.size() < needed) m_recvBuf.resize(std::min(needed + kRecvGrowth, kMaxRecord));
+    std::copy(bytes.begin(), bytes.end(), m_recvBuf.begin() + static_cast<std::ptrdiff_t>(m_recvCount));
+    m_recvCount = needed;
+    return true;
+}
+
+TRecordStatus TOrvStream::ProcessData() {
+    const bool refused = m_recvRefused;
+    m_recvRefused = false;
+    m_recvCount = 0;
+    return refused ? TRecordStatus::Dropped : TRecordStatus::Applied;
+}
+
+void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {
+    m_sendBuf.clear();
+    m_sendBuf.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        m_sendBuf.push_back(b);
+        if (b == kIac) m_sendBuf.push_back(b);
+    }
+    const auto mask = std::exchange(m_dumpMask, {});
+    if (!SendProc()) return;
+    if (!DumpWanted(kDumpLevel)) {
+        SendProc()(m_sendBuf);
+        return;
+    }
+    const std::string title = Format("DATA STREAM SENT (EBCDIC): %zu BYTES", m_sendBuf.size());
+    if (mask.empty()) {
+        LogData(kDumpLevel, title, !m_transferMode, m_sendBuf);
+    } else {
+        LogData(kDumpLevel, title, !m_transferMode, MaskedDump(bytes, mask));
+    }
+    SendProc()(m_sendBuf);
+}
+
+// The escaped record as SendData builds it, with every hidden byte (both halves of a
+// doubled one) replaced by the mask byte, so the dump keeps the record's length.
+std::vector<std::uint8_t> TOrvStream::MaskedDump(std::span<const std::uint8_t> bytes, const DumpMask& mask) {
+    std::vector<bool> hidden(bytes.size(), false);
+    for (const auto& [offset, count] : mask) {
+        if (offset >= bytes.size()) continue;
+        const std::size_t end = offset + std::min(count, bytes.size() - offset);
+        for (std::size_t i = offset; i < end; ++i) hidden[i] = true;
+    }
+    std::vector<std::uint8_t> dump;
+    dump.reserve(bytes.size() * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t shown = hidden[i] ? kDumpMaskByte : bytes[i];
+        dump.push_back(shown);
+        if (bytes[i] == kIac) dump.push_back(shown);
+    }
+    return dump;
+}
+
+void TOrvStream::LogData(int level, std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+    if (m_session) {
+        m_session->LogDataArr(level, title, translate, bytes);
+    } else {
+        LogDataDump(level, title, bytes, translate);
+    }
+}
+
+bool TOrvStream::DumpWanted(int level) const { return m_session || LogLevel() >= level; }
+
+void TOrvStream::LogLine(int level, std::string_view text) {
+    if (m_session) {
+        m_session->WriteLog(level, text);
+    } else {
+        LogText(level, text);
+    }
+}
+
+void TOrvStream::HideInDump(std::size_t offset, std::size_t count) {
+    if (count == 0) return;
+    if (!m_dumpMask.empty() && m_dumpMask.back().first + m_dumpMask.back().second == offset) {
+        m_dumpMask.back().second += count;
+        return;
+    }
+    m_dumpMask.emplace_back(offset, count);
+}
+
+void TOrvStream::ShiftDumpMask(std::size_t by) {
+    for (auto& range : m_dumpMask) range.first += by;
+}
+
+}  // namespace orv

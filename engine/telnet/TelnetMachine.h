@@ -1,0 +1,159 @@
+#pragma once
+// The Telnet byte machine of a session: separates data bytes from Telnet commands, answers
+// option requests, collects subnegotiations and reports ends of record. It is fed received
+// bytes, owns no socket and talks to its session only through ITelnetMachineHost.
+//
+// Single-threaded: the session's reader thread feeds it and calls every other member.
+// Input may be split anywhere; state carries over from one Feed to the next.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/telnet/ITelnetMachineHost.h"
+
+namespace orv {
+
+namespace telnet {
+// Commands (RFC 854, 885).
+inline constexpr std::uint8_t kIac = 255;   // IAC: interpret as command
+inline constexpr std::uint8_t kDont = 254;
+inline constexpr std::uint8_t kDo = 253;
+inline constexpr std::uint8_t kWont = 252;
+inline constexpr std::uint8_t kWill = 251;
+inline constexpr std::uint8_t kSb = 250;    // SB: subnegotiation begin
+inline constexpr std::uint8_t kDm = 242;    // DM: data mark
+inline constexpr std::uint8_t kNop = 241;   // NOP: no operation
+inline constexpr std::uint8_t kSe = 240;    // SE: subnegotiation end
+inline constexpr std::uint8_t kEor = 239;   // EOR: end of record
+
+// Options.
+inline constexpr std::uint8_t kOptBinary = 0;         // TRANSMIT-BINARY
+inline constexpr std::uint8_t kOptEcho = 1;           // ECHO
+inline constexpr std::uint8_t kOptSga = 3;            // SUPPRESS-GO-AHEAD
+inline constexpr std::uint8_t kOptStatus = 5;         // STATUS
+inline constexpr std::uint8_t kOptTimingMark = 6;     // TIMING-MARK
+inline constexpr std::uint8_t kOptSendLocation = 23;  // SEND-LOCATION
+inline constexpr std::uint8_t kOptTerminalType = 24;  // TERMINAL-TYPE
+inline constexpr std::uint8_t kOptEor = 25;           // END-OF-RECORD
+inline constexpr std::uint8_t kOptNaws = 31;          // NAWS: negotiate about window size
+inline constexpr std::uint8_t kOptNewEnviron = 39;    // NEW-ENVIRON
+inline constexpr std::uint8_t kOptTn3270e = 40;       // TN3270E
+inline constexpr std::uint8_t kOptGateway = 128;      // private: a gateway agent asks for the real host
+
+// Subnegotiation commands.
+inline constexpr std::uint8_t kSbIs = 0;    // IS
+inline constexpr std::uint8_t kSbSend = 1;  // SEND
+}  // namespace telnet
+
+class TelnetMachine final {
+public:
+    // Bounds memory per session against a hostile host; the subnegotiations the engine
+    // answers are far shorter. Longer ones keep their first kMaxSubnegotiation bytes.
+    static constexpr std::size_t kMaxSubnegotiation = 4096;
+
+    // How an outbound subnegotiation is dumped to the data log.
+    enum class SendDump : std::uint8_t {
+        None,      // not dumped
+        TnStream,  // "TN STREAM SENT (ASCII): %d BYTES"
+        Gateway,   // "GATEWAY SENT (ASCII): %d BYTES"
+    };
+
+    // `host` must outlive the machine; the session that owns the machine is its host.
+    explicit TelnetMachine(ITelnetMachineHost& host);
+    TelnetMachine(const TelnetMachine&) = delete;
+    TelnetMachine& operator=(const TelnetMachine&) = delete;
+
+    // Back to the state of a fresh connection.
+    void Reset();
+
+    void Feed(std::span<const std::uint8_t> bytes);
+    void ProcessByte(std::uint8_t byte);
+
+    // The answers of a plain Telnet session; the host's Negotiate / SubNegotiate end here
+    // for every option they do not handle themselves.
+    void BaseNegotiate(std::uint8_t verb, std::uint8_t option);
+    void BaseSubNegotiate(std::span<const std::uint8_t> bytes);
+
+    // Sends IAC verb option unless it repeats the last answer (TIMING-MARK always goes).
+    void Answer(std::uint8_t verb, std::uint8_t option);
+    // Sends IAC SB option payload IAC SE, every 255 of the payload doubled.
+    void SendSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload,
+                            SendDump dump = SendDump::TnStream);
+
+    // Outbound record for the wire: every 255 doubled, then IAC EOR when `withEor`.
+    static std::vector<std::uint8_t> FrameRecord(std::span<const std::uint8_t> record,
+                                                 bool withEor = true);
+    // Appends `bytes` to `out` with every 255 doubled.
+    static void AppendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes);
+    // The gateway is an "http" agent: the address begins with "http" in any case, or the
+    // flag says so.
+    static bool UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway);
+
+    // Machine state.
+    std::uint8_t PendingVerb() const { return m_pendingVerb; }  // 0 = none
+    bool IacSeen() const { return m_state == State::Iac || m_state == State::SubIac; }
+    bool InSubneg() const { return m_state == State::Sub || m_state == State::SubIac; }
+    std::size_t SbLen() const { return m_sbLen; }
+    std::span<const std::uint8_t> SbBuf() const { return {m_sbBuf.data(), m_sbLen}; }
+
+    // Option state.
+    std::optional<std::array<std::uint8_t, 2>> LastAnswer() const { return m_lastAnswer; }
+    bool BinaryMode() const { return m_binaryMode; }
+    void SetBinaryMode(bool on) { m_binaryMode = on; }
+    bool Tn3270eMode() const { return m_tn3270eMode; }
+    void SetTn3270eMode(bool on) { m_tn3270eMode = on; }
+    bool EchoOn() const { return m_echoOn; }
+    bool SgaOn() const { return m_sgaOn; }
+    std::uint16_t TermTypeCount() const { return m_termTypeCount; }
+    bool GatewayPending() const { return m_gatewayPending; }
+    bool EorSeen() const { return m_eorSeen; }
+
+private:
+    // Named after what was just seen.
+    enum class State : std::uint8_t {
+        Data,    // plain data
+        Iac,     // IAC outside a subnegotiation: a command byte follows
+        Verb,    // WILL/WONT/DO/DONT: the option byte follows (m_pendingVerb)
+        Sub,     // inside IAC SB ... IAC SE
+        SubIac,  // inside a subnegotiation, an IAC waiting for its partner
+    };
+
+    void EventData(std::uint8_t byte);
+    void EventIac(std::uint8_t byte);
+    void EventVerb(std::uint8_t byte);
+    void EventSub(std::uint8_t byte);
+    void EventSubIac(std::uint8_t byte);
+    void StoreSubByte(std::uint8_t byte);
+    void EndSubnegotiation();
+
+    std::uint8_t AnswerFor(std::uint8_t verb, std::uint8_t option) const;
+    void ApplyOption(std::uint8_t verb, std::uint8_t option);
+    void SendLocation();
+    void SendWindowSize();
+    void AnswerTerminalType();
+    void AnswerGateway();
+    void FailConnection();
+
+    ITelnetMachineHost& m_host;
+
+    State m_state = State::Data;
+    std::uint8_t m_pendingVerb = 0;
+    std::array<std::uint8_t, kMaxSubnegotiation> m_sbBuf{};
+    std::size_t m_sbLen = 0;
+    bool m_sbOverflow = false;  // this subnegotiation already lost bytes (logged once)
+
+    std::optional<std::array<std::uint8_t, 2>> m_lastAnswer;
+    bool m_binaryMode = false;
+    bool m_echoOn = false;
+    bool m_sgaOn = false;
+    bool m_tn3270eMode = false;
+    std::uint16_t m_termTypeCount = 0;
+    bool m_gatewayPending = true;
+    bool m_eorSeen = false;
+};
+
+}  // namespace orv

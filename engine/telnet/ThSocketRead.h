@@ -1,0 +1,109 @@
+#pragma once
+// TThSocketRead: the socket reader of one connection of a Telnet session. It connects the
+// transport it is given, reads up to 16384 bytes per wake, feeds them to the session, keeps
+// the line alive, guards against a host that floods it, and tells the session when the
+// connection ends. The session owns it (a shared pointer) and joins it; the reader refers
+// to its session until its thread ended.
+//
+// Threads: Start, Join and the destructor belong to the session's threads; Terminate,
+// CloseTransport and the queries may be called from any thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/net/ConnectionPath.h"
+#include "engine/net/OrvTransport.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+
+namespace orv {
+
+class TOrvTelnet;
+
+class TThSocketRead final {
+public:
+    static constexpr int kReadSize = 16384;
+    static constexpr int kSocketWaitMs = 10000;  // longest wait for data in one turn
+    static constexpr int kQuickWakeMs = 250;     // a wake without data sooner than this is counted
+    static constexpr int kMaxQuickWakes = 10;    // more of them since the last data end the reader
+    // The loop guard: this many blocks within one window end the connection.
+    static constexpr int kLoopWindowMs = 5000;
+    static constexpr int kLoopLimit = 1000;
+
+    // Why the reader left its loop, as the level-9 line names it.
+    enum BreakCode : int {
+        kNone = 0,
+        kNoConnection = 1,
+        kReadFailed = 4,
+        kLoop = 5,
+        kNotConnected = 7,
+        kQuickWakes = 8,
+        kAliveFailed = 9,
+        kTimedOut = 10,
+        kError = 11,
+    };
+
+    // `predecessors`: readers of earlier connections that still end; this one touches the
+    // session only after they did.
+    TThSocketRead(TOrvTelnet& session, std::shared_ptr<OrvTransport> transport, ConnectionPath path,
+                  std::uint64_t generation, std::vector<std::shared_ptr<TThSocketRead>> predecessors);
+    // Waits for the thread (joined already by the session in practice).
+    ~TThSocketRead();
+    TThSocketRead(const TThSocketRead&) = delete;
+    TThSocketRead& operator=(const TThSocketRead&) = delete;
+
+    void Start();
+    // Asks the reader to end; it does after the block it is processing.
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated.load(); }
+    const std::atomic<bool>& StopFlag() const { return m_terminated; }
+    // Ends the connection; wakes a connect, wait or read in progress.
+    void CloseTransport();
+    const std::shared_ptr<OrvTransport>& Transport() const { return m_transport; }
+    bool FailReported() const { return m_failReported.load(); }
+    // True once the thread no longer touches the session.
+    bool Finished() const { return m_finished.load(); }
+    std::uint64_t Generation() const { return m_generation; }
+    bool IsReaderThread() const;
+    // Waits for the thread to end (running queued calls on the main thread).
+    WaitResult Join(int timeoutMs);
+
+    // Raises a notification of the session in the calling thread.
+    void PostEvent(std::uint8_t code);
+
+private:
+    void Execute();
+    void Run();
+    bool ConnectTransport();
+    void ReportConnectFailure(const TransportError& error);
+    int ReadLoop();
+    int ReadTurn(std::chrono::steady_clock::time_point& lastTraffic);
+    bool ProcessBuffer(std::size_t count);
+    void AfterBlock();
+    void Leave(int code);
+    int WaitMs(std::chrono::steady_clock::time_point lastTraffic) const;
+
+    TOrvTelnet& m_session;
+    std::shared_ptr<OrvTransport> m_transport;
+    ConnectionPath m_path;
+    const std::uint64_t m_generation;
+    std::vector<std::shared_ptr<TThSocketRead>> m_predecessors;
+
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_failReported{false};
+    std::atomic<bool> m_finished{false};
+    Event m_ended{ResetMode::Manual};
+    std::unique_ptr<Thread> m_thread;
+
+    std::vector<std::uint8_t> m_readBuf = std::vector<std::uint8_t>(kReadSize);
+    int m_keepAliveMs = 0;
+    int m_quickWakes = 0;
+    SystemTimePoint m_windowStart{};
+    int m_windowCount = 0;
+};
+
+}  // namespace orv

@@ -1,0 +1,576 @@
+#include "engine/tn3270/Orv3270E.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "engine/profiles/ConnectionProfile.h"
+#include "engine/profiles/ConnectionXml.h"
+#include "engine/log/LogLevels.h"
+#include "engine/tn3270/Orv3270Aid.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/session/OrvPool.h"
+#include "engine/base/OrvStrConsts.h"
+#include "automation/OrvSync.h"
+#include "platform/Format.h"
+
+namespace orv {
+
+namespace {
+
+using telnet::kDo;
+using telnet::kDont;
+using telnet::kOptNewEnviron;
+using telnet::kOptTn3270e;
+using telnet::kSbSend;
+using telnet::kWill;
+using telnet::kWont;
+
+
+int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
+    for (std::size_t i = 0; i < edit.size(); ++i) {
+        const int pos = edit[i]->GetPos();
+        if (pos <= cursorPos && cursorPos < pos + edit[i]->Len()) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+EEntryError InvalidCursor() { return EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
+
+std::string Padded(const TOrvField& field) {
+    std::string text = field.GetData();
+    const auto len = static_cast<std::size_t>(std::max<int>(field.Len(), 0));
+    if (text.size() < len) text.append(len - text.size(), ' ');
+    return text;
+}
+
+std::string Tail(const std::string& text, std::size_t from) { return from < text.size() ? text.substr(from) : ""; }
+
+}  // namespace
+
+// ---- Construction ----
+
+TOrv3270E::TOrv3270E(Component* owner) : TOrvTelnet(owner) {}
+
+TOrv3270E::~TOrv3270E() {
+    DisableEvents();
+    ShutDown();
+    GiveBackDeviceSuffix();
+}
+
+void TOrv3270E::Init() {
+    TOrvTelnet::Init();
+    SetKeepAlive(true);
+    SetSessionType("TN3270");
+    m_functions = tn3270e::kDefaultFunctions;
+    SetNewEnvironAllowed(false);
+    m_codePageNumber = kDefaultCodePageNumber;
+    SetTerminalType(TOrv3270TerminalType::tt3278m2E);
+    SetExtended(true);
+    SetHllApiAutoShortName(true);
+    SetHllApiPreferredShortName('A');
+}
+
+TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
+    TObjectPool& pool = PoolList().GetPool(poolId);
+    const TPoolAcquired acquired = pool.AcquireOrAdd(sessionId, [] {
+        auto session = TOrvComApi::Make<TOrv3270E>();
+        std::string key = session->SessionId();
+        return TPoolNewSession{std::move(session), std::move(key)};
+    });
+    auto* session = dynamic_cast<TOrv3270E*>(acquired.Session);
+    if (!session) return nullptr;
+    // A session id that no session has ("???" among them) gets a new session while the
+    // pool has room.
+    const char* text = acquired.Made ? "New Tn3270 created. PoolId:%s, SessionId:%s"
+                                     : "Acquiring Tn3270. PoolId:%s, SessionId:%s";
+    session->WriteLog(kLogExits, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    session->SetInactivityTimeout(timeoutMinutes);
+    session->SetLastActivityTime(Clock::Now());
+    return session;
+}
+
+// ---- Terminal type ----
+
+void TOrv3270E::SetTerminalType(TOrv3270TerminalType type) {
+    if (IsConnected() || HasReader()) return;
+    m_terminalType = type;
+    const auto& info = TerminalType3270Info(type);
+    SetStoredScreenSize(info.Rows, info.Cols);
+    LoadCodePage();
+}
+
+std::string TOrv3270E::GetTerminalTypeName() {
+    std::string name(TerminalType3270Info(m_terminalType).Name);
+    const std::string device = GetDeviceName();
+    if (!IsConnected() || device.empty() || Tn3270eMode()) return name;
+    const TOrv3270stream* stream = GetStream();
+    if (stream && stream->SnaState() != ssNoSession) return name;
+    return name + "@" + device + DeviceSuffix();
+}
+
+std::string TOrv3270E::StoredTerminalTypeName() { return std::string(TerminalType3270Info(m_terminalType).Name); }
+
+void TOrv3270E::SetTerminalTypeName(const std::string& name) { SetTerminalType(TerminalTypeFromName(name)); }
+
+std::string TOrv3270E::GetModel() const { return std::string(TerminalType3270Info(m_terminalType).Model); }
+
+TSessionState TOrv3270E::GetSessionState() const {
+    const TOrv3270stream* stream = GetStream();
+    return stream ? stream->SnaState() : ssNoSession;
+}
+
+// ---- Names and settings ----
+
+void TOrv3270E::SetDeviceName(const std::string& value) { TOrvTelnet::SetDeviceName(TrimUpper(value)); }
+
+std::string TOrv3270E::GetLastLUName() const {
+    std::scoped_lock lock(m_nameLock);
+    return m_lastLUName;
+}
+
+void TOrv3270E::SetLastLUName(const std::string& value) {
+    std::scoped_lock lock(m_nameLock);
+    m_lastLUName = value;
+}
+
+void TOrv3270E::SetEnableGE(bool value) {
+    m_enableGE = value;
+    if (auto* stream = GetStream()) stream->SetEnableGE(value);
+}
+
+std::string TOrv3270E::DefaultTerminalTypeName() const {
+    return std::string(TerminalType3270Info(TOrv3270TerminalType::tt3278m2E).Name);
+}
+
+void TOrv3270E::SetConnectionString(const std::string& text) {
+    ApplyConnectionString(text, TOrvConnectionDialect::Tn3270);
+}
+
+std::string TOrv3270E::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn3270); }
+
+void TOrv3270E::LoadFromXml(const TXMLConnectionType& connection) {
+    TOrvTelnet::LoadFromXml(connection);
+    LoadDisplaySessionFromXml(connection);
+    SetEnableGE(ReadProfileAttribute(connection.Display(), DisplayAttributes::kEnableGE).Bool());
+}
+
+void TOrv3270E::SaveToXml(TXMLConnectionType& connection) {
+    TOrvTelnet::SaveToXml(connection);
+    SaveDisplaySessionToXml(connection);
+    WriteProfileAttribute(connection.Display(), DisplayAttributes::kEnableGE, EnableGE());
+}
+
+void TOrv3270E::SetCodePage(const std::string& value) {
+    const auto first = value.find_first_of("0123456789");
+    if (first == std::string::npos) return;
+    const auto last = value.find_first_not_of("0123456789", first);
+    const std::string digits = value.substr(first, last == std::string::npos ? std::string::npos : last - first);
+    TOrvTelnet::SetCodePage(value);
+    // A run too long for a code page is no code page.
+    m_codePageNumber = digits.size() <= 5 ? std::stoi(digits) : kDefaultCodePageNumber;
+    if (auto* stream = GetStream()) stream->SetCodePageNumber(m_codePageNumber);
+}
+
+void TOrv3270E::SetFtBufferSize(std::int32_t value) {
+    TOrvTelnet::SetFtBufferSize(value);
+    if (auto* stream = GetStream()) stream->SetFtBufferSize(static_cast<std::uint16_t>(GetFtBufferSize()));
+}
+
+void TOrv3270E::SetFtHandler(TOrvFtHandler handler) {
+    if (auto* stream = GetStream()) stream->SetFtHandler(handler);
+    TOrvTelnet::SetFtHandler(std::move(handler));
+}
+
+// ---- Connection ----
+
+void TOrv3270E::Connect() {
+    if (HasReader()) return;
+    LoadCodePage();
+    if (auto* stream = GetStream()) {
+        stream->SetSessionState(ssNoSession);
+        stream->SetHeaderMode(false);
+        stream->SetDataHook([this](TOrvStreamBase&) { UpdateBufferFromFields(); });
+    }
+    TOrvTelnet::Connect();
+}
+
+void TOrv3270E::LoadCodePage() {
+    const auto& info = TerminalType3270Info(m_terminalType);
+    if (TOrvComApi::GetRows() == 0) return;
+    if (!HasReader()) {
+        std::scoped_lock lock(m_streamLock);
+        SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
+    }
+    TOrvTelnet::LoadCodePage();
+    auto* stream = GetStream();
+    if (!stream) return;
+    stream->SetEnableGE(m_enableGE);
+    stream->SetCodePageNumber(m_codePageNumber);
+    SetConversionTable(GetConversionTable());
+    UpdateFields();
+    stream->SetFtBufferSize(static_cast<std::uint16_t>(GetFtBufferSize()));
+    stream->SetFtHandler(GetFtHandler());
+}
+
+// ---- Negotiation ----
+
+void TOrv3270E::Negotiate(std::uint8_t verb, std::uint8_t option) {
+    if (option != kOptTn3270e) {
+        TOrvTelnet::Negotiate(verb, option);
+        return;
+    }
+    if (!Extended()) {
+        Machine().Answer(kWont, option);
+        return;
+    }
+    auto* stream = GetStream();
+    if (verb == kWill || verb == kDo) {
+        Machine().Answer(verb == kWill ? kDo : kWill, option);
+        Machine().SetTn3270eMode(true);
+        Machine().SetBinaryMode(true);
+        if (stream) stream->SetHeaderMode(true);
+        return;
+    }
+    if (verb == kWont || verb == kDont) {
+        Machine().Answer(verb == kWont ? kDont : kWont, option);
+        Machine().SetTn3270eMode(false);
+        if (stream) stream->SetHeaderMode(false);
+    }
+}
+
+void TOrv3270E::SubNegotiate(std::span<const std::uint8_t> bytes) {
+    TOrvTelnet::SubNegotiate(bytes);
+    if (bytes.empty()) return;
+    if (bytes[0] == kOptNewEnviron) {
+        if (bytes.size() >= 2 && bytes[1] == kSbSend) AnswerNewEnviron();
+        return;
+    }
+    if (bytes[0] != kOptTn3270e) return;
+    if (auto* stream = GetStream()) stream->SetHeaderMode(Extended());
+    const Tn3270eDecision decision =
+        ReadTn3270eCommands(bytes.subspan(1), GetTerminalTypeName(), RequestedDeviceName(), Functions());
+    if (decision.lastLUName) SetLastLUName(*decision.lastLUName);
+    if (decision.functions) m_functions = *decision.functions;
+    if (decision.errorText) {
+        SetLastErrMsg(*decision.errorText);
+        WriteLog(kLogErrors, "TN3270E device type rejected: " + *decision.errorText);
+    }
+    switch (decision.action) {
+    case Tn3270eDecision::Action::Send: SendTn3270e(decision.payload); break;
+    case Tn3270eDecision::Action::FallBack: RefuseTn3270e(); break;
+    case Tn3270eDecision::Action::Abort:
+        // The host refused this terminal: nothing it sends after that belongs to a session.
+        Close();
+        break;
+    case Tn3270eDecision::Action::None: break;
+    }
+}
+
+std::string TOrv3270E::RequestedDeviceName() const {
+    std::string name = GetDeviceName();
+    if (!name.empty()) name += DeviceSuffix();
+    if (GetUseLastLUName()) {
+        const std::string last = GetLastLUName();
+        if (!last.empty()) name = last;
+    }
+    return name;
+}
+
+void TOrv3270E::SendTn3270e(std::span<const std::uint8_t> payload) {
+    Machine().SendSubnegotiation(kOptTn3270e, payload);
+}
+
+void TOrv3270E::AnswerNewEnviron() {
+    const std::uint8_t payload[] = {0x00, 0x00, 0x03};  // IS, an empty VAR, an empty USERVAR
+    Machine().SendSubnegotiation(kOptNewEnviron, payload);
+}
+
+void TOrv3270E::RefuseTn3270e() {
+    Machine().Answer(kWont, kOptTn3270e);
+    Machine().SetTn3270eMode(false);
+    if (auto* stream = GetStream()) stream->SetHeaderMode(false);
+}
+
+// ---- Records ----
+
+void TOrv3270E::EndOfRecord() {
+    bool changed = false;
+    {
+        std::scoped_lock lock(m_streamLock);
+        TOrvTelnet::EndOfRecord();
+        if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
+            stream->Display()->SetChanged(false);
+            UpdateFields();
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    // The lock indicator first, so that whoever hears of the screen may type into it.
+    RefreshStatus();
+    NotifyEvent(ceScreenChanged);
+}
+
+void TOrv3270E::UpdateBufferFromFields() {
+    std::scoped_lock lock(m_streamLock);
+    NotifyEvent(ceReadFields);
+    if (WriteBackFields(false)) {
+        if (auto* stream = GetStream()) stream->Display()->SetCursor(GetEditFields()->CursorPos() - 1);
+    }
+}
+
+bool TOrv3270E::WriteBackFields(bool clearModified) {
+    auto* stream = GetStream();
+    if (!stream) return false;
+    auto& display = stream->Display3270();
+    bool written = false;
+    for (const FieldPtr& field : GetEditFields()->Snapshot()) {
+        if (!field->GetModified()) continue;
+        display.WriteFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+        written = true;
+        if (clearModified) field->SetModified(false);
+    }
+    return written;
+}
+
+void TOrv3270E::UpdateFields() {
+    TOrv3270stream* stream = GetStream();
+    if (!stream) {
+        TOrvComApi::UpdateFields();
+        return;
+    }
+    std::scoped_lock streamLock(m_streamLock);
+    ScreenLockGuard screenLock(*this);
+    const auto info = NewScreen();
+    SetScreenEmpty(true);
+    const auto fields = info->Fields();
+    fields->SetHeaderFlag1(1);
+    fields->SetHeaderFlag2(1);
+    fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
+    fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
+    fields->SetScreenNumber(ScreenCounter());
+    {
+        std::scoped_lock copyLock(m_copyLock);
+        m_copy.Take(stream->Display3270());
+        SetScreenEmpty(m_copy.FillFields(*fields));
+        ScreenPlane(TOrvScreenPlane::Flags)[0] = static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute());
+    }
+    TOrvComApi::UpdateFields();
+}
+
+std::string TOrv3270E::GetRowText(int row, bool attr, bool eab) {
+    std::scoped_lock lock(m_copyLock);
+    return m_copy.GetRowText(row, attr, eab);
+}
+
+// ---- Notifications ----
+
+void TOrv3270E::NotifyEvent(std::uint8_t code) {
+    if (IsBeingDestroyed()) return;
+    const std::uint8_t plain = code & 0x7F;
+    if (plain == ceSessionConnected || plain == ceSessionDisconnected) {
+        if (plain == ceSessionConnected) {
+            TakeDeviceSuffix(SuffixType());
+        } else {
+            GiveBackDeviceSuffix();
+        }
+        GetHostFields()->Clear();
+        GetEditFields()->Clear();
+        if (plain == ceSessionDisconnected) UpdateFields();
+    }
+    TOrvTelnet::NotifyEvent(code);
+}
+
+// ---- Attention keys ----
+
+void TOrv3270E::SetAidKey(std::uint8_t number) {
+    TOrvTelnet::SetAidKey(number);
+    SetAidString({});
+    if (!IsConnected()) return;
+    if (GetIsLocked() && number != aid3270::kReset) return;
+    const auto info = AidOfNumber(number);
+    auto* stream = GetStream();
+    if (number == aid3270::kNoop || !stream) return;
+    if (number == aid3270::kAttn) {
+        SetAidString("ATTN");
+        SendAttn();
+        NotifyEvent(ceKbdLocked);
+        NotifyEvent(ceSendAid);
+        if (OnSendAid) OnSendAid(*this);
+        return;
+    }
+    if (number == aid3270::kSysReq) {
+        SetAidString("SYSREQ");
+        SendSysReq();
+        {
+            std::scoped_lock lock(m_streamLock);
+            stream->ProcessUnbind();
+            stream->Display()->SetChanged(false);
+            UpdateFields();
+        }
+        NotifyEvent(ceScreenChanged);
+        return;
+    }
+    if (number == aid3270::kReset) {
+        SetAidString("RESET");
+        NotifyEvent(ceKbdUnLocked);
+        return;
+    }
+    const bool sends = info && info->Aid.has_value();
+    if (sends) {
+        SetAidString(std::string(info->Name));
+        stream->SetAid(*info->Aid);
+    }
+    NotifyEvent(ceSendAid);
+    if (OnSendAid) OnSendAid(*this);
+    {
+        std::scoped_lock lock(m_streamLock);
+        const auto edit = GetEditFields();
+        auto& display = stream->Display3270();
+        display.SetCursor(edit->CursorPos() - 1);
+        WriteBackFields(true);
+        // A selected protected field goes to the host as modified.
+        for (const FieldPtr& field : GetHostFields()->Snapshot()) {
+            if (field->GetEditable() || !field->GetModified()) continue;
+            display.MarkFieldModified(field->GetPos() - 1);
+            display.SetFieldMDT(field->GetPos() - 1, true);
+            field->SetModified(false);
+        }
+        if (sends) stream->SendInput();
+    }
+    if (!sends) {
+        NotifyEvent(ceKbdUnLocked);
+        return;
+    }
+    if (number != aid3270::kClear) return;
+    GetHostFields()->Clear();
+    GetEditFields()->Clear();
+    GetEditFields()->SetCursorPos(1);
+    if (stream->FormattedInput() || stream->SnaState() != ssSscpLu) return;
+    UpdateFields();
+    NotifyEvent(ceScreenChanged);
+    NotifyEvent(ceKbdUnLocked);
+}
+
+bool TOrv3270E::SendAid(const std::string& name) {
+    SetAidKey(static_cast<std::uint8_t>(AidNumberFromName(name)));
+    return true;
+}
+
+// ---- Key strings ----
+
+void TOrv3270E::SendKeys(const std::string& text) {
+    if (m_keysPass.exchange(false)) {
+        RunKeys(text);
+        return;
+    }
+    // The pass flag must not outlive this call, however it ends.
+    struct PassScope {
+        std::atomic<bool>& pass;
+        ~PassScope() { pass = false; }
+    } scope{m_keysPass};
+    m_keysPass = true;
+    Sync().SendKeys(text);
+}
+
+void TOrv3270E::RunKeys(const std::string& text) {
+    if (!HasKeyMnemonics(text)) {
+        TOrvTelnet::SendKeys(text);
+        return;
+    }
+    const auto edit = GetEditFields();
+    const auto list = edit->Snapshot();
+    const int count = static_cast<int>(list.size());
+    int cursorField = CursorFieldIndex(list, edit->CursorPos());
+    bool altPending = false;  // "@A" waits for the mnemonic it modifies
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '@' || (i + 1 < text.size() && text[i + 1] == '@')) {
+            std::string typed;
+            while (i < text.size() && (text[i] != '@' || (i + 1 < text.size() && text[i + 1] == '@'))) {
+                typed += text[i];
+                i += text[i] == '@' ? 2 : 1;
+            }
+            TypeText(typed, cursorField);
+            continue;
+        }
+        const char mnemonic = i + 1 < text.size() ? text[i + 1] : '\0';
+        i += 2;
+        if (altPending) {
+            altPending = false;
+            if (mnemonic == 'H' || mnemonic == 'Q') {
+                SetAidKey(mnemonic == 'H' ? aid3270::kSysReq : aid3270::kAttn);
+                return;
+            }
+            continue;
+        }
+        if (const auto aid = MnemonicAidNumber(mnemonic)) {
+            SetAidKey(static_cast<std::uint8_t>(*aid));
+            return;
+        }
+        switch (mnemonic) {
+        case 'A': altPending = true; break;
+        case 'T': {
+            if (count == 0) throw InvalidCursor();
+            cursorField = (cursorField + 1) % count;
+            const auto pos = list[static_cast<std::size_t>(cursorField)]->GetPos();
+            edit->SetCursorPos(pos);
+            GetHostFields()->SetCursorPos(pos);
+            break;
+        }
+        case 'B':
+            if (count == 0) throw InvalidCursor();
+            cursorField = cursorField <= 0 ? count - 1 : cursorField - 1;
+            break;
+        case 'F':
+            if (cursorField < 0) throw InvalidCursor();
+            list[static_cast<std::size_t>(cursorField)]->SetData("");
+            break;
+        case '<': {
+            if (cursorField < 0) throw InvalidCursor();
+            auto& field = *list[static_cast<std::size_t>(cursorField)];
+            field.SetData(field.GetData());
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void TOrv3270E::TypeText(const std::string& text, int& cursorField) {
+    const auto edit = GetEditFields();
+    const auto list = edit->Snapshot();
+    const int count = static_cast<int>(list.size());
+    if (cursorField < 0 || cursorField >= count) throw InvalidCursor();
+    auto moveCursor = [&](int pos) {
+        edit->SetCursorPos(static_cast<std::int16_t>(pos));
+        GetHostFields()->SetCursorPos(static_cast<std::int16_t>(pos));
+    };
+    auto& first = *list[static_cast<std::size_t>(cursorField)];
+    const auto len = static_cast<std::size_t>(std::max<int>(first.Len(), 0));
+    const std::string old = Padded(first);
+    const int offsetInField = std::clamp(edit->CursorPos() - first.GetPos(), 0, static_cast<int>(len));
+    const auto offset = static_cast<std::size_t>(offsetInField);
+    const std::size_t here = std::min(text.size(), len - offset);
+    first.SetData((old.substr(0, offset) + text.substr(0, here) + Tail(old, offset + here)).substr(0, len));
+    moveCursor(first.GetPos() + static_cast<int>(offset + here));
+    std::string rest = text.substr(here);
+    int idle = 0;  // fields passed without room; a lap of them ends typing
+    while (!rest.empty() && idle < count) {
+        cursorField = (cursorField + 1) % count;
+        auto& field = *list[static_cast<std::size_t>(cursorField)];
+        const auto room = static_cast<std::size_t>(std::max<int>(field.Len(), 0));
+        if (room == 0) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        const std::size_t part = std::min(rest.size(), room);
+        field.SetData((rest.substr(0, part) + Tail(Padded(field), part)).substr(0, room));
+        moveCursor(field.GetPos() + static_cast<int>(part));
+        rest.erase(0, part);
+    }
+}
+
+}  // namespace orv

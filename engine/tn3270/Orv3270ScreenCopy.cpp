@@ -1,0 +1,229 @@
+#include "engine/tn3270/Orv3270ScreenCopy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/tn3270/Orv3270Field.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/base/OrvStrConsts.h"
+
+namespace orv {
+namespace {
+
+// A cell before the first attribute reads as "numeric intensified" from its flags; such a
+// field is shown as a plain input field.
+std::uint8_t FirstFieldBits(std::uint8_t bits) { return bits == 0x18 ? 0x02 : bits; }
+
+// Walks the copy cell by cell, opening and closing fields (positions are 1-based).
+class FieldWalk {
+public:
+    FieldWalk(const TOrv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool)
+        : m_pool(pool),
+          m_chars(copy.Chars()),
+          m_flags(copy.Flags()),
+          m_cellAttrs(copy.CellAttrs()),
+          m_rows(copy.Rows()),
+          m_cols(copy.Cols()),
+          m_size(static_cast<int>(copy.Chars().size())) {
+        m_fields.reserve(static_cast<std::size_t>(2 * m_rows));
+        m_text.reserve(static_cast<std::size_t>(m_cols));
+    }
+
+    // Fields change only at row starts and attribute cells, so the walk goes from one of
+    // those to the next (position p is cell p − 1 + 1).
+    void Run() {
+        std::uint8_t bits = 0;
+        for (int rowStart = 0; rowStart < m_size; rowStart += m_cols) {
+            const int rowEnd = std::min(rowStart + m_cols, m_size);
+            int cell = rowStart;
+            if (rowStart > 0) {
+                Close(rowStart + 1);
+                Open(rowStart + 1, bits, 0);
+            } else if (!(IsAttr(0) && m_size > 1)) {
+                bits = FirstFieldBits(Bits(0));
+                Open(1, bits, 0);
+                cell = 1;
+            }
+            while ((cell = NextAttr(cell, rowEnd)) < rowEnd) {
+                const int p = cell + 1;
+                if (p < m_size) {
+                    Close(p);
+                    bits = Bits(cell);
+                    Open(p + 1, bits, m_cellAttrs[Index(cell)]);
+                }
+                ++cell;
+            }
+        }
+        Close(IsAttr(m_size - 1) ? m_size : m_size + 1);
+        WrapFirstField();
+    }
+
+    std::vector<FieldPtr> TakeFields() { return std::move(m_fields); }
+    bool Empty() const { return m_empty; }
+
+private:
+    static std::size_t Index(int cell) { return static_cast<std::size_t>(cell); }
+    bool IsAttr(int cell) const {
+        return cell >= 0 && cell < m_size && m_chars[Index(cell)] == TOrv3270display::kAttrChar;
+    }
+    std::uint8_t Bits(int cell) const { return FieldAttrByteFromFlags(m_flags[Index(cell)]); }
+    // The first attribute cell in [from, end), or end.
+    int NextAttr(int from, int end) const {
+        return static_cast<int>(FindAttrCell(m_chars.first(Index(end)), Index(from)));
+    }
+
+    // A field is made only when it is closed with cells (or as the length-0 field of two
+    // adjacent attributes); the fields a row start opens and an attribute closes at once
+    // never exist.
+    void Open(int pos, std::uint8_t bits, std::uint8_t eab) { m_pending = Pending{pos, bits, eab, true}; }
+
+    void Close(int p) {
+        if (!m_pending.open) return;
+        m_pending.open = false;
+        const int pos = m_pending.pos;
+        const int len = p - pos;
+        if (len <= 0) {
+            // Two attributes side by side: the first keeps a field of length 0 at the second.
+            if (IsAttr(pos - 2) && IsAttr(pos - 1)) Make(pos, 0, Bits(pos - 2));
+            return;
+        }
+        TOrv3270Field& field = Make(pos, len, m_pending.bits);
+        field.AssignEabs(Eabs(pos, len, field.Eab()));
+        // The text without marking the field modified: what the rebuild shows is the host's.
+        field.PutData(Text(pos - 1, len));
+    }
+
+    // Attribute sets are stored as they are: each is whole (one member of every group the
+    // writer keeps consistent), so the writer would give the same set.
+    TOrv3270Field& Make(int pos, int len, std::uint8_t bits) {
+        auto field = m_pool.Make(m_cols, m_rows);
+        TOrv3270Field& made = *field;
+        made.StoreAttr(AttrSetFrom3270(bits));
+        made.SetPos(static_cast<std::int16_t>(pos));
+        made.SetLen(static_cast<std::int16_t>(len));
+        made.SetEab(m_pending.eab);
+        m_fields.push_back(std::move(field));
+        return made;
+    }
+
+    // Positions pos .. pos + len: the cell's own attribute byte, or the field's where it has
+    // none (and past the end of the screen).
+    // The bytes live in a buffer of the walk until the next call.
+    std::string_view Eabs(int pos, int len, std::uint8_t fieldEab) {
+        std::string& eabs = m_eabs;
+        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(fieldEab));
+        const int first = pos - 1;
+        const auto count = static_cast<std::size_t>(std::min(len + 1, m_size - first));
+        const std::uint8_t* const cells = m_cellAttrs.data() + first;
+        char* const out = eabs.data();
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(cells[i] != 0 ? cells[i] : fieldEab);
+        return eabs;
+    }
+
+    // Trailing nulls stay nulls; nulls before the last character become blanks. The text
+    // lives in a buffer of the walk until the next call.
+    std::string_view Text(int first, int len) {
+        const std::uint8_t* const cells = m_chars.data() + first;
+        m_text.assign(reinterpret_cast<const char*>(cells), static_cast<std::size_t>(len));
+        std::size_t end = static_cast<std::size_t>(len);
+        while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
+        while (end > 0 && cells[end - 1] == 0) --end;
+        // Written without branches or bools so that the compiler can take the cells in vectors.
+        unsigned char shown = 0;  // a character other than blanks and controls
+        auto* const text = reinterpret_cast<unsigned char*>(m_text.data());
+        for (std::size_t i = 0; i < end; ++i) {
+            const unsigned char c = cells[i];
+            shown |= static_cast<unsigned char>(c > ' ');
+            text[i] = c == 0 ? ' ' : c;
+        }
+        if (shown != 0) m_empty = false;
+        return m_text;
+    }
+
+    static std::uint64_t Word(const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
+    // A host field that runs past the end of the buffer goes on at its start.
+    void WrapFirstField() {
+        if (IsAttr(0) || m_fields.empty()) return;
+        TOrvField& first = *m_fields.front();
+        const int last = m_size - 1;
+        if (IsAttr(last)) {
+            first.StoreAttr(AttrSetFrom3270(FirstFieldBits(Bits(last))));
+            first.SetEab(m_cellAttrs[Index(last)]);
+        } else {
+            first.StoreAttr(m_fields.back()->Attr());
+            first.SetEab(m_fields.back()->Eab());
+        }
+    }
+
+    FieldPool<TOrv3270Field>& m_pool;
+    std::span<const std::uint8_t> m_chars;
+    std::span<const std::uint8_t> m_flags;
+    std::span<const std::uint8_t> m_cellAttrs;
+    int m_rows;
+    int m_cols;
+    int m_size;
+    std::vector<FieldPtr> m_fields;
+    struct Pending {
+        int pos = 0;
+        std::uint8_t bits = 0;
+        std::uint8_t eab = 0;
+        bool open = false;
+    };
+    Pending m_pending;
+    std::string m_text;
+    std::string m_eabs;  // Eabs's answer
+    bool m_empty = true;
+};
+
+}  // namespace
+
+void TOrv3270ScreenCopy::Take(TOrv3270display& display) {
+    display.ResolveFlags();
+    m_rows = display.Rows();
+    m_cols = display.Cols();
+    m_size = display.GetSize();
+    m_cursorPos = display.CursorPos();
+    std::copy_n(display.Chars().begin(), m_size, m_chars.begin());
+    std::copy_n(display.Flags().begin(), m_size, m_flags.begin());
+    display.GetCellAttrs({m_cellAttrs.data(), Cells()});
+}
+
+bool TOrv3270ScreenCopy::FillFields(THostFields& fields) const {
+    if (m_size == 0) return true;
+    m_pool.Collect();
+    FieldWalk walk(*this, m_pool);
+    walk.Run();
+    auto guard = fields.Guard();
+    fields.AddRange(walk.TakeFields());
+    fields.SetCursorPos(static_cast<std::int16_t>(m_cursorPos + 1));
+    fields.SetCols(m_cols);
+    fields.SetRows(m_rows);
+    return walk.Empty();
+}
+
+std::string TOrv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {
+    if (row <= 0 || row > m_rows) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(m_cols) * (withCellAttributes ? 2 : 1));
+    const auto first = static_cast<std::size_t>((row - 1) * m_cols);
+    for (std::size_t i = first; i < first + static_cast<std::size_t>(m_cols); ++i) {
+        std::uint8_t c = m_chars[i];
+        if (c == TOrv3270display::kAttrChar) {
+            c = withAttributes ? static_cast<std::uint8_t>(0xC0 | m_flags[i]) : ' ';
+        } else if (c == 0) {
+            c = ' ';
+        }
+        text.push_back(static_cast<char>(c));
+        if (withCellAttributes) text.push_back(static_cast<char>(EabByteOf(m_cellAttrs[i])));
+    }
+    return text;
+}
+
+}  // namespace orv

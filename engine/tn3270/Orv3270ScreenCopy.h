@@ -1,0 +1,68 @@
+#pragma once
+// The 3270 session's copy of its presentation space, taken at each field rebuild: the
+// characters, the derived flags and the cell attribute byte of every cell. The field list
+// of the screen is built from it, and the session's row texts are read from it, so a reader
+// never mixes two screens.
+//
+// How the session uses it, under its screen lock: Take the presentation space, start a new
+// screen (NewScreen, header flags, size, screen number), FillFields into that screen's field
+// list, then complete the screen with the base rebuild (edit and joined lists), passing
+// FirstCellIsAttribute.
+//
+// Threads: no lock of its own; the session's screen lock guards it.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/fields/FieldPool.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn3270/Orv3270Display.h"
+#include "engine/tn3270/Orv3270Field.h"
+
+namespace orv {
+
+class TOrv3270ScreenCopy final {
+public:
+    // Copies rows × columns cells of the presentation space, with its size and cursor.
+    void Take(TOrv3270display& display);
+
+    // Appends the fields of the copied screen to an empty field list and sets the list's
+    // cursor (1-based), columns and rows. A field starts after each field attribute, at the
+    // first cell of every row a field continues into, and at cell 0 when that holds no
+    // attribute; a rebuilt field is never modified. Answers true when no field holds text
+    // other than blanks and control characters (the session's screen-empty flag).
+    bool FillFields(THostFields& fields) const;
+
+    // One row (1-based) of the copy, one character per column: nulls and attribute cells
+    // as blanks, or with attributes an attribute cell as 0xC0 OR its derived flags; with
+    // cell attributes each character is followed by its extended-highlighting byte.
+    // A row outside 1 .. Rows raises EParameterError "Invalid row".
+    std::string GetRowText(int row, bool withAttributes, bool withCellAttributes) const;
+
+    // 1 when cell 0 holds a field attribute, else 0 (for the edit-field rebuild).
+    int FirstCellIsAttribute() const { return m_size > 0 && m_chars[0] == TOrv3270display::kAttrChar ? 1 : 0; }
+
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    int CursorPos() const { return m_cursorPos; }
+    std::span<const std::uint8_t> Chars() const { return {m_chars.data(), Cells()}; }
+    std::span<const std::uint8_t> Flags() const { return {m_flags.data(), Cells()}; }
+    std::span<const std::uint8_t> CellAttrs() const { return {m_cellAttrs.data(), Cells()}; }
+
+private:
+    std::size_t Cells() const { return static_cast<std::size_t>(m_size); }
+
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_size = 0;
+    int m_cursorPos = 0;
+    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_chars{};
+    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_flags{};
+    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_cellAttrs{};
+    // The fields of earlier fills, made new again once no list holds them; filling does
+    // not change the copy, so the pool is not part of its state.
+    mutable FieldPool<TOrv3270Field> m_pool;
+};
+
+}  // namespace orv

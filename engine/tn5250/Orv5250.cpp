@@ -1,0 +1,671 @@
+#include "engine/tn5250/Orv5250.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "automation/OrvSync.h"
+#include "engine/profiles/ConnectionProfile.h"
+#include "engine/profiles/ConnectionXml.h"
+#include "engine/tn5250/Orv5250Stream.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/session/OrvPool.h"
+#include "engine/base/OrvStrConsts.h"
+#include "engine/codepage/OrvTables.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+
+namespace orv {
+
+namespace {
+
+using telnet::kOptNewEnviron;
+using telnet::kSbSend;
+
+// RFC 1572 codes.
+constexpr char kEnvIs = 0x00;
+constexpr char kEnvVar = 0x00;
+constexpr char kEnvValue = 0x01;
+constexpr char kEnvUserVar = 0x03;
+
+constexpr int kDefaultCodePage = 37;
+constexpr int kDefaultCharacterSet = 697;
+constexpr std::size_t kSeedLen = 8;
+
+constexpr std::array<TerminalTypeInfo, 9> kTerminalTypes{{
+    {"IBM-5211-2", "2", 24, 80, true},
+    {"IBM-3179-2", "2", 24, 80, false},
+    {"IBM-3477-FC", "FC", 27, 132, false},
+    {"IBM-3180-2", "2", 27, 132, true},
+    {"IBM-3477-FG", "FG", 27, 132, true},
+    {"IBM-3196-A1", "A1", 24, 80, true},
+    {"IBM-5292-2", "2", 24, 80, false},
+    {"IBM-5291-1", "1", 24, 80, true},
+    {"IBM-5251-11", "11", 24, 80, true},
+}};
+
+struct AidEntry {
+    std::string_view Name;
+    std::uint8_t Byte;  // 0: the key has no AID byte
+};
+
+// By number, 0 to 39; PF and PA names are filled in by AidKeyName.
+constexpr std::array<AidEntry, 40> kAids{{
+    {"", 0},         {"ENTER", 0xF1}, {"CLEAR", 0xBD}, {"ATTN", 0x60}, {"SYSREQ", 0},
+    {"", 0x31},      {"", 0x32},      {"", 0x33},      {"", 0x34},     {"", 0x35},
+    {"", 0x36},      {"", 0x37},      {"", 0x38},      {"", 0x39},     {"", 0x3A},
+    {"", 0x3B},      {"", 0x3C},      {"", 0xB1},      {"", 0xB2},     {"", 0xB3},
+    {"", 0xB4},      {"", 0xB5},      {"", 0xB6},      {"", 0xB7},     {"", 0xB8},
+    {"", 0xB9},      {"", 0xBA},      {"", 0xBB},      {"", 0xBC},     {"", 0x6C},
+    {"", 0x6E},      {"", 0x6B},      {"RESET", 0},    {"PGUP", 0xF4}, {"PGDOWN", 0xF5},
+    {"PGLEFT", 0xDA}, {"PGRIGHT", 0xD9}, {"PRINT", 0xF6}, {"HELP", 0xF3}, {"RECBACKSPACE", 0xF8},
+}};
+
+constexpr std::uint8_t kFirstPf = 5;
+constexpr std::uint8_t kFirstPa = 29;
+
+struct AidAlias {
+    std::string_view Name;
+    std::uint8_t Number;
+};
+
+constexpr std::array<AidAlias, 12> kAidAliases{{
+    {"PG-UP", 33}, {"PAGE-UP", 33}, {"PAGEUP", 33},
+    {"PG-DOWN", 34}, {"PAGE-DOWN", 34}, {"PAGEDOWN", 34},
+    {"PG-LEFT", 35}, {"PAGE-LEFT", 35}, {"PAGELEFT", 35},
+    {"PG-RIGHT", 36}, {"PAGE-RIGHT", 36}, {"PAGERIGHT", 36},
+}};
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+
+// A character that belongs to a requested variable name.
+bool IsNameChar(std::uint8_t c) {
+    return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z');
+}
+
+
+
+// The attention keys of the "@" mnemonics of a key string; each ends the string.
+constexpr std::uint8_t kNoKey = 0xFF;
+std::uint8_t MnemonicKey(char c) {
+    switch (c) {
+        case 'E': return 1;
+        case 'C': return 2;
+        case 'u': return 33;
+        case 'v': return 34;
+        case 'H': return 38;
+        case 'P': return 37;
+        case 'x': return 29;
+        case 'y': return 30;
+        case 'z': return 31;
+        default: break;
+    }
+    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(kFirstPf + (c - '1'));
+    if (c >= 'a' && c <= 'o') return static_cast<std::uint8_t>(kFirstPf + 9 + (c - 'a'));
+    return kNoKey;
+}
+
+constexpr std::uint8_t kAidAttn = 3;
+constexpr std::uint8_t kSrqFlag = 0x04;  // SRQ: system request
+
+void AppendVar(std::string& out, char kind, std::string_view name, std::string_view value) {
+    out += kind;
+    out += name;
+    out += kEnvValue;
+    out += value;
+}
+
+}  // namespace
+
+TOrv5250::TOrv5250(Component* owner) : TOrvTelnet(owner) {}
+
+TOrv5250::~TOrv5250() {
+    MarkDestroying();
+    ShutDown();
+    GiveBackDeviceSuffix();
+}
+
+void TOrv5250::Init() {
+    TOrvTelnet::Init();
+    SetSessionType("TN5250");
+    m_terminalType = TOrv5250TerminalType::tt3179m2;
+    SetNewEnvironAllowed(true);
+    SetHllApiAutoShortName(true);
+    SetHllApiPreferredShortName('A');
+}
+
+TOrv5250stream* TOrv5250::GetStream() const { return dynamic_cast<TOrv5250stream*>(Stream()); }
+
+void TOrv5250::LoadCodePage() {
+    const int rows = TOrvComApi::GetRows();
+    const int cols = TOrvComApi::GetCols();
+    if (rows == 0 || HasReader()) return;
+    auto created = std::make_unique<TOrv5250stream>(this, rows, cols, Monochrome() ? 1 : 0);
+    TOrv5250stream& stream = *created;
+    SetStream(std::move(created));
+    TOrvTelnet::LoadCodePage();
+    stream.SetTerminalType(GetTerminalTypeName());
+    stream.SetMessageLineBelow(true);
+    SetConversionTable(GetConversionTable());
+    stream.SetOnMessageOn([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOn); });
+    stream.SetOnMessageOff([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOff); });
+    stream.SetExtendedQuery(true);
+    stream.SetReplInvalidCharWithNull(m_replInvalidCharWithNull);
+}
+
+void TOrv5250::SetCodePage(const std::string& value) {
+    if (value.find_first_of("0123456789") == std::string::npos) return;
+    TOrvTelnet::SetCodePage(value);
+}
+
+void TOrv5250::SetReplInvalidCharWithNull(bool value) {
+    m_replInvalidCharWithNull = value;
+    if (auto* stream = GetStream()) stream->SetReplInvalidCharWithNull(value);
+}
+
+std::string TOrv5250::GetLastLUName() const {
+    if (!IsConnected() || !m_lastLUName.empty()) return m_lastLUName;
+    const std::string device = GetDeviceName();
+    return device.empty() ? m_lastLUName : device + DeviceSuffix();
+}
+
+void TOrv5250::SetLastLUName(const std::string& value) { m_lastLUName = value; }
+
+const TerminalTypeInfo& TOrv5250::TerminalTypeTable(TOrv5250TerminalType type) {
+    return kTerminalTypes.at(static_cast<std::size_t>(type));
+}
+
+void TOrv5250::SetTerminalType(TOrv5250TerminalType type) {
+    if (IsConnected() || HasReader()) return;
+    m_terminalType = type;
+    const TerminalTypeInfo& info = TerminalTypeTable(type);
+    SetStoredScreenSize(info.Rows, info.Cols);
+    LoadCodePage();
+}
+
+std::string TOrv5250::GetTerminalTypeName() { return std::string(TerminalTypeTable(m_terminalType).Name); }
+
+void TOrv5250::SetTerminalTypeName(const std::string& name) {
+    const std::string wanted = Upper(name);
+    for (std::size_t i = 0; i < kTerminalTypes.size(); ++i) {
+        if (kTerminalTypes[i].Name == wanted) {
+            SetTerminalType(static_cast<TOrv5250TerminalType>(i));
+            return;
+        }
+    }
+    throw EParameterError(GetMessageText(OrvMessage::InvalidTerminalType));
+}
+
+std::string TOrv5250::DefaultTerminalTypeName() const {
+    return std::string(TerminalTypeTable(TOrv5250TerminalType::tt3179m2).Name);
+}
+
+void TOrv5250::SetConnectionString(const std::string& text) {
+    ApplyConnectionString(text, TOrvConnectionDialect::Tn5250);
+}
+
+std::string TOrv5250::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn5250); }
+
+void TOrv5250::LoadFromXml(const TXMLConnectionType& connection) {
+    TOrvTelnet::LoadFromXml(connection);
+    LoadDisplaySessionFromXml(connection);
+    const TXMLDisplayTerminalType display = connection.Display();
+    SetUserId(ReadProfileAttribute(display, DisplayAttributes::kUserId).Text());
+    SetPassword(ReadProfileAttribute(display, DisplayAttributes::kPassword).Text());
+    SetSysReqDlg(ReadProfileAttribute(display, DisplayAttributes::kSysReqDlg).Bool());
+    SetReplInvalidCharWithNull(ReadProfileAttribute(display, DisplayAttributes::kReplInvalidCharWithNull).Bool());
+}
+
+void TOrv5250::SaveToXml(TXMLConnectionType& connection) {
+    TOrvTelnet::SaveToXml(connection);
+    SaveDisplaySessionToXml(connection);
+    TXMLDisplayTerminalType display = connection.Display();
+    const std::string user = UserId();
+    WriteProfileAttribute(display, DisplayAttributes::kUserId, user);
+    if (!user.empty()) WriteProfileAttribute(display, DisplayAttributes::kPassword, Password());
+    WriteProfileAttribute(display, DisplayAttributes::kSysReqDlg, SysReqDlg());
+    WriteProfileAttribute(display, DisplayAttributes::kReplInvalidCharWithNull, ReplInvalidCharWithNull());
+}
+
+std::string TOrv5250::GetModel() const { return std::string(TerminalTypeTable(m_terminalType).Model); }
+
+void TOrv5250::SetDeviceName(const std::string& value) { TOrvTelnet::SetDeviceName(TrimUpper(value)); }
+
+std::string TOrv5250::UserId() const {
+    std::scoped_lock lock(m_signOnLock);
+    return m_userId;
+}
+
+void TOrv5250::SetUserId(const std::string& value) {
+    std::scoped_lock lock(m_signOnLock);
+    m_userId = TrimUpper(value);
+}
+
+std::string TOrv5250::Password() const {
+    std::scoped_lock lock(m_signOnLock);
+    return m_password;
+}
+
+void TOrv5250::SetPassword(const std::string& value) {
+    std::scoped_lock lock(m_signOnLock);
+    m_password = TrimUpper(value);
+}
+
+std::string TOrv5250::RandomSeed() const {
+    std::scoped_lock lock(m_signOnLock);
+    return m_randomSeed;
+}
+
+void TOrv5250::Connect() {
+    // The reader owns the stream while it runs; a second Connect then changes nothing.
+    if (HasReader()) return;
+    LoadCodePage();
+    if (auto* stream = GetStream()) stream->SetSessionState(0);
+    {
+        std::scoped_lock lock(m_signOnLock);
+        m_randomSeed.clear();
+    }
+    m_lastLUName.clear();
+    TOrvTelnet::Connect();
+}
+
+void TOrv5250::Disconnect() {
+    {
+        std::scoped_lock lock(m_signOnLock);
+        m_randomSeed.clear();
+    }
+    m_lastLUName.clear();
+    TOrvTelnet::Disconnect();
+}
+
+TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
+    TObjectPool& pool = PoolList().GetPool(poolId);
+    const TPoolAcquired got = pool.AcquireOrAdd(sessionId, [] {
+        auto made = TOrvComApi::Make<TOrv5250>();
+        std::string key = made->SessionId();
+        return TPoolNewSession{std::move(made), std::move(key)};
+    });
+    if (!got.Session) return nullptr;
+    auto* session = dynamic_cast<TOrv5250*>(got.Session);
+    if (!session) {
+        // Another kind of session under that key is not ours to hand out.
+        pool.Release(got.Session);
+        return nullptr;
+    }
+    const char* text = got.Made ? "New Tn5250 created. PoolId:%s, SessionId:%s" : "Acquiring Tn5250. PoolId:%s, SessionId:%s";
+    session->WriteLog(9, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    session->SetInactivityTimeout(timeoutMinutes);
+    session->SetLastActivityTime(Clock::Now());
+    return session;
+}
+
+// ---- Screen ----
+
+void TOrv5250::UpdateFields() {
+    if (!IsConnected()) return;
+    TOrv5250stream* stream = GetStream();
+    if (!stream) return;
+    ScreenLockGuard lock(*this);
+    const auto fields = NewScreen()->Fields();
+    fields->SetHeaderFlag1(1);
+    fields->SetHeaderFlag2(1);
+    fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
+    fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
+    SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
+    // The base reads whether the last field may run on into the first cell here.
+    ScreenPlane(TOrvScreenPlane::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
+    TOrvComApi::UpdateFields();
+}
+
+void TOrv5250::SetMessageLine(const std::string& text) {
+    TOrvTelnet::SetMessageLine(text);
+    GetHostFields()->HeaderField().SetData(text);
+    if (auto* stream = GetStream()) stream->SetMessageText(text);
+}
+
+void TOrv5250::WriteNVT(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    {
+        ScreenLockGuard lock(*this);
+        TOrv5250Screen::WriteNvt(bytes, Extended(), GetCols(), GetRows(), *GetHostFields());
+    }
+    PostEvent(ceScreenChanged);
+}
+
+void TOrv5250::NotifyEvent(std::uint8_t code) {
+    if (IsBeingDestroyed()) return;
+    switch (code & 0x7F) {
+        case ceSessionConnected:
+        case ceSessionDisconnected: {
+            const bool connected = (code & 0x7F) == ceSessionConnected;
+            if (connected) TakeDeviceSuffix(SuffixType());
+            else GiveBackDeviceSuffix();
+            if (!connected) {
+                if (auto* stream = GetStream()) stream->SetSessionState(0);
+            }
+            GetHostFields()->Clear();
+            GetEditFields()->RemoveAll();
+            if (!connected) {
+                UpdateFields();
+                NotifyEvent(ceScreenChanged);
+            }
+            break;
+        }
+        case ceMessageWaitingTurnOn:
+            if (OnMessageWaitingOn) SyncCall(OnMessageWaitingOn);
+            break;
+        case ceMessageWaitingTurnOff:
+            if (OnMessageWaitingOff) SyncCall(OnMessageWaitingOff);
+            break;
+        default:
+            break;
+    }
+    TOrvTelnet::NotifyEvent(code);
+}
+
+int TOrv5250::CodePageNumber() const {
+    const std::string text = CodePage();
+    const auto first = text.find_first_of("0123456789");
+    if (first == std::string::npos) return kDefaultCodePage;
+    int number = 0;
+    for (std::size_t i = first; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        // Clamped: a long digit run in a hand-edited profile must not overflow.
+        number = std::min(number * 10 + (text[i] - '0'), 99999);
+    }
+    return number;
+}
+
+int TOrv5250::CharacterSetNumber() const {
+    const TORVCodePage* page = FindCodePage(CodePageNumber());
+    return page ? page->CharacterSet : kDefaultCharacterSet;
+}
+
+std::string TOrv5250::BuildEnvironReply(std::size_t* passwordAt, std::size_t* passwordLen) const {
+    std::string out;
+    out += kEnvIs;
+    out += kEnvVar;
+    AppendVar(out, kEnvUserVar, "CODEPAGE", Format("%.3d", CodePageNumber()));
+    AppendVar(out, kEnvUserVar, "CHARSET", std::to_string(CharacterSetNumber()));
+    AppendVar(out, kEnvUserVar, "KBDTYPE", "SPB");
+    std::scoped_lock lock(m_signOnLock);
+    if (!m_userId.empty()) AppendVar(out, kEnvVar, "USER", m_userId);
+    if (passwordAt) *passwordAt = 0;
+    if (passwordLen) *passwordLen = 0;
+    if (!m_password.empty()) {
+        AppendVar(out, kEnvVar, "PASSWORD", "");
+        if (passwordAt) *passwordAt = out.size();
+        if (passwordLen) *passwordLen = m_password.size();
+        out += m_password;
+    }
+    const std::string device = GetDeviceName();
+    if (!device.empty()) AppendVar(out, kEnvUserVar, "DEVNAME", device + DeviceSuffix());
+    return out;
+}
+
+void TOrv5250::SubNegotiate(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes[0] != kOptNewEnviron) {
+        TOrvTelnet::SubNegotiate(bytes);
+        return;
+    }
+    if (bytes.size() < 2 || bytes[1] != kSbSend) return;
+    SendEnvironReply();
+    if (bytes.size() > 2 && bytes[2] == static_cast<std::uint8_t>(kEnvUserVar)) ReadRequestedVars(bytes.subspan(2));
+}
+
+void TOrv5250::SendEnvironReply() {
+    std::size_t passwordAt = 0;
+    std::size_t passwordLen = 0;
+    const std::string payload = BuildEnvironReply(&passwordAt, &passwordLen);
+    // The dump shows the frame as it goes out, with the password's bytes masked; the real
+    // frame is sent undumped so the password never reaches a log.
+    std::vector<std::uint8_t> masked{telnet::kIac, telnet::kSb, kOptNewEnviron};
+    std::string shown = payload;
+    std::fill_n(shown.begin() + static_cast<std::ptrdiff_t>(passwordAt), passwordLen, '*');
+    TelnetMachine::AppendEscaped(masked, {reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()});
+    masked.push_back(telnet::kIac);
+    masked.push_back(telnet::kSe);
+    Dump(6, Format("TN STREAM SENT (ASCII): %d BYTES", static_cast<int>(masked.size())), masked);
+    Machine().SendSubnegotiation(kOptNewEnviron,
+                                 {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()},
+                                 TelnetMachine::SendDump::None);
+}
+
+void TOrv5250::ReadRequestedVars(std::span<const std::uint8_t> bytes) {
+    std::string name;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::uint8_t c = bytes[i];
+        ++i;
+        if (c == static_cast<std::uint8_t>(kEnvVar) || c == static_cast<std::uint8_t>(kEnvUserVar)) {
+            name.clear();
+            continue;
+        }
+        if (!IsNameChar(c)) continue;
+        name += static_cast<char>(c);
+        if (Upper(name) != "IBMRSEED") continue;
+        // The seed follows the name; a short one is not a seed.
+        if (bytes.size() - i < kSeedLen) return;
+        std::string seed;
+        for (std::size_t k = 0; k < kSeedLen; ++k) seed += Format("%.2X", bytes[i + k]);
+        {
+            std::scoped_lock lock(m_signOnLock);
+            m_randomSeed = seed;
+        }
+        i += kSeedLen;
+        name.clear();
+    }
+}
+
+std::string TOrv5250::AidKeyName(std::uint8_t number) {
+    if (number > kMaxAid) return {};
+    if (number >= kFirstPf && number < kFirstPa) return Format("PF%.2d", number - kFirstPf + 1);
+    if (number >= kFirstPa && number < kAidReset) return Format("PA%d", number - kFirstPa + 1);
+    return std::string(kAids[number].Name);
+}
+
+std::optional<std::uint8_t> TOrv5250::AidByte(std::uint8_t number) {
+    if (number > kMaxAid || kAids[number].Byte == 0) return std::nullopt;
+    return kAids[number].Byte;
+}
+
+std::optional<std::uint8_t> TOrv5250::AidNumber(const std::string& name) {
+    const std::string wanted = Upper(name);
+    if (wanted.empty()) return std::nullopt;
+    for (std::uint8_t n = 1; n <= kMaxAid; ++n) {
+        if (AidKeyName(n) == wanted) return n;
+    }
+    for (const auto& alias : kAidAliases) {
+        if (alias.Name == wanted) return alias.Number;
+    }
+    // "PF1" ... "PF24" besides the two-digit forms.
+    if (wanted.size() >= 3 && wanted.size() <= 4 && wanted.compare(0, 2, "PF") == 0 &&
+        std::all_of(wanted.begin() + 2, wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const int pf = std::stoi(wanted.substr(2));
+        if (pf >= 1 && pf <= 24) return static_cast<std::uint8_t>(kFirstPf + pf - 1);
+    }
+    return std::nullopt;
+}
+
+void TOrv5250::SetAidKey(std::uint8_t number) {
+    TOrvTelnet::SetAidKey(number);
+    SetAidString({});
+    if (!IsConnected()) return;
+    if (GetIsLocked() && number != kAidSysReq && number != kAidReset) return;
+    if (number > kMaxAid) {
+        const std::string text = Format("ERROR. Invalid AidKey value:$%.2X", number);
+        WriteLog(1, text);
+        throw EInvalidParameter(text);
+    }
+    TOrv5250stream* stream = GetStream();
+    if (number == 0 || !stream) return;
+    SetAidString(AidKeyName(number));
+    if (number == kAidSysReq || number == kAidReset) {
+        NotifyEvent(ceSendAid);
+        if (OnSendAid) OnSendAid(*this);
+        if (number == kAidSysReq) SendSystemRequestRecord();
+        return;
+    }
+    m_pendingAid = *AidByte(number);
+    stream->SetAid(m_pendingAid);
+    WriteBackAndSend(number);
+}
+
+void TOrv5250::SendSystemRequestRecord() {
+    TOrv5250stream& stream = *GetStream();
+    SetIsLocked(true);
+    NotifyEvent(ceKbdLocked);
+    std::vector<std::uint8_t> data;
+    data.reserve(m_systemRequest.size());
+    for (const char c : m_systemRequest) data.push_back(stream.OutboundTable()[static_cast<std::uint8_t>(c)]);
+    stream.SendRecord(data, kSrqFlag, 0x00, 0x00);
+    stream.SetMaySend(true);
+    NotifyEvent(ceKbdUnLocked);
+}
+
+void TOrv5250::WriteBackAndSend(std::uint8_t number) {
+    TOrv5250stream& stream = *GetStream();
+    TOrv5250display& display = stream.Display5250();
+    const auto editList = GetEditFields();
+    display.SetCursor(editList->CursorPos() - 1);
+    NotifyEvent(ceSendAid);
+    if (OnSendAid) OnSendAid(*this);
+    const auto edit = editList->Snapshot();
+    ShareModifiedFlags(edit, display);
+    for (const auto& field : edit) {
+        if (field->GetModified()) display.PutFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+    }
+    stream.SendInput();
+    if (number == kAidAttn) NotifyEvent(ceKbdUnLocked);
+}
+
+void TOrv5250::ShareModifiedFlags(const std::vector<FieldPtr>& edit, const TOrv5250display& display) {
+    // The pieces of one host field (one format-table entry, spread over rows) go out whole
+    // when any piece was typed into. Pieces of no entry (index 0) share nothing.
+    std::vector<int> entry(edit.size());
+    for (std::size_t i = 0; i < edit.size(); ++i) entry[i] = display.FieldIndexAt(edit[i]->GetPos() - 1);
+    for (std::size_t i = 0; i + 1 < edit.size(); ++i) {
+        const int k = entry[i];
+        if (k <= 0) continue;
+        bool modified = edit[i]->GetModified();
+        for (std::size_t j = i + 1; !modified && j < edit.size(); ++j) modified = entry[j] == k && edit[j]->GetModified();
+        if (!modified) continue;
+        edit[i]->SetModified(true);
+        for (std::size_t j = i + 1; j < edit.size() && entry[j] == k; ++j) edit[j]->SetModified(true);
+    }
+}
+
+bool TOrv5250::SystemRequest(const std::string& command) {
+    m_systemRequest = command;
+    return TOrvTelnet::SystemRequest(command);
+}
+
+void TOrv5250::SendKeys(const std::string& text) {
+    if (m_keysPass.exchange(true)) {
+        // A part handed back by the TOrvSync.
+        InterpretKeys(text);
+        return;
+    }
+    struct ResetPass {
+        std::atomic<bool>& pass;
+        ~ResetPass() { pass = false; }
+    } reset{m_keysPass};
+    Sync().SendKeys(text);
+}
+
+void TOrv5250::InterpretKeys(std::string keys) {
+    if (!HasKeyMnemonics(keys)) {
+        TOrvComApi::SendKeys(keys);
+        return;
+    }
+    const auto hostFields = GetHostFields();
+    const auto editList = GetEditFields();
+    const auto edit = editList->Snapshot();
+    const int count = static_cast<int>(edit.size());
+    int cursor = -1;
+    const int cursorPos = editList->CursorPos();
+    for (int i = 0; i < count && cursor < 0; ++i) {
+        const int pos = edit[static_cast<std::size_t>(i)]->GetPos();
+        if (pos <= cursorPos && cursorPos <= pos + edit[static_cast<std::size_t>(i)]->Len()) cursor = i;
+    }
+    const auto cursorField = [&]() -> TOrvField& {
+        if (cursor < 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
+        return *edit[static_cast<std::size_t>(cursor)];
+    };
+    std::size_t at = 0;
+    while (at < keys.size()) {
+        if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] != '@') {
+            const char c = keys[at + 1];
+            at += 2;
+            if (c == 'A') {
+                if (at + 1 < keys.size() && keys[at] == '@' && (keys[at + 1] == 'H' || keys[at + 1] == 'Q')) {
+                    SetAidKey(keys[at + 1] == 'H' ? kAidSysReq : kAidAttn);
+                    return;
+                }
+                continue;
+            }
+            if (const std::uint8_t key = MnemonicKey(c); key != kNoKey) {
+                SetAidKey(key);
+                return;
+            }
+            switch (c) {
+                case 'T': {
+                    if (count == 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
+                    cursor = (cursor + 1) % count;
+                    const auto pos = edit[static_cast<std::size_t>(cursor)]->GetPos();
+                    editList->SetCursorPos(pos);
+                    hostFields->SetCursorPos(pos);
+                    break;
+                }
+                case 'B':
+                    if (count > 0) cursor = cursor <= 0 ? count - 1 : cursor - 1;
+                    break;
+                case 'F': cursorField().SetData({}); break;
+                case '<': {
+                    TOrvField& field = cursorField();
+                    field.SetData(field.GetData());
+                    break;
+                }
+                default: break;
+            }
+            continue;
+        }
+        if (keys[at] == '@' && at + 1 == keys.size()) break;  // a lone "@" at the end names nothing
+        std::string typed;
+        while (at < keys.size()) {
+            if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] == '@') {
+                typed += '@';
+                at += 2;
+                continue;
+            }
+            if (keys[at] == '@') break;
+            typed += keys[at++];
+        }
+        cursorField().SetData(typed);
+    }
+}
+
+bool TOrv5250::SendAid(const std::string& name) {
+    const auto number = AidNumber(name);
+    if (!number) throw EParameterError(GetMessageText(OrvMessage::InvalidAidKey));
+    SetAidKey(*number);
+    return true;
+}
+
+std::string TOrv5250::GetRowText(int row, bool attr, bool eab) {
+    ScreenLockGuard lock(*this);
+    const TOrv5250stream* stream = GetStream();
+    if (!stream || m_screen.Rows() == 0) {
+        // No screen yet: the rows of the empty screen.
+        if (row < 1 || row > GetRows()) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
+        return std::string(static_cast<std::size_t>(GetCols()) * (eab ? 2 : 1), ' ');
+    }
+    return m_screen.GetRowText(row, attr, eab, *GetHostFields(), *GetEditFields(), stream->Display5250());
+}
+
+}  // namespace orv

@@ -1,0 +1,74 @@
+#pragma once
+// The TN5250 session's copy of its screen and the field list made from it: the rebuild
+// after each host record, the text of one row, and the list made from plain NVT text.
+//
+// The rebuild turns the screen into fields row by row: every attribute cell closes the field
+// before it and opens one after it (attributes inside a format-table field's data do not),
+// and a field that runs over a row end goes on as a new field at the start of the next row.
+//
+// Threads: the session calls Rebuild in its reader thread under its screen lock, and takes
+// the same lock around GetRowText; the object itself has no lock.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/fields/FieldPool.h"
+#include "engine/fields/HostFields.h"
+#include "engine/tn5250/Orv5250Display.h"
+#include "engine/tn5250/Orv5250Field.h"
+
+namespace orv {
+
+class TOrv5250stream;
+
+class TOrv5250Screen final {
+public:
+    // Steps of the session's field rebuild that read the screen: copies the character, flag
+    // and attribute planes of the stream's buffer, appends the fields to `fields` (the fresh
+    // list NewScreen made), and sets its header field to the message line (column 2, row
+    // below the screen or the error row, the stream's message text), its cursor (1-based)
+    // and its size. Answers true when no field holds text (the session's IsScreenEmpty).
+    bool Rebuild(const TOrv5250stream& stream, THostFields& fields);
+
+    // One row (1-based) of the copy, Cols characters: a null or an attribute cell reads as a
+    // blank. With attributes, an attribute cell shows the packed attribute byte of the host
+    // field that spans it (0x80 when editFields holds that field). With cell attributes,
+    // each character is followed by the packed extended byte of the highlight in effect at
+    // the cell of the buffer. A row outside the screen raises EParameterError "Invalid row".
+    std::string GetRowText(int row, bool withAttributes, bool withCellAttributes, const THostFields& hostFields,
+                           const THostFields& editFields, const TOrv5250display& display) const;
+
+    // NVT text (Telnet data outside binary mode): the list is cleared and each line ("\r\n"
+    // ends one; the last needs none) becomes an input field in column 1 of its own row, on
+    // the session's screen of cols × rows; the cursor goes below the last line. With
+    // extended, the first five bytes are not text; the last two bytes never are. Input too
+    // short to hold text leaves the list as it is. The session raises ceScreenChanged after
+    // any input that is not empty.
+    static void WriteNvt(std::span<const std::uint8_t> bytes, bool extended, int cols, int rows,
+                         THostFields& fields);
+
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    // The copy's planes, Rows × Cols cells each.
+    std::span<const std::uint8_t> Chars() const { return {m_chars.data(), Cells()}; }
+    std::span<const std::uint8_t> Flags() const { return {m_flags.data(), Cells()}; }
+    std::span<const std::uint8_t> AttrCells() const { return {m_attrs.data(), Cells()}; }
+    bool FirstCellIsAttribute() const { return m_cols > 0 && m_chars[0] == TOrv5250display::kAttrChar; }
+
+private:
+    class Builder;
+
+    std::size_t Cells() const { return static_cast<std::size_t>(m_rows * m_cols); }
+    bool IsAttributeCell(int cell) const { return m_chars[static_cast<std::size_t>(cell)] == TOrv5250display::kAttrChar; }
+
+    int m_rows = 0;
+    int m_cols = 0;
+    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_chars{};
+    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_flags{};
+    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_attrs{};
+    // The fields of earlier rebuilds, made new again once no list holds them.
+    FieldPool<TOrv5250Field> m_pool;
+};
+
+}  // namespace orv

@@ -1,0 +1,108 @@
+// Field objects reused between screen rebuilds.
+#include "engine/fields/FieldPool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/tn3270/Orv3270Field.h"
+#include "engine/tn5250/Orv5250Field.h"
+#include "tests/support/FieldState.h"
+
+namespace orv {
+namespace {
+
+using A = TORVAttrTypes;
+using test::FieldState;
+
+// Sets every property a field has to something a new field does not have.
+void Scribble(TOrvField& f) {
+    f.SetRow(3);
+    f.SetCol(7);
+    f.SetLen(30);
+    f.SetData("a text longer than a short string");
+    f.SetEabs(std::string(31, '\x24'));
+    f.SetEab(0x24);
+    f.SetAttr({A::attProtected, A::attHigh, A::attModified, A::attMandatory});
+    f.SetName("NAMED");
+    f.SetTemplate(4);
+    f.SetTabOrder(9);
+    f.SetPreviousPart(1);
+    f.SetNextPart(2);
+    f.SetGroup(5);
+    f.SetCols(132);
+    f.SetRows(27);
+    f.AddPart(CreateField<TOrv5250Field>(80, 24));
+}
+
+template <class T>
+class FieldPoolTest : public ::testing::Test {};
+
+using FieldClasses = ::testing::Types<TOrv5250Field, TOrv3270Field>;
+TYPED_TEST_SUITE(FieldPoolTest, FieldClasses);
+
+TYPED_TEST(FieldPoolTest, RenewedFieldIsLikeANewOne) {
+    FieldPool<TypeParam> pool;
+    pool.Collect();
+    auto field = pool.Make(80, 24);
+    Scribble(*field);
+    if constexpr (std::is_same_v<TypeParam, TOrv5250Field>) {
+        field->SetFfw(0x4000);
+        field->SetFcw(0x8801);
+    }
+    const TOrvField* const used = field.get();
+    field.reset();
+
+    pool.Collect();
+    const auto renewed = pool.Make(132, 27);
+    EXPECT_EQ(renewed.get(), used);  // the object was reused, not made anew
+    EXPECT_EQ(FieldState(*renewed), FieldState(*CreateBareField<TypeParam>(132, 27)));
+}
+
+TYPED_TEST(FieldPoolTest, FieldACallerHoldsIsNeverReused) {
+    FieldPool<TypeParam> pool;
+    pool.Collect();
+    std::vector<std::shared_ptr<TypeParam>> first;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(pool.Make(80, 24));
+        Scribble(*first.back());
+    }
+    const auto held = first[1];
+    const std::string heldState = FieldState(*held);
+    const std::set<const TOrvField*> released = {first[0].get(), first[2].get()};
+    first.clear();
+
+    pool.Collect();
+    std::set<const TOrvField*> made;
+    std::vector<std::shared_ptr<TypeParam>> second;
+    for (int i = 0; i < 5; ++i) {
+        second.push_back(pool.Make(80, 24));
+        second.back()->SetData("new");
+        made.insert(second.back().get());
+    }
+    EXPECT_EQ(made.count(held.get()), 0u);
+    EXPECT_EQ(FieldState(*held), heldState);
+    for (const auto* field : released) EXPECT_EQ(made.count(field), 1u);
+}
+
+TEST(FieldPoolBound, KeepsAtMostTheBoundAndLetsHeldFieldsGoThere) {
+    using Pool = FieldPool<TOrv5250Field>;
+    Pool pool;
+    pool.Collect();
+    std::vector<std::shared_ptr<TOrv5250Field>> held;
+    for (std::size_t i = 0; i < Pool::kMaxKept + 10; ++i) held.push_back(pool.Make(80, 24));
+    EXPECT_EQ(pool.KeptCount(), Pool::kMaxKept);
+    // All of them still held: the pool lets them go and starts again.
+    pool.Collect();
+    EXPECT_EQ(pool.KeptCount(), 0u);
+    const auto kept = pool.Make(80, 24);
+    EXPECT_EQ(pool.KeptCount(), 1u);
+    for (const auto& field : held) EXPECT_EQ(field.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace orv

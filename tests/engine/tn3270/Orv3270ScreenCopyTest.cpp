@@ -1,0 +1,188 @@
+#include "engine/tn3270/Orv3270ScreenCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/tn3270/Orv3270Field.h"
+#include "engine/base/OrvExceptions.h"
+#include "tests/support/FieldState.h"
+
+namespace orv {
+namespace {
+
+using A = TORVAttrTypes;
+using D = TOrv3270display;
+
+class ScreenCopyTest : public ::testing::Test {
+protected:
+    // Takes the copy and rebuilds the field list from it; answers the screen-empty flag.
+    bool Rebuild() {
+        copy.Take(*display);
+        fields = THostFields::Create<TORVFields>();
+        return copy.FillFields(*fields);
+    }
+    void Put(int cell, std::string_view text) {
+        for (char c : text) display->Chars()[static_cast<std::size_t>(cell++)] = static_cast<std::uint8_t>(c);
+    }
+    // "pos/len/P|U" per field, joined by blanks.
+    std::string Layout() const {
+        std::string text;
+        for (int i = 0; i < fields->Count(); ++i) {
+            const auto f = fields->Items(i);
+            text += (i ? " " : "") + std::to_string(f->GetPos()) + "/" + std::to_string(f->Len()) + "/" +
+                    (f->Attr().Contains(A::attProtected) ? "P" : "U");
+        }
+        return text;
+    }
+
+    void ExpectLayoutStarts(const std::string& expected) const {
+        EXPECT_EQ(Layout().substr(0, expected.size()), expected);
+    }
+
+    std::unique_ptr<D> display = TOrvdisplay::Create<D>(24, 80);
+    TOrv3270ScreenCopy copy;
+    std::shared_ptr<TORVFields> fields;
+};
+
+TEST_F(ScreenCopyTest, UnformattedScreenGivesOneInputFieldPerRow) {
+    EXPECT_TRUE(Rebuild());
+    ASSERT_EQ(fields->Count(), 24);
+    for (int i = 0; i < 24; ++i) {
+        const auto f = fields->Items(i);
+        EXPECT_EQ(f->Row(), i + 1);
+        EXPECT_EQ(f->Col(), 1);
+        EXPECT_EQ(f->Len(), 80);
+        EXPECT_EQ(f->Attr(), TORVFieldAttribute({A::attUnProtected, A::attAlphanumeric, A::attNormal, A::attDisplay,
+                                                 A::attNonModified}));
+    }
+    EXPECT_EQ(copy.FirstCellIsAttribute(), 0);
+}
+
+TEST_F(ScreenCopyTest, FieldsSplitAtRowsAndTheFirstTakesTheWrappedField) {
+    display->SetFieldAttribute(70, 0x00);
+    display->SetFieldAttribute(200, 0x20);
+    display->Plane(D::kColorPlane)[70] = 0xF2;
+    Rebuild();
+    ASSERT_GE(fields->Count(), 6);
+    ExpectLayoutStarts("1/70/P 72/9/U 81/80/U 161/40/U 202/39/P 241/80/P");
+    EXPECT_EQ(fields->Items(1)->Eab(), 2 << 3);  // the attribute cell's colour
+    EXPECT_EQ(fields->Items(2)->Eab(), 0);       // continuations carry no Eab
+    EXPECT_EQ(fields->Items(2)->Attr(), fields->Items(1)->Attr());
+    EXPECT_EQ(fields->Items(0)->Attr(), fields->Items(fields->Count() - 1)->Attr());
+    EXPECT_EQ(fields->Items(1)->Eabs(), std::string(10, static_cast<char>(2 << 3)));
+}
+
+TEST_F(ScreenCopyTest, AttributeInTheLastCellEndsTheFieldBeforeIt) {
+    display->SetFieldAttribute(1919, 0x2C);  // protected, nondisplay
+    display->Plane(D::kHighlightPlane)[1919] = 0xF2;
+    Rebuild();
+    const auto last = fields->Items(fields->Count() - 1);
+    EXPECT_EQ(last->GetPos(), 1841);
+    EXPECT_EQ(last->Len(), 79);
+    const auto first = fields->Items(0);
+    EXPECT_TRUE(first->Attr().Contains(A::attProtected));
+    EXPECT_TRUE(first->Attr().Contains(A::attNonDisplay));
+    EXPECT_EQ(first->Eab(), 0x80);
+}
+
+TEST_F(ScreenCopyTest, InnerNullsBecomeBlanksAndTrailingNullsStay) {
+    display->SetFieldAttribute(0, 0x00);
+    Put(1, "AB");
+    Put(5, "C");
+    EXPECT_FALSE(Rebuild());
+    const auto f = fields->Items(0);
+    EXPECT_EQ(f->Len(), 79);
+    EXPECT_EQ(f->GetData(), "AB  C" + std::string(74, '\0'));
+    EXPECT_FALSE(f->GetModified());
+    EXPECT_EQ(copy.FirstCellIsAttribute(), 1);
+}
+
+TEST_F(ScreenCopyTest, BlanksAndControlCharactersLeaveTheScreenEmpty) {
+    Put(10, "   \x1c ");
+    EXPECT_TRUE(Rebuild());
+    Put(10, "x");
+    EXPECT_FALSE(Rebuild());
+}
+
+TEST_F(ScreenCopyTest, AdjacentAttributesGiveAFieldOfLengthZero) {
+    display->SetFieldAttribute(10, 0x20);
+    display->SetFieldAttribute(11, 0x00);
+    Rebuild();
+    ExpectLayoutStarts("1/10/U 12/0/P 13/68/U 81/80/U");
+}
+
+TEST_F(ScreenCopyTest, ModifiedFieldsReadBackModifiedOthersNot) {
+    display->SetFieldAttribute(0, 0x01);
+    display->SetFieldAttribute(40, 0x00);
+    Rebuild();
+    EXPECT_TRUE(fields->Items(0)->GetModified());
+    EXPECT_FALSE(fields->Items(1)->GetModified());
+}
+
+TEST_F(ScreenCopyTest, ListTakesCursorAndSize) {
+    display->SetCursor(85);
+    Rebuild();
+    EXPECT_EQ(fields->CursorPos(), 86);
+    EXPECT_EQ(fields->Cols(), 80);
+    EXPECT_EQ(fields->Rows(), 24);
+}
+
+TEST_F(ScreenCopyTest, EabsFallBackToTheFieldEab) {
+    display->SetFieldAttribute(0, 0x00);
+    display->Plane(D::kColorPlane)[0] = 0xF1;
+    display->Plane(D::kHighlightPlane)[2] = 0xF4;
+    Rebuild();
+    const std::string eabs = fields->Items(0)->Eabs();
+    ASSERT_EQ(eabs.size(), 80u);
+    EXPECT_EQ(eabs[0], 1 << 3);
+    EXPECT_EQ(eabs[1], (1 << 3) | 0x04);
+}
+
+TEST_F(ScreenCopyTest, RowText) {
+    display->SetFieldAttribute(80, 0x20);
+    display->Plane(D::kHighlightPlane)[82] = 0xF2;
+    Put(81, "AB");
+    display->CommitChanges();
+    Rebuild();
+    const std::string row2 = copy.GetRowText(2, false, false);
+    EXPECT_EQ(row2, " AB" + std::string(77, ' '));
+    const std::string withAttr = copy.GetRowText(2, true, false);
+    EXPECT_EQ(static_cast<unsigned char>(withAttr[0]), 0xC0 | 0x10);
+    const std::string withEab = copy.GetRowText(2, false, true);
+    ASSERT_EQ(withEab.size(), 160u);
+    EXPECT_EQ(withEab.substr(0, 6), std::string(" \0A\0B\x80", 6));
+    EXPECT_THROW(copy.GetRowText(0, false, false), EParameterError);
+    try {
+        copy.GetRowText(25, false, false);
+        FAIL();
+    } catch (const EParameterError& e) {
+        EXPECT_STREQ(e.what(), "Invalid row");
+    }
+}
+
+// Fills reuse the field objects of lists nobody holds any more: a list still held keeps its
+// fields as they were, and a list filled with reused fields reads as one made anew.
+TEST_F(ScreenCopyTest, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
+    display->SetFieldAttribute(70, 0x00);
+    Put(71, "FIRST SCREEN TEXT");
+    Rebuild();
+    auto held = fields;
+    const auto heldStates = test::FieldStates(*held);
+    display->SetFieldAttribute(300, 0x20);
+    Put(71, "SECOND");
+    Rebuild();
+    ASSERT_NE(test::FieldStates(*fields), heldStates);
+    EXPECT_EQ(test::FieldStates(*held), heldStates);
+
+    held.reset();
+    Rebuild();
+    TOrv3270ScreenCopy fresh;
+    fresh.Take(*display);
+    const auto freshFields = THostFields::Create<TORVFields>();
+    fresh.FillFields(*freshFields);
+    EXPECT_EQ(test::FieldStates(*fields), test::FieldStates(*freshFields));
+}
+
+}  // namespace
+}  // namespace orv
