@@ -226,9 +226,9 @@ void TOrvSync::Subscribe(TOrvComApi& session, bool add) {
     }};
     for (const auto& entry : kEntries) {
         if (add) {
-            session.AddNotification(this, entry.code, 0, kPriority, false, TOrvNotifyMethod(this, entry.handler));
+            session.AddNotification(this, entry.code, 0, kPriority, false, OrvNotifyMethod(this, entry.handler));
         } else {
-            session.RemoveNotification(entry.code, TOrvNotifyMethod(this, entry.handler));
+            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
         }
     }
 }

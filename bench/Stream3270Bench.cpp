@@ -36,7 +36,7 @@ std::vector<std::uint8_t> FormScreen(std::uint8_t command, int cols, int formRow
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
-std::int64_t SessionLists(const TOrv3270ScreenCopy& copy) {
+std::int64_t SessionLists(const Orv3270ScreenCopy& copy) {
     const auto info = TOrvFieldsInfo::Create();
     copy.FillFields(*info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
@@ -48,11 +48,11 @@ std::int64_t SessionLists(const TOrv3270ScreenCopy& copy) {
 void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
                 bool sessionLists = false) {
     TOrv3270stream stream(nullptr, altRows, altCols, 0);
-    TOrv3270ScreenCopy copy;
+    Orv3270ScreenCopy copy;
     std::int64_t fieldCount = 0;
     for (auto _ : state) {
         stream.AddData(record);
-        if (stream.ProcessData() != TRecordStatus::Applied) state.SkipWithError("record dropped");
+        if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
         if (sessionLists) {
             fieldCount = SessionLists(copy);

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> FormRecord() {
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
-int SessionLists(const TOrv5250stream& stream, TOrv5250Screen& screen) {
+int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen) {
     const auto info = TOrvFieldsInfo::Create();
     screen.Rebuild(stream, *info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false, screen.FirstCellIsAttribute() ? 1 : 0);
@@ -59,7 +59,7 @@ int SessionLists(const TOrv5250stream& stream, TOrv5250Screen& screen) {
 void RunScreens(benchmark::State& state, bool sessionLists) {
     NullLog log;
     TOrv5250stream stream(&log, 24, 80, 0);
-    TOrv5250Screen screen;
+    Orv5250Screen screen;
     const auto record = FormRecord();
     int fieldCount = 0;
     for (auto _ : state) {

@@ -9,9 +9,9 @@ namespace orv {
 
 enum class THostTestFieldType : std::uint8_t { tfNone = 0, tfRequired = 1, tfNotRequired = 2 };
 
-enum class THostTestFlag : std::uint8_t { tfRow = 0, tfCol = 1, tfLen = 2, tfData = 3, tfType = 4 };
+enum class HostTestFlag : std::uint8_t { tfRow = 0, tfCol = 1, tfLen = 2, tfData = 3, tfType = 4 };
 
-using THostTestFlags = EnumSet<THostTestFlag, 5>;
+using THostTestFlags = EnumSet<HostTestFlag, 5>;
 
 inline std::int32_t TestFlagsToInt(THostTestFlags flags) { return static_cast<std::int32_t>(flags.Bits()); }
 // Bits above 4 are dropped.

@@ -2,7 +2,7 @@
 
 namespace orv {
 
-TOrvFieldClass THostBasicField::FieldClass() const { return FieldClassOf<THostBasicField>; }
+OrvFieldClass THostBasicField::FieldClass() const { return FieldClassOf<THostBasicField>; }
 
 void THostBasicField::Assign(const TOrvField& source) {
     TOrvField::Assign(source);

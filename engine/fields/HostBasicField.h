@@ -17,7 +17,7 @@ public:
     std::uint8_t Flag2() const { return m_flag2; }
     void SetFlag2(std::uint8_t value) { m_flag2 = value; }
 
-    TOrvFieldClass FieldClass() const override;
+    OrvFieldClass FieldClass() const override;
 
     // The base copy, plus the two flag bytes when the source is a THostBasicField.
     void Assign(const TOrvField& source) override;

@@ -443,7 +443,7 @@ void THostFields::CopyFrom(const THostFields* other) {
     CopyFromAs(other, basic ? FieldClassOf<THostBasicField> : FieldClassOf<TOrvField>);
 }
 
-void THostFields::CopyFromAs(const THostFields* other, TOrvFieldClass fieldClass) {
+void THostFields::CopyFromAs(const THostFields* other, OrvFieldClass fieldClass) {
     if (!other) return;
     if (!fieldClass) throw std::invalid_argument("CopyFromAs needs a field class");
     std::vector<FieldPtr> fields;
@@ -491,7 +491,7 @@ void THostFields::SaveToStream(std::ostream& stream, bool mask) {
     if (auto* both = dynamic_cast<std::istream*>(&stream)) both->seekg(0);
 }
 
-bool THostFields::LoadFromStream(std::istream& stream, TOrvFieldClass fieldClass) {
+bool THostFields::LoadFromStream(std::istream& stream, OrvFieldClass fieldClass) {
     if (!fieldClass) throw std::invalid_argument("LoadFromStream needs a field class");
     const std::streampos start = stream.tellg();
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
@@ -515,7 +515,7 @@ bool THostFields::LoadFromStream(std::istream& stream, TOrvFieldClass fieldClass
     return true;
 }
 
-bool THostFields::ReadFieldList(FilerReader& reader, TOrvFieldClass fieldClass) {
+bool THostFields::ReadFieldList(FilerReader& reader, OrvFieldClass fieldClass) {
     Store(&Header::leadingValue, static_cast<std::int16_t>(reader.ReadInteger()));
     SetCursorPos(static_cast<std::int16_t>(reader.ReadInteger()));
     SetHeaderFlag1(ReadChar(reader));

@@ -149,7 +149,7 @@ public:
     void CopyFrom(const THostFields* other);
     // Copies other's header data and header field and appends a copy of each of its fields,
     // made with fieldClass. The existing fields stay. Nothing when other is null.
-    void CopyFromAs(const THostFields* other, TOrvFieldClass fieldClass);
+    void CopyFromAs(const THostFields* other, OrvFieldClass fieldClass);
 
     // Writes the stream form from the stream's position, then sets the position to 0. An
     // empty AidText becomes a single blank, in the list too. Raises std::runtime_error
@@ -159,7 +159,7 @@ public:
     // fieldClass, then sets the position to 0 and answers true. A field record that does not
     // read stops the load: the fields read so far stay, the position is left where reading
     // stopped, and the answer is false. A header that does not read raises EReadError.
-    bool LoadFromStream(std::istream& stream, TOrvFieldClass fieldClass);
+    bool LoadFromStream(std::istream& stream, OrvFieldClass fieldClass);
 
 private:
     // The screen header; a copy takes all of it but leadingValue and version.
@@ -193,7 +193,7 @@ private:
     }
     FieldPtr SearchByLabel(std::string_view text) const;
     FieldPtr CaptionAnswer(std::size_t i, int n, std::size_t keyLen, int& running) const;
-    bool ReadFieldList(FilerReader& reader, TOrvFieldClass fieldClass);
+    bool ReadFieldList(FilerReader& reader, OrvFieldClass fieldClass);
 
     mutable std::recursive_mutex m_lock;
     std::vector<FieldPtr> m_fields;

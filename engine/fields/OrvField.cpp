@@ -228,7 +228,7 @@ std::uint32_t TOrvField::GetColor() const {
     return GetHigh() ? 0xFFFFFF : 0xFF0000;
 }
 
-TOrvFieldClass TOrvField::FieldClass() const { return FieldClassOf<TOrvField>; }
+OrvFieldClass TOrvField::FieldClass() const { return FieldClassOf<TOrvField>; }
 
 void TOrvField::Assign(const TOrvField& source) {
     m_name = source.GetName();

@@ -24,7 +24,7 @@ using FieldPtr = std::shared_ptr<TOrvField>;
 
 // A field class as a value (the virtual constructor): makes a ready field of that class for a
 // screen of cols × rows. Get one with FieldClassOf<T>.
-using TOrvFieldClass = FieldPtr (*)(int cols, int rows);
+using OrvFieldClass = FieldPtr (*)(int cols, int rows);
 
 class TOrvField {
 public:
@@ -129,7 +129,7 @@ public:
 
     // The field's own class as a value, for copies that keep it (the parts a field is split
     // into). Every field class that can stand on a screen answers its own.
-    virtual TOrvFieldClass FieldClass() const;
+    virtual OrvFieldClass FieldClass() const;
 
     // Copies name (generated one included), position, length, attributes as they are,
     // Eab, Eabs, the source's own text (through SetData), Template and the link indexes.
@@ -194,6 +194,6 @@ std::shared_ptr<T> CreateBareField(int cols, int rows) {
 }
 
 template <class T>
-inline constexpr TOrvFieldClass FieldClassOf = [](int cols, int rows) -> FieldPtr { return CreateField<T>(cols, rows); };
+inline constexpr OrvFieldClass FieldClassOf = [](int cols, int rows) -> FieldPtr { return CreateField<T>(cols, rows); };
 
 }  // namespace orv

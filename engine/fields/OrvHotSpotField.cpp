@@ -2,7 +2,7 @@
 
 namespace orv {
 
-TOrvFieldClass TOrvHotSpotField::FieldClass() const { return FieldClassOf<TOrvHotSpotField>; }
+OrvFieldClass TOrvHotSpotField::FieldClass() const { return FieldClassOf<TOrvHotSpotField>; }
 
 void TOrvHotSpotField::Assign(const TOrvField& source) {
     const auto& hotspot = dynamic_cast<const TOrvHotSpotField&>(source);

@@ -30,7 +30,7 @@ public:
     std::int32_t ActionType() const { return m_actionType; }
     void SetActionType(std::int32_t value) { m_actionType = value; }
 
-    TOrvFieldClass FieldClass() const override;
+    OrvFieldClass FieldClass() const override;
 
     // The base copy plus ViewAs, ActionText, Background and Foreground. The source must be a
     // TOrvHotSpotField (std::bad_cast otherwise, before anything is copied).

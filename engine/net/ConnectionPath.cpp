@@ -49,10 +49,10 @@ ConnectionPath ChooseConnectionPath(std::string_view host, int port, const Gatew
     path.tls = ssl;
     if (ssl) return path;
     if (httpAgent) {
-        path.socks.Version = TSocksVersion::svSocks4A;
+        path.socks.Version = SocksVersion::svSocks4A;
         path.socks.Host = kAgentHost;
         path.socks.Port = NumberOr(gateway.GatewayPort, 0);
-        path.socks.Authentication = TSocksAuthentication::saUsernamePassword;
+        path.socks.Authentication = SocksAuthentication::saUsernamePassword;
         path.socks.UserName = gateway.GatewayIP;
         path.socks.Password = gateway.GatewayIP;
         return path;
@@ -71,7 +71,7 @@ std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const Tl
                                             ITlsClientHost& tlsHost) {
     auto tcp = std::make_unique<TcpTransport>();
     if (path.tls) return std::make_unique<TlsTransport>(std::move(tcp), tls, tlsHost);
-    if (path.socks.Version != TSocksVersion::svNoSocks)
+    if (path.socks.Version != SocksVersion::svNoSocks)
         return std::make_unique<SocksTransport>(std::move(tcp), path.socks);
     return tcp;
 }

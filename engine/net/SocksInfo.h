@@ -7,15 +7,15 @@
 
 namespace orv {
 
-enum class TSocksVersion : std::uint8_t { svNoSocks, svSocks4, svSocks4A, svSocks5 };
+enum class SocksVersion : std::uint8_t { svNoSocks, svSocks4, svSocks4A, svSocks5 };
 
-enum class TSocksAuthentication : std::uint8_t { saNoAuthentication, saUsernamePassword };
+enum class SocksAuthentication : std::uint8_t { saNoAuthentication, saUsernamePassword };
 
 struct SocksInfo {
-    TSocksVersion Version = TSocksVersion::svNoSocks;
+    SocksVersion Version = SocksVersion::svNoSocks;
     std::string Host;
     int Port = 1080;  // the registered SOCKS port
-    TSocksAuthentication Authentication = TSocksAuthentication::saNoAuthentication;
+    SocksAuthentication Authentication = SocksAuthentication::saNoAuthentication;
     // SOCKS 4 and 4A send the user name as their user id and have no password.
     std::string UserName;
     std::string Password;

@@ -95,7 +95,7 @@ bool SocksTransport::Connect(const std::string& host, int port, std::chrono::mil
         std::scoped_lock lock(m_lock);
         m_error = {};
     }
-    if (m_socks.Version == TSocksVersion::svNoSocks) {
+    if (m_socks.Version == SocksVersion::svNoSocks) {
         std::scoped_lock lock(m_lock);
         m_error = {TransportFault::InvalidArgument, "No SOCKS version is set."};
         return false;
@@ -107,7 +107,7 @@ bool SocksTransport::Connect(const std::string& host, int port, std::chrono::mil
     }
     const Deadline deadline = SteadyClock::now() + timeout;
     if (!m_inner->Connect(m_socks.Host, m_socks.Port, timeout)) return false;
-    const bool granted = m_socks.Version == TSocksVersion::svSocks5 ? RequestV5(host, port, deadline)
+    const bool granted = m_socks.Version == SocksVersion::svSocks5 ? RequestV5(host, port, deadline)
                                                                     : RequestV4(host, port, deadline);
     m_ready = granted;
     return granted;
@@ -115,9 +115,9 @@ bool SocksTransport::Connect(const std::string& host, int port, std::chrono::mil
 
 std::string SocksTransport::CheckRequest(const std::string& host, int port) const {
     if (port < 1 || port > 65535) return Format("Port %d is outside 1 to 65535.", port);
-    if (m_socks.Version != TSocksVersion::svSocks5) return {};
+    if (m_socks.Version != SocksVersion::svSocks5) return {};
     if (host.empty() || host.size() > kMaxField) return "The host name must hold 1 to 255 bytes for SOCKS 5.";
-    if (m_socks.Authentication == TSocksAuthentication::saUsernamePassword &&
+    if (m_socks.Authentication == SocksAuthentication::saUsernamePassword &&
         (m_socks.UserName.size() > kMaxField || m_socks.Password.size() > kMaxField))
         return "The SOCKS user name and password may hold at most 255 bytes.";
     return {};
@@ -158,9 +158,9 @@ bool SocksTransport::ReceiveExact(std::span<std::uint8_t> out, Deadline deadline
 }
 
 bool SocksTransport::RequestV4(const std::string& host, int port, Deadline deadline) {
-    const bool remoteName = m_socks.Version == TSocksVersion::svSocks4A;
+    const bool remoteName = m_socks.Version == SocksVersion::svSocks4A;
     const std::string userId =
-        m_socks.Authentication == TSocksAuthentication::saUsernamePassword ? m_socks.UserName : std::string();
+        m_socks.Authentication == SocksAuthentication::saUsernamePassword ? m_socks.UserName : std::string();
 
     std::vector<std::uint8_t> request{kV4Version, kV4Connect};
     AppendPort(request, port);
@@ -194,7 +194,7 @@ bool SocksTransport::RequestV4(const std::string& host, int port, Deadline deadl
 }
 
 bool SocksTransport::RequestV5(const std::string& host, int port, Deadline deadline) {
-    const bool withPassword = m_socks.Authentication == TSocksAuthentication::saUsernamePassword;
+    const bool withPassword = m_socks.Authentication == SocksAuthentication::saUsernamePassword;
     std::vector<std::uint8_t> greeting{kV5Version};
     if (withPassword)
         greeting.insert(greeting.end(), {2, kV5NoAuthentication, kV5UserPassword});

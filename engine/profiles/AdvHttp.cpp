@@ -188,17 +188,17 @@ void TAdvHttp::Transfer::Configure() {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    const bool toHttps = http.m_internetFlags.Contains(TInternetFlag::ifIgnoreRedirectToHttps);
+    const bool toHttps = http.m_internetFlags.Contains(InternetFlag::ifIgnoreRedirectToHttps);
     // An https request never goes on in the clear.
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, http.m_ssl ? "https" : (toHttps ? "http,https" : "http"));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION,
-                     http.m_internetFlags.Contains(TInternetFlag::ifNoAutoRedirect) ? 0L : 1L);
+                     http.m_internetFlags.Contains(InternetFlag::ifNoAutoRedirect) ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http.m_requestConnectTimeout));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(http.m_requestTransferTimeout));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, http.m_userAgent.c_str());
     if (!http.m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, http.m_caFile.c_str());
-    if (http.m_internetFlags.Contains(TInternetFlag::ifIgnoreCertCnInvalid))
+    if (http.m_internetFlags.Contains(InternetFlag::ifIgnoreCertCnInvalid))
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     if (!http.m_proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, http.m_proxy.c_str());
 
@@ -396,7 +396,7 @@ void TAdvHttp::Transfer::HeadersDone() {
         if (StartsWithIgnoringCase(header, "Location:")) location = Trimmed(header.substr(9));
         start = end + 1;
     }
-    const bool follows = !http.m_internetFlags.Contains(TInternetFlag::ifNoAutoRedirect);
+    const bool follows = !http.m_internetFlags.Contains(InternetFlag::ifNoAutoRedirect);
     if (responseCode >= 300 && responseCode < 400 && responseCode != 304 && !location.empty() && follows) {
         char* current = nullptr;
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &current);

@@ -61,7 +61,7 @@ std::string InetErrorText(std::uint32_t code);
 // ifIgnoreCertCnInvalid accepts a server certificate made out for another name. An https
 // request never follows a redirect to http, whatever the flags say. The others are kept
 // for the stored settings and change nothing (there is no cache, no cookie store, no UI).
-enum class TInternetFlag : std::uint8_t {
+enum class InternetFlag : std::uint8_t {
     ifCacheIfNetFail,
     ifDontCache,
     ifHyperLink,
@@ -80,11 +80,11 @@ enum class TInternetFlag : std::uint8_t {
     ifReload,
     ifResynchronize,
 };
-using TInternetFlags = EnumSet<TInternetFlag, 17>;
+using TInternetFlags = EnumSet<InternetFlag, 17>;
 
 inline constexpr TInternetFlags kDefaultInternetFlags{
-    TInternetFlag::ifIgnoreRedirectToHttp, TInternetFlag::ifIgnoreRedirectToHttps, TInternetFlag::ifKeepConnection,
-    TInternetFlag::ifNoUi, TInternetFlag::ifReload};
+    InternetFlag::ifIgnoreRedirectToHttp, InternetFlag::ifIgnoreRedirectToHttps, InternetFlag::ifKeepConnection,
+    InternetFlag::ifNoUi, InternetFlag::ifReload};
 
 class TAdvHttp;
 using TNotifyEvent = std::function<void(TAdvHttp& sender)>;
@@ -92,11 +92,11 @@ using TNotifyEvent = std::function<void(TAdvHttp& sender)>;
 // Asked on an authentication challenge (proxy: a 407 from the proxy) when DefaultUi is on.
 // True retries with the credentials it leaves in userName and password (they start as the
 // current ones); false cancels the request. A program without a user sets none.
-using TCredentialsPrompt =
+using CredentialsPrompt =
     std::function<bool(TAdvHttp& sender, bool proxy, std::string& userName, std::string& password)>;
 
 // One handler per stage; unset ones are skipped. Set them while no request runs.
-struct TAdvHttpEvents {
+struct AdvHttpEvents {
     TNotifyEvent OnResolvingName;
     TNotifyEvent OnNameResolved;        // ServerName: the address found
     TNotifyEvent OnConnectingToServer;  // ServerName: the address
@@ -203,8 +203,8 @@ public:
     TInternetFlags InternetFlags() const { return m_internetFlags; }
     void SetInternetFlags(TInternetFlags flags) { m_internetFlags = flags; }
 
-    TAdvHttpEvents& Events() { return m_events; }
-    void SetCredentialsPrompt(TCredentialsPrompt prompt) { m_credentialsPrompt = std::move(prompt); }
+    AdvHttpEvents& Events() { return m_events; }
+    void SetCredentialsPrompt(CredentialsPrompt prompt) { m_credentialsPrompt = std::move(prompt); }
 
     // Runs one request with the current properties; time-outs of 0 take ConnectTimeout
     // and ReceiveTimeout. Synchronous: true when it ran (LastError may still say it was
@@ -284,8 +284,8 @@ private:
     bool m_defaultUi = true;
     bool m_raiseExceptions = true;
     TInternetFlags m_internetFlags = kDefaultInternetFlags;
-    TAdvHttpEvents m_events;
-    TCredentialsPrompt m_credentialsPrompt;
+    AdvHttpEvents m_events;
+    CredentialsPrompt m_credentialsPrompt;
 
     // Run-time state of the request.
     int m_statusCode = 0;

@@ -20,21 +20,21 @@ std::string_view TrimRight(std::string_view text) {
     return text;
 }
 
-bool InDialect(ConnectionKeyScope scope, TOrvConnectionDialect dialect) {
+bool InDialect(ConnectionKeyScope scope, ConnectionDialect dialect) {
     switch (scope) {
     case ConnectionKeyScope::Only3270:
-        return dialect == TOrvConnectionDialect::Tn3270;
+        return dialect == ConnectionDialect::Tn3270;
     case ConnectionKeyScope::Only5250:
-        return dialect == TOrvConnectionDialect::Tn5250;
+        return dialect == ConnectionDialect::Tn5250;
     case ConnectionKeyScope::Both:
         break;
     }
     return true;
 }
 
-bool Trimmed(ConnectionKeyTrim trim, TOrvConnectionDialect dialect) {
+bool Trimmed(ConnectionKeyTrim trim, ConnectionDialect dialect) {
     return trim == ConnectionKeyTrim::Always ||
-           (trim == ConnectionKeyTrim::In3270 && dialect == TOrvConnectionDialect::Tn3270);
+           (trim == ConnectionKeyTrim::In3270 && dialect == ConnectionDialect::Tn3270);
 }
 
 std::vector<std::string_view> Segments(std::string_view text) {
@@ -74,7 +74,7 @@ std::string MapPasswordValues(std::string_view text, const std::function<std::st
 
 }  // namespace
 
-const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, TOrvConnectionDialect dialect) {
+const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, ConnectionDialect dialect) {
     for (const ConnectionKeyRow& row : kConnectionKeys) {
         if (!InDialect(row.scope, dialect) || segment.size() < row.text.size()) continue;
         if (EqualsIgnoringCase(segment.substr(0, row.text.size()), row.text)) return &row;
@@ -82,7 +82,7 @@ const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, TOrvConnect
     return nullptr;
 }
 
-ParsedConnectionString ParseConnectionString(std::string_view text, TOrvConnectionDialect dialect) {
+ParsedConnectionString ParseConnectionString(std::string_view text, ConnectionDialect dialect) {
     ParsedConnectionString parsed;
     const std::vector<std::string_view> segments = Segments(text);
     parsed.host = std::string(segments.front());

@@ -18,7 +18,7 @@
 namespace orv {
 
 // The two display sessions read a few keys differently and know a few of their own.
-enum class TOrvConnectionDialect : std::uint8_t { Tn3270, Tn5250 };
+enum class ConnectionDialect : std::uint8_t { Tn3270, Tn5250 };
 
 enum class ConnectionKey : std::uint8_t {
     Tbl,
@@ -129,10 +129,10 @@ struct ParsedConnectionString {
     std::vector<ConnectionPair> pairs;  // in the order of the text
 };
 
-ParsedConnectionString ParseConnectionString(std::string_view text, TOrvConnectionDialect dialect);
+ParsedConnectionString ParseConnectionString(std::string_view text, ConnectionDialect dialect);
 
 // The row of a segment's key in the dialect; null when the segment starts with none.
-const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, TOrvConnectionDialect dialect);
+const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, ConnectionDialect dialect);
 
 // The text as a profile store keeps it: the values of "PWD=" and "GWPWD=" pairs protected
 // (PasswordProtection.h), everything else byte for byte as given. Empty values stay empty.

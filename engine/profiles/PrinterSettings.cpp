@@ -16,19 +16,19 @@ bool Flag(const XmlNode& printer, const ProfileAttribute& attribute) {
     return ReadProfileAttribute(printer, attribute).Bool();
 }
 
-TOrvFormFeed FormFeedFromText(const std::string& text) {
-    if (EqualsIgnoringCase(text, "A")) return TOrvFormFeed::ffAutoCut;
-    if (EqualsIgnoringCase(text, "C")) return TOrvFormFeed::ffContinuous;
-    return TOrvFormFeed::ffCut;
+OrvFormFeed FormFeedFromText(const std::string& text) {
+    if (EqualsIgnoringCase(text, "A")) return OrvFormFeed::ffAutoCut;
+    if (EqualsIgnoringCase(text, "C")) return OrvFormFeed::ffContinuous;
+    return OrvFormFeed::ffCut;
 }
 
-std::string FormFeedText(TOrvFormFeed formFeed) {
+std::string FormFeedText(OrvFormFeed formFeed) {
     switch (formFeed) {
-    case TOrvFormFeed::ffContinuous:
+    case OrvFormFeed::ffContinuous:
         return "C";
-    case TOrvFormFeed::ffCut:
+    case OrvFormFeed::ffCut:
         return "U";
-    case TOrvFormFeed::ffAutoCut:
+    case OrvFormFeed::ffAutoCut:
         break;
     }
     return "A";  // the default: left out by its write rule
@@ -36,11 +36,11 @@ std::string FormFeedText(TOrvFormFeed formFeed) {
 
 }  // namespace
 
-void LoadPrinterFromXml(const TXMLConnectionType& connection, TOrvPrinterKind kind, TOrvPrinterSettings& settings) {
+void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, PrinterSettings& settings) {
     const TXMLPrinterType printer = connection.Printer();
     settings.PrintToFolder = Flag(printer, P::kPrintToFolder);
     settings.Folder = Text(printer, P::kFolder);
-    if (kind == TOrvPrinterKind::Tn3287) {
+    if (kind == PrinterKind::Tn3287) {
         settings.AttachMode = Flag(printer, P::kAssociate) ? TOrvAttachMode::amAssociate : TOrvAttachMode::amDirect;
         return;
     }
@@ -59,13 +59,13 @@ void LoadPrinterFromXml(const TXMLConnectionType& connection, TOrvPrinterKind ki
     settings.Ascii889 = Flag(printer, P::kAscii889);
 }
 
-void SavePrinterToXml(TXMLConnectionType& connection, TOrvPrinterKind kind, const TOrvPrinterSettings& settings,
+void SavePrinterToXml(TXMLConnectionType& connection, PrinterKind kind, const PrinterSettings& settings,
                       const std::string& deviceName) {
     TXMLPrinterType printer = connection.Printer();
     WriteProfileAttribute(printer, P::kDeviceName, deviceName);
     WriteProfileAttribute(printer, P::kPrintToFolder, settings.PrintToFolder);
     WriteProfileAttribute(printer, P::kFolder, settings.Folder);
-    if (kind == TOrvPrinterKind::Tn3287) {
+    if (kind == PrinterKind::Tn3287) {
         WriteProfileAttribute(printer, P::kAssociate, settings.AttachMode == TOrvAttachMode::amAssociate);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The printer sessions' own part of the session profile: the Printer element of the
 // Connection document, read into and written from one settings object. The 3287 and 3812
-// sessions keep a TOrvPrinterSettings and call these after the Telnet part.
+// sessions keep a PrinterSettings and call these after the Telnet part.
 #include <cstdint>
 #include <string>
 
@@ -10,10 +10,10 @@
 namespace orv {
 
 enum class TOrvAttachMode : std::uint8_t { amDirect, amAssociate };
-enum class TOrvFormFeed : std::uint8_t { ffAutoCut, ffContinuous, ffCut };
-enum class TOrvPrinterKind : std::uint8_t { Tn3287, Tn3812 };
+enum class OrvFormFeed : std::uint8_t { ffAutoCut, ffContinuous, ffCut };
+enum class PrinterKind : std::uint8_t { Tn3287, Tn3812 };
 
-struct TOrvPrinterSettings {
+struct PrinterSettings {
     bool PrintToFolder = false;
     std::string Folder;
     TOrvAttachMode AttachMode = TOrvAttachMode::amDirect;  // 3287
@@ -21,7 +21,7 @@ struct TOrvPrinterSettings {
     std::string MsgQueueName = "QSYSOPR";
     std::string MsgQueueLib = "*LIBL";
     std::string HostFont = "11";
-    TOrvFormFeed FormFeed = TOrvFormFeed::ffAutoCut;
+    OrvFormFeed FormFeed = OrvFormFeed::ffAutoCut;
     bool IBMTransform = false;
     // Read and written only with IBMTransform on.
     std::string Model = "*NONE";
@@ -32,15 +32,15 @@ struct TOrvPrinterSettings {
     std::string WSCSTLib;
     bool Ascii889 = false;
 
-    bool operator==(const TOrvPrinterSettings&) const = default;
+    bool operator==(const PrinterSettings&) const = default;
 };
 
 // Reads the Printer attributes the kind uses; missing ones give their defaults. The
 // transform settings keep their values when IBMTransform reads false.
-void LoadPrinterFromXml(const TXMLConnectionType& connection, TOrvPrinterKind kind, TOrvPrinterSettings& settings);
+void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, PrinterSettings& settings);
 // Writes the Printer attributes the kind uses, each under its write rule; deviceName is
 // the session's DeviceName (written when not empty).
-void SavePrinterToXml(TXMLConnectionType& connection, TOrvPrinterKind kind, const TOrvPrinterSettings& settings,
+void SavePrinterToXml(TXMLConnectionType& connection, PrinterKind kind, const PrinterSettings& settings,
                       const std::string& deviceName);
 
 }  // namespace orv

@@ -9,14 +9,14 @@ namespace orv {
 
 inline constexpr const char* kXmlVirtualType = "XMLVirtual";
 
-struct TOrvXmlVirtualSettings {
+struct XmlVirtualSettings {
     std::string StartFilename;
 
-    bool operator==(const TOrvXmlVirtualSettings&) const = default;
+    bool operator==(const XmlVirtualSettings&) const = default;
 };
 
 // A missing Address gives the empty start file.
-void LoadXmlVirtualFromXml(const TXMLConnectionType& connection, TOrvXmlVirtualSettings& settings);
-void SaveXmlVirtualToXml(TXMLConnectionType& connection, const TOrvXmlVirtualSettings& settings);
+void LoadXmlVirtualFromXml(const TXMLConnectionType& connection, XmlVirtualSettings& settings);
+void SaveXmlVirtualToXml(TXMLConnectionType& connection, const XmlVirtualSettings& settings);
 
 }  // namespace orv

@@ -77,7 +77,7 @@ std::uint8_t ValidThreadMode(std::uint32_t mode) {
 int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
-TOrvFieldClass JoinClassOf(const TOrvField& field) {
+OrvFieldClass JoinClassOf(const TOrvField& field) {
     // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
     static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
     const std::type_info& type = typeid(field);
@@ -400,7 +400,7 @@ void TOrvComApi::SetStoredScreenSize(std::int32_t rows, std::int32_t cols) {
     m_cols = cols;
 }
 
-std::span<std::uint8_t, TOrvComApi::kScreenCells> TOrvComApi::ScreenPlane(TOrvScreenPlane plane) {
+std::span<std::uint8_t, TOrvComApi::kScreenCells> TOrvComApi::ScreenPlane(ScreenPlaneKind plane) {
     return m_planes.at(static_cast<std::size_t>(plane));
 }
 
@@ -428,7 +428,7 @@ void TOrvComApi::Notification(Component& component, Operation operation) {
 // ---- Subscribers ----
 
 void TOrvComApi::AddNotification(Component* subscriber, std::uint8_t code, std::uint32_t threadMode,
-                                 std::int32_t priority, bool synchronous, TOrvNotifyMethod handler) {
+                                 std::int32_t priority, bool synchronous, OrvNotifyMethod handler) {
     if (subscriber) {
         FreeNotification(*subscriber);
         subscriber->FreeNotification(*this);
@@ -446,7 +446,7 @@ void TOrvComApi::AddNotification(Component* subscriber, std::uint8_t code, std::
     m_notifications.insert(before, std::move(entry));
 }
 
-void TOrvComApi::RemoveNotification(std::uint8_t code, const TOrvNotifyMethod& handler) {
+void TOrvComApi::RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler) {
     code &= kCodeMask;
     std::scoped_lock lock(m_subscriptionLock);
     for (auto i = m_notifications.size(); i-- > 0;) {
@@ -561,7 +561,7 @@ bool TOrvComApi::RunSubscribers(std::uint8_t code) {
 
     std::shared_ptr<TOrvNotification> current;
     for (;;) {
-        TOrvNotifyEvent call;
+        OrvNotifyEvent call;
         bool synchronous = false;
         {
             std::scoped_lock lock(m_subscriptionLock);
@@ -602,7 +602,7 @@ bool TOrvComApi::RunSubscribers(std::uint8_t code) {
     }
 }
 
-const TOrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
+const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
     switch (code) {
     case ceSessionConnected: return &OnConnect;
     case ceSessionConnectFail: return &OnConnectionFail;
@@ -615,7 +615,7 @@ const TOrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
     }
 }
 
-bool TOrvComApi::RunHandler(const TOrvNotifyEvent& handler) {
+bool TOrvComApi::RunHandler(const OrvNotifyEvent& handler) {
     if (m_beingDestroyed) return false;
     bool ran = true;
     const auto run = [&] {
@@ -637,11 +637,11 @@ bool TOrvComApi::RunHandler(const TOrvNotifyEvent& handler) {
     return ran;
 }
 
-void TOrvComApi::SyncCall(const TOrvNotifyEvent& handler) {
+void TOrvComApi::SyncCall(const OrvNotifyEvent& handler) {
     if (handler) RunHandler(handler);
 }
 
-void TOrvComApi::AsyncCall(const TOrvNotifyEvent& handler) {
+void TOrvComApi::AsyncCall(const OrvNotifyEvent& handler) {
     if (m_beingDestroyed || !handler) return;
     if (!m_synchronizeEvents || !Dispatcher::HasMainThread()) {
         try {
@@ -735,7 +735,7 @@ void TOrvComApi::UpdateFields() {
     const auto fields = info->Fields();
     if (!IsConnected()) fields->Clear();
     BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(),
-                    m_planes[static_cast<std::size_t>(TOrvScreenPlane::Flags)][0]);
+                    m_planes[static_cast<std::size_t>(ScreenPlaneKind::Flags)][0]);
     JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields());
     ApplyHotspots(fields);
 }
@@ -871,7 +871,7 @@ void TOrvComApi::SplitFields(const THostFields& fields, THostFields& splitList, 
     splitEditList.RemoveAll();
     splitList.CopyFrom(&fields);
     if (splitList.Count() == 0) return;
-    const TOrvFieldClass fieldClass = splitList.Items(0)->FieldClass();
+    const OrvFieldClass fieldClass = splitList.Items(0)->FieldClass();
     const int cols = splitList.Cols();
     const int rows = splitList.Rows();
     for (int i = 0; i < splitList.Count(); ++i) {

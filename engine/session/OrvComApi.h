@@ -69,10 +69,10 @@ struct TOrvHostInfo {
 // Receives file-transfer data: the bytes from the start of the transfer's structured field to
 // the end of the host record, the reply length (in: that field's length; out: the reply's
 // length, 0 for none) and the reply buffer.
-using TOrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
+using OrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
 
 // The session's own copy of the screen, filled by the session classes at each rebuild.
-enum class TOrvScreenPlane : std::uint8_t {
+enum class ScreenPlaneKind : std::uint8_t {
     Chars,      // the characters
     Flags,      // 1 at each position that carries a field attribute
     CellAttrs,  // one attribute byte per cell
@@ -138,8 +138,8 @@ public:
     virtual std::int32_t GetFtBufferSize() const { return m_ftBufferSize; }
     // Outside kMinFtBufferSize..kMaxFtBufferSize raises EOrvException "Value out of range".
     virtual void SetFtBufferSize(std::int32_t value);
-    virtual TOrvFtHandler GetFtHandler() const { return m_ftHandler; }
-    virtual void SetFtHandler(TOrvFtHandler handler) { m_ftHandler = std::move(handler); }
+    virtual OrvFtHandler GetFtHandler() const { return m_ftHandler; }
+    virtual void SetFtHandler(OrvFtHandler handler) { m_ftHandler = std::move(handler); }
     // One screen row without attributes, read under the screen lock.
     virtual std::string GetScreenRow(int row);
     virtual void SetLastErrMsg(const std::string& text);
@@ -211,10 +211,10 @@ public:
     virtual void ScreenChanged(bool rebuild);
     // Runs handler with this session as sender: on the main thread, waiting for it, when
     // SynchronizeEvents is on and the caller is another thread; else directly. Never throws.
-    virtual void SyncCall(const TOrvNotifyEvent& handler);
+    virtual void SyncCall(const OrvNotifyEvent& handler);
     // As SyncCall, but queues the call without waiting. A session destroyed before the queued
     // call runs is not called.
-    virtual void AsyncCall(const TOrvNotifyEvent& handler);
+    virtual void AsyncCall(const OrvNotifyEvent& handler);
 
     // ---- Keys and connection ----
     // Types a key string: runs of text into the fields from the cursor field on, tokens in
@@ -256,9 +256,9 @@ public:
     // go; the subscriber's entries go with it. A thread mode other than 0 or one bit of a byte
     // is stored as 0. Only the low seven bits of code name the notification.
     void AddNotification(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
-                         bool synchronous, TOrvNotifyMethod handler);
+                         bool synchronous, OrvNotifyMethod handler);
     // Removes the most recent entry of that code and handler; nothing when there is none.
-    void RemoveNotification(std::uint8_t code, const TOrvNotifyMethod& handler);
+    void RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler);
     // Forgets the component in the list of subscribed components; its entries stay.
     void RemoveSubscriber(Component& subscriber);
     // The entries in dispatch order, dead ones left out (a copy).
@@ -275,14 +275,14 @@ public:
 
     // Published handlers, run after the subscribers of their code. Set them before the session
     // raises notifications. OnSendAid is called by the session classes when they send an AID.
-    TOrvNotifyEvent OnConnect;
-    TOrvNotifyEvent OnConnectionFail;
-    TOrvNotifyEvent OnDisconnect;
-    TOrvNotifyEvent OnSessionState;
-    TOrvNotifyEvent OnScreenChange;
-    TOrvNotifyEvent OnSystemLock;
-    TOrvNotifyEvent OnSystemUnLock;
-    TOrvNotifyEvent OnSendAid;
+    OrvNotifyEvent OnConnect;
+    OrvNotifyEvent OnConnectionFail;
+    OrvNotifyEvent OnDisconnect;
+    OrvNotifyEvent OnSessionState;
+    OrvNotifyEvent OnScreenChange;
+    OrvNotifyEvent OnSystemLock;
+    OrvNotifyEvent OnSystemUnLock;
+    OrvNotifyEvent OnSendAid;
 
     // ---- Links (owning thread) ----
     // Binds a trace component (std::invalid_argument unless it is a component); writes the
@@ -435,7 +435,7 @@ protected:
     void SetStoredScreenSize(std::int32_t rows, std::int32_t cols);
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index);
-    std::span<std::uint8_t, kScreenCells> ScreenPlane(TOrvScreenPlane plane);
+    std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane);
 
     // The session's own log files while Debug is on; null closes them.
     void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data);
@@ -450,10 +450,10 @@ protected:
 private:
     std::shared_ptr<IOrvFieldsInfo> NewestInfo() const;
     std::shared_ptr<IOrvFieldsInfo> SelectedInfo() const;
-    bool RunHandler(const TOrvNotifyEvent& handler);
+    bool RunHandler(const OrvNotifyEvent& handler);
     bool RunSubscribers(std::uint8_t code);
     void Bookkeeping(std::uint8_t code);
-    const TOrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
+    const OrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
     void DropSubscriber(Component& subscriber);
     void ApplyHotspots(const std::shared_ptr<THostFields>& fields);
     void HandOffHotspots(const std::shared_ptr<THostFields>& fields);
@@ -501,7 +501,7 @@ private:
     std::string m_inputCodePage;
     std::string m_outputCodePage;
     std::int32_t m_ftBufferSize = 8192;
-    TOrvFtHandler m_ftHandler;
+    OrvFtHandler m_ftHandler;
     mutable std::mutex m_errorLock;
     std::string m_lastErrMsg;
     std::atomic<bool> m_excludeEmptyFields{false};

@@ -19,7 +19,7 @@ TOrvEvMgr::~TOrvEvMgr() {
 }
 
 void TOrvEvMgr::AddEvent(const Component* control, int eventId, int priority, bool synchronized,
-                         TOrvEvHandler handler) {
+                         OrvEvHandler handler) {
     auto entry = std::make_shared<TOrvGralEvent>(TOrvGralEvent{eventId, std::move(handler), synchronized, priority});
     std::scoped_lock lock(m_lock);
     if (synchronized) SetSynchronized(true);
@@ -31,7 +31,7 @@ void TOrvEvMgr::AddEvent(const Component* control, int eventId, int priority, bo
     m_events.insert(before, std::move(entry));
 }
 
-void TOrvEvMgr::RemoveEvent(int eventId, const TOrvEvHandler& handler) {
+void TOrvEvMgr::RemoveEvent(int eventId, const OrvEvHandler& handler) {
     std::scoped_lock lock(m_lock);
     const auto it = std::find_if(m_events.begin(), m_events.end(), [&](const EntryPtr& e) {
         return e->EventId == eventId && e->Handler && e->Handler == handler;
@@ -45,7 +45,7 @@ void TOrvEvMgr::RemoveControl(const Component* control) {
     if (it != m_controls.end()) m_controls.erase(it);
 }
 
-void TOrvEvMgr::FireEvent(const TOrvEvSender& sender, int eventId) {
+void TOrvEvMgr::FireEvent(const OrvEvSender& sender, int eventId) {
     if (m_destroying.load()) return;
     try {
         for (const EntryPtr& entry : TakeWalk(eventId)) CallEntry(entry, sender);
@@ -56,7 +56,7 @@ void TOrvEvMgr::FireEvent(const TOrvEvSender& sender, int eventId) {
 
 void TOrvEvMgr::SetSynchronized(bool value) { m_synchronized = value; }
 
-void TOrvEvMgr::CallSynchronized(const TOrvEvHandler& handler, const TOrvEvSender& sender) {
+void TOrvEvMgr::CallSynchronized(const OrvEvHandler& handler, const OrvEvSender& sender) {
     if (m_destroying.load()) return;
     if (!m_synchronized.load()) {
         handler(sender);
@@ -85,12 +85,12 @@ std::vector<TOrvEvMgr::EntryPtr> TOrvEvMgr::TakeWalk(int eventId) {
     return walk;
 }
 
-TOrvEvHandler TOrvEvMgr::HandlerOf(const TOrvGralEvent& entry) const {
+OrvEvHandler TOrvEvMgr::HandlerOf(const TOrvGralEvent& entry) const {
     std::scoped_lock lock(m_lock);
     return entry.Handler;
 }
 
-void TOrvEvMgr::CallEntry(const EntryPtr& entry, const TOrvEvSender& sender) {
+void TOrvEvMgr::CallEntry(const EntryPtr& entry, const OrvEvSender& sender) {
     if (!entry->Synchronized || !m_synchronized.load()) {
         // Read now, not when the walk started: an earlier handler may have removed this one.
         HandlerOf(*entry)(sender);

@@ -31,13 +31,13 @@ namespace orv {
 
 // The sender of a message; what it holds is fixed by the message identifier (a pointer to the
 // record, the frame, ...). Empty stands for no sender. Borrowed for the duration of the call.
-using TOrvEvSender = std::any;
-using TOrvEvHandler = MethodRef<const TOrvEvSender&>;
+using OrvEvSender = std::any;
+using OrvEvHandler = MethodRef<const OrvEvSender&>;
 
 // One subscription.
 struct TOrvGralEvent {
     int EventId = 0;
-    TOrvEvHandler Handler;  // cleared: removed, deleted by the next FireEvent of EventId
+    OrvEvHandler Handler;  // cleared: removed, deleted by the next FireEvent of EventId
     bool Synchronized = false;
     int Priority = 0;
 };
@@ -50,9 +50,9 @@ public:
     // Subscribes handler to eventId. A synchronised subscription turns the synchronised flag
     // on. control (may be null) is recorded once among the subscribing controls; it is only an
     // identity and is never used.
-    void AddEvent(const Component* control, int eventId, int priority, bool synchronized, TOrvEvHandler handler);
+    void AddEvent(const Component* control, int eventId, int priority, bool synchronized, OrvEvHandler handler);
     // Clears the first subscription of eventId with that handler (same object and member).
-    void RemoveEvent(int eventId, const TOrvEvHandler& handler);
+    void RemoveEvent(int eventId, const OrvEvHandler& handler);
     // Forgets control among the subscribing controls; its subscriptions stay (the subscriber
     // removes each with RemoveEvent).
     void RemoveControl(const Component* control);
@@ -60,7 +60,7 @@ public:
     // Calls the handlers of eventId in order with sender. An exception of a handler, also one
     // carried back from the main thread, ends the walk and goes no further. Does nothing once
     // the manager is being destroyed.
-    void FireEvent(const TOrvEvSender& sender, int eventId);
+    void FireEvent(const OrvEvSender& sender, int eventId);
 
     // With the synchronised flag on, handlers marked synchronised run on the main thread.
     void SetSynchronized(bool value);
@@ -69,7 +69,7 @@ public:
     // Runs handler with sender: on the main thread when the synchronised flag is on, else in
     // the caller. An exception the handler raises is raised again in the caller. Does nothing
     // once the manager is being destroyed.
-    void CallSynchronized(const TOrvEvHandler& handler, const TOrvEvSender& sender);
+    void CallSynchronized(const OrvEvHandler& handler, const OrvEvSender& sender);
 
     // Subscriptions, removed ones not yet deleted included.
     int Count() const;
@@ -80,8 +80,8 @@ private:
 
     // Deletes the removed subscriptions of eventId and returns the live ones, in order.
     std::vector<EntryPtr> TakeWalk(int eventId);
-    TOrvEvHandler HandlerOf(const TOrvGralEvent& entry) const;
-    void CallEntry(const EntryPtr& entry, const TOrvEvSender& sender);
+    OrvEvHandler HandlerOf(const TOrvGralEvent& entry) const;
+    void CallEntry(const EntryPtr& entry, const OrvEvSender& sender);
 
     mutable RecursiveLock m_lock;  // guards m_events, m_controls and every entry's Handler
     std::vector<EntryPtr> m_events;  // in dispatch order; shared with walks in progress

@@ -12,16 +12,16 @@ class Component;
 class TOrvComApi;
 
 // A handler called with the session as its sender.
-using TOrvNotifyEvent = std::function<void(TOrvComApi& sender)>;
+using OrvNotifyEvent = std::function<void(TOrvComApi& sender)>;
 
 // A notify method bound to its object. Two are equal when they name the same method of the
 // same object, so a subscriber can remove exactly the entry it added.
-class TOrvNotifyMethod final {
+class OrvNotifyMethod final {
 public:
-    TOrvNotifyMethod() = default;
+    OrvNotifyMethod() = default;
 
     template <class T>
-    TOrvNotifyMethod(T* object, void (T::*method)(TOrvComApi& sender))
+    OrvNotifyMethod(T* object, void (T::*method)(TOrvComApi& sender))
         : m_object(object), m_type(&typeid(T)), m_call([object, method](TOrvComApi& sender) { (object->*method)(sender); }) {
         static_assert(sizeof(method) <= sizeof(m_method), "member pointers fit the identity bytes");
         std::memcpy(m_method.data(), &method, sizeof(method));
@@ -30,9 +30,9 @@ public:
     // False for a cleared handler.
     explicit operator bool() const { return static_cast<bool>(m_call); }
     void operator()(TOrvComApi& sender) const { m_call(sender); }
-    const TOrvNotifyEvent& Call() const { return m_call; }
+    const OrvNotifyEvent& Call() const { return m_call; }
 
-    friend bool operator==(const TOrvNotifyMethod& a, const TOrvNotifyMethod& b) {
+    friend bool operator==(const OrvNotifyMethod& a, const OrvNotifyMethod& b) {
         const bool sameType = a.m_type == b.m_type || (a.m_type && b.m_type && *a.m_type == *b.m_type);
         return a.m_object == b.m_object && sameType && a.m_method == b.m_method;
     }
@@ -41,13 +41,13 @@ private:
     const void* m_object = nullptr;
     const std::type_info* m_type = nullptr;
     std::array<unsigned char, 2 * sizeof(void*)> m_method{};
-    TOrvNotifyEvent m_call;
+    OrvNotifyEvent m_call;
 };
 
 struct TOrvNotification {
     std::uint8_t Code = 0;
     // A cleared handler marks a dead entry; the next dispatch of its code that passes it drops it.
-    TOrvNotifyMethod Handler;
+    OrvNotifyMethod Handler;
     // Run through the session's SyncCall.
     bool Synchronous = false;
     std::int32_t Priority = 0;  // higher runs earlier

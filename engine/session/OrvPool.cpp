@@ -117,11 +117,11 @@ void TObjectPool::ReleaseAll() {
     }
 }
 
-TPoolAcquired TObjectPool::AcquireOrAdd(std::string_view key, const std::function<TPoolNewSession()>& make) {
+PoolAcquired TObjectPool::AcquireOrAdd(std::string_view key, const std::function<PoolNewSession()>& make) {
     std::scoped_lock lock(m_lock);
     if (Component* found = AcquireLocked(key)) return {found, false};
     if (m_size > 0 && static_cast<int>(m_inUse.size() + m_free.size()) >= m_size) return {};
-    TPoolNewSession made = make();
+    PoolNewSession made = make();
     if (!made.Session) return {};
     return {Add(std::move(made.Session), std::move(made.Key)), true};
 }

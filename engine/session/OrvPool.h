@@ -32,13 +32,13 @@ struct TPoolEntry {
 };
 
 // What AcquireOrAdd gave: the session (null when none) and whether it was made for this call.
-struct TPoolAcquired {
+struct PoolAcquired {
     Component* Session = nullptr;
     bool Made = false;
 };
 
 // A new session for AcquireOrAdd, with the key to add it under.
-struct TPoolNewSession {
+struct PoolNewSession {
     std::unique_ptr<Component> Session;
     std::string Key;
 };
@@ -77,7 +77,7 @@ public:
     // is added in use under the key it gives. All of it under the pool's lock, so concurrent
     // callers neither overfill the pool nor make two sessions where one would be shared; make
     // must therefore not use this pool.
-    TPoolAcquired AcquireOrAdd(std::string_view key, const std::function<TPoolNewSession()>& make);
+    PoolAcquired AcquireOrAdd(std::string_view key, const std::function<PoolNewSession()>& make);
 
     int AcquiredCount() const;
     int ReleasedCount() const;

@@ -58,7 +58,7 @@ class TOrvStream;
 class TThSocketRead;
 
 // The remote-agent settings: kept and stored in the profile only.
-struct TOrvQelmSettings {
+struct QelmAgentSettings {
     bool IsQelmClient = false;
     std::string QelmAgentID;
     std::string QelmAgentName;
@@ -82,8 +82,8 @@ public:
 
     // A form that runs on the main thread while the reader waits: the certificate form
     // (true: proceed) and the client-key password form (none: cancelled).
-    using TCertificateForm = std::function<bool(TOrvTelnet& session)>;
-    using TPasswordForm = std::function<std::optional<std::string>(TOrvTelnet& session)>;
+    using CertificateForm = std::function<bool(TOrvTelnet& session)>;
+    using PasswordForm = std::function<std::optional<std::string>(TOrvTelnet& session)>;
 
     explicit TOrvTelnet(Component* owner = nullptr);
     ~TOrvTelnet() override;
@@ -169,8 +169,8 @@ public:
     // The keyboard map's name: the base's KbdProfile text.
     std::string KeyboardMapName() const { return KbdProfile(); }
     void SetKeyboardMapName(const std::string& name) { SetKbdProfile(name); }
-    const TOrvQelmSettings& QelmSettings() const { return m_qelm; }
-    void SetQelmSettings(TOrvQelmSettings settings) { m_qelm = std::move(settings); }
+    const QelmAgentSettings& QelmSettings() const { return m_qelm; }
+    void SetQelmSettings(QelmAgentSettings settings) { m_qelm = std::move(settings); }
 
     // TLS.
     bool SSL() const { return m_ssl; }
@@ -202,8 +202,8 @@ public:
     std::string CipherText() const;
     // The forms the UI hooks in; without them the decisions are those of
     // HeadlessTlsClientHost (a fault not accepted refuses; no password is asked).
-    void SetCertificateForm(TCertificateForm form) { m_certificateForm = std::move(form); }
-    void SetPasswordForm(TPasswordForm form) { m_passwordForm = std::move(form); }
+    void SetCertificateForm(CertificateForm form) { m_certificateForm = std::move(form); }
+    void SetPasswordForm(PasswordForm form) { m_passwordForm = std::move(form); }
 
     // SOCKS (the COM layer fills it; version svNoSocks: direct).
     SocksInfo& GetSocksInfo() { return m_socks; }
@@ -358,8 +358,8 @@ protected:
     // resets the settings the string carries to their defaults and applies the pairs from
     // left to right; an unknown "TRM=" name raises from SetTerminalTypeName, the pairs
     // before it applied. BuildConnectionString makes the text from the settings.
-    void ApplyConnectionString(const std::string& text, TOrvConnectionDialect dialect);
-    std::string BuildConnectionString(TOrvConnectionDialect dialect);
+    void ApplyConnectionString(const std::string& text, ConnectionDialect dialect);
+    std::string BuildConnectionString(ConnectionDialect dialect);
 
     // The Display attributes both display sessions carry (device name, suffix kind, HLLAPI
     // short names, last LU name) and Host Dump as Debug; the sessions call them after the
@@ -405,8 +405,8 @@ private:
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
 
     // Connection string and profile.
-    void ResetConnectionDefaults(TOrvConnectionDialect dialect);
-    void ApplyConnectionPair(const ConnectionPair& pair, TOrvConnectionDialect dialect);
+    void ResetConnectionDefaults(ConnectionDialect dialect);
+    void ApplyConnectionPair(const ConnectionPair& pair, ConnectionDialect dialect);
     void ApplySslPair(const ConnectionPair& pair);
     void LoadTlsFromXml(const TXMLConnectionType& connection);
     void LoadHostFromXml(const TXMLConnectionType& connection);
@@ -455,7 +455,7 @@ private:
     mutable std::mutex m_locationLock;
     std::string m_location;
     std::string m_conversionTable;
-    TOrvQelmSettings m_qelm;
+    QelmAgentSettings m_qelm;
     bool m_ssl = false;
     TlsSettings m_tls;
     SocksInfo m_socks;
@@ -463,8 +463,8 @@ private:
     std::string m_gatewayUserName;
     std::string m_gatewayPassword;
     bool m_gatewayEnabled = false;
-    TCertificateForm m_certificateForm;
-    TPasswordForm m_passwordForm;
+    CertificateForm m_certificateForm;
+    PasswordForm m_passwordForm;
     const int m_sessionNumber;
 
     // TLS results of the last connect.

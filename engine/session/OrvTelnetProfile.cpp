@@ -45,22 +45,22 @@ constexpr std::array<ProfileAttribute, kSSLVerifyFlagCount> kFlagAttributes{
 
 struct SocksVersionName {
     std::string_view text;
-    TSocksVersion version;
+    SocksVersion version;
 };
 constexpr std::array<SocksVersionName, 3> kSocksVersions{{
-    {"svSocks4", TSocksVersion::svSocks4},
-    {"svSocks4A", TSocksVersion::svSocks4A},
-    {"svSocks5", TSocksVersion::svSocks5},
+    {"svSocks4", SocksVersion::svSocks4},
+    {"svSocks4A", SocksVersion::svSocks4A},
+    {"svSocks5", SocksVersion::svSocks5},
 }};
 
-TSocksVersion SocksVersionFromText(std::string_view text) {
+SocksVersion SocksVersionFromText(std::string_view text) {
     for (const SocksVersionName& name : kSocksVersions) {
         if (EqualsIgnoringCase(name.text, text)) return name.version;
     }
-    return TSocksVersion::svNoSocks;
+    return SocksVersion::svNoSocks;
 }
 
-std::string_view SocksVersionText(TSocksVersion version) {
+std::string_view SocksVersionText(SocksVersion version) {
     for (const SocksVersionName& name : kSocksVersions) {
         if (name.version == version) return name.text;
     }
@@ -79,7 +79,7 @@ bool Flag(const XmlNode& element, const ProfileAttribute& attribute) {
 
 // ---- Connection string ----
 
-void TOrvTelnet::ApplyConnectionString(const std::string& text, TOrvConnectionDialect dialect) {
+void TOrvTelnet::ApplyConnectionString(const std::string& text, ConnectionDialect dialect) {
     TOrvComApi::SetConnectionString(text);
     ResetConnectionDefaults(dialect);
     SetWrapperList({});
@@ -90,7 +90,7 @@ void TOrvTelnet::ApplyConnectionString(const std::string& text, TOrvConnectionDi
     for (const ConnectionPair& pair : parsed.pairs) ApplyConnectionPair(pair, dialect);
 }
 
-void TOrvTelnet::ResetConnectionDefaults(TOrvConnectionDialect dialect) {
+void TOrvTelnet::ResetConnectionDefaults(ConnectionDialect dialect) {
     SetPort(kTelnetPort);
     SetDeviceName({});
     SetSuffixType(TOrvUniqueType::utNone);
@@ -105,7 +105,7 @@ void TOrvTelnet::ResetConnectionDefaults(TOrvConnectionDialect dialect) {
     SetKbdProfile({});
     SetAutoConnect("0");
     SetSSL(false);
-    if (dialect != TOrvConnectionDialect::Tn5250) return;
+    if (dialect != ConnectionDialect::Tn5250) return;
     SetUserId({});
     SetPassword({});
     SetGatewayIP({});
@@ -113,7 +113,7 @@ void TOrvTelnet::ResetConnectionDefaults(TOrvConnectionDialect dialect) {
     SetReplInvalidCharWithNull(false);
 }
 
-void TOrvTelnet::ApplyConnectionPair(const ConnectionPair& pair, TOrvConnectionDialect dialect) {
+void TOrvTelnet::ApplyConnectionPair(const ConnectionPair& pair, ConnectionDialect dialect) {
     const std::string& v = pair.value;
     switch (pair.key) {
     case ConnectionKey::Tbl: SetConversionTable(v); break;
@@ -135,7 +135,7 @@ void TOrvTelnet::ApplyConnectionPair(const ConnectionPair& pair, TOrvConnectionD
     case ConnectionKey::HllApiShortName: SetHllApiPreferredShortName(v.empty() ? 'A' : v.front()); break;
     case ConnectionKey::Ext:
         // The 3270 session only turns it off: it starts on.
-        if (dialect == TOrvConnectionDialect::Tn5250) SetExtended(EqualsIgnoringCase(v, "Y"));
+        if (dialect == ConnectionDialect::Tn5250) SetExtended(EqualsIgnoringCase(v, "Y"));
         else if (!EqualsIgnoringCase(v, "Y")) SetExtended(false);
         break;
     case ConnectionKey::Gwe: SetGatewayEnabled(v == "1"); break;
@@ -183,8 +183,8 @@ void TOrvTelnet::ApplySslPair(const ConnectionPair& pair) {
     }
 }
 
-std::string TOrvTelnet::BuildConnectionString(TOrvConnectionDialect dialect) {
-    const bool is5250 = dialect == TOrvConnectionDialect::Tn5250;
+std::string TOrvTelnet::BuildConnectionString(ConnectionDialect dialect) {
+    const bool is5250 = dialect == ConnectionDialect::Tn5250;
     std::string text = GetHost();
     const auto add = [&text](std::string_view key, std::string_view value) {
         text += ';';
@@ -273,7 +273,7 @@ void TOrvTelnet::LoadHostFromXml(const TXMLConnectionType& connection) {
     SetGatewayPassword(ReadProfileAttribute(host, HostAttributes::kGatewayPassword, GatewayPassword()).Text());
     // Read back for HTTP gateways too: their agent port lives here as well.
     SetGatewayPort(ReadProfileAttribute(host, HostAttributes::kGatewayPort).Text());
-    TOrvQelmSettings qelm;
+    QelmAgentSettings qelm;
     qelm.IsQelmClient = Flag(host, HostAttributes::kIsQelmClient);
     if (qelm.IsQelmClient) {
         qelm.QelmAgentID = Text(host, HostAttributes::kQelmAgentID);
@@ -291,7 +291,7 @@ void TOrvTelnet::LoadSocksFromXml(const TXMLConnectionType& connection) {
     const TXMLSocksType socks = connection.Socks();
     SocksInfo& info = GetSocksInfo();
     info.Version = SocksVersionFromText(socks.Version());
-    if (info.Version == TSocksVersion::svNoSocks) return;
+    if (info.Version == SocksVersion::svNoSocks) return;
     info.Host = socks.Host();
     try {
         info.Port = socks.Port();
@@ -301,12 +301,12 @@ void TOrvTelnet::LoadSocksFromXml(const TXMLConnectionType& connection) {
                                  std::to_string(info.Port) + " used");
     }
     if (socks.Authentication() == "saNoAuthentication") {
-        info.Authentication = TSocksAuthentication::saNoAuthentication;
+        info.Authentication = SocksAuthentication::saNoAuthentication;
         info.UserName.clear();
         info.Password.clear();
         return;
     }
-    info.Authentication = TSocksAuthentication::saUsernamePassword;
+    info.Authentication = SocksAuthentication::saUsernamePassword;
     info.UserName = socks.UserId();
     info.Password = Text(socks, SocksAttributes::kPassword);
 }
@@ -377,7 +377,7 @@ void TOrvTelnet::SaveHostToXml(TXMLConnectionType& connection) {
         WriteProfileAttribute(host, HostAttributes::kGatewayUserName, GatewayUserName());
         WriteProfileAttribute(host, HostAttributes::kGatewayPassword, GatewayPassword());
     }
-    const TOrvQelmSettings& qelm = QelmSettings();
+    const QelmAgentSettings& qelm = QelmSettings();
     WriteProfileAttribute(host, HostAttributes::kIsQelmClient, qelm.IsQelmClient);
     WriteProfileAttribute(host, HostAttributes::kQelmAgentID, qelm.IsQelmClient ? qelm.QelmAgentID : "");
     WriteProfileAttribute(host, HostAttributes::kQelmAgentName, qelm.IsQelmClient ? qelm.QelmAgentName : "");
@@ -390,12 +390,12 @@ void TOrvTelnet::SaveHostToXml(TXMLConnectionType& connection) {
 
 void TOrvTelnet::SaveSocksToXml(TXMLConnectionType& connection) {
     const SocksInfo& info = GetSocksInfo();
-    if (info.Version == TSocksVersion::svNoSocks) return;
+    if (info.Version == SocksVersion::svNoSocks) return;
     TXMLSocksType socks = connection.Socks();
     socks.SetVersion(SocksVersionText(info.Version));
     socks.SetHost(info.Host);
     socks.SetPort(info.Port);
-    const bool withUser = info.Authentication == TSocksAuthentication::saUsernamePassword;
+    const bool withUser = info.Authentication == SocksAuthentication::saUsernamePassword;
     socks.SetAuthentication(withUser ? "saUsernamePassword" : "saNoAuthentication");
     if (!withUser) return;
     socks.SetUserId(info.UserName);

@@ -63,11 +63,11 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-TRecordStatus TOrvStream::ProcessData() {
+RecordStatus TOrvStream::ProcessData() {
     const bool refused = m_recvRefused;
     m_recvRefused = false;
     m_recvCount = 0;
-    return refused ? TRecordStatus::Dropped : TRecordStatus::Applied;
+    return refused ? RecordStatus::Dropped : RecordStatus::Applied;
 }
 
 void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {

@@ -54,7 +54,7 @@ public:
     bool AddData(std::span<const std::uint8_t> bytes) override;
     // Empties the receive buffer; Dropped for a refused record. Subclasses apply the
     // record first and call this last.
-    TRecordStatus ProcessData() override;
+    RecordStatus ProcessData() override;
 
     // Clears the unprotected character cells from `from` to `to`.
     virtual void EraseUnprotected(int from, int to) = 0;

@@ -30,7 +30,7 @@ using EventHandler = std::function<void(NotificationCode code)>;
 // What became of one record handed to ProcessData. Host input never makes ProcessData
 // throw: a record that cannot be applied is reported here (and logged at level 1), and
 // whatever it changed before the fault stays.
-enum class TRecordStatus : std::uint8_t {
+enum class RecordStatus : std::uint8_t {
     Applied,
     Dropped,
 };
@@ -55,7 +55,7 @@ public:
     // Appends received bytes of the current record; false when the record was refused.
     virtual bool AddData(std::span<const std::uint8_t> bytes) = 0;
     // Applies the record collected so far and empties the receive buffer.
-    virtual TRecordStatus ProcessData() = 0;
+    virtual RecordStatus ProcessData() = 0;
 
     // Keeps the name and loads that custom translation file into both tables (see
     // LoadCodePageFile); false, with the tables unchanged, when there is no such file.

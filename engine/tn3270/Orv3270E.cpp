@@ -74,10 +74,10 @@ void TOrv3270E::Init() {
 
 TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
     TObjectPool& pool = PoolList().GetPool(poolId);
-    const TPoolAcquired acquired = pool.AcquireOrAdd(sessionId, [] {
+    const PoolAcquired acquired = pool.AcquireOrAdd(sessionId, [] {
         auto session = TOrvComApi::Make<TOrv3270E>();
         std::string key = session->SessionId();
-        return TPoolNewSession{std::move(session), std::move(key)};
+        return PoolNewSession{std::move(session), std::move(key)};
     });
     auto* session = dynamic_cast<TOrv3270E*>(acquired.Session);
     if (!session) return nullptr;
@@ -145,10 +145,10 @@ std::string TOrv3270E::DefaultTerminalTypeName() const {
 }
 
 void TOrv3270E::SetConnectionString(const std::string& text) {
-    ApplyConnectionString(text, TOrvConnectionDialect::Tn3270);
+    ApplyConnectionString(text, ConnectionDialect::Tn3270);
 }
 
-std::string TOrv3270E::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn3270); }
+std::string TOrv3270E::GetConnectionString() { return BuildConnectionString(ConnectionDialect::Tn3270); }
 
 void TOrv3270E::LoadFromXml(const TXMLConnectionType& connection) {
     TOrvTelnet::LoadFromXml(connection);
@@ -178,7 +178,7 @@ void TOrv3270E::SetFtBufferSize(std::int32_t value) {
     if (auto* stream = GetStream()) stream->SetFtBufferSize(static_cast<std::uint16_t>(GetFtBufferSize()));
 }
 
-void TOrv3270E::SetFtHandler(TOrvFtHandler handler) {
+void TOrv3270E::SetFtHandler(OrvFtHandler handler) {
     if (auto* stream = GetStream()) stream->SetFtHandler(handler);
     TOrvTelnet::SetFtHandler(std::move(handler));
 }
@@ -354,7 +354,7 @@ void TOrv3270E::UpdateFields() {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());
         SetScreenEmpty(m_copy.FillFields(*fields));
-        ScreenPlane(TOrvScreenPlane::Flags)[0] = static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute());
+        ScreenPlane(ScreenPlaneKind::Flags)[0] = static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute());
     }
     TOrvComApi::UpdateFields();
 }

@@ -76,7 +76,7 @@ public:
     // a text without digits changes nothing.
     void SetCodePage(const std::string& value) override;
     void SetFtBufferSize(std::int32_t value) override;
-    void SetFtHandler(TOrvFtHandler handler) override;
+    void SetFtHandler(OrvFtHandler handler) override;
 
     // ---- Connection string and profile ----
     // Settings from text: the common keys and GWE=; EXT= turns Extended off for anything but
@@ -149,7 +149,7 @@ private:
 
     RecursiveLock m_streamLock;  // the presentation space: reader thread vs caller's thread
     std::mutex m_copyLock;       // the screen copy: rebuild vs row readers
-    TOrv3270ScreenCopy m_copy;
+    Orv3270ScreenCopy m_copy;
 };
 
 }  // namespace orv

@@ -19,7 +19,7 @@ std::uint8_t FirstFieldBits(std::uint8_t bits) { return bits == 0x18 ? 0x02 : bi
 // Walks the copy cell by cell, opening and closing fields (positions are 1-based).
 class FieldWalk {
 public:
-    FieldWalk(const TOrv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool)
+    FieldWalk(const Orv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool)
         : m_pool(pool),
           m_chars(copy.Chars()),
           m_flags(copy.Flags()),
@@ -184,7 +184,7 @@ private:
 
 }  // namespace
 
-void TOrv3270ScreenCopy::Take(TOrv3270display& display) {
+void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     display.ResolveFlags();
     m_rows = display.Rows();
     m_cols = display.Cols();
@@ -195,7 +195,7 @@ void TOrv3270ScreenCopy::Take(TOrv3270display& display) {
     display.GetCellAttrs({m_cellAttrs.data(), Cells()});
 }
 
-bool TOrv3270ScreenCopy::FillFields(THostFields& fields) const {
+bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     if (m_size == 0) return true;
     m_pool.Collect();
     FieldWalk walk(*this, m_pool);
@@ -208,7 +208,7 @@ bool TOrv3270ScreenCopy::FillFields(THostFields& fields) const {
     return walk.Empty();
 }
 
-std::string TOrv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {
+std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {
     if (row <= 0 || row > m_rows) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
     std::string text;
     text.reserve(static_cast<std::size_t>(m_cols) * (withCellAttributes ? 2 : 1));

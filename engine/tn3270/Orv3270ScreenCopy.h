@@ -22,7 +22,7 @@
 
 namespace orv {
 
-class TOrv3270ScreenCopy final {
+class Orv3270ScreenCopy final {
 public:
     // Copies rows × columns cells of the presentation space, with its size and cursor.
     void Take(TOrv3270display& display);

@@ -192,7 +192,7 @@ void TOrv3270stream::SetSessionState(TSessionState state) {
 
 // --- records -----------------------------------------------------------------------------
 
-TRecordStatus TOrv3270stream::ProcessData() {
+RecordStatus TOrv3270stream::ProcessData() {
     if (RecordRefused()) return TOrvStream::ProcessData();
     // However the record ends (a callback may throw), the receive buffer is emptied.
     struct RecordEnd {
@@ -211,9 +211,9 @@ TRecordStatus TOrv3270stream::ProcessData() {
     Display3270().SetChanged(true);
     m_fault.clear();
     m_recordColour = m_recordHighlight = 0;
-    if (Dispatch()) return TRecordStatus::Applied;
+    if (Dispatch()) return RecordStatus::Applied;
     LogLine(kFaultLevel, "Record dropped: " + m_fault);
-    return TRecordStatus::Dropped;
+    return RecordStatus::Dropped;
 }
 
 bool TOrv3270stream::Dispatch() {

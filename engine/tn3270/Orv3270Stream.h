@@ -68,7 +68,7 @@ public:
     // and the presentation space are 24 × 80. The session may be null (process log).
     TOrv3270stream(IOrvSessionLog* session, int rows, int cols, int option);
 
-    TRecordStatus ProcessData() override;
+    RecordStatus ProcessData() override;
     // Clamps both ends to the buffer; from = to + 1 covers the whole buffer.
     void EraseUnprotected(int from, int to) override;
     // Puts the TN3270E header in front while HeaderMode is on.

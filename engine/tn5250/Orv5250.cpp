@@ -207,10 +207,10 @@ std::string TOrv5250::DefaultTerminalTypeName() const {
 }
 
 void TOrv5250::SetConnectionString(const std::string& text) {
-    ApplyConnectionString(text, TOrvConnectionDialect::Tn5250);
+    ApplyConnectionString(text, ConnectionDialect::Tn5250);
 }
 
-std::string TOrv5250::GetConnectionString() { return BuildConnectionString(TOrvConnectionDialect::Tn5250); }
+std::string TOrv5250::GetConnectionString() { return BuildConnectionString(ConnectionDialect::Tn5250); }
 
 void TOrv5250::LoadFromXml(const TXMLConnectionType& connection) {
     TOrvTelnet::LoadFromXml(connection);
@@ -286,10 +286,10 @@ void TOrv5250::Disconnect() {
 
 TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
     TObjectPool& pool = PoolList().GetPool(poolId);
-    const TPoolAcquired got = pool.AcquireOrAdd(sessionId, [] {
+    const PoolAcquired got = pool.AcquireOrAdd(sessionId, [] {
         auto made = TOrvComApi::Make<TOrv5250>();
         std::string key = made->SessionId();
-        return TPoolNewSession{std::move(made), std::move(key)};
+        return PoolNewSession{std::move(made), std::move(key)};
     });
     if (!got.Session) return nullptr;
     auto* session = dynamic_cast<TOrv5250*>(got.Session);
@@ -319,7 +319,7 @@ void TOrv5250::UpdateFields() {
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
     // The base reads whether the last field may run on into the first cell here.
-    ScreenPlane(TOrvScreenPlane::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
+    ScreenPlane(ScreenPlaneKind::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
     TOrvComApi::UpdateFields();
 }
 
@@ -333,7 +333,7 @@ void TOrv5250::WriteNVT(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
     {
         ScreenLockGuard lock(*this);
-        TOrv5250Screen::WriteNvt(bytes, Extended(), GetCols(), GetRows(), *GetHostFields());
+        Orv5250Screen::WriteNvt(bytes, Extended(), GetCols(), GetRows(), *GetHostFields());
     }
     PostEvent(ceScreenChanged);
 }

@@ -109,8 +109,8 @@ public:
     void SaveToXml(TXMLConnectionType& connection) override;
 
     // Published: the message-waiting light went on / off (run as SyncCall runs handlers).
-    TOrvNotifyEvent OnMessageWaitingOn;
-    TOrvNotifyEvent OnMessageWaitingOff;
+    OrvNotifyEvent OnMessageWaitingOn;
+    OrvNotifyEvent OnMessageWaitingOff;
 
     // ---- Connection ----
     // A fresh stream (empty 24 x 80 screen, SNA state 0), no seed; then the Telnet connect.
@@ -199,7 +199,7 @@ private:
     bool m_sysReqDlg = false;
     std::string m_systemRequest;  // the command text of the next system-request record
     bool m_replInvalidCharWithNull = false;
-    TOrv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
+    Orv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
 };
 
 }  // namespace orv

@@ -74,9 +74,9 @@ std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::
 }  // namespace
 
 // One rebuild: the walk over the copy's cells with the field being built.
-class TOrv5250Screen::Builder {
+class Orv5250Screen::Builder {
 public:
-    Builder(TOrv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
+    Builder(Orv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
         : m_screen(screen), m_display(display), m_fields(fields), m_cells(screen.m_rows * screen.m_cols) {
         // Every field starts after an attribute cell or at a row start.
         m_made.reserve(CountAttributeCells(screen.Chars()) + static_cast<std::size_t>(screen.m_rows));
@@ -310,7 +310,7 @@ private:
         first->SetEab(eab);
     }
 
-    TOrv5250Screen& m_screen;
+    Orv5250Screen& m_screen;
     const TOrv5250display& m_display;
     THostFields& m_fields;
     const int m_cells;
@@ -329,7 +329,7 @@ private:
     RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;
 };
 
-bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
+bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     const TOrv5250display& display = stream.Display5250();
     m_rows = display.Rows();
     m_cols = display.Cols();
@@ -353,7 +353,7 @@ bool TOrv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) 
     return empty;
 }
 
-std::string TOrv5250Screen::GetRowText(int row, bool withAttributes, bool withCellAttributes,
+std::string Orv5250Screen::GetRowText(int row, bool withAttributes, bool withCellAttributes,
                                        const THostFields& hostFields, const THostFields& editFields,
                                        const TOrv5250display& display) const {
     if (row <= 0 || row > m_rows) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
@@ -400,7 +400,7 @@ std::string TOrv5250Screen::GetRowText(int row, bool withAttributes, bool withCe
     return text;
 }
 
-void TOrv5250Screen::WriteNvt(std::span<const std::uint8_t> bytes, bool extended, int cols, int rows,
+void Orv5250Screen::WriteNvt(std::span<const std::uint8_t> bytes, bool extended, int cols, int rows,
                               THostFields& fields) {
     const std::size_t start = extended ? std::min<std::size_t>(5, bytes.size()) : 0;
     const std::size_t end = bytes.size() >= 2 ? bytes.size() - 2 : 0;

@@ -22,7 +22,7 @@ namespace orv {
 
 class TOrv5250stream;
 
-class TOrv5250Screen final {
+class Orv5250Screen final {
 public:
     // Steps of the session's field rebuild that read the screen: copies the character, flag
     // and attribute planes of the stream's buffer, appends the fields to `fields` (the fresh

@@ -108,7 +108,7 @@ TOrv5250stream::TOrv5250stream(IOrvSessionLog* session, int rows, int cols, int 
 
 // ----------------------------------------------------------------------------- records
 
-TRecordStatus TOrv5250stream::ProcessData() {
+RecordStatus TOrv5250stream::ProcessData() {
     SetSessionState(ssLuLu);
     m_alarmCount = 0;
     m_outputOnly = false;
@@ -120,18 +120,18 @@ TRecordStatus TOrv5250stream::ProcessData() {
     m_recordHasData = false;
     m_receivedHidden.clear();
     m_replies.clear();
-    TRecordStatus status = TRecordStatus::Applied;
+    RecordStatus status = RecordStatus::Applied;
     try {
         ApplyRecord(received);
     } catch (const std::exception& e) {
         LogF(1, "ERROR:-> Record dropped: %s", e.what());
-        status = TRecordStatus::Dropped;
+        status = RecordStatus::Dropped;
         if (m_recordHasData) m_replyPending = false;
         if (m_screenChanged) m_screen->CommitChanges();
     }
     m_inRecord = false;
     DumpReceived(received);
-    if (TOrvStream::ProcessData() == TRecordStatus::Dropped) status = TRecordStatus::Dropped;
+    if (TOrvStream::ProcessData() == RecordStatus::Dropped) status = RecordStatus::Dropped;
     FlushReplies();
     return status;
 }
@@ -606,7 +606,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadInputFields(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(TReadMode mode, T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(InputReadMode mode, T5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.",

@@ -45,7 +45,7 @@ public:
     static constexpr std::string_view kStatusStatusSending = "STATUS_SENDING";
 
     // How the next input record is built.
-    enum TReadMode : std::uint8_t {
+    enum InputReadMode : std::uint8_t {
         rmMdtFields = 0,           // Read MDT Fields
         rmMdtFieldsAlternate = 1,  // Read MDT Fields Alternate
         rmInputFields = 2,         // Read Input Fields
@@ -59,7 +59,7 @@ public:
     TOrv5250stream(IOrvSessionLog* session, int rows, int cols, int option);
 
     // Applies the record in the receive buffer (see the header comment), then empties it.
-    TRecordStatus ProcessData() override;
+    RecordStatus ProcessData() override;
     void EraseUnprotected(int, int) override {}
     // Sends the input record for Aid() when the host invited input; otherwise logs
     // "ERROR:-> You are not invited to send user data to the server." and sends nothing.
@@ -91,7 +91,7 @@ public:
     // The message line: start-up response text, Write Error Code text or the session's.
     const std::string& MessageText() const { return m_messageText; }
     void SetMessageText(std::string value) { m_messageText = std::move(value); }
-    TReadMode ReadMode() const { return m_readMode; }
+    InputReadMode ReadMode() const { return m_readMode; }
     // The error line is an extra row below the screen (true at creation).
     bool MessageLineBelow() const { return m_messageLineBelow; }
     void SetMessageLineBelow(bool value) { m_messageLineBelow = value; }
@@ -159,7 +159,7 @@ private:
     Flow WriteErrorCodeToRow(T5250Reader& in);
     Flow Roll(T5250Reader& in);
     Flow ReadInputFields(T5250Reader& in);
-    Flow ReadMdtFields(TReadMode mode, T5250Reader& in);
+    Flow ReadMdtFields(InputReadMode mode, T5250Reader& in);
     Flow ReadImmediate(bool alternate);
     Flow ReadScreenImmediate();
     Flow WriteStructuredField(T5250Reader& in);
@@ -218,7 +218,7 @@ private:
     bool m_messageLight = false;
     std::uint8_t m_errorRow;
     std::string m_messageText;
-    TReadMode m_readMode = rmMdtFields;
+    InputReadMode m_readMode = rmMdtFields;
     bool m_messageLineBelow = true;
     bool m_maySend = false;
     bool m_outputOnly = false;

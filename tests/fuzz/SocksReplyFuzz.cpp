@@ -31,12 +31,12 @@ struct Outcome {
 
 SocksInfo Settings(std::uint8_t choice) {
     SocksInfo socks;
-    constexpr TSocksVersion kVersions[] = {TSocksVersion::svSocks4, TSocksVersion::svSocks4A,
-                                           TSocksVersion::svSocks5};
+    constexpr SocksVersion kVersions[] = {SocksVersion::svSocks4, SocksVersion::svSocks4A,
+                                           SocksVersion::svSocks5};
     socks.Version = kVersions[choice % 3];
     socks.Host = "proxy";
     if (choice & 0x04) {
-        socks.Authentication = TSocksAuthentication::saUsernamePassword;
+        socks.Authentication = SocksAuthentication::saUsernamePassword;
         socks.UserName = "user";
         socks.Password = "password";
     }
@@ -60,7 +60,7 @@ Outcome Run(std::uint8_t choice, std::span<const std::uint8_t> reply, bool inPie
 
     // An address for SOCKS 4, so that nothing is resolved; a name for the others.
     const SocksInfo socks = Settings(choice);
-    const std::string host = socks.Version == TSocksVersion::svSocks4 ? "10.0.0.1" : "host.example";
+    const std::string host = socks.Version == SocksVersion::svSocks4 ? "10.0.0.1" : "host.example";
     SocksTransport transport(std::make_unique<FakeTransport>(wire), socks);
     Outcome outcome;
     outcome.connected = transport.Connect(host, 23, std::chrono::milliseconds(0));

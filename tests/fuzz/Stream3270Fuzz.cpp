@@ -52,7 +52,7 @@ public:
                 offset += piece;
             }
         }
-        m_story.push_back(m_stream.ProcessData() == TRecordStatus::Applied ? 'A' : 'D');
+        m_story.push_back(m_stream.ProcessData() == RecordStatus::Applied ? 'A' : 'D');
         Check();
     }
 
@@ -99,7 +99,7 @@ private:
     }
 
     TOrv3270stream m_stream;
-    TOrv3270ScreenCopy m_copy;
+    Orv3270ScreenCopy m_copy;
     std::string m_story;
 };
 

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.SetReplInvalidCharWithNull(settings & 0x02);
     stream.SetExtendedQuery(settings & 0x04);
     stream.SetSendProc(CheckRecord);
-    TOrv5250Screen screen;
+    Orv5250Screen screen;
 
     while (!in.AtEnd()) {
         if (settings & 0x10) {
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (action & 0x04) {
             auto fields = THostFields::Create<TORVFields>();
-            TOrv5250Screen::WriteNvt(in.Bytes(in.Byte()), action & 0x08, 80, 24, *fields);
+            Orv5250Screen::WriteNvt(in.Bytes(in.Byte()), action & 0x08, 80, 24, *fields);
         }
     }
     return 0;

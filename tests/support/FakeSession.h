@@ -83,7 +83,7 @@ public:
             list->SetRows(m_pendingRows);
             list->SetCols(m_pendingCols);
             for (const auto& def : m_pendingFields) list->Add(MakeFakeField(def, m_pendingRows, m_pendingCols));
-            ScreenPlane(TOrvScreenPlane::Flags)[0] = m_pendingFirstCell;
+            ScreenPlane(ScreenPlaneKind::Flags)[0] = m_pendingFirstCell;
             SetScreenEmpty(std::all_of(m_pendingFields.begin(), m_pendingFields.end(),
                                        [](const FakeField& f) { return f.data.empty(); }));
             std::scoped_lock textLock(m_textLock);

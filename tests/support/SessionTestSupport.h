@@ -74,7 +74,7 @@ public:
         ranOn = std::this_thread::get_id();
         if (action) action(sender);
     }
-    TOrvNotifyMethod Method() { return TOrvNotifyMethod(this, &Recorder::Handle); }
+    OrvNotifyMethod Method() { return OrvNotifyMethod(this, &Recorder::Handle); }
 
     // Runs inside Handle, after the name is logged.
     std::function<void(TOrvComApi&)> action;

@@ -47,7 +47,7 @@ class TRecordingStream final : public TOrvStream {
 public:
     TRecordingStream() : TOrvStream(24, 80, 0) { SetDisplay(TOrvdisplay::Create<TOrvdisplay>(24, 80)); }
 
-    TRecordStatus ProcessData() override {
+    RecordStatus ProcessData() override {
         const Bytes record(RecvData().begin(), RecvData().end());
         if (!RecordRefused() && !record.empty()) Apply(record);
         return TOrvStream::ProcessData();
@@ -187,7 +187,7 @@ public:
 private:
     template <std::uint8_t... kCodes>
     void Subscribe(TOrvComApi& session, bool synchronous, std::integer_sequence<std::uint8_t, kCodes...>) {
-        (session.AddNotification(this, kCodes, 0, 0, synchronous, TOrvNotifyMethod(this, &NotificationLog::On<kCodes>)),
+        (session.AddNotification(this, kCodes, 0, 0, synchronous, OrvNotifyMethod(this, &NotificationLog::On<kCodes>)),
          ...);
     }
 

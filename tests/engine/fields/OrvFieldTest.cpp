@@ -41,7 +41,7 @@ TEST(TORVFieldAttribute, IntegerFormIsBitNAndDropsBit31) {
 }
 
 TEST(THostTestFlags, IntegerFormKeepsFiveBits) {
-    const THostTestFlags flags{THostTestFlag::tfRow, THostTestFlag::tfType};
+    const THostTestFlags flags{HostTestFlag::tfRow, HostTestFlag::tfType};
     EXPECT_EQ(0x11, TestFlagsToInt(flags));
     EXPECT_EQ(flags, IntToTestFlags(0xF1));
 }

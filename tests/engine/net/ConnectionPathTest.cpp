@@ -15,10 +15,10 @@ namespace {
 
 SocksInfo Socks5Proxy() {
     SocksInfo socks;
-    socks.Version = TSocksVersion::svSocks5;
+    socks.Version = SocksVersion::svSocks5;
     socks.Host = "proxy.example";
     socks.Port = 1081;
-    socks.Authentication = TSocksAuthentication::saUsernamePassword;
+    socks.Authentication = SocksAuthentication::saUsernamePassword;
     socks.UserName = "user";
     socks.Password = "pw";
     return socks;
@@ -26,10 +26,10 @@ SocksInfo Socks5Proxy() {
 
 SocksInfo AgentSocks(const std::string& gatewayIP, int port) {
     SocksInfo socks;
-    socks.Version = TSocksVersion::svSocks4A;
+    socks.Version = SocksVersion::svSocks4A;
     socks.Host = "localhost";
     socks.Port = port;
-    socks.Authentication = TSocksAuthentication::saUsernamePassword;
+    socks.Authentication = SocksAuthentication::saUsernamePassword;
     socks.UserName = gatewayIP;
     socks.Password = gatewayIP;
     return socks;

@@ -21,13 +21,13 @@ using test::Hex;
 
 constexpr auto kLimit = 10s;
 
-SocksInfo Proxy(TSocksVersion version, std::string user = {}, std::string password = {}) {
+SocksInfo Proxy(SocksVersion version, std::string user = {}, std::string password = {}) {
     SocksInfo socks;
     socks.Version = version;
     socks.Host = "proxy.example";
     socks.Port = 1080;
     if (!user.empty()) {
-        socks.Authentication = TSocksAuthentication::saUsernamePassword;
+        socks.Authentication = SocksAuthentication::saUsernamePassword;
         socks.UserName = std::move(user);
         socks.Password = std::move(password);
     }
@@ -52,7 +52,7 @@ struct ScriptCase {
 };
 
 std::vector<ScriptCase> ScriptCases() {
-    using V = TSocksVersion;
+    using V = SocksVersion;
     using F = TransportFault;
     const std::string v5Ok = "05 00 00 01 7F 00 00 01 1F 90";
     const std::string v5DomainRequest = "05 01 00 03 0C " + HexOf("host.example") + " 00 17";
@@ -190,7 +190,7 @@ TEST(SocksTransportTest, AReplySplitAnywhereGivesTheSameOutcome) {
 TEST(SocksTransportTest, FailuresBelowTheProxyAreReportedAsTheyCame) {
     auto wire = std::make_shared<FakeTransportControl>();
     wire->FailConnect("Cannot connect to proxy.example port 1080: Connection refused");
-    SocksTransport refused(std::make_unique<FakeTransport>(wire), Proxy(TSocksVersion::svSocks5));
+    SocksTransport refused(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
     EXPECT_FALSE(refused.Connect("host.example", 23, kLimit));
     EXPECT_EQ(wire->ConnectedHost(), "proxy.example");
     EXPECT_EQ(wire->ConnectedPort(), 1080);
@@ -200,21 +200,21 @@ TEST(SocksTransportTest, FailuresBelowTheProxyAreReportedAsTheyCame) {
     wire = std::make_shared<FakeTransportControl>();
     wire->QueueData(FromHex("05"));
     wire->QueueReadError("Receive failed: Connection reset by peer");
-    SocksTransport reset(std::make_unique<FakeTransport>(wire), Proxy(TSocksVersion::svSocks5));
+    SocksTransport reset(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
     EXPECT_FALSE(reset.Connect("host.example", 23, kLimit));
     EXPECT_EQ(reset.LastError().fault, TransportFault::Io);
     EXPECT_EQ(reset.LastError().text, "Receive failed: Connection reset by peer");
 
     wire = std::make_shared<FakeTransportControl>();
     wire->FailWritesAfter(0, "Send failed: Broken pipe");
-    SocksTransport broken(std::make_unique<FakeTransport>(wire), Proxy(TSocksVersion::svSocks4));
+    SocksTransport broken(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks4));
     EXPECT_FALSE(broken.Connect("10.0.0.1", 23, kLimit));
     EXPECT_EQ(broken.LastError().text, "Send failed: Broken pipe");
 }
 
 TEST(SocksTransportTest, ASilentProxyTimesOut) {
     auto wire = std::make_shared<FakeTransportControl>();
-    SocksTransport socks(std::make_unique<FakeTransport>(wire), Proxy(TSocksVersion::svSocks5));
+    SocksTransport socks(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
     EXPECT_FALSE(socks.Connect("host.example", 23, 0ms));
     EXPECT_EQ(socks.LastError().fault, TransportFault::Timeout);
     EXPECT_EQ(socks.LastError().text, "The SOCKS server did not answer in time.");
@@ -222,7 +222,7 @@ TEST(SocksTransportTest, ASilentProxyTimesOut) {
 
 TEST(SocksTransportTest, NothingPassesBeforeTheProxyGrantedTheConnection) {
     auto wire = std::make_shared<FakeTransportControl>();
-    SocksTransport socks(std::make_unique<FakeTransport>(wire), Proxy(TSocksVersion::svSocks5));
+    SocksTransport socks(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
     std::uint8_t buffer[4];
     EXPECT_EQ(socks.Read(buffer).status, IoStatus::Error);
     EXPECT_FALSE(peers::SendAll(socks, "early"));
@@ -243,7 +243,7 @@ void ExpectExchange(OrvTransport& transport) {
     EXPECT_EQ(peers::ReceiveCount(transport, 4), "pong");
 }
 
-SocksInfo LocalProxy(TSocksVersion version, std::uint16_t port, std::string user = {}, std::string password = {}) {
+SocksInfo LocalProxy(SocksVersion version, std::uint16_t port, std::string user = {}, std::string password = {}) {
     SocksInfo socks = Proxy(version, std::move(user), std::move(password));
     socks.Host = "127.0.0.1";
     socks.Port = port;
@@ -254,7 +254,7 @@ TEST(SocksTransportTest, DanteCarriesSocks4AndSocks5) {
     peers::TempDir dir;
     peers::Danted dante(dir);
     ASSERT_TRUE(dante.Get().Started()) << dante.Get().Report();
-    for (const TSocksVersion version : {TSocksVersion::svSocks4, TSocksVersion::svSocks5}) {
+    for (const SocksVersion version : {SocksVersion::svSocks4, SocksVersion::svSocks5}) {
         SCOPED_TRACE(static_cast<int>(version));
         FakeHost host(FakeHostScript::Text(kPingPong));
         ASSERT_TRUE(host.Started()) << host.Report();
@@ -272,7 +272,7 @@ TEST(SocksTransportTest, MicrosocksTakesTheRightPasswordAndRefusesAWrongOne) {
     ASSERT_TRUE(proxy.Started()) << proxy.Report();
 
     SocksTransport wrong(std::make_unique<TcpTransport>(),
-                         LocalProxy(TSocksVersion::svSocks5, proxy.port, "orvuser", "wrong-pw"));
+                         LocalProxy(SocksVersion::svSocks5, proxy.port, "orvuser", "wrong-pw"));
     EXPECT_FALSE(wrong.Connect("127.0.0.1", 23, kLimit));
     EXPECT_EQ(wrong.LastError().fault, TransportFault::Proxy);
     EXPECT_EQ(wrong.LastError().text, "The SOCKS server refused the user name or password.");
@@ -280,7 +280,7 @@ TEST(SocksTransportTest, MicrosocksTakesTheRightPasswordAndRefusesAWrongOne) {
     FakeHost host(FakeHostScript::Text(kPingPong));
     ASSERT_TRUE(host.Started()) << host.Report();
     SocksTransport right(std::make_unique<TcpTransport>(),
-                         LocalProxy(TSocksVersion::svSocks5, proxy.port, "orvuser", "right-pw"));
+                         LocalProxy(SocksVersion::svSocks5, proxy.port, "orvuser", "right-pw"));
     ASSERT_TRUE(right.Connect("127.0.0.1", host.Port(), kLimit)) << right.LastError().text;
     ExpectExchange(right);
     right.Close();
@@ -293,7 +293,7 @@ TEST(SocksTransportTest, Socks4ALeavesTheNameToTheProxy) {
     const peers::Peer stub = peers::StartSocksStub({"--target", "127.0.0.1:" + std::to_string(host.Port())});
     ASSERT_TRUE(stub.Started()) << stub.Report();
     SocksTransport socks(std::make_unique<TcpTransport>(),
-                         LocalProxy(TSocksVersion::svSocks4A, stub.port, "agent-user"));
+                         LocalProxy(SocksVersion::svSocks4A, stub.port, "agent-user"));
     ASSERT_TRUE(socks.Connect("mainframe.example", 992, kLimit)) << socks.LastError().text;
     EXPECT_EQ(stub.process->ReadLine(kLimit).value_or(""),
               "REQUEST SOCKS4A user=agent-user host=mainframe.example port=992");

@@ -259,7 +259,7 @@ TEST_F(AdvHttpTest, RedirectsAreFollowedAndReported) {
     EXPECT_EQ(log.Count("DataAvailable"), 1);  // the redirect's own body is not delivered
     EXPECT_EQ(http.ResponseHeaders().find("Location"), std::string::npos);
 
-    http.SetInternetFlags(kDefaultInternetFlags + TInternetFlag::ifNoAutoRedirect);
+    http.SetInternetFlags(kDefaultInternetFlags + InternetFlag::ifNoAutoRedirect);
     ASSERT_TRUE(http.ExecuteSync());
     EXPECT_EQ(http.StatusCode(), 302);
     EXPECT_EQ(http.Text(), "moved");
@@ -279,7 +279,7 @@ TEST_F(AdvHttpTest, HttpsIsNeverRedirectedToHttp) {
     ASSERT_NE(secure.Port(), 0) << secure.Report();
     TAdvHttp http;
     http.SetCaFile(certificates.CaFile());
-    http.SetInternetFlags(kDefaultInternetFlags + TInternetFlag::ifIgnoreRedirectToHttp);
+    http.SetInternetFlags(kDefaultInternetFlags + InternetFlag::ifIgnoreRedirectToHttp);
     http.SetURL(secure.Url("/redirect?to=" + plain.Url("/status/200")));
     EXPECT_EQ(Raised([&] { http.ExecuteSync(); }),
               "EInetError: The application is moving from an SSL to an non-SSL connection because of a redirect");
@@ -291,7 +291,7 @@ TEST_F(AdvHttpTest, HttpsIsNeverRedirectedToHttp) {
     http.SetURL(plain.Url("/redirect?to=" + secure.Url("/status/200")));
     ASSERT_TRUE(http.ExecuteSync());
     EXPECT_EQ(http.Text(), "status 200");
-    http.SetInternetFlags(kDefaultInternetFlags - TInternetFlag::ifIgnoreRedirectToHttps);
+    http.SetInternetFlags(kDefaultInternetFlags - InternetFlag::ifIgnoreRedirectToHttps);
     EXPECT_EQ(Raised([&] { http.ExecuteSync(); }),
               "EInetError: The application is moving from a non-SSL to an SSL connection because of a redirect");
 }
@@ -425,7 +425,7 @@ TEST_F(AdvHttpTest, HttpsChecksTheServerCertificate) {
     http.SetURL(otherName.Url("/status/200"));
     EXPECT_FALSE(http.ExecuteSync());
     EXPECT_EQ(http.LastError(), ERROR_INTERNET_SEC_CERT_CN_INVALID);
-    http.SetInternetFlags(kDefaultInternetFlags + TInternetFlag::ifIgnoreCertCnInvalid);
+    http.SetInternetFlags(kDefaultInternetFlags + InternetFlag::ifIgnoreCertCnInvalid);
     EXPECT_TRUE(http.ExecuteSync());
 }
 

@@ -15,8 +15,8 @@
 namespace orv {
 namespace {
 
-constexpr auto k3270 = TOrvConnectionDialect::Tn3270;
-constexpr auto k5250 = TOrvConnectionDialect::Tn5250;
+constexpr auto k3270 = ConnectionDialect::Tn3270;
+constexpr auto k5250 = ConnectionDialect::Tn5250;
 
 // The pairs as "KEY=value|KEY=value", keys as the table spells them.
 std::string PairsText(const ParsedConnectionString& parsed) {
@@ -32,7 +32,7 @@ std::string PairsText(const ParsedConnectionString& parsed) {
 TEST(ConnectionStringParseTest, SegmentsKeysAndTrimming) {
     struct Case {
         const char* name;
-        TOrvConnectionDialect dialect;
+        ConnectionDialect dialect;
         const char* text;
         const char* host;
         const char* pairs;
@@ -82,7 +82,7 @@ TEST(ConnectionStringParseTest, EveryKeyOfTheTableIsFoundInItsDialects) {
 
 class ConnectionStringSessionTest : public MainThreadTest {
 protected:
-    std::unique_ptr<test::TDialectSession> Session(TOrvConnectionDialect dialect) {
+    std::unique_ptr<test::TDialectSession> Session(ConnectionDialect dialect) {
         return TOrvComApi::Make<test::TDialectSession>(dialect);
     }
 };
@@ -90,7 +90,7 @@ protected:
 TEST_F(ConnectionStringSessionTest, ReadBackInTheBuildersOrder) {
     struct Case {
         const char* name;
-        TOrvConnectionDialect dialect;
+        ConnectionDialect dialect;
         const char* text;
         const char* built;
     };

@@ -13,7 +13,7 @@ namespace orv::test {
 
 class TDialectSession final : public TOrvTelnet {
 public:
-    explicit TDialectSession(TOrvConnectionDialect dialect) : m_dialect(dialect) {
+    explicit TDialectSession(ConnectionDialect dialect) : m_dialect(dialect) {
         m_terminal = DefaultTerminalTypeName();
     }
     ~TDialectSession() override { ShutDown(); }
@@ -34,7 +34,7 @@ public:
         m_terminal = name;
     }
     std::string DefaultTerminalTypeName() const override {
-        return m_dialect == TOrvConnectionDialect::Tn3270 ? "IBM-3278-2-E" : "IBM-3179-2";
+        return m_dialect == ConnectionDialect::Tn3270 ? "IBM-3278-2-E" : "IBM-3179-2";
     }
     std::string UserId() const override { return m_userId; }
     void SetUserId(const std::string& value) override { m_userId = value; }
@@ -44,7 +44,7 @@ public:
     void SetReplInvalidCharWithNull(bool value) override { m_wtd = value; }
 
 private:
-    TOrvConnectionDialect m_dialect;
+    ConnectionDialect m_dialect;
     std::string m_terminal;
     std::string m_userId;
     std::string m_password;

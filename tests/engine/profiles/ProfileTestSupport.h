@@ -45,14 +45,14 @@ inline void SetEveryTelnetSetting(TOrvTelnet& s, const std::string& terminal) {
     s.SetWrapperList("Wraps");
     s.SetConversionTable("table.ini");
     s.SetCodePage("CP500");
-    s.GetSocksInfo() = SocksInfo{TSocksVersion::svSocks4A, "proxy", 1081,
-                              TSocksAuthentication::saUsernamePassword, "suser", "socks-secret"};
+    s.GetSocksInfo() = SocksInfo{SocksVersion::svSocks4A, "proxy", 1081,
+                              SocksAuthentication::saUsernamePassword, "suser", "socks-secret"};
 }
 
 // Every setting the Telnet part of the profile carries, one per line.
 inline std::string TelnetProfileSnapshot(TOrvTelnet& s) {
     const SocksInfo& socks = s.GetSocksInfo();
-    const TOrvQelmSettings& q = s.QelmSettings();
+    const QelmAgentSettings& q = s.QelmSettings();
     std::string text = Format("Name=%s Id=%s Desc=%s Type=%s\n", s.GetConnectionName().c_str(),
                               s.ProfileId().c_str(), s.Desc().c_str(), s.GetSessionType().c_str());
     for (const TOrvHostInfo& h : s.Hosts()) text += Format("Host %s %s %d\n", h.Address.c_str(), h.DeviceName.c_str(), h.Port);

@@ -24,7 +24,7 @@ namespace orv {
 namespace {
 
 using test::TDialectSession;
-constexpr auto k3270 = TOrvConnectionDialect::Tn3270;
+constexpr auto k3270 = ConnectionDialect::Tn3270;
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,7 +105,7 @@ TEST_F(SessionProfileTest, DefaultsOfAMinimalDocument) {
     EXPECT_EQ("IBM-3278-4", s->GetTerminalTypeName()) << "a missing Terminal sets nothing";
     EXPECT_EQ("United States [CP037/2]", s->CodePage());
     EXPECT_EQ("", s->GetConversionTable());
-    EXPECT_EQ(TSocksVersion::svNoSocks, s->GetSocksInfo().Version);
+    EXPECT_EQ(SocksVersion::svNoSocks, s->GetSocksInfo().Version);
     EXPECT_EQ("proxy", s->GetSocksInfo().Host) << "nothing more of Socks is read";
     EXPECT_FALSE(s->QelmSettings().IsQelmClient);
     EXPECT_EQ("", s->QelmSettings().QelmAgentID) << "agent texts are cleared";
@@ -118,10 +118,10 @@ TEST_F(SessionProfileTest, ABadSocksPortKeepsTheDefaultWithAWarning) {
     auto s = Session();
     s->SetXml(R"(<Connection Type="3270"><Socks Version="svsocks4a" Host="p" Port="x"/></Connection>)");
     const SocksInfo& socks = s->GetSocksInfo();
-    EXPECT_EQ(TSocksVersion::svSocks4A, socks.Version);
+    EXPECT_EQ(SocksVersion::svSocks4A, socks.Version);
     EXPECT_EQ("p", socks.Host);
     EXPECT_EQ(SocksInfo{}.Port, socks.Port);
-    EXPECT_EQ(TSocksAuthentication::saUsernamePassword, socks.Authentication) << "no Authentication: with user";
+    EXPECT_EQ(SocksAuthentication::saUsernamePassword, socks.Authentication) << "no Authentication: with user";
     EXPECT_EQ("", socks.UserName);
     SetLogLevel(0);
     EXPECT_NE(std::string::npos, test::ReadLogs(folder, ".LOG").find("Socks Port \"x\" of the profile is no number"));
@@ -225,7 +225,7 @@ TEST_F(SessionProfileTest, CompoundStoreKeepsTheStringWithItsPasswordsProtected)
     TOrvProfiles store;
     store.SetStreamingType(TStreamingType::stOLEDOC);
     store.SetFileName(m_dir + "/profiles.cfb");
-    auto s = TOrvComApi::Make<TDialectSession>(TOrvConnectionDialect::Tn5250);
+    auto s = TOrvComApi::Make<TDialectSession>(ConnectionDialect::Tn5250);
     s->SetOrvProfiles(&store);
     s->SetConnectionString("h5250;USR=user;PWD=sign-on;GWIP=g;GWPWD=gw-pass");
     s->SaveProfile("Five");
@@ -235,7 +235,7 @@ TEST_F(SessionProfileTest, CompoundStoreKeepsTheStringWithItsPasswordsProtected)
     EXPECT_EQ(std::string::npos, stored.find("sign-on"));
     EXPECT_EQ(std::string::npos, stored.find("gw-pass"));
 
-    auto r = TOrvComApi::Make<TDialectSession>(TOrvConnectionDialect::Tn5250);
+    auto r = TOrvComApi::Make<TDialectSession>(ConnectionDialect::Tn5250);
     r->SetOrvProfiles(&store);
     r->LoadProfile("Five", "");
     EXPECT_EQ("Five", r->GetConnectionName());
@@ -254,13 +254,13 @@ TEST_F(SessionProfileTest, WithoutAStoreProfilesCannotLoadOrSave) {
 // ---- Printer and XML virtual-host parts ----
 
 TEST_F(SessionProfileTest, PrinterPartsRoundTripAndReadBackTheirType) {
-    TOrvPrinterSettings p3812;
+    PrinterSettings p3812;
     p3812.PrintToFolder = true;
     p3812.Folder = "out";
     p3812.MsgQueueName = "MYQ";
     p3812.MsgQueueLib = "LIB";
     p3812.HostFont = "12";
-    p3812.FormFeed = TOrvFormFeed::ffContinuous;
+    p3812.FormFeed = OrvFormFeed::ffContinuous;
     p3812.IBMTransform = true;
     p3812.Model = "*HP4";
     p3812.Paper = "A4";
@@ -269,16 +269,16 @@ TEST_F(SessionProfileTest, PrinterPartsRoundTripAndReadBackTheirType) {
     p3812.WSCSTName = "W";
     p3812.WSCSTLib = "WL";
     p3812.Ascii889 = true;
-    TOrvPrinterSettings p3287;
+    PrinterSettings p3287;
     p3287.PrintToFolder = true;
     p3287.Folder = "f";
     p3287.AttachMode = TOrvAttachMode::amAssociate;
     struct Case {
-        TOrvPrinterKind kind;
+        PrinterKind kind;
         const char* type;
-        const TOrvPrinterSettings* settings;
+        const PrinterSettings* settings;
     };
-    for (const Case& c : {Case{TOrvPrinterKind::Tn3812, "3812", &p3812}, Case{TOrvPrinterKind::Tn3287, "3287", &p3287}}) {
+    for (const Case& c : {Case{PrinterKind::Tn3812, "3812", &p3812}, Case{PrinterKind::Tn3287, "3287", &p3287}}) {
         SCOPED_TRACE(c.type);
         auto s = Session();
         s->SetSessionType(c.type);
@@ -293,7 +293,7 @@ TEST_F(SessionProfileTest, PrinterPartsRoundTripAndReadBackTheirType) {
         const TXMLConnectionType read = ParseConnection(xml);
         r->LoadFromXml(read);
         EXPECT_EQ(std::string("TN") + c.type, r->GetSessionType());
-        TOrvPrinterSettings back;
+        PrinterSettings back;
         LoadPrinterFromXml(read, c.kind, back);
         EXPECT_EQ(*c.settings, back);
     }
@@ -302,28 +302,28 @@ TEST_F(SessionProfileTest, PrinterPartsRoundTripAndReadBackTheirType) {
 TEST_F(SessionProfileTest, FormsModeAndTheTransformSettings) {
     struct Case {
         const char* xml;
-        TOrvFormFeed formFeed;
+        OrvFormFeed formFeed;
         const char* paper;
     };
     const Case kCases[] = {
-        {R"(<Printer FormsMode="a" IBMTransform="True" Paper1="A4"/>)", TOrvFormFeed::ffAutoCut, "A4"},
-        {R"(<Printer FormsMode="u" Paper1="A4"/>)", TOrvFormFeed::ffCut, "*NONE"},
-        {R"(<Printer FormsMode="X"/>)", TOrvFormFeed::ffCut, "*NONE"},
-        {R"(<Printer FormsMode="c"/>)", TOrvFormFeed::ffContinuous, "*NONE"},
-        {R"(<Printer/>)", TOrvFormFeed::ffAutoCut, "*NONE"},
+        {R"(<Printer FormsMode="a" IBMTransform="True" Paper1="A4"/>)", OrvFormFeed::ffAutoCut, "A4"},
+        {R"(<Printer FormsMode="u" Paper1="A4"/>)", OrvFormFeed::ffCut, "*NONE"},
+        {R"(<Printer FormsMode="X"/>)", OrvFormFeed::ffCut, "*NONE"},
+        {R"(<Printer FormsMode="c"/>)", OrvFormFeed::ffContinuous, "*NONE"},
+        {R"(<Printer/>)", OrvFormFeed::ffAutoCut, "*NONE"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.xml);
-        TOrvPrinterSettings settings;
+        PrinterSettings settings;
         LoadPrinterFromXml(ParseConnection(std::string("<Connection>") + c.xml + "</Connection>"),
-                           TOrvPrinterKind::Tn3812, settings);
+                           PrinterKind::Tn3812, settings);
         EXPECT_EQ(c.formFeed, settings.FormFeed);
         EXPECT_EQ(c.paper, settings.Paper);
     }
-    TOrvPrinterSettings defaults;
+    PrinterSettings defaults;
     defaults.Model = "*HP4";  // kept out: IBMTransform is off
     TXMLConnectionType written = NewConnection();
-    SavePrinterToXml(written, TOrvPrinterKind::Tn3812, defaults, "");
+    SavePrinterToXml(written, PrinterKind::Tn3812, defaults, "");
     EXPECT_EQ("<Printer />", std::string(ConnectionText(written)).substr(ConnectionText(written).find("<Printer"), 11));
 }
 
@@ -331,7 +331,7 @@ TEST_F(SessionProfileTest, XmlVirtualHostKeepsItsStartFile) {
     TXMLConnectionType written = NewConnection();
     SaveXmlVirtualToXml(written, {"start.xml"});
     EXPECT_EQ("XMLVirtual", written.Type());
-    TOrvXmlVirtualSettings back;
+    XmlVirtualSettings back;
     LoadXmlVirtualFromXml(ParseConnection(ConnectionText(written)), back);
     EXPECT_EQ("start.xml", back.StartFilename);
 }

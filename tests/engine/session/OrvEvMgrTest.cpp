@@ -30,13 +30,13 @@ class Viewer final : public Component {
 public:
     Viewer(std::vector<std::string>& log, std::string name) : m_log(log) { SetName(std::move(name)); }
 
-    void OnEvent(const TOrvEvSender& /*sender*/) {
+    void OnEvent(const OrvEvSender& /*sender*/) {
         m_log.push_back(Name());
         if (Then) Then();
     }
-    void OnOther(const TOrvEvSender& /*sender*/) { m_log.push_back(Name() + " other"); }
+    void OnOther(const OrvEvSender& /*sender*/) { m_log.push_back(Name() + " other"); }
 
-    TOrvEvHandler Handler() { return {*this, &Viewer::OnEvent}; }
+    OrvEvHandler Handler() { return {*this, &Viewer::OnEvent}; }
 
     std::function<void()> Then;
 
@@ -50,7 +50,7 @@ protected:
     void Subscribe(Viewer& viewer, int priority, bool synchronized = false, int eventId = kTrace) {
         m_mgr.AddEvent(&viewer, eventId, priority, synchronized, viewer.Handler());
     }
-    void Fire(int eventId = kTrace) { m_mgr.FireEvent(TOrvEvSender(), eventId); }
+    void Fire(int eventId = kTrace) { m_mgr.FireEvent(OrvEvSender(), eventId); }
 
     // Runs body in a worker and joins it; the join serves the worker's calls to this thread.
     static void OnWorker(std::function<void()> body) {
@@ -101,10 +101,10 @@ TEST_F(EvMgrTest, RemovalMatchesIdObjectAndMember) {
     Viewer& b = MakeViewer("b");
     Subscribe(a, 0);
     Subscribe(b, 0);
-    m_mgr.AddEvent(&a, kTrace, 0, false, TOrvEvHandler(a, &Viewer::OnOther));
+    m_mgr.AddEvent(&a, kTrace, 0, false, OrvEvHandler(a, &Viewer::OnOther));
 
     m_mgr.RemoveEvent(kSelect, b.Handler());                       // other identifier
-    m_mgr.RemoveEvent(kTrace, TOrvEvHandler(b, &Viewer::OnOther));  // other member
+    m_mgr.RemoveEvent(kTrace, OrvEvHandler(b, &Viewer::OnOther));  // other member
     Fire();
     EXPECT_EQ((std::vector<std::string>{"a", "b", "a other"}), m_log);
 
@@ -167,16 +167,16 @@ TEST_F(EvMgrTest, SendersReachTheHandlers) {
     std::vector<std::string> seen;
     struct Reader final : Component {
         std::vector<std::string>* seen;
-        void OnEvent(const TOrvEvSender& sender) {
+        void OnEvent(const OrvEvSender& sender) {
             const auto* text = std::any_cast<const std::string*>(&sender);
             seen->push_back(text != nullptr ? **text : "nil");
         }
     } reader;
     reader.seen = &seen;
-    m_mgr.AddEvent(&reader, kTrace, 0, false, TOrvEvHandler(reader, &Reader::OnEvent));
+    m_mgr.AddEvent(&reader, kTrace, 0, false, OrvEvHandler(reader, &Reader::OnEvent));
     const std::string record = "record";
-    m_mgr.FireEvent(TOrvEvSender(&record), kTrace);
-    m_mgr.FireEvent(TOrvEvSender(), kTrace);
+    m_mgr.FireEvent(OrvEvSender(&record), kTrace);
+    m_mgr.FireEvent(OrvEvSender(), kTrace);
     EXPECT_EQ((std::vector<std::string>{"record", "nil"}), seen);
 }
 
@@ -241,7 +241,7 @@ TEST_F(EvMgrTest, CallSynchronizedRaisesTheHandlersExceptionInTheCaller) {
     };
     OnWorker([&] {
         try {
-            m_mgr.CallSynchronized(a.Handler(), TOrvEvSender());
+            m_mgr.CallSynchronized(a.Handler(), OrvEvSender());
         } catch (const ViewerError& e) {
             caught = e.what();
         }
@@ -270,8 +270,8 @@ TEST_F(EvMgrTest, SynchronisedHandlerRemovedWhileItsCallWaitsIsNotCalled) {
 // Counts the synchronised calls in the publisher's own counter (the sender), and checks on the
 // publisher's thread that the sender is that publisher's.
 struct SenderCounter final : Component {
-    void OnSync(const TOrvEvSender& sender) { ++*std::any_cast<int*>(sender); }
-    void OnDirect(const TOrvEvSender& sender) {
+    void OnSync(const OrvEvSender& sender) { ++*std::any_cast<int*>(sender); }
+    void OnDirect(const OrvEvSender& sender) {
         if (std::any_cast<int*>(sender) != expected) ++mismatches;
     }
     static thread_local int* expected;
@@ -284,15 +284,15 @@ thread_local int* SenderCounter::expected = nullptr;
 TEST_F(EvMgrTest, PublishersOnTwoThreadsEachKeepTheirOwnSender) {
     constexpr int kFires = 200;
     SenderCounter counter;
-    m_mgr.AddEvent(&counter, kTrace, 1, false, TOrvEvHandler(counter, &SenderCounter::OnDirect));
-    m_mgr.AddEvent(&counter, kTrace, 0, true, TOrvEvHandler(counter, &SenderCounter::OnSync));
-    m_mgr.AddEvent(&counter, kTrace, -1, false, TOrvEvHandler(counter, &SenderCounter::OnDirect));
+    m_mgr.AddEvent(&counter, kTrace, 1, false, OrvEvHandler(counter, &SenderCounter::OnDirect));
+    m_mgr.AddEvent(&counter, kTrace, 0, true, OrvEvHandler(counter, &SenderCounter::OnSync));
+    m_mgr.AddEvent(&counter, kTrace, -1, false, OrvEvHandler(counter, &SenderCounter::OnDirect));
 
     int counts[2] = {0, 0};
     const auto publish = [&](int* own) {
         return [&, own] {
             SenderCounter::expected = own;
-            for (int i = 0; i < kFires; ++i) m_mgr.FireEvent(TOrvEvSender(own), kTrace);
+            for (int i = 0; i < kFires; ++i) m_mgr.FireEvent(OrvEvSender(own), kTrace);
         };
     };
     Thread first(publish(&counts[0]));
@@ -313,9 +313,9 @@ TEST_F(EvMgrTest, SubscribersOnWorkersAndPublishersAtOnceKeepTheListWhole) {
     steady.Then = [&] { ++steadyCalls; };
     Subscribe(steady, 0);
     struct Churn final : Component {
-        void OnEvent(const TOrvEvSender& /*sender*/) {}
+        void OnEvent(const OrvEvSender& /*sender*/) {}
     } churn;
-    const TOrvEvHandler churnHandler(churn, &Churn::OnEvent);
+    const OrvEvHandler churnHandler(churn, &Churn::OnEvent);
     Thread subscriber([&] {
         for (int i = 0; i < kRounds; ++i) {
             m_mgr.AddEvent(&churn, kTrace, i % 3, false, churnHandler);

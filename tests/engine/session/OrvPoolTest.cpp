@@ -157,17 +157,17 @@ TEST_F(PoolTest, AcquireOrAddMakesOnlyWhatTheSizeAllows) {
     int made = 0;
     const auto make = [&] {
         ++made;
-        return TPoolNewSession{Make(), "own-" + std::to_string(made)};
+        return PoolNewSession{Make(), "own-" + std::to_string(made)};
     };
-    const TPoolAcquired first = m_pool.AcquireOrAdd("", make);
+    const PoolAcquired first = m_pool.AcquireOrAdd("", make);
     EXPECT_TRUE(first.Made);
     EXPECT_EQ(first.Session, m_pool.AcquireOrAdd("own-1", make).Session);  // shared under its own key
     EXPECT_FALSE(m_pool.AcquireOrAdd("own-1", make).Made);
     EXPECT_TRUE(m_pool.AcquireOrAdd("", make).Made);
-    const TPoolAcquired full = m_pool.AcquireOrAdd("", make);
+    const PoolAcquired full = m_pool.AcquireOrAdd("", make);
     EXPECT_EQ(nullptr, full.Session);
     EXPECT_EQ(2, made);
-    EXPECT_EQ(nullptr, m_pool.AcquireOrAdd("x", [] { return TPoolNewSession{}; }).Session);
+    EXPECT_EQ(nullptr, m_pool.AcquireOrAdd("x", [] { return PoolNewSession{}; }).Session);
     EXPECT_THROW(m_pool.Add(nullptr, "x"), std::invalid_argument);
 }
 
@@ -180,9 +180,9 @@ TEST_F(PoolTest, ConcurrentAcquireOrAddNeverOverfills) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                const TPoolAcquired got = m_pool.AcquireOrAdd("", [&] {
+                const PoolAcquired got = m_pool.AcquireOrAdd("", [&] {
                     ++made;
-                    return TPoolNewSession{Make(), ""};
+                    return PoolNewSession{Make(), ""};
                 });
                 if (got.Session != nullptr) m_pool.Release(got.Session);
             }

@@ -175,10 +175,10 @@ TEST_F(TelnetHostTest, Socks5WithUserNameAndPasswordReachesTheHost) {
     const peers::Peer proxy = peers::StartMicrosocks("orv", "socks-pw");
     ASSERT_TRUE(proxy.Started()) << proxy.Report();
     SocksInfo& socks = session->GetSocksInfo();
-    socks.Version = TSocksVersion::svSocks5;
+    socks.Version = SocksVersion::svSocks5;
     socks.Host = "127.0.0.1";
     socks.Port = proxy.port;
-    socks.Authentication = TSocksAuthentication::saUsernamePassword;
+    socks.Authentication = SocksAuthentication::saUsernamePassword;
     socks.UserName = "orv";
     socks.Password = "socks-pw";
     Connect(host.Port(), true);

@@ -198,7 +198,7 @@ TEST_F(StreamTest, AddDataGrowsByTheMissingAmountPlusSlack) {
     EXPECT_TRUE(stream.AddData(FromHex("C1")));
     EXPECT_EQ(stream.RecvCapacity(), 21024u);
     EXPECT_EQ(stream.RecvData().back(), 0xC1);
-    EXPECT_EQ(stream.ProcessData(), TRecordStatus::Applied);
+    EXPECT_EQ(stream.ProcessData(), RecordStatus::Applied);
     EXPECT_EQ(stream.PendingCount(), 0);
 }
 
@@ -210,11 +210,11 @@ TEST_F(StreamTest, RecordBeyondTheCapIsDroppedAndTheNextOneIsTaken) {
     EXPECT_EQ(stream.PendingCount(), 0);
     EXPECT_FALSE(stream.AddData(FromHex("C2")));
     EXPECT_EQ(log.At(1), (std::vector<std::string>{"Record longer than 1048576 bytes dropped"}));
-    EXPECT_EQ(stream.ProcessData(), TRecordStatus::Dropped);
+    EXPECT_EQ(stream.ProcessData(), RecordStatus::Dropped);
 
     EXPECT_TRUE(stream.AddData(FromHex("C3")));
     EXPECT_EQ(Hex(stream.RecvData()), "C3");
-    EXPECT_EQ(stream.ProcessData(), TRecordStatus::Applied);
+    EXPECT_EQ(stream.ProcessData(), RecordStatus::Applied);
 }
 
 TEST_F(StreamTest, ResetForgetsTheRecordAndClearsTheScreen) {

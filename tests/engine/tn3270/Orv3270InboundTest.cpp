@@ -28,7 +28,7 @@ const std::string kSummaryWithDdm = "00 15 81 80 80 81 85 86 87 88 96 99 A6 95 A
 
 TEST(Stream3270Query, QueryWithoutTransferOrGraphicEscape) {
     Stream3270Harness h;
-    EXPECT_EQ(h.Feed("F3 00 05 01 FF 02"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("F3 00 05 01 FF 02"), RecordStatus::Applied);
     ASSERT_EQ(h.sent.size(), 1u);
     EXPECT_EQ(h.sent[0], "88 " + kUsableArea + " " + kAlphaPartitions + " " + kCharsets + " " + kColour + " " +
                              kHighlight + " " + kReplyModes + " " + kImplicitPartition);
@@ -62,7 +62,7 @@ TEST(Stream3270Query, QueryLists) {
     };
     for (const auto& c : cases) {
         Stream3270Harness h;
-        EXPECT_EQ(h.Feed(c.hexIn), TRecordStatus::Applied) << c.name;
+        EXPECT_EQ(h.Feed(c.hexIn), RecordStatus::Applied) << c.name;
         EXPECT_EQ(h.LastSent(), c.reply) << c.name;
     }
 }
@@ -99,7 +99,7 @@ TEST(Stream3270Query, AnswerGoesBehindATn3270eHeader) {
 TEST(Stream3270Wsf, StructuredFieldsFollowOneAnother) {
     Stream3270Harness h;
     // Unknown field skipped, Set Reply Mode, Outbound 3270DS with an EW.
-    EXPECT_EQ(h.Feed("F3 00 04 77 00 00 05 09 00 01 00 07 40 00 F5 C2 C1"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("F3 00 04 77 00 00 05 09 00 01 00 07 40 00 F5 C2 C1"), RecordStatus::Applied);
     EXPECT_EQ(h.stream.ReplyMode(), 1);
     EXPECT_EQ(h.Cells(0, 2), "A.");
     // A length of 0 runs to the end of the record.
@@ -135,7 +135,7 @@ TEST(Stream3270Transfer, HandlerSeesTheFieldAndItsReplyIsSent) {
         reply[1] = 0xFF;
         length = 2;
     });
-    EXPECT_EQ(h.Feed("F3 00 06 D0 00 12 01 00 05 09 00 00"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("F3 00 06 D0 00 12 01 00 05 09 00 00"), RecordStatus::Applied);
     EXPECT_TRUE(h.stream.TransferMode());
     EXPECT_FALSE(h.Screen().Changed());
     EXPECT_EQ(calls, std::vector<std::string>{"00 06 D0 00 12 01 00 05 09 00 00 / 6"});
@@ -154,7 +154,7 @@ TEST(Stream3270Transfer, HandlerSeesTheFieldAndItsReplyIsSent) {
 
 TEST(Stream3270Transfer, WithoutHandlerTheFieldIsSkipped) {
     Stream3270Harness h;
-    EXPECT_EQ(h.Feed("F3 00 06 D0 00 12 01 00 05 09 00 01"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("F3 00 06 D0 00 12 01 00 05 09 00 01"), RecordStatus::Applied);
     EXPECT_FALSE(h.stream.TransferMode());
     EXPECT_EQ(h.stream.ReplyMode(), 1);
 }

@@ -41,7 +41,7 @@ protected:
     }
 
     std::unique_ptr<D> display = TOrvdisplay::Create<D>(24, 80);
-    TOrv3270ScreenCopy copy;
+    Orv3270ScreenCopy copy;
     std::shared_ptr<TORVFields> fields;
 };
 
@@ -177,7 +177,7 @@ TEST_F(ScreenCopyTest, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
 
     held.reset();
     Rebuild();
-    TOrv3270ScreenCopy fresh;
+    Orv3270ScreenCopy fresh;
     fresh.Take(*display);
     const auto freshFields = THostFields::Create<TORVFields>();
     fresh.FillFields(*freshFields);

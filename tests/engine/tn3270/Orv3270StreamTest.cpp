@@ -69,7 +69,7 @@ const ScreenCase kScreenCases[] = {
 TEST(Stream3270Screen, CommandsAndOrders) {
     for (const auto& c : kScreenCases) {
         Stream3270Harness h;
-        EXPECT_EQ(h.Feed(c.hexIn), TRecordStatus::Applied) << c.name << ": " << h.stream.LastFault();
+        EXPECT_EQ(h.Feed(c.hexIn), RecordStatus::Applied) << c.name << ": " << h.stream.LastFault();
         const std::string cells(c.cells);
         EXPECT_EQ(h.Cells(c.from, static_cast<int>(cells.size())), cells) << c.name;
         EXPECT_EQ(h.Screen().CursorPos(), c.cursor) << c.name;
@@ -120,13 +120,13 @@ const FaultCase kFaultCases[] = {
 TEST(Stream3270Screen, MalformedRecordsAreDroppedAndLogged) {
     for (const auto& c : kFaultCases) {
         Stream3270Harness h;
-        EXPECT_EQ(h.Feed(c.hexIn), TRecordStatus::Dropped) << c.name;
+        EXPECT_EQ(h.Feed(c.hexIn), RecordStatus::Dropped) << c.name;
         EXPECT_EQ(h.stream.LastFault(), c.fault) << c.name;
         EXPECT_EQ(h.log.At(1), std::vector<std::string>{std::string("Record dropped: ") + c.fault}) << c.name;
         EXPECT_EQ(h.Cells(0, 1), "A") << c.name;
         EXPECT_EQ(h.stream.PendingCount(), 0) << c.name;
         // The session goes on with the next record.
-        EXPECT_EQ(h.Feed("F1 C2 C2"), TRecordStatus::Applied) << c.name;
+        EXPECT_EQ(h.Feed("F1 C2 C2"), RecordStatus::Applied) << c.name;
         EXPECT_EQ(h.Cells(0, 1), "B") << c.name;
         EXPECT_TRUE(h.stream.LastFault().empty()) << c.name;
     }
@@ -258,7 +258,7 @@ TEST(Stream3270Commands, EraseAllUnprotected) {
     Stream3270Harness h;
     h.Feed("F5 C2 1D 60 C1 C1 1D 41 C2 C2 1D 60 C3 1D 40 C4 11 40 C5 13");
     h.stream.SetAid(0x7D);
-    EXPECT_EQ(h.Feed("6F"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("6F"), RecordStatus::Applied);
     EXPECT_EQ(h.Cells(0, 10), "@AA@..@C@.");
     EXPECT_FALSE(h.Screen().IsModified(3));
     EXPECT_EQ(h.Screen().CursorPos(), 4);
@@ -312,7 +312,7 @@ TEST(Stream3270Session, BindSetsTheSizesForTheNextEraseWrite) {
     Stream3270Harness h;
     h.stream.SetHeaderMode(true);
     h.Feed("00 00 00 00 00 F5 C2 C1");
-    EXPECT_EQ(h.Feed(Bind("18 50 1B 84")), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed(Bind("18 50 1B 84")), RecordStatus::Applied);
     EXPECT_EQ(h.stream.DefRows(), 24);
     EXPECT_EQ(h.stream.AltRows(), 27);
     EXPECT_EQ(h.stream.AltCols(), 132);
@@ -345,7 +345,7 @@ TEST(Stream3270Session, BindSizeRules) {
         Stream3270Harness h;
         h.stream.SetHeaderMode(true);
         const std::string record = *c.sizes ? Bind(c.sizes) : "03 00 00 00 00";
-        EXPECT_EQ(h.Feed(record), TRecordStatus::Applied) << c.name;
+        EXPECT_EQ(h.Feed(record), RecordStatus::Applied) << c.name;
         EXPECT_EQ(h.stream.DefRows(), c.defRows) << c.name;
         EXPECT_EQ(h.stream.DefCols(), c.defCols) << c.name;
         EXPECT_EQ(h.stream.AltRows(), c.altRows) << c.name;
@@ -373,7 +373,7 @@ TEST(Stream3270Session, SscpLuTextIsShownUnformatted) {
     Stream3270Harness h;
     h.stream.SetHeaderMode(true);
     h.Feed("00 00 00 00 00 7E C2");
-    EXPECT_EQ(h.Feed("07 00 00 00 00 C1 C2 15 C3"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("07 00 00 00 00 C1 C2 15 C3"), RecordStatus::Applied);
     EXPECT_EQ(h.Screen().Rows(), 24);
     EXPECT_EQ(h.stream.DefRows(), 24);
     EXPECT_EQ(h.Cells(0, 3), "AB.");
@@ -391,7 +391,7 @@ TEST(Stream3270Session, ResponseNvtRequestAndPrintEojOnlyEndTheTransfer) {
     for (const char* record : {"02 00 00 00 01 00", "05 00 00 00 00 41", "06 00 00 00 00 01", "08 00 00 00 00",
                                "01 00 00 00 00 C1"}) {
         h.stream.SetTransferMode(true);
-        EXPECT_EQ(h.Feed(record), TRecordStatus::Applied) << record;
+        EXPECT_EQ(h.Feed(record), RecordStatus::Applied) << record;
         EXPECT_FALSE(h.stream.TransferMode()) << record;
     }
     EXPECT_EQ(h.log.At(4), (std::vector<std::string>{"Processing Response", "Processing NVT Data", "Processing Request",
@@ -403,7 +403,7 @@ TEST(Stream3270Session, ResponseNvtRequestAndPrintEojOnlyEndTheTransfer) {
 TEST(Stream3270Session, DataTypeAboveEightEndsHeaderMode) {
     Stream3270Harness h;
     h.stream.SetHeaderMode(true);
-    EXPECT_EQ(h.Feed("F5 C2 C1"), TRecordStatus::Applied);
+    EXPECT_EQ(h.Feed("F5 C2 C1"), RecordStatus::Applied);
     EXPECT_FALSE(h.stream.HeaderMode());
     EXPECT_EQ(h.Cells(0, 1), "A");
 }
@@ -411,7 +411,7 @@ TEST(Stream3270Session, DataTypeAboveEightEndsHeaderMode) {
 TEST(Stream3270Session, ShortHeaderIsDropped) {
     Stream3270Harness h;
     h.stream.SetHeaderMode(true);
-    EXPECT_EQ(h.Feed("00 00 00"), TRecordStatus::Dropped);
+    EXPECT_EQ(h.Feed("00 00 00"), RecordStatus::Dropped);
     EXPECT_EQ(h.stream.LastFault(), "TN3270E header too short");
 }
 
@@ -459,7 +459,7 @@ TEST(Stream3270Split, RecordSplitAnywhereGivesTheSameScreen) {
     };
     test::Stream3270Harness whole;
     whole.stream.AddData(record);
-    ASSERT_EQ(whole.stream.ProcessData(), TRecordStatus::Applied) << whole.stream.LastFault();
+    ASSERT_EQ(whole.stream.ProcessData(), RecordStatus::Applied) << whole.stream.LastFault();
     const std::string expected = snapshot(whole);
 
     for (std::size_t cut = 0; cut <= record.size(); ++cut) {

@@ -24,8 +24,8 @@ public:
     }
 
     // One record; several records are separated by "|". Answers the last record's status.
-    TRecordStatus Feed(std::string_view hex) {
-        TRecordStatus status = TRecordStatus::Applied;
+    RecordStatus Feed(std::string_view hex) {
+        RecordStatus status = RecordStatus::Applied;
         while (true) {
             const auto bar = hex.find('|');
             stream.AddData(FromHex(hex.substr(0, bar)));

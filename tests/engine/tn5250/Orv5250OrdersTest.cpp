@@ -133,7 +133,7 @@ TEST_F(OrdersTest, Transcripts) {
         sent.clear();
         Screen().Clear();
         stream.AddData(test::HostRecord(0x03, c.data));
-        EXPECT_EQ(TRecordStatus::Applied, stream.ProcessData());
+        EXPECT_EQ(RecordStatus::Applied, stream.ProcessData());
         EXPECT_EQ(c.errors, Errors());
         EXPECT_EQ(c.sent, Sent());
         if (c.row > 0) {

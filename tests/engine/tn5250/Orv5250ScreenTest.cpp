@@ -38,7 +38,7 @@ protected:
         return text;
     }
 
-    TOrv5250Screen screen;
+    Orv5250Screen screen;
     std::shared_ptr<TORVFields> fields;
 };
 
@@ -224,7 +224,7 @@ TEST_F(Screen5250Test, RowTextCellAttributesFollowTheHighlight) {
 TEST_F(Screen5250Test, NvtTextBecomesOneFieldPerLine) {
     fields = THostFields::Create<TORVFields>();
     const std::string text = "xxxxxHello\r\nWorld\r\nlast??";
-    TOrv5250Screen::WriteNvt(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), true, 80,
+    Orv5250Screen::WriteNvt(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), true, 80,
                              24, *fields);
     EXPECT_EQ("1,1,5 2,1,5 3,1,4", Layout());
     EXPECT_EQ("World", fields->Items(1)->GetData());
@@ -252,7 +252,7 @@ TEST_F(Screen5250Test, ShortNvtInputLeavesTheList) {
         fields = THostFields::Create<TORVFields>();
         fields->Add(CreateField<TOrv5250Field>(80, 24));
         const std::string text = c.text;
-        TOrv5250Screen::WriteNvt(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        Orv5250Screen::WriteNvt(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                  c.extended, 80, 24, *fields);
         EXPECT_EQ(1, fields->Count());
     }
@@ -272,7 +272,7 @@ TEST_F(Screen5250Test, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
 
     held.reset();
     Rebuild();
-    TOrv5250Screen fresh;
+    Orv5250Screen fresh;
     const auto freshFields = THostFields::Create<TORVFields>();
     fresh.Rebuild(stream, *freshFields);
     EXPECT_EQ(test::FieldStates(*fields), test::FieldStates(*freshFields));

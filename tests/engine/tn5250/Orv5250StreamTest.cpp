@@ -520,10 +520,10 @@ TEST_F(Stream5250Test, InputFromANonDisplayFieldIsHiddenInTheDump) {
 
 TEST_F(Stream5250Test, AnExceptionInAHandlerDropsTheRecordAndTheSessionGoesOn) {
     stream.SetOnMessageOn([](TOrv5250stream&) { throw std::runtime_error("boom"); });
-    EXPECT_EQ(TRecordStatus::Dropped, Host("04 11 00 00 C1", 0x0B));
+    EXPECT_EQ(RecordStatus::Dropped, Host("04 11 00 00 C1", 0x0B));
     EXPECT_EQ("ERROR:-> Record dropped: boom", Errors());
     EXPECT_EQ(0, stream.PendingCount());
-    EXPECT_EQ(TRecordStatus::Applied, Host("04 11 00 00 C2"));
+    EXPECT_EQ(RecordStatus::Applied, Host("04 11 00 00 C2"));
     EXPECT_EQ("B", Row(1));
 }
 

@@ -65,12 +65,12 @@ protected:
         stream.SetEventProc([this](NotificationCode code) { events.push_back(code); });
     }
 
-    TRecordStatus Feed(const std::vector<std::uint8_t>& bytes) {
+    RecordStatus Feed(const std::vector<std::uint8_t>& bytes) {
         stream.AddData(bytes);
         return stream.ProcessData();
     }
     // A put/get record with the data.
-    TRecordStatus Host(std::string_view hexData, std::uint8_t opcode = 0x03) {
+    RecordStatus Host(std::string_view hexData, std::uint8_t opcode = 0x03) {
         return Feed(HostRecord(opcode, hexData));
     }
 
