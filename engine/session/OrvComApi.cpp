@@ -6,6 +6,7 @@
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/session/IOrvHotspots.h"
 #include "engine/session/IOrvTrace.h"
+#include "engine/session/KeyTyper.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/log/OrvFechaLogg.h"
 #include "engine/fields/OrvHotSpotField.h"
@@ -22,7 +23,6 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <type_traits>
@@ -53,11 +53,21 @@ std::uint8_t AidNumber(std::string_view name) {
     return 0;
 }
 
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
+// Key strings of the session base: brace tokens, text typed from the cursor field's start.
+constexpr KeyPolicy kBraceKeys{
+    .syntax = KeySyntax::Braces,
+    .typing = KeyTyping::FromFieldStart,
+    .cursorRange = CursorRange::HalfOpen,
+    .cursorError = CursorError::Parameter,
+    .aidOf = [](std::string_view name) -> std::optional<std::uint8_t> {
+        if (const std::uint8_t number = AidNumber(name); number != 0) return number;
+        return std::nullopt;
+    },
+    .alt = AltPrefix::DirectlyBefore,  // no "@A" in this syntax
+    .tabsNeedCursorField = true,
+    .backTabMovesCursor = true,
+    .backTabQuietWithoutFields = false,
+};
 
 // The class name of a session, without namespaces.
 std::string ClassNameOf(const std::type_info& type) {
@@ -92,60 +102,6 @@ std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t cou
 bool IsWholeDecimal(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
-// Key strings: tokens in braces, braces included, and the runs between them.
-std::vector<std::string> SplitKeyList(std::string_view text) {
-    std::vector<std::string> items;
-    std::string run;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t close = text[i] == '{' ? text.find('}', i + 1) : std::string_view::npos;
-        if (close == std::string_view::npos) {
-            run += text[i++];
-            continue;
-        }
-        if (!run.empty()) items.push_back(std::exchange(run, {}));
-        items.emplace_back(text.substr(i, close - i + 1));
-        i = close + 1;
-    }
-    if (!run.empty()) items.push_back(std::move(run));
-    return items;
-}
-
-}  // namespace
-
-bool TOrvComApi::HasKeyMnemonics(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '@') continue;
-        if (i + 1 < text.size() && text[i + 1] == '@') {
-            ++i;
-            continue;
-        }
-        return true;
-    }
-    return false;
-}
-
-namespace {
-
-std::string UndoubleAt(std::string_view text) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        result += text[i];
-        if (text[i] == '@' && i + 1 < text.size() && text[i + 1] == '@') ++i;
-    }
-    return result;
-}
-
-int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
-    for (std::size_t i = 0; i < edit.size(); ++i) {
-        const int pos = edit[i]->GetPos();
-        if (pos <= cursorPos && cursorPos <= pos + edit[i]->Len() - 1) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-EParameterError InvalidCursor() { return EParameterError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
 
 // The Telnet session kinds a profile names without their "TN".
 bool IsBareTelnetType(std::string_view type) {
@@ -1001,76 +957,19 @@ bool TOrvComApi::PressAndWait(const std::string& name, int timeoutMs) {
 
 void TOrvComApi::SendKeys(const std::string& text) {
     if (HasKeyMnemonics(text)) return;
-    RunKeyList(SplitKeyList(text));
-}
-
-void TOrvComApi::RunKeyList(const std::vector<std::string>& items) {
-    const auto fields = GetHostFields();
-    const auto edit = GetEditFields();
-    int cursor = CursorFieldIndex(edit->Snapshot(), edit->CursorPos());
-    for (const auto& item : items) {
-        if (item.size() > 2 && item.front() == '{' && item.back() == '}') {
-            SetAidKey(0);
-            RunToken(std::string_view(item).substr(1, item.size() - 2), *fields, *edit, cursor);
-            if (LastAidKey() != 0) return;
-            continue;
-        }
-        if (cursor < 0) throw InvalidCursor();
-        TypeIntoFields(*edit, cursor, item);
-    }
-}
-
-void TOrvComApi::RunToken(std::string_view inner, THostFields& fields, THostFields& edit, int& cursor) {
-    const std::string key = Upper(inner);
-    if (const std::uint8_t aid = AidNumber(key); aid != 0) {
-        SetAidKey(aid);
-        return;
-    }
-    const bool forward = key == "TAB" || key == "TAB+" || key == "RIGHTTAB";
-    const bool back = key == "LEFTTAB" || key == "TAB-";
-    const bool erase = key == "ERASEFIELD";
-    const bool backspace = key == "BACKSPACE";
-    if (!forward && !back && !erase && !backspace) return;
-    const auto list = edit.Snapshot();
-    if (cursor < 0 || static_cast<std::size_t>(cursor) >= list.size()) throw InvalidCursor();
-    const int count = static_cast<int>(list.size());
-    if (forward || back) {
-        cursor = (cursor + (forward ? 1 : count - 1)) % count;
-        const auto pos = list[static_cast<std::size_t>(cursor)]->GetPos();
-        edit.SetCursorPos(pos);
-        fields.SetCursorPos(pos);
-        return;
-    }
-    auto& field = *list[static_cast<std::size_t>(cursor)];
-    field.SetData(erase ? std::string() : field.GetData());
-}
-
-void TOrvComApi::TypeIntoFields(THostFields& edit, int index, std::string text) {
-    text = UndoubleAt(text);
-    const auto list = edit.Snapshot();
-    const int count = static_cast<int>(list.size());
-    if (count == 0 || index < 0 || index >= count) throw InvalidCursor();
-    int idle = 0;  // fields passed without room; a lap of them ends typing
-    for (int i = index; !text.empty(); i = (i + 1) % count) {
-        auto& field = *list[static_cast<std::size_t>(i)];
-        const int len = field.Len();
-        const int pos = field.GetPos();
-        if (len >= static_cast<int>(text.size())) {
-            const std::string old = field.GetData();
-            field.SetData(text + SafeSubstr(old, text.size(), std::string::npos));
-            edit.SetCursorPos(static_cast<std::int16_t>(pos + static_cast<int>(text.size())));
+    KeyTyper typer(kBraceKeys, GetHostFields(), GetEditFields());
+    for (const KeyItem& item : SplitKeys(text, KeySyntax::Braces)) {
+        // Every token starts with no AID recorded, after the wait for a locked keyboard;
+        // history mode refuses it here.
+        if (item.kind == KeyItem::Kind::Key) SetAidKey(0);
+        if (const auto aid = typer.Apply(item)) {
+            SetAidKey(*aid);
             return;
         }
-        if (len <= 0) {
-            if (++idle >= count) return;
-            continue;
-        }
-        idle = 0;
-        field.SetData(text.substr(0, static_cast<std::size_t>(len)));
-        edit.SetCursorPos(static_cast<std::int16_t>(pos + len));
-        text.erase(0, static_cast<std::size_t>(len));
     }
 }
+
+bool TOrvComApi::HasKeyMnemonics(std::string_view text) { return FindMnemonic(text) != std::string_view::npos; }
 
 void TOrvComApi::Connect() {
     m_timedOut = false;

@@ -458,9 +458,6 @@ private:
     void ApplyHotspots(const std::shared_ptr<THostFields>& fields);
     void HandOffHotspots(const std::shared_ptr<THostFields>& fields);
     bool ScreenLockHeldHere();
-    void RunKeyList(const std::vector<std::string>& items);
-    void RunToken(std::string_view inner, THostFields& fields, THostFields& edit, int& cursor);
-    void TypeIntoFields(THostFields& edit, int index, std::string text);
 
     // Subscribers.
     mutable std::mutex m_subscriptionLock;

@@ -1,15 +1,13 @@
 #include "engine/tn3270/Orv3270E.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
-#include <vector>
 
 #include "engine/profiles/ConnectionProfile.h"
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/log/LogLevels.h"
 #include "engine/tn3270/Orv3270Aid.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/session/KeyTyper.h"
 #include "engine/session/OrvPool.h"
 #include "engine/base/OrvStrConsts.h"
 #include "automation/OrvSync.h"
@@ -28,24 +26,22 @@ using telnet::kWill;
 using telnet::kWont;
 
 
-int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
-    for (std::size_t i = 0; i < edit.size(); ++i) {
-        const int pos = edit[i]->GetPos();
-        if (pos <= cursorPos && cursorPos < pos + edit[i]->Len()) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-EEntryError InvalidCursor() { return EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
-
-std::string Padded(const TOrvField& field) {
-    std::string text = field.GetData();
-    const auto len = static_cast<std::size_t>(std::max<int>(field.Len(), 0));
-    if (text.size() < len) text.append(len - text.size(), ' ');
-    return text;
-}
-
-std::string Tail(const std::string& text, std::size_t from) { return from < text.size() ? text.substr(from) : ""; }
+// Key strings with "@" mnemonics, typed over the field from the cursor's offset on.
+constexpr KeyPolicy kMnemonicKeys{
+    .syntax = KeySyntax::Mnemonics,
+    .typing = KeyTyping::OverwriteAtCursor,
+    .cursorRange = CursorRange::HalfOpen,
+    .cursorError = CursorError::Entry,
+    .aidOf = [](std::string_view name) -> std::optional<std::uint8_t> {
+        const auto number = name.size() == 1 ? MnemonicAidNumber(name.front()) : std::nullopt;
+        if (number) return static_cast<std::uint8_t>(*number);
+        return std::nullopt;
+    },
+    .alt = AltPrefix::NextMnemonic,
+    .tabsNeedCursorField = false,
+    .backTabMovesCursor = false,
+    .backTabQuietWithoutFields = false,
+};
 
 }  // namespace
 
@@ -461,16 +457,11 @@ bool TOrv3270E::SendAid(const std::string& name) {
 // ---- Key strings ----
 
 void TOrv3270E::SendKeys(const std::string& text) {
-    if (m_keysPass.exchange(false)) {
+    if (m_keysPass.TakePart()) {
         RunKeys(text);
         return;
     }
-    // The pass flag must not outlive this call, however it ends.
-    struct PassScope {
-        std::atomic<bool>& pass;
-        ~PassScope() { pass = false; }
-    } scope{m_keysPass};
-    m_keysPass = true;
+    const KeysPassFlag::Round round(m_keysPass);
     Sync().SendKeys(text);
 }
 
@@ -479,98 +470,8 @@ void TOrv3270E::RunKeys(const std::string& text) {
         TOrvTelnet::SendKeys(text);
         return;
     }
-    const auto edit = GetEditFields();
-    const auto list = edit->Snapshot();
-    const int count = static_cast<int>(list.size());
-    int cursorField = CursorFieldIndex(list, edit->CursorPos());
-    bool altPending = false;  // "@A" waits for the mnemonic it modifies
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '@' || (i + 1 < text.size() && text[i + 1] == '@')) {
-            std::string typed;
-            while (i < text.size() && (text[i] != '@' || (i + 1 < text.size() && text[i + 1] == '@'))) {
-                typed += text[i];
-                i += text[i] == '@' ? 2 : 1;
-            }
-            TypeText(typed, cursorField);
-            continue;
-        }
-        const char mnemonic = i + 1 < text.size() ? text[i + 1] : '\0';
-        i += 2;
-        if (altPending) {
-            altPending = false;
-            if (mnemonic == 'H' || mnemonic == 'Q') {
-                SetAidKey(mnemonic == 'H' ? aid3270::kSysReq : aid3270::kAttn);
-                return;
-            }
-            continue;
-        }
-        if (const auto aid = MnemonicAidNumber(mnemonic)) {
-            SetAidKey(static_cast<std::uint8_t>(*aid));
-            return;
-        }
-        switch (mnemonic) {
-        case 'A': altPending = true; break;
-        case 'T': {
-            if (count == 0) throw InvalidCursor();
-            cursorField = (cursorField + 1) % count;
-            const auto pos = list[static_cast<std::size_t>(cursorField)]->GetPos();
-            edit->SetCursorPos(pos);
-            GetHostFields()->SetCursorPos(pos);
-            break;
-        }
-        case 'B':
-            if (count == 0) throw InvalidCursor();
-            cursorField = cursorField <= 0 ? count - 1 : cursorField - 1;
-            break;
-        case 'F':
-            if (cursorField < 0) throw InvalidCursor();
-            list[static_cast<std::size_t>(cursorField)]->SetData("");
-            break;
-        case '<': {
-            if (cursorField < 0) throw InvalidCursor();
-            auto& field = *list[static_cast<std::size_t>(cursorField)];
-            field.SetData(field.GetData());
-            break;
-        }
-        default: break;
-        }
-    }
-}
-
-void TOrv3270E::TypeText(const std::string& text, int& cursorField) {
-    const auto edit = GetEditFields();
-    const auto list = edit->Snapshot();
-    const int count = static_cast<int>(list.size());
-    if (cursorField < 0 || cursorField >= count) throw InvalidCursor();
-    auto moveCursor = [&](int pos) {
-        edit->SetCursorPos(static_cast<std::int16_t>(pos));
-        GetHostFields()->SetCursorPos(static_cast<std::int16_t>(pos));
-    };
-    auto& first = *list[static_cast<std::size_t>(cursorField)];
-    const auto len = static_cast<std::size_t>(std::max<int>(first.Len(), 0));
-    const std::string old = Padded(first);
-    const int offsetInField = std::clamp(edit->CursorPos() - first.GetPos(), 0, static_cast<int>(len));
-    const auto offset = static_cast<std::size_t>(offsetInField);
-    const std::size_t here = std::min(text.size(), len - offset);
-    first.SetData((old.substr(0, offset) + text.substr(0, here) + Tail(old, offset + here)).substr(0, len));
-    moveCursor(first.GetPos() + static_cast<int>(offset + here));
-    std::string rest = text.substr(here);
-    int idle = 0;  // fields passed without room; a lap of them ends typing
-    while (!rest.empty() && idle < count) {
-        cursorField = (cursorField + 1) % count;
-        auto& field = *list[static_cast<std::size_t>(cursorField)];
-        const auto room = static_cast<std::size_t>(std::max<int>(field.Len(), 0));
-        if (room == 0) {
-            ++idle;
-            continue;
-        }
-        idle = 0;
-        const std::size_t part = std::min(rest.size(), room);
-        field.SetData((rest.substr(0, part) + Tail(Padded(field), part)).substr(0, room));
-        moveCursor(field.GetPos() + static_cast<int>(part));
-        rest.erase(0, part);
-    }
+    KeyTyper typer(kMnemonicKeys, GetHostFields(), GetEditFields());
+    if (const auto aid = typer.Type(text)) SetAidKey(*aid);
 }
 
 }  // namespace orv

@@ -19,6 +19,7 @@
 
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/tn3270/Orv3270Stream.h"
+#include "engine/session/KeysPassFlag.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Tn3270eNegotiation.h"
@@ -123,7 +124,7 @@ public:
     // goes through the session's own TOrvSync, which splits the string at its wait marks.
     void SendKeys(const std::string& text) override;
     // True only while a part of a key string is handed back by the TOrvSync.
-    bool KeysPass() const { return m_keysPass.load(); }
+    bool KeysPass() const { return m_keysPass.IsSet(); }
 
     // The stream's data hook: typed fields into the presentation space before host data.
     void UpdateBufferFromFields();
@@ -136,14 +137,13 @@ private:
     // Modified edit fields into the presentation space; true when one was written.
     bool WriteBackFields(bool clearModified);
     void RunKeys(const std::string& text);
-    void TypeText(const std::string& text, int& cursorField);
 
     TOrv3270TerminalType m_terminalType = TOrv3270TerminalType::tt3278m2E;
     mutable std::mutex m_nameLock;  // the reader thread reads and writes LastLUName
     std::string m_lastLUName;
     std::atomic<bool> m_useLastLUName{false};
     std::atomic<std::uint8_t> m_functions{tn3270e::kDefaultFunctions};
-    std::atomic<bool> m_keysPass{false};
+    KeysPassFlag m_keysPass{KeysPassFlag::OnPart::Clear};
     bool m_enableGE = false;
     int m_codePageNumber = kDefaultCodePageNumber;
 

@@ -10,6 +10,7 @@
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/tn5250/Orv5250Stream.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/session/KeyTyper.h"
 #include "engine/session/OrvPool.h"
 #include "engine/base/OrvStrConsts.h"
 #include "engine/codepage/OrvTables.h"
@@ -92,8 +93,9 @@ bool IsNameChar(std::uint8_t c) {
 
 
 // The attention keys of the "@" mnemonics of a key string; each ends the string.
-constexpr std::uint8_t kNoKey = 0xFF;
-std::uint8_t MnemonicKey(char c) {
+std::optional<std::uint8_t> MnemonicKey(std::string_view name) {
+    if (name.size() != 1) return std::nullopt;
+    const char c = name.front();
     switch (c) {
         case 'E': return 1;
         case 'C': return 2;
@@ -108,8 +110,22 @@ std::uint8_t MnemonicKey(char c) {
     }
     if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(kFirstPf + (c - '1'));
     if (c >= 'a' && c <= 'o') return static_cast<std::uint8_t>(kFirstPf + 9 + (c - 'a'));
-    return kNoKey;
+    return std::nullopt;
 }
+
+// Key strings with "@" mnemonics; text replaces the cursor field's whole text, and the cell
+// after a field still counts as the field's for the cursor.
+constexpr KeyPolicy kMnemonicKeys{
+    .syntax = KeySyntax::Mnemonics,
+    .typing = KeyTyping::ReplaceField,
+    .cursorRange = CursorRange::Closed,
+    .cursorError = CursorError::Entry,
+    .aidOf = &MnemonicKey,
+    .alt = AltPrefix::DirectlyBefore,
+    .tabsNeedCursorField = false,
+    .backTabMovesCursor = false,
+    .backTabQuietWithoutFields = true,
+};
 
 constexpr std::uint8_t kAidAttn = 3;
 constexpr std::uint8_t kSrqFlag = 0x04;  // SRQ: system request
@@ -566,88 +582,22 @@ bool TOrv5250::SystemRequest(const std::string& command) {
 }
 
 void TOrv5250::SendKeys(const std::string& text) {
-    if (m_keysPass.exchange(true)) {
+    if (m_keysPass.TakePart()) {
         // A part handed back by the TOrvSync.
         InterpretKeys(text);
         return;
     }
-    struct ResetPass {
-        std::atomic<bool>& pass;
-        ~ResetPass() { pass = false; }
-    } reset{m_keysPass};
+    const KeysPassFlag::Round round(m_keysPass);
     Sync().SendKeys(text);
 }
 
-void TOrv5250::InterpretKeys(std::string keys) {
+void TOrv5250::InterpretKeys(const std::string& keys) {
     if (!HasKeyMnemonics(keys)) {
         TOrvComApi::SendKeys(keys);
         return;
     }
-    const auto hostFields = GetHostFields();
-    const auto editList = GetEditFields();
-    const auto edit = editList->Snapshot();
-    const int count = static_cast<int>(edit.size());
-    int cursor = -1;
-    const int cursorPos = editList->CursorPos();
-    for (int i = 0; i < count && cursor < 0; ++i) {
-        const int pos = edit[static_cast<std::size_t>(i)]->GetPos();
-        if (pos <= cursorPos && cursorPos <= pos + edit[static_cast<std::size_t>(i)]->Len()) cursor = i;
-    }
-    const auto cursorField = [&]() -> TOrvField& {
-        if (cursor < 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
-        return *edit[static_cast<std::size_t>(cursor)];
-    };
-    std::size_t at = 0;
-    while (at < keys.size()) {
-        if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] != '@') {
-            const char c = keys[at + 1];
-            at += 2;
-            if (c == 'A') {
-                if (at + 1 < keys.size() && keys[at] == '@' && (keys[at + 1] == 'H' || keys[at + 1] == 'Q')) {
-                    SetAidKey(keys[at + 1] == 'H' ? kAidSysReq : kAidAttn);
-                    return;
-                }
-                continue;
-            }
-            if (const std::uint8_t key = MnemonicKey(c); key != kNoKey) {
-                SetAidKey(key);
-                return;
-            }
-            switch (c) {
-                case 'T': {
-                    if (count == 0) throw EEntryError(GetMessageText(OrvMessage::InvalidCursorPosition));
-                    cursor = (cursor + 1) % count;
-                    const auto pos = edit[static_cast<std::size_t>(cursor)]->GetPos();
-                    editList->SetCursorPos(pos);
-                    hostFields->SetCursorPos(pos);
-                    break;
-                }
-                case 'B':
-                    if (count > 0) cursor = cursor <= 0 ? count - 1 : cursor - 1;
-                    break;
-                case 'F': cursorField().SetData({}); break;
-                case '<': {
-                    TOrvField& field = cursorField();
-                    field.SetData(field.GetData());
-                    break;
-                }
-                default: break;
-            }
-            continue;
-        }
-        if (keys[at] == '@' && at + 1 == keys.size()) break;  // a lone "@" at the end names nothing
-        std::string typed;
-        while (at < keys.size()) {
-            if (keys[at] == '@' && at + 1 < keys.size() && keys[at + 1] == '@') {
-                typed += '@';
-                at += 2;
-                continue;
-            }
-            if (keys[at] == '@') break;
-            typed += keys[at++];
-        }
-        cursorField().SetData(typed);
-    }
+    KeyTyper typer(kMnemonicKeys, GetHostFields(), GetEditFields());
+    if (const auto aid = typer.Type(keys)) SetAidKey(*aid);
 }
 
 bool TOrv5250::SendAid(const std::string& name) {

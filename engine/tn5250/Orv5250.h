@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "engine/tn5250/Orv5250Screen.h"
+#include "engine/session/KeysPassFlag.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
 
@@ -185,7 +186,7 @@ private:
     void SendSystemRequestRecord();
     void ShareModifiedFlags(const std::vector<FieldPtr>& edit, const TOrv5250display& display);
     void WriteBackAndSend(std::uint8_t number);
-    void InterpretKeys(std::string keys);
+    void InterpretKeys(const std::string& keys);
 
     TOrv5250TerminalType m_terminalType = TOrv5250TerminalType::tt3179m2;
     mutable std::mutex m_signOnLock;  // the sign-on values are read by the reader thread
@@ -195,7 +196,7 @@ private:
     std::uint8_t m_pendingAid = 0;
     std::string m_lastLUName;
     bool m_useLastLUName = false;
-    std::atomic<bool> m_keysPass{false};  // a key string is on its way through the TOrvSync
+    KeysPassFlag m_keysPass{KeysPassFlag::OnPart::Keep};  // a key string is on its way through the TOrvSync
     bool m_sysReqDlg = false;
     std::string m_systemRequest;  // the command text of the next system-request record
     bool m_replInvalidCharWithNull = false;

@@ -3,6 +3,7 @@
 #include "engine/fields/OrvField.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "tests/support/HexBytes.h"
+#include "tests/support/MarkingField.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,13 @@ using A = TORVAttrTypes;
 using Set = TORVFieldAttribute;
 using test::FromHex;
 using test::Hex;
+using test::MarkingField;
 
 // Every group settled, so that a row of the table moves only the group it is about.
 const Set kBase{A::attUnProtected, A::attNormal, A::attAlphanumeric, A::attDisplay, A::attNonModified};
 const Set kHidden{A::attNonDisplay, A::attInvisible};
 
 std::shared_ptr<TOrvField> NewField(int cols = 80, int rows = 24) { return CreateField<TOrvField>(cols, rows); }
-
-// A session-like field whose SetData marks it modified, as the 3270 and 5250 fields do.
-class MarkingField final : public TOrvField {
-public:
-    using TOrvField::TOrvField;
-    void SetData(std::string_view text) override {
-        SetModified(true);
-        TOrvField::SetData(text);
-    }
-};
 
 TEST(TORVFieldAttribute, IntegerFormIsBitNAndDropsBit31) {
     EXPECT_EQ(0x00009006, FieldAttrToInt({A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified}));
