@@ -697,53 +697,6 @@ std::optional<std::string> TOrvTelnet::AskPassword() {
     return RunForReader<std::optional<std::string>>([this] { return m_passwordForm(*this); }, std::nullopt);
 }
 
-void TOrvTelnet::StoreTlsResults(const TlsResults& results) {
-    std::scoped_lock lock(m_tlsLock);
-    m_tlsResults = results;
-}
-
-void TOrvTelnet::ClearTlsResults() { StoreTlsResults({}); }
-
-std::string TOrvTelnet::SSLCertificateSubject() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateSubject;
-}
-
-std::string TOrvTelnet::SSLCertificateIssuer() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateIssuer;
-}
-
-std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidFrom() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateValidFrom;
-}
-
-std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidTo() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateValidTo;
-}
-
-std::optional<TlsCipherInfo> TOrvTelnet::SSLCipherInfo() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCipherInfo;
-}
-
-std::vector<CertFault> TOrvTelnet::CertErrors() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CertErrors;
-}
-
-int TOrvTelnet::CertErrorCount() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CertErrorCount;
-}
-
-std::string TOrvTelnet::CipherText() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CipherText;
-}
-
 std::string TOrvTelnet::TrimUpper(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};

@@ -49,6 +49,7 @@
 #include "engine/net/OrvTransport.h"
 #include "engine/net/SocksInfo.h"
 #include "engine/telnet/TelnetMachine.h"
+#include "engine/net/TlsResultsStore.h"
 #include "engine/net/TlsSettings.h"
 #include "platform/Semaphore.h"
 
@@ -190,16 +191,20 @@ public:
     bool SSLEnableDialogs() const { return m_tls.SSLEnableDialogs; }
     void SetSSLEnableDialogs(bool value) { m_tls.SSLEnableDialogs = value; }
     // What the last connect learnt of the host's certificate; emptied by each Connect.
-    std::string SSLCertificateSubject() const;
-    std::string SSLCertificateIssuer() const;
-    std::optional<SystemTimePoint> SSLCertificateValidFrom() const;
-    std::optional<SystemTimePoint> SSLCertificateValidTo() const;
-    std::optional<TlsCipherInfo> SSLCipherInfo() const;
+    std::string SSLCertificateSubject() const { return m_tlsResults.Get(&TlsResults::SSLCertificateSubject); }
+    std::string SSLCertificateIssuer() const { return m_tlsResults.Get(&TlsResults::SSLCertificateIssuer); }
+    std::optional<SystemTimePoint> SSLCertificateValidFrom() const {
+        return m_tlsResults.Get(&TlsResults::SSLCertificateValidFrom);
+    }
+    std::optional<SystemTimePoint> SSLCertificateValidTo() const {
+        return m_tlsResults.Get(&TlsResults::SSLCertificateValidTo);
+    }
+    std::optional<TlsCipherInfo> SSLCipherInfo() const { return m_tlsResults.Get(&TlsResults::SSLCipherInfo); }
     // One entry per fault, each marked accepted or not; CertErrorCount: those not accepted.
-    std::vector<CertFault> CertErrors() const;
-    int CertErrorCount() const;
+    std::vector<CertFault> CertErrors() const { return m_tlsResults.Get(&TlsResults::CertErrors); }
+    int CertErrorCount() const { return m_tlsResults.Get(&TlsResults::CertErrorCount); }
     // The TLS status lines, each ended by CR LF.
-    std::string CipherText() const;
+    std::string CipherText() const { return m_tlsResults.Get(&TlsResults::CipherText); }
     // The forms the UI hooks in; without them the decisions are those of
     // HeadlessTlsClientHost (a fault not accepted refuses; no password is asked).
     void SetCertificateForm(CertificateForm form) { m_certificateForm = std::move(form); }
@@ -416,8 +421,8 @@ private:
     void SaveSocksToXml(TXMLConnectionType& connection);
 
     // TLS results.
-    void StoreTlsResults(const TlsResults& results);
-    void ClearTlsResults();
+    void StoreTlsResults(const TlsResults& results) { m_tlsResults.Store(results); }
+    void ClearTlsResults() { m_tlsResults.Clear(); }
 
     std::unique_ptr<TOrvStreamBase> m_stream;
     TelnetMachine m_machine{*this};
@@ -467,9 +472,7 @@ private:
     PasswordForm m_passwordForm;
     const int m_sessionNumber;
 
-    // TLS results of the last connect.
-    mutable std::mutex m_tlsLock;
-    TlsResults m_tlsResults;
+    TlsResultsStore m_tlsResults;
 
     std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
     std::atomic<bool> m_hllApiAutoShortName{true};
