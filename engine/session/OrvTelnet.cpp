@@ -119,7 +119,7 @@ void TOrvTelnet::Connect() {
 
     WriteLog(kLogEvents, "TOrvTelnet.Connect -> I10");
     if (m_stream) m_stream->ClearScreen();
-    const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_gateway, m_socks, m_ssl);
+    const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_settings.Gateway, m_settings.Socks, m_settings.SSL);
     WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
     WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
 
@@ -133,7 +133,7 @@ void TOrvTelnet::Connect() {
 
 std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& path) {
     if (m_injectedTransport) return std::move(m_injectedTransport);
-    return MakeTransport(path, m_tls, *this);
+    return MakeTransport(path, m_settings.Tls, *this);
 }
 
 void TOrvTelnet::UseTransport(std::unique_ptr<OrvTransport> transport) { m_injectedTransport = std::move(transport); }

@@ -84,7 +84,7 @@ void TOrvTelnet::ApplyConnectionString(const std::string& text, ConnectionDialec
     ResetConnectionDefaults(dialect);
     SetWrapperList({});
     // The verify flags hold exactly those the text names.
-    m_tls.SSLVerifyFlags = {};
+    m_settings.Tls.SSLVerifyFlags = {};
     const ParsedConnectionString parsed = ParseConnectionString(text, dialect);
     if (!parsed.hostIsPair) SetHost(parsed.host);
     for (const ConnectionPair& pair : parsed.pairs) ApplyConnectionPair(pair, dialect);
@@ -159,8 +159,8 @@ void TOrvTelnet::ApplySslPair(const ConnectionPair& pair) {
     const std::string& v = pair.value;
     for (const FlagKey& flag : kFlagKeys) {
         if (flag.key != pair.key) continue;
-        if (v == "1") m_tls.SSLVerifyFlags.Include(flag.flag);
-        else m_tls.SSLVerifyFlags.Exclude(flag.flag);
+        if (v == "1") m_settings.Tls.SSLVerifyFlags.Include(flag.flag);
+        else m_settings.Tls.SSLVerifyFlags.Exclude(flag.flag);
         return;
     }
     switch (pair.key) {
