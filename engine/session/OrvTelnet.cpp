@@ -630,18 +630,6 @@ void TOrvTelnet::SetHost(const std::string& value) {
     TOrvComApi::SetHost(value);
 }
 
-bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
-    const bool bare = type == "3270" || type == "5250" || type == "3287" || type == "3812";
-    const std::string full = bare ? "TN" + type : type;
-    if (EqualsIgnoringCase(full, GetSessionType())) {
-        SetSessionType(type);
-        return true;
-    }
-    WriteLog(kLogErrors, "Session type " + type + " of the profile ignored: this session is of type " +
-                             GetSessionType());
-    return false;
-}
-
 bool TOrvTelnet::Debug() const { return LogLevel() != 0; }
 
 void TOrvTelnet::SetDebug(bool value) { SetDebugLevel(value ? kLogExits : 0); }

@@ -51,6 +51,7 @@
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsResultsStore.h"
 #include "engine/net/TlsSettings.h"
+#include "engine/session/SessionSettings.h"
 #include "engine/session/TelnetSettings.h"
 #include "platform/Semaphore.h"
 
@@ -72,7 +73,7 @@ public:
     // Below kDestroyWaitMs, so that a session being destroyed outwaits a connect in progress.
     static constexpr int kConnectTimeoutMs = 20000;
     static constexpr int kDestroyWaitMs = 30000;
-    static constexpr int kTelnetPort = 23;
+    static constexpr int kTelnetPort = orv::kTelnetPort;
 
     // A form that runs on the main thread while the reader waits: the certificate form
     // (true: proceed) and the client-key password form (none: cancelled).
@@ -396,16 +397,8 @@ private:
     bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
 
-    // Connection string and profile.
-    void ResetConnectionDefaults(ConnectionDialect dialect);
-    void ApplyConnectionPair(const ConnectionPair& pair, ConnectionDialect dialect);
-    void ApplySslPair(const ConnectionPair& pair);
-    void LoadTlsFromXml(const TXMLConnectionType& connection);
-    void LoadHostFromXml(const TXMLConnectionType& connection);
-    void LoadSocksFromXml(const TXMLConnectionType& connection);
-    void SaveTlsToXml(TXMLConnectionType& connection);
-    void SaveHostToXml(TXMLConnectionType& connection);
-    void SaveSocksToXml(TXMLConnectionType& connection);
+    // The values the connection string and the profile are built and saved from.
+    SessionSettings CurrentSessionSettings();
 
     // TLS results.
     void StoreTlsResults(const TlsResults& results) { m_tlsResults.Store(results); }

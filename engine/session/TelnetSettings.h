@@ -18,6 +18,8 @@
 
 namespace orv {
 
+inline constexpr int kTelnetPort = 23;  // the registered Telnet port; a profile leaves it out
+
 // The remote-agent settings: kept and stored in the profile only.
 struct QelmAgentSettings {
     bool IsQelmClient = false;
