@@ -1,8 +1,8 @@
 #pragma once
 // The connection string: one line holding a session's settings, the host followed by
-// ";"-separated KEY=VALUE pairs. This file knows the syntax and the keys; the session
-// applies the pairs to its settings (TOrvTelnet::ApplyConnectionString) and builds the
-// string back (TOrvTelnet::BuildConnectionString).
+// ";"-separated KEY=VALUE pairs. This file knows the syntax and the keys; the pairs are
+// applied to a session's settings and the string built back from them in
+// engine/session/TelnetConnectionString.h.
 //
 // Syntax: the host is the text before the first ";". Every segment between ";" characters
 // whose start matches a key of the dialect (the whole key, "=" included, any letter case)

@@ -119,7 +119,7 @@ void TOrvTelnet::Connect() {
 
     WriteLog(kLogEvents, "TOrvTelnet.Connect -> I10");
     if (m_stream) m_stream->ClearScreen();
-    const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_gateway, m_socks, m_ssl);
+    const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_settings.Gateway, m_settings.Socks, m_settings.SSL);
     WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
     WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
 
@@ -133,7 +133,7 @@ void TOrvTelnet::Connect() {
 
 std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& path) {
     if (m_injectedTransport) return std::move(m_injectedTransport);
-    return MakeTransport(path, m_tls, *this);
+    return MakeTransport(path, m_settings.Tls, *this);
 }
 
 void TOrvTelnet::UseTransport(std::unique_ptr<OrvTransport> transport) { m_injectedTransport = std::move(transport); }
@@ -630,18 +630,6 @@ void TOrvTelnet::SetHost(const std::string& value) {
     TOrvComApi::SetHost(value);
 }
 
-bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
-    const bool bare = type == "3270" || type == "5250" || type == "3287" || type == "3812";
-    const std::string full = bare ? "TN" + type : type;
-    if (EqualsIgnoringCase(full, GetSessionType())) {
-        SetSessionType(type);
-        return true;
-    }
-    WriteLog(kLogErrors, "Session type " + type + " of the profile ignored: this session is of type " +
-                             GetSessionType());
-    return false;
-}
-
 bool TOrvTelnet::Debug() const { return LogLevel() != 0; }
 
 void TOrvTelnet::SetDebug(bool value) { SetDebugLevel(value ? kLogExits : 0); }
@@ -695,53 +683,6 @@ bool TOrvTelnet::AcceptCertificate(const TlsResults& results) {
 std::optional<std::string> TOrvTelnet::AskPassword() {
     if (!m_passwordForm) return HeadlessTlsClientHost().AskPassword();
     return RunForReader<std::optional<std::string>>([this] { return m_passwordForm(*this); }, std::nullopt);
-}
-
-void TOrvTelnet::StoreTlsResults(const TlsResults& results) {
-    std::scoped_lock lock(m_tlsLock);
-    m_tlsResults = results;
-}
-
-void TOrvTelnet::ClearTlsResults() { StoreTlsResults({}); }
-
-std::string TOrvTelnet::SSLCertificateSubject() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateSubject;
-}
-
-std::string TOrvTelnet::SSLCertificateIssuer() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateIssuer;
-}
-
-std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidFrom() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateValidFrom;
-}
-
-std::optional<SystemTimePoint> TOrvTelnet::SSLCertificateValidTo() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCertificateValidTo;
-}
-
-std::optional<TlsCipherInfo> TOrvTelnet::SSLCipherInfo() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.SSLCipherInfo;
-}
-
-std::vector<CertFault> TOrvTelnet::CertErrors() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CertErrors;
-}
-
-int TOrvTelnet::CertErrorCount() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CertErrorCount;
-}
-
-std::string TOrvTelnet::CipherText() const {
-    std::scoped_lock lock(m_tlsLock);
-    return m_tlsResults.CipherText;
 }
 
 std::string TOrvTelnet::TrimUpper(const std::string& text) {

@@ -49,21 +49,16 @@
 #include "engine/net/OrvTransport.h"
 #include "engine/net/SocksInfo.h"
 #include "engine/telnet/TelnetMachine.h"
+#include "engine/net/TlsResultsStore.h"
 #include "engine/net/TlsSettings.h"
+#include "engine/session/SessionSettings.h"
+#include "engine/session/TelnetSettings.h"
 #include "platform/Semaphore.h"
 
 namespace orv {
 
 class TOrvStream;
 class TThSocketRead;
-
-// The remote-agent settings: kept and stored in the profile only.
-struct QelmAgentSettings {
-    bool IsQelmClient = false;
-    std::string QelmAgentID;
-    std::string QelmAgentName;
-    std::string QelmConnectionKey;
-};
 
 class TOrvTelnet : public TOrvComApi,
                    public ITelnetMachineHost,
@@ -73,12 +68,12 @@ public:
     static constexpr int kReadBufferSize = 16384;  // bytes read per wake
     static constexpr int kDataBufferSize = 16384;  // data bytes collected before they go to the stream
     static constexpr int kNvtBufferSize = 16384;   // NVT text of one record; the rest is dropped
-    static constexpr int kDefaultKeepAliveTime = 60000;
+    static constexpr int kDefaultKeepAliveTime = TelnetSettings::kDefaultKeepAliveTime;
     static constexpr int kDefaultXLockDelay = 10;
     // Below kDestroyWaitMs, so that a session being destroyed outwaits a connect in progress.
     static constexpr int kConnectTimeoutMs = 20000;
     static constexpr int kDestroyWaitMs = 30000;
-    static constexpr int kTelnetPort = 23;
+    static constexpr int kTelnetPort = orv::kTelnetPort;
 
     // A form that runs on the main thread while the reader waits: the certificate form
     // (true: proceed) and the client-key password form (none: cancelled).
@@ -152,92 +147,90 @@ public:
     bool SysReqPending() const { return m_sysReqPending.load(); }
     void SetSysReqPending(bool value) { m_sysReqPending = value; }
 
-    // ---- Settings ----
-    bool KeepAlive() const { return m_keepAlive.load(); }
-    void SetKeepAlive(bool value) { m_keepAlive = value; }
+    // ---- Settings (TelnetSettings.h) ----
+    bool KeepAlive() const { return m_settings.KeepAlive; }
+    void SetKeepAlive(bool value) { m_settings.KeepAlive = value; }
     // Quiet milliseconds before the keep-alive check; taken when the reader starts.
-    int KeepAliveTime() const { return m_keepAliveTime.load(); }
-    void SetKeepAliveTime(int ms) { m_keepAliveTime = ms; }
+    int KeepAliveTime() const { return m_settings.KeepAliveTime; }
+    void SetKeepAliveTime(int ms) { m_settings.KeepAliveTime = ms; }
     // Milliseconds of silence after a record before the lock indicator is refreshed.
     int XLockDelay() const { return m_xLockDelay.load(); }
     void SetXLockDelay(int ms) { m_xLockDelay = ms; }
-    bool Extended() const override { return m_extended.load(); }
-    void SetExtended(bool value) { m_extended = value; }
+    bool Extended() const override { return m_settings.Extended; }
+    void SetExtended(bool value) { m_settings.Extended = value; }
     std::string Location() const override;
     void SetLocation(const std::string& text);
     bool NewEnvironAllowed() const override { return m_newEnvironAllowed.load(); }
     // The keyboard map's name: the base's KbdProfile text.
     std::string KeyboardMapName() const { return KbdProfile(); }
     void SetKeyboardMapName(const std::string& name) { SetKbdProfile(name); }
-    const QelmAgentSettings& QelmSettings() const { return m_qelm; }
-    void SetQelmSettings(QelmAgentSettings settings) { m_qelm = std::move(settings); }
+    const QelmAgentSettings& QelmSettings() const { return m_settings.Qelm; }
+    void SetQelmSettings(QelmAgentSettings settings) { m_settings.Qelm = std::move(settings); }
 
     // TLS.
-    bool SSL() const { return m_ssl; }
-    void SetSSL(bool value) { m_ssl = value; }
-    TOrvSSLMethod SSLMethod() const { return m_tls.SSLMethod; }
-    void SetSSLMethod(TOrvSSLMethod method) { m_tls.SSLMethod = method; }
-    std::string SSLRootCertFile() const { return m_tls.SSLRootCertFile; }
-    void SetSSLRootCertFile(const std::string& file) { m_tls.SSLRootCertFile = file; }
-    std::string SSLCertFile() const { return m_tls.SSLCertFile; }
-    void SetSSLCertFile(const std::string& file) { m_tls.SSLCertFile = file; }
-    std::string SSLKeyFile() const { return m_tls.SSLKeyFile; }
-    void SetSSLKeyFile(const std::string& file) { m_tls.SSLKeyFile = file; }
-    std::string SSLCertPassword() const { return m_tls.SSLCertPassword; }
-    void SetSSLCertPassword(const std::string& password) { m_tls.SSLCertPassword = password; }
-    TOrvSSLVerifyFlagsSet SSLVerifyFlags() const { return m_tls.SSLVerifyFlags; }
-    void SetSSLVerifyFlags(TOrvSSLVerifyFlagsSet flags) { m_tls.SSLVerifyFlags = flags; }
-    bool SSLEnableDialogs() const { return m_tls.SSLEnableDialogs; }
-    void SetSSLEnableDialogs(bool value) { m_tls.SSLEnableDialogs = value; }
+    bool SSL() const { return m_settings.SSL; }
+    void SetSSL(bool value) { m_settings.SSL = value; }
+    TOrvSSLMethod SSLMethod() const { return m_settings.Tls.SSLMethod; }
+    void SetSSLMethod(TOrvSSLMethod method) { m_settings.Tls.SSLMethod = method; }
+    std::string SSLRootCertFile() const { return m_settings.Tls.SSLRootCertFile; }
+    void SetSSLRootCertFile(const std::string& file) { m_settings.Tls.SSLRootCertFile = file; }
+    std::string SSLCertFile() const { return m_settings.Tls.SSLCertFile; }
+    void SetSSLCertFile(const std::string& file) { m_settings.Tls.SSLCertFile = file; }
+    std::string SSLKeyFile() const { return m_settings.Tls.SSLKeyFile; }
+    void SetSSLKeyFile(const std::string& file) { m_settings.Tls.SSLKeyFile = file; }
+    std::string SSLCertPassword() const { return m_settings.Tls.SSLCertPassword; }
+    void SetSSLCertPassword(const std::string& password) { m_settings.Tls.SSLCertPassword = password; }
+    TOrvSSLVerifyFlagsSet SSLVerifyFlags() const { return m_settings.Tls.SSLVerifyFlags; }
+    void SetSSLVerifyFlags(TOrvSSLVerifyFlagsSet flags) { m_settings.Tls.SSLVerifyFlags = flags; }
+    bool SSLEnableDialogs() const { return m_settings.Tls.SSLEnableDialogs; }
+    void SetSSLEnableDialogs(bool value) { m_settings.Tls.SSLEnableDialogs = value; }
     // What the last connect learnt of the host's certificate; emptied by each Connect.
-    std::string SSLCertificateSubject() const;
-    std::string SSLCertificateIssuer() const;
-    std::optional<SystemTimePoint> SSLCertificateValidFrom() const;
-    std::optional<SystemTimePoint> SSLCertificateValidTo() const;
-    std::optional<TlsCipherInfo> SSLCipherInfo() const;
+    std::string SSLCertificateSubject() const { return m_tlsResults.Get(&TlsResults::SSLCertificateSubject); }
+    std::string SSLCertificateIssuer() const { return m_tlsResults.Get(&TlsResults::SSLCertificateIssuer); }
+    std::optional<SystemTimePoint> SSLCertificateValidFrom() const {
+        return m_tlsResults.Get(&TlsResults::SSLCertificateValidFrom);
+    }
+    std::optional<SystemTimePoint> SSLCertificateValidTo() const {
+        return m_tlsResults.Get(&TlsResults::SSLCertificateValidTo);
+    }
+    std::optional<TlsCipherInfo> SSLCipherInfo() const { return m_tlsResults.Get(&TlsResults::SSLCipherInfo); }
     // One entry per fault, each marked accepted or not; CertErrorCount: those not accepted.
-    std::vector<CertFault> CertErrors() const;
-    int CertErrorCount() const;
+    std::vector<CertFault> CertErrors() const { return m_tlsResults.Get(&TlsResults::CertErrors); }
+    int CertErrorCount() const { return m_tlsResults.Get(&TlsResults::CertErrorCount); }
     // The TLS status lines, each ended by CR LF.
-    std::string CipherText() const;
+    std::string CipherText() const { return m_tlsResults.Get(&TlsResults::CipherText); }
     // The forms the UI hooks in; without them the decisions are those of
     // HeadlessTlsClientHost (a fault not accepted refuses; no password is asked).
     void SetCertificateForm(CertificateForm form) { m_certificateForm = std::move(form); }
     void SetPasswordForm(PasswordForm form) { m_passwordForm = std::move(form); }
 
     // SOCKS (the COM layer fills it; version svNoSocks: direct).
-    SocksInfo& GetSocksInfo() { return m_socks; }
-    const SocksInfo& GetSocksInfo() const { return m_socks; }
+    SocksInfo& GetSocksInfo() { return m_settings.Socks; }
+    const SocksInfo& GetSocksInfo() const { return m_settings.Socks; }
 
     // Gateway.
-    std::string GatewayIP() const override { return m_gateway.GatewayIP; }
-    void SetGatewayIP(const std::string& address) { m_gateway.GatewayIP = address; }
+    std::string GatewayIP() const override { return m_settings.Gateway.GatewayIP; }
+    void SetGatewayIP(const std::string& address) { m_settings.Gateway.GatewayIP = address; }
     // Kept as text, as the profile stores it; a number above 0 replaces Port.
-    std::string GatewayPort() const { return m_gateway.GatewayPort; }
-    void SetGatewayPort(const std::string& port) { m_gateway.GatewayPort = port; }
-    bool IsHTTPGateway() const override { return m_gateway.IsHTTPGateway; }
-    void SetIsHTTPGateway(bool value) { m_gateway.IsHTTPGateway = value; }
-    // Stored only; never logged.
-    std::string GatewayUserName() const { return m_gatewayUserName; }
-    void SetGatewayUserName(const std::string& name) { m_gatewayUserName = name; }
-    std::string GatewayPassword() const { return m_gatewayPassword; }
-    void SetGatewayPassword(const std::string& password) { m_gatewayPassword = password; }
-    // The 3270 connection string's gateway switch; stored only.
-    bool GatewayEnabled() const { return m_gatewayEnabled; }
-    void SetGatewayEnabled(bool value) { m_gatewayEnabled = value; }
+    std::string GatewayPort() const { return m_settings.Gateway.GatewayPort; }
+    void SetGatewayPort(const std::string& port) { m_settings.Gateway.GatewayPort = port; }
+    bool IsHTTPGateway() const override { return m_settings.Gateway.IsHTTPGateway; }
+    void SetIsHTTPGateway(bool value) { m_settings.Gateway.IsHTTPGateway = value; }
+    std::string GatewayUserName() const { return m_settings.GatewayUserName; }
+    void SetGatewayUserName(const std::string& name) { m_settings.GatewayUserName = name; }
+    std::string GatewayPassword() const { return m_settings.GatewayPassword; }
+    void SetGatewayPassword(const std::string& password) { m_settings.GatewayPassword = password; }
+    bool GatewayEnabled() const { return m_settings.GatewayEnabled; }
+    void SetGatewayEnabled(bool value) { m_settings.GatewayEnabled = value; }
 
     // ---- Display-session settings ----
-    // The kind of suffix a connect takes from the profile's suffix pool.
-    TOrvUniqueType SuffixType() const { return m_suffixType.load(); }
-    void SetSuffixType(TOrvUniqueType value) { m_suffixType = value; }
-    // Kept and stored for the emulator's short-name handling.
-    bool HllApiAutoShortName() const { return m_hllApiAutoShortName.load(); }
-    void SetHllApiAutoShortName(bool value) { m_hllApiAutoShortName = value; }
-    char HllApiPreferredShortName() const { return m_hllApiPreferredShortName.load(); }
+    TOrvUniqueType SuffixType() const { return m_settings.SuffixType; }
+    void SetSuffixType(TOrvUniqueType value) { m_settings.SuffixType = value; }
+    bool HllApiAutoShortName() const { return m_settings.HllApiAutoShortName; }
+    void SetHllApiAutoShortName(bool value) { m_settings.HllApiAutoShortName = value; }
+    char HllApiPreferredShortName() const { return m_settings.HllApiPreferredShortName; }
     // "A" ... "Z" kept, anything else becomes "A".
-    void SetHllApiPreferredShortName(char value) {
-        m_hllApiPreferredShortName = value >= 'A' && value <= 'Z' ? value : 'A';
-    }
+    void SetHllApiPreferredShortName(char value) { m_settings.HllApiPreferredShortName = PreferredShortName(value); }
 
     // ---- Settings that only some display sessions hold ----
     // The connection string and the profile reach them through these. The base holds none
@@ -404,20 +397,12 @@ private:
     bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
 
-    // Connection string and profile.
-    void ResetConnectionDefaults(ConnectionDialect dialect);
-    void ApplyConnectionPair(const ConnectionPair& pair, ConnectionDialect dialect);
-    void ApplySslPair(const ConnectionPair& pair);
-    void LoadTlsFromXml(const TXMLConnectionType& connection);
-    void LoadHostFromXml(const TXMLConnectionType& connection);
-    void LoadSocksFromXml(const TXMLConnectionType& connection);
-    void SaveTlsToXml(TXMLConnectionType& connection);
-    void SaveHostToXml(TXMLConnectionType& connection);
-    void SaveSocksToXml(TXMLConnectionType& connection);
+    // The values the connection string and the profile are built and saved from.
+    SessionSettings CurrentSessionSettings();
 
     // TLS results.
-    void StoreTlsResults(const TlsResults& results);
-    void ClearTlsResults();
+    void StoreTlsResults(const TlsResults& results) { m_tlsResults.Store(results); }
+    void ClearTlsResults() { m_tlsResults.Clear(); }
 
     std::unique_ptr<TOrvStreamBase> m_stream;
     TelnetMachine m_machine{*this};
@@ -447,33 +432,18 @@ private:
     std::atomic<bool> m_sysReqPending{false};
 
     // Settings.
-    std::atomic<bool> m_keepAlive{false};
-    std::atomic<int> m_keepAliveTime{kDefaultKeepAliveTime};
+    TelnetSettings m_settings;
     std::atomic<int> m_xLockDelay{kDefaultXLockDelay};
-    std::atomic<bool> m_extended{false};
     std::atomic<bool> m_newEnvironAllowed{false};
     mutable std::mutex m_locationLock;
     std::string m_location;
     std::string m_conversionTable;
-    QelmAgentSettings m_qelm;
-    bool m_ssl = false;
-    TlsSettings m_tls;
-    SocksInfo m_socks;
-    GatewaySettings m_gateway;
-    std::string m_gatewayUserName;
-    std::string m_gatewayPassword;
-    bool m_gatewayEnabled = false;
     CertificateForm m_certificateForm;
     PasswordForm m_passwordForm;
     const int m_sessionNumber;
 
-    // TLS results of the last connect.
-    mutable std::mutex m_tlsLock;
-    TlsResults m_tlsResults;
+    TlsResultsStore m_tlsResults;
 
-    std::atomic<TOrvUniqueType> m_suffixType{TOrvUniqueType::utNone};
-    std::atomic<bool> m_hllApiAutoShortName{true};
-    std::atomic<char> m_hllApiPreferredShortName{'A'};
     mutable std::mutex m_suffixLock;  // the reader thread reads the suffix as it negotiates
     std::string m_deviceSuffix;
 };
