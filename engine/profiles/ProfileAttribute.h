@@ -83,6 +83,52 @@ constexpr bool IsConsistent(const ProfileAttribute& a) {
     return !needsDefault || !a.defaultValue.empty();
 }
 
+// The binding's typed access to a row of kind K: what a binding class's getter returns and
+// its setter takes (ConnectionXml.h), with the conversions of XmlBinding.h. A password is
+// a text there, held as it stands.
+template <ProfileValueKind K>
+struct ProfileBinding;
+
+template <>
+struct ProfileBinding<ProfileValueKind::Text> {
+    using Value = std::string;
+    using Param = std::string_view;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetText(row.name); }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetText(row.name, value); }
+};
+
+template <>
+struct ProfileBinding<ProfileValueKind::Password> : ProfileBinding<ProfileValueKind::Text> {};
+
+template <>
+struct ProfileBinding<ProfileValueKind::Integer> {
+    using Value = std::int32_t;
+    using Param = std::int32_t;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetInteger(row.name); }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetInteger(row.name, value); }
+};
+
+template <>
+struct ProfileBinding<ProfileValueKind::Boolean> {
+    using Value = bool;
+    using Param = bool;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetBoolean(row.name); }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetBoolean(row.name, value); }
+};
+
+// A missing or empty text reads as the row's default, its one character.
+template <>
+struct ProfileBinding<ProfileValueKind::Character> {
+    using Value = char;
+    using Param = char;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) {
+        return element.GetCharacter(row.name, row.defaultValue.front());
+    }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) {
+        element.SetCharacter(row.name, value);
+    }
+};
+
 // The row's default as a value of its kind: a text for texts, passwords and characters, a
 // 32-bit integer, a boolean. Empty when the row has none (integers and booleans without a
 // default text).
