@@ -33,8 +33,10 @@ class TXMLVTOptionsType;
 class TXMLFtpOptionsType;
 class TXMLCharacterTableType;
 
-// A row of the element's list (ConnectionProfile.h) as a getter and a setter named after the
-// attribute, typed by the row's kind (ProfileBinding); the class names its rows AttributeRows.
+// A row of the element's list (ConnectionProfile.h) as a getter Name() and a setter
+// SetName(value), typed by the row's kind (ProfileBinding): Text and Password std::string
+// and std::string_view, Integer std::int32_t, Boolean bool, Character char. The class names
+// its rows AttributeRows.
 #define ORV_PROFILE_ACCESSORS(name, ...)                                                         \
     ProfileBinding<AttributeRows::k##name.kind>::Value name() const {                            \
         return ProfileBinding<AttributeRows::k##name.kind>::Get(*this, AttributeRows::k##name);  \

@@ -89,32 +89,26 @@ constexpr bool IsConsistent(const ProfileAttribute& a) {
 template <ProfileValueKind K>
 struct ProfileBinding;
 
-template <>
-struct ProfileBinding<ProfileValueKind::Text> {
-    using Value = std::string;
-    using Param = std::string_view;
-    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetText(row.name); }
-    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetText(row.name, value); }
+// A kind whose getter and setter are the binding's own typed calls, by the row's name.
+template <class V, class P, V (XmlNode::*Read)(const char*) const, void (XmlNode::*Write)(const char*, P)>
+struct DirectProfileBinding {
+    using Value = V;
+    using Param = P;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return (element.*Read)(row.name); }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { (element.*Write)(row.name, value); }
 };
 
+template <>
+struct ProfileBinding<ProfileValueKind::Text>
+    : DirectProfileBinding<std::string, std::string_view, &XmlNode::GetText, &XmlNode::SetText> {};
 template <>
 struct ProfileBinding<ProfileValueKind::Password> : ProfileBinding<ProfileValueKind::Text> {};
-
 template <>
-struct ProfileBinding<ProfileValueKind::Integer> {
-    using Value = std::int32_t;
-    using Param = std::int32_t;
-    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetInteger(row.name); }
-    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetInteger(row.name, value); }
-};
-
+struct ProfileBinding<ProfileValueKind::Integer>
+    : DirectProfileBinding<std::int32_t, std::int32_t, &XmlNode::GetInteger, &XmlNode::SetInteger> {};
 template <>
-struct ProfileBinding<ProfileValueKind::Boolean> {
-    using Value = bool;
-    using Param = bool;
-    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return element.GetBoolean(row.name); }
-    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { element.SetBoolean(row.name, value); }
-};
+struct ProfileBinding<ProfileValueKind::Boolean>
+    : DirectProfileBinding<bool, bool, &XmlNode::GetBoolean, &XmlNode::SetBoolean> {};
 
 // A missing or empty text reads as the row's default, its one character.
 template <>
