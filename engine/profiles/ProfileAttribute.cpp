@@ -32,19 +32,20 @@ std::string WhatRow(const ProfileAttribute& attribute) {
 }
 
 Variant ReadByBinding(const XmlNode& element, const ProfileAttribute& attribute) {
+    using K = ProfileValueKind;
     switch (attribute.kind) {
-    case ProfileValueKind::Integer:
-        return Variant(element.GetInteger(attribute.name));
-    case ProfileValueKind::Boolean:
-        return Variant(element.GetBoolean(attribute.name));
-    case ProfileValueKind::Character:
-        return Variant(std::string(1, element.GetCharacter(attribute.name, attribute.defaultValue.front())));
-    case ProfileValueKind::Password:
+    case K::Integer:
+        return Variant(ProfileBinding<K::Integer>::Get(element, attribute));
+    case K::Boolean:
+        return Variant(ProfileBinding<K::Boolean>::Get(element, attribute));
+    case K::Character:
+        return Variant(std::string(1, ProfileBinding<K::Character>::Get(element, attribute)));
+    case K::Password:
         return Variant(ReadProtectedPassword(element, attribute.name));
-    case ProfileValueKind::Text:
+    case K::Text:
         break;
     }
-    return Variant(element.GetText(attribute.name));
+    return Variant(ProfileBinding<K::Text>::Get(element, attribute));
 }
 
 Variant ReadWithFallback(const XmlNode& element, const ProfileAttribute& attribute, const Variant& fallback) {

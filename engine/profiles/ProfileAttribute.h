@@ -83,6 +83,46 @@ constexpr bool IsConsistent(const ProfileAttribute& a) {
     return !needsDefault || !a.defaultValue.empty();
 }
 
+// The binding's typed access to a row of kind K: what a binding class's getter returns and
+// its setter takes (ConnectionXml.h), with the conversions of XmlBinding.h. A password is
+// a text there, held as it stands.
+template <ProfileValueKind K>
+struct ProfileBinding;
+
+// A kind whose getter and setter are the binding's own typed calls, by the row's name.
+template <class V, class P, V (XmlNode::*Read)(const char*) const, void (XmlNode::*Write)(const char*, P)>
+struct DirectProfileBinding {
+    using Value = V;
+    using Param = P;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) { return (element.*Read)(row.name); }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) { (element.*Write)(row.name, value); }
+};
+
+template <>
+struct ProfileBinding<ProfileValueKind::Text>
+    : DirectProfileBinding<std::string, std::string_view, &XmlNode::GetText, &XmlNode::SetText> {};
+template <>
+struct ProfileBinding<ProfileValueKind::Password> : ProfileBinding<ProfileValueKind::Text> {};
+template <>
+struct ProfileBinding<ProfileValueKind::Integer>
+    : DirectProfileBinding<std::int32_t, std::int32_t, &XmlNode::GetInteger, &XmlNode::SetInteger> {};
+template <>
+struct ProfileBinding<ProfileValueKind::Boolean>
+    : DirectProfileBinding<bool, bool, &XmlNode::GetBoolean, &XmlNode::SetBoolean> {};
+
+// A missing or empty text reads as the row's default, its one character.
+template <>
+struct ProfileBinding<ProfileValueKind::Character> {
+    using Value = char;
+    using Param = char;
+    static Value Get(const XmlNode& element, const ProfileAttribute& row) {
+        return element.GetCharacter(row.name, row.defaultValue.front());
+    }
+    static void Set(XmlNode& element, const ProfileAttribute& row, Param value) {
+        element.SetCharacter(row.name, value);
+    }
+};
+
 // The row's default as a value of its kind: a text for texts, passwords and characters, a
 // 32-bit integer, a boolean. Empty when the row has none (integers and booleans without a
 // default text).

@@ -50,12 +50,15 @@ TEST(ConnectionProfileTest, TablesListEveryPropertyOfTheirElement) {
     EXPECT_EQ(RowKinds(TableAttributes::kAll), PropertyKinds(CharacterTableProperties()));
     EXPECT_EQ(RowKinds(SocksAttributes::kAll), PropertyKinds(SocksProperties()));
     EXPECT_EQ(RowKinds(PrinterAttributes::kAll), PropertyKinds(PrinterProperties()));
+    EXPECT_EQ(RowKinds(SshAttributes::kAll), PropertyKinds(SSHProperties()));
+    EXPECT_EQ(RowKinds(VtOptionsAttributes::kAll), PropertyKinds(VTOptionsProperties()));
+    EXPECT_EQ(RowKinds(FtpOptionsAttributes::kAll), PropertyKinds(FtpOptionsProperties()));
 }
 
 const std::span<const ProfileAttribute> kAllTables[] = {
-    ConnectionAttributes::kAll, HostAttributes::kAll,  BackupHostAttributes::kAll,
-    DisplayAttributes::kAll,    SslAttributes::kAll,   PreferencesAttributes::kAll,
-    TableAttributes::kAll,      SocksAttributes::kAll, PrinterAttributes::kAll,
+    ConnectionAttributes::kAll, HostAttributes::kAll,  BackupHostAttributes::kAll,  DisplayAttributes::kAll,
+    SslAttributes::kAll,        SshAttributes::kAll,   PreferencesAttributes::kAll, TableAttributes::kAll,
+    SocksAttributes::kAll,      PrinterAttributes::kAll, VtOptionsAttributes::kAll, FtpOptionsAttributes::kAll,
 };
 
 // An element of a fresh document to read from or write into.
