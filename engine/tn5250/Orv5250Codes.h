@@ -85,8 +85,8 @@ inline constexpr std::uint8_t kCc2CursorStays = 0x40;      // unlocking leaves t
 inline constexpr std::uint8_t kFcwCursorProgression = 0x88;
 
 // Structured fields of Write Structured Field: class D9, then the type.
-inline constexpr std::uint8_t kSfClass = 0xD9;
-inline constexpr std::uint8_t kSfQuery = 0x70;              // query: the station's query reply
-inline constexpr std::uint8_t kSfQueryStationState = 0x72;  // query station state
+inline constexpr std::uint8_t kWsfClass = 0xD9;
+inline constexpr std::uint8_t kWsfQuery = 0x70;              // query: the station's query reply
+inline constexpr std::uint8_t kWsfQueryStationState = 0x72;  // query station state
 
 }  // namespace orv::tn5250

@@ -633,10 +633,10 @@ TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(T5250Reader& in) {
     }
     const std::uint8_t sfClass = (*head)[0];
     const std::uint8_t sfType = (*head)[1];
-    if (sfClass == kSfClass && sfType == kSfQuery) {
+    if (sfClass == kWsfClass && sfType == kWsfQuery) {
         SendRecord(Build5250QueryReply(m_terminalType, m_extendedQuery, AltCols(), Option(), OutboundTable()), 0x00,
                    0x00, kOpPutGet);
-    } else if (sfClass == kSfClass && sfType == kSfQueryStationState) {
+    } else if (sfClass == kWsfClass && sfType == kWsfQueryStationState) {
         SendRecord(k5250StationStateReply, 0x00, 0x00, kOpPutGet);
         in.Skip(1);
     }
