@@ -6,14 +6,9 @@
 set -euo pipefail
 hostscreen=$1
 source_dir=$2
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-coproc DEMO { exec "$python" "$source_dir/tests/support/fakehost.py" --demo 5250; }
-demo_pid=$DEMO_PID
-trap 'kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true' EXIT
-word=
-read -r -t 30 word port <&"${DEMO[0]}" || true
-[ "$word" = PORT ] || { echo "the demo host did not start" >&2; exit 1; }
+source "$source_dir/examples/demo_host.sh"
+trap stop_demo EXIT
+start_demo 5250
 out=$("$hostscreen" --type 5250 --fields --timeout 10000 "127.0.0.1:$port")
 echo "$out"
 grep -qx '7 41 10 C0 ' <<<"$out" || { echo "no user ID input field with C0" >&2; exit 1; }
