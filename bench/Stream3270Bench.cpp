@@ -11,6 +11,7 @@
 #include "engine/session/OrvComApi.h"
 #include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn3270/Orv3270Stream.h"
+#include "tests/support/StreamSetup.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ std::int64_t SessionLists(const Orv3270ScreenCopy& copy) {
 
 void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
                 bool sessionLists = false) {
-    TOrv3270stream stream(nullptr, altRows, altCols, 0);
+    test::Session3270Stream setup(altRows, altCols);
+    TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
     std::int64_t fieldCount = 0;
     for (auto _ : state) {

@@ -12,16 +12,11 @@
 #include "engine/session/OrvComApi.h"
 #include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn5250/Orv5250Stream.h"
+#include "tests/support/StreamSetup.h"
 
 namespace {
 
 using namespace orv;
-
-class NullLog final : public IOrvSessionLog {
-public:
-    void WriteLog(int, std::string_view) override {}
-    void LogDataArr(int, std::string_view, bool, std::span<const std::uint8_t>) override {}
-};
 
 void Put(std::vector<std::uint8_t>& out, std::initializer_list<int> bytes) {
     for (const int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
@@ -30,20 +25,17 @@ void Put(std::vector<std::uint8_t>& out, std::initializer_list<int> bytes) {
 // A form of 20 rows, each with a caption, a 20-cell input field and a 10-cell output field
 // holding text; the keyboard unlocks at the first input field.
 std::vector<std::uint8_t> FormRecord() {
-    // The record header, its length filled in at the end.
-    std::vector<std::uint8_t> record = {0x00, 0x00, 0x12, 0xA0, 0x00, 0x00, 0x04, 0x00, 0x00, 0x03};
-    Put(record, {0x04, 0x11, 0x20, 0x08, 0x01, 0x03, 0x00, 0x00, 0x00});
+    std::vector<std::uint8_t> data;
+    Put(data, {0x04, 0x11, 0x20, 0x08, 0x01, 0x03, 0x00, 0x00, 0x00});
     for (int row = 2; row <= 21; ++row) {
-        Put(record, {0x11, row, 2, 0x22});
-        for (const char c : std::string_view("Customer field . . :")) record.push_back(static_cast<std::uint8_t>(c | 0x80));
-        Put(record, {0x11, row, 26, 0x1D, 0x40, 0x00, 0x24, 0x00, 20});
-        for (int i = 0; i < 12; ++i) record.push_back(0xC1 + static_cast<std::uint8_t>(i % 9));
-        Put(record, {0x11, row, 50, 0x1D, 0x60, 0x00, 0x20, 0x00, 10});
-        for (int i = 0; i < 10; ++i) record.push_back(0xF0 + static_cast<std::uint8_t>(i));
+        Put(data, {0x11, row, 2, 0x22});
+        for (const char c : std::string_view("Customer field . . :")) data.push_back(static_cast<std::uint8_t>(c | 0x80));
+        Put(data, {0x11, row, 26, 0x1D, 0x40, 0x00, 0x24, 0x00, 20});
+        for (int i = 0; i < 12; ++i) data.push_back(0xC1 + static_cast<std::uint8_t>(i % 9));
+        Put(data, {0x11, row, 50, 0x1D, 0x60, 0x00, 0x20, 0x00, 10});
+        for (int i = 0; i < 10; ++i) data.push_back(0xF0 + static_cast<std::uint8_t>(i));
     }
-    record[0] = static_cast<std::uint8_t>(record.size() >> 8);
-    record[1] = static_cast<std::uint8_t>(record.size() & 0xFF);
-    return record;
+    return test::Host5250Record(tn5250::kOpPutGet, data);
 }
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
@@ -57,8 +49,8 @@ int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen) {
 }
 
 void RunScreens(benchmark::State& state, bool sessionLists) {
-    NullLog log;
-    TOrv5250stream stream(&log, 24, 80, 0);
+    test::Session5250Stream setup(24, 80);
+    TOrv5250stream& stream = setup.stream;
     Orv5250Screen screen;
     const auto record = FormRecord();
     int fieldCount = 0;

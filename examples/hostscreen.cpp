@@ -8,8 +8,9 @@
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
 // file) and loads the 3270 or 5250 profile NAME into a session of its kind (--type is not
 // used then). --model, when given, replaces the terminal type of either. Screens are printed
-// one line a row in UTF-8, with --fields one line a field: "row col length attributes data". Exit status 1 with the session's error text when the
-// connection fails or a screen does not come in time, 2 for a usage error.
+// one line a row in UTF-8, with --fields one line a field: "row col length attributes data"
+// (see AttrByte). Exit status 1 with the session's error text when the connection fails or a
+// screen does not come in time, 2 for a usage error.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@
 
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+#include "engine/tn5250/Orv5250Attributes.h"
+#include "engine/tn5250/Orv5250Field.h"
 #include "engine/fields/OrvField.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
@@ -138,6 +141,14 @@ std::string ToUtf8(const std::string& text) {
 
 bool Hidden(const TOrvField& field) { return field.Attr().Contains(TORVAttrTypes::attNonDisplay); }
 
+// The attribute byte of a --fields line. A 3270 field gives its field attribute. A 5250
+// field's GetAttrByte is 0 unless the field carries format words, which no field of a host
+// screen does, so its attribute set is packed here as GetAttrByte packs it for one that does.
+std::uint8_t AttrByte(const TOrvField& field) {
+    if (dynamic_cast<const TOrv5250Field*>(&field)) return Pack5250AttrByte(field.Attr(), true);
+    return field.GetAttrByte();
+}
+
 void PrintScreen(TOrvTelnet& session, bool withFields) {
     const int rows = session.GetRows();
     const int cols = session.GetCols();
@@ -158,7 +169,7 @@ void PrintScreen(TOrvTelnet& session, bool withFields) {
     if (!withFields) return;
     for (const FieldPtr& field : fields) {
         const std::string data = Hidden(*field) ? std::string(field->GetData().size(), ' ') : field->GetData();
-        std::printf("%d %d %d %02X %s\n", field->Row(), field->Col(), field->Len(), field->GetAttrByte(),
+        std::printf("%d %d %d %02X %s\n", field->Row(), field->Col(), field->Len(), AttrByte(*field),
                     ToUtf8(data).c_str());
     }
     std::fflush(stdout);

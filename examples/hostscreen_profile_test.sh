@@ -5,15 +5,10 @@
 set -euo pipefail
 hostscreen=$1
 source_dir=$2
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+source "$source_dir/examples/demo_host.sh"
 dir=$(mktemp -d)
-coproc DEMO { exec "$python" "$source_dir/tests/support/fakehost.py" --demo 3270; }
-demo_pid=$DEMO_PID
-trap 'kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
-word=
-read -r -t 30 word port <&"${DEMO[0]}" || true
-[ "$word" = PORT ] || { echo "the demo host did not start" >&2; exit 1; }
+trap 'stop_demo; rm -rf "$dir"' EXIT
+start_demo 3270
 
 # A store with a 5250 profile of the same name beside it: the 3270 one must be found.
 printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<ORVANE>\r\n  <Connections>\r\n    <Connection Name="Other" Type="5250">\r\n      <Host Address="127.0.0.1" Port="1" />\r\n    </Connection>\r\n    <Connection Name="Demo" Type="3270" Version="1">\r\n      <Host Address="127.0.0.1" Port="%s" KeepAlive="False" />\r\n      <Display Terminal="IBM-3278-2-E" />\r\n    </Connection>\r\n  </Connections>\r\n</ORVANE>\r\n' "$port" >"$dir/profiles.xml"

@@ -92,13 +92,13 @@ TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::stri
 void TOrv3270E::SetTerminalType(TOrv3270TerminalType type) {
     if (IsConnected() || HasReader()) return;
     m_terminalType = type;
-    const auto& info = TerminalType3270Info(type);
+    const auto& info = TerminalTypeInfo(type);
     SetStoredScreenSize(info.Rows, info.Cols);
     LoadCodePage();
 }
 
 std::string TOrv3270E::GetTerminalTypeName() {
-    std::string name(TerminalType3270Info(m_terminalType).Name);
+    std::string name(TerminalTypeInfo(m_terminalType).Name);
     const std::string device = GetDeviceName();
     if (!IsConnected() || device.empty() || Tn3270eMode()) return name;
     const TOrv3270stream* stream = GetStream();
@@ -106,11 +106,11 @@ std::string TOrv3270E::GetTerminalTypeName() {
     return name + "@" + device + DeviceSuffix();
 }
 
-std::string TOrv3270E::StoredTerminalTypeName() { return std::string(TerminalType3270Info(m_terminalType).Name); }
+std::string TOrv3270E::StoredTerminalTypeName() { return std::string(TerminalTypeInfo(m_terminalType).Name); }
 
-void TOrv3270E::SetTerminalTypeName(const std::string& name) { SetTerminalType(TerminalTypeFromName(name)); }
+void TOrv3270E::SetTerminalTypeName(const std::string& name) { SetTerminalType(TerminalType3270FromName(name)); }
 
-std::string TOrv3270E::GetModel() const { return std::string(TerminalType3270Info(m_terminalType).Model); }
+std::string TOrv3270E::GetModel() const { return std::string(TerminalTypeInfo(m_terminalType).Model); }
 
 TSessionState TOrv3270E::GetSessionState() const {
     const TOrv3270stream* stream = GetStream();
@@ -137,7 +137,7 @@ void TOrv3270E::SetEnableGE(bool value) {
 }
 
 std::string TOrv3270E::DefaultTerminalTypeName() const {
-    return std::string(TerminalType3270Info(TOrv3270TerminalType::tt3278m2E).Name);
+    return std::string(TerminalTypeInfo(TOrv3270TerminalType::tt3278m2E).Name);
 }
 
 void TOrv3270E::SetConnectionString(const std::string& text) {
@@ -193,7 +193,7 @@ void TOrv3270E::Connect() {
 }
 
 void TOrv3270E::LoadCodePage() {
-    const auto& info = TerminalType3270Info(m_terminalType);
+    const auto& info = TerminalTypeInfo(m_terminalType);
     if (TOrvComApi::GetRows() == 0) return;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);

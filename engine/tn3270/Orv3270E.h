@@ -20,6 +20,7 @@
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "engine/session/KeysPassFlag.h"
+#include "engine/tn3270/Orv3270TerminalType.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Tn3270eNegotiation.h"

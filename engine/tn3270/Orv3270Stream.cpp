@@ -12,72 +12,86 @@ namespace orv {
 namespace {
 
 // Commands, local codes (the SNA codes are mapped to these).
-constexpr std::uint8_t kCmdW = 0x01;    // Write
-constexpr std::uint8_t kCmdRB = 0x02;   // Read Buffer
-constexpr std::uint8_t kCmdNop = 0x03;
-constexpr std::uint8_t kCmdEW = 0x05;   // Erase/Write
-constexpr std::uint8_t kCmdRM = 0x06;   // Read Modified
-constexpr std::uint8_t kCmdEWA = 0x0D;  // Erase/Write Alternate
-constexpr std::uint8_t kCmdRMA = 0x0E;  // Read Modified All
-constexpr std::uint8_t kCmdEAU = 0x0F;  // Erase All Unprotected
-constexpr std::uint8_t kCmdWSF = 0x11;  // Write Structured Field
+constexpr std::uint8_t kNoCommand = 0x00;             // no command: SCS data in printer mode
+constexpr std::uint8_t kWrite = 0x01;                 // W: write
+constexpr std::uint8_t kReadBuffer = 0x02;            // RB: read buffer
+constexpr std::uint8_t kNoOperation = 0x03;           // NOP: no operation
+constexpr std::uint8_t kEraseWrite = 0x05;            // EW: erase/write
+constexpr std::uint8_t kReadModified = 0x06;          // RM: read modified
+constexpr std::uint8_t kEraseWriteAlternate = 0x0D;   // EWA: erase/write alternate
+constexpr std::uint8_t kReadModifiedAll = 0x0E;       // RMA: read modified all
+constexpr std::uint8_t kEraseAllUnprotected = 0x0F;   // EAU: erase all unprotected
+constexpr std::uint8_t kWriteStructuredField = 0x11;  // WSF: write structured field
 
-// SNA codes of the commands that structured fields and ProcessWrite also meet.
-constexpr std::uint8_t kSnaW = 0xF1;
-constexpr std::uint8_t kSnaEW = 0xF5;
-constexpr std::uint8_t kSnaEWA = 0x7E;
-constexpr std::uint8_t kSnaEAU = 0x6F;
+// The same commands in their SNA codes; structured fields and ProcessWrite meet these too.
+constexpr std::uint8_t kSnaWrite = 0xF1;                 // W: write
+constexpr std::uint8_t kSnaReadBuffer = 0xF2;            // RB: read buffer
+constexpr std::uint8_t kSnaWriteStructuredField = 0xF3;  // WSF: write structured field
+constexpr std::uint8_t kSnaEraseWrite = 0xF5;            // EW: erase/write
+constexpr std::uint8_t kSnaReadModified = 0xF6;          // RM: read modified
+constexpr std::uint8_t kSnaEraseWriteAlternate = 0x7E;   // EWA: erase/write alternate
+constexpr std::uint8_t kSnaReadModifiedAll = 0x6E;       // RMA: read modified all
+constexpr std::uint8_t kSnaEraseAllUnprotected = 0x6F;   // EAU: erase all unprotected
+
+// Write control character bits.
+constexpr std::uint8_t kWccResetMdt = 0x01;      // reset every modified tag, before the orders
+constexpr std::uint8_t kWccRestore = 0x02;       // keyboard restore, after the orders
+constexpr std::uint8_t kWccAlarm = 0x04;         // sound the alarm
+constexpr std::uint8_t kWccStartPrinter = 0x08;  // start printer; bits 0x30 give the line length
 
 // Orders.
-constexpr std::uint8_t kPT = 0x05;   // program tab
-constexpr std::uint8_t kGE = 0x08;   // graphic escape
-constexpr std::uint8_t kSBA = 0x11;  // set buffer address
-constexpr std::uint8_t kEUA = 0x12;  // erase unprotected to address
-constexpr std::uint8_t kIC = 0x13;   // insert cursor
-constexpr std::uint8_t kSF = 0x1D;   // start field
-constexpr std::uint8_t kSA = 0x28;   // set attribute
-constexpr std::uint8_t kSFE = 0x29;  // start field extended
-constexpr std::uint8_t kMF = 0x2C;   // modify field
-constexpr std::uint8_t kRA = 0x3C;   // repeat to address
+constexpr std::uint8_t kPt = 0x05;   // PT: program tab
+constexpr std::uint8_t kGe = 0x08;   // GE: graphic escape
+constexpr std::uint8_t kSba = 0x11;  // SBA: set buffer address
+constexpr std::uint8_t kEua = 0x12;  // EUA: erase unprotected to address
+constexpr std::uint8_t kIc = 0x13;   // IC: insert cursor
+constexpr std::uint8_t kSf = 0x1D;   // SF: start field
+constexpr std::uint8_t kSa = 0x28;   // SA: set attribute
+constexpr std::uint8_t kSfe = 0x29;  // SFE: start field extended
+constexpr std::uint8_t kMf = 0x2C;   // MF: modify field
+constexpr std::uint8_t kRa = 0x3C;   // RA: repeat to address
 
 // Attribute types of SA, SFE and MF.
-constexpr std::uint8_t kTypeReset = 0x00;
-constexpr std::uint8_t kTypeHighlight = 0x41;
-constexpr std::uint8_t kTypeColour = 0x42;
-constexpr std::uint8_t kTypeCharset = 0x43;
+constexpr std::uint8_t kTypeReset = 0x00;       // all character attributes, with value 0
+constexpr std::uint8_t kTypeHighlight = 0x41;   // extended highlighting
+constexpr std::uint8_t kTypeColour = 0x42;      // foreground colour
+constexpr std::uint8_t kTypeCharset = 0x43;     // character set
 constexpr std::uint8_t kTypeField = 0xC0;       // basic field attribute
 constexpr std::uint8_t kTypeValidation = 0xC1;  // field validation
 constexpr std::uint8_t kTypeOutlining = 0xC2;   // field outlining, shown as underscore
-constexpr std::uint8_t kUnderscore = 0xF4;
+constexpr std::uint8_t kUnderscore = 0xF4;      // the highlighting value of underscore
 
 // Characters with a meaning of their own in host text.
-constexpr std::uint8_t kFF = 0x0C;   // form feed
-constexpr std::uint8_t kCR = 0x0D;   // carriage return
-constexpr std::uint8_t kNL = 0x15;   // new line
-constexpr std::uint8_t kEM = 0x19;   // end of medium
-constexpr std::uint8_t kEO = 0xFF;   // eight ones
+constexpr std::uint8_t kFf = 0x0C;  // FF: form feed
+constexpr std::uint8_t kCr = 0x0D;  // CR: carriage return
+constexpr std::uint8_t kNl = 0x15;  // NL: new line
+constexpr std::uint8_t kEm = 0x19;  // EM: end of medium
+constexpr std::uint8_t kEo = 0xFF;  // EO: eight ones
 
 // Structured fields.
-constexpr std::uint8_t kSfReadPartition = 0x01;
-constexpr std::uint8_t kSfEraseReset = 0x03;
-constexpr std::uint8_t kSfSetReplyMode = 0x09;
-constexpr std::uint8_t kSfOutbound3270DS = 0x40;
-constexpr std::uint8_t kSfFileTransfer = 0xD0;
-constexpr std::uint8_t kOpQuery = 0x02;
-constexpr std::uint8_t kOpQueryList = 0x03;
-constexpr std::uint8_t kQueryListAll = 0x02;
-constexpr std::uint8_t kQueryListExplicit = 0x00;
+constexpr std::uint8_t kSfReadPartition = 0x01;    // read partition
+constexpr std::uint8_t kSfEraseReset = 0x03;       // erase/reset
+constexpr std::uint8_t kSfSetReplyMode = 0x09;     // set reply mode
+constexpr std::uint8_t kSfOutbound3270DS = 0x40;   // outbound 3270 data stream
+constexpr std::uint8_t kSfQueryReply = 0x81;       // query reply, inbound
+constexpr std::uint8_t kSfFileTransfer = 0xD0;     // file-transfer data
+constexpr std::uint8_t kOpQuery = 0x02;            // read partition: query
+constexpr std::uint8_t kOpQueryList = 0x03;        // read partition: query list
+constexpr std::uint8_t kQueryListAll = 0x02;       // query list: every reply
+constexpr std::uint8_t kQueryListExplicit = 0x00;  // query list: the codes listed
+constexpr std::uint8_t kQueryPartition = 0xFF;     // the partition a query names
 
 // Query codes, in the order the reply gives them.
-constexpr std::uint8_t kQuerySummary = 0x80;
-constexpr std::uint8_t kQueryUsableArea = 0x81;
-constexpr std::uint8_t kQueryAlphaPartitions = 0x84;
-constexpr std::uint8_t kQueryCharsets = 0x85;
-constexpr std::uint8_t kQueryColour = 0x86;
-constexpr std::uint8_t kQueryHighlight = 0x87;
-constexpr std::uint8_t kQueryReplyModes = 0x88;
-constexpr std::uint8_t kQueryDdm = 0x95;
-constexpr std::uint8_t kQueryImplicitPartition = 0xA6;
+constexpr std::uint8_t kQuerySummary = 0x80;            // summary
+constexpr std::uint8_t kQueryUsableArea = 0x81;         // usable area
+constexpr std::uint8_t kQueryAlphaPartitions = 0x84;    // alphanumeric partitions
+constexpr std::uint8_t kQueryCharsets = 0x85;           // character sets
+constexpr std::uint8_t kQueryColour = 0x86;             // colour
+constexpr std::uint8_t kQueryHighlight = 0x87;          // highlighting
+constexpr std::uint8_t kQueryReplyModes = 0x88;         // reply modes
+constexpr std::uint8_t kQueryDdm = 0x95;                // DDM: distributed data management (file transfer)
+constexpr std::uint8_t kQueryImplicitPartition = 0xA6;  // implicit partition
+constexpr std::uint8_t kQueryNull = 0xFF;               // null: no listed reply is supported
 constexpr std::array kQueryOrder = {kQueryUsableArea, kQueryAlphaPartitions, kQueryCharsets, kQueryColour,
                                     kQueryHighlight,  kQueryReplyModes,      kQueryDdm,      kQueryImplicitPartition,
                                     kQuerySummary};
@@ -95,38 +109,40 @@ constexpr std::array<std::uint8_t, 64> kAddressCodes = {
 
 std::uint8_t LocalCommand(std::uint8_t command) {
     switch (command) {
-        case 0xF1: return kCmdW;
-        case 0xF2: return kCmdRB;
-        case 0xF3: return kCmdWSF;
-        case 0xF5: return kCmdEW;
-        case 0xF6: return kCmdRM;
-        case 0x7E: return kCmdEWA;
-        case 0x6E: return kCmdRMA;
-        case 0x6F: return kCmdEAU;
+        case kSnaWrite: return kWrite;
+        case kSnaReadBuffer: return kReadBuffer;
+        case kSnaWriteStructuredField: return kWriteStructuredField;
+        case kSnaEraseWrite: return kEraseWrite;
+        case kSnaReadModified: return kReadModified;
+        case kSnaEraseWriteAlternate: return kEraseWriteAlternate;
+        case kSnaReadModifiedAll: return kReadModifiedAll;
+        case kSnaEraseAllUnprotected: return kEraseAllUnprotected;
         default: return command;
     }
 }
 
 bool IsEraseWrite(std::uint8_t command) {
-    return command == kCmdEW || command == kSnaEW || command == kCmdEWA || command == kSnaEWA;
+    return command == kEraseWrite || command == kSnaEraseWrite || command == kEraseWriteAlternate ||
+           command == kSnaEraseWriteAlternate;
 }
-bool IsWrite(std::uint8_t command) { return command == kCmdW || command == kSnaW || IsEraseWrite(command); }
+bool IsWrite(std::uint8_t command) { return command == kWrite || command == kSnaWrite || IsEraseWrite(command); }
 bool IsShortReadAid(std::uint8_t aid) {
     return aid == TOrv3270stream::kAidPA1 || aid == TOrv3270stream::kAidPA2 || aid == TOrv3270stream::kAidPA3 ||
            aid == TOrv3270stream::kAidClear;
 }
 // The write commands a structured field may carry.
 bool IsOutboundWrite(std::uint8_t command) {
-    return command == kSnaEAU || command == kSnaEWA || command == kSnaW || command == kSnaEW;
+    return command == kSnaEraseAllUnprotected || command == kSnaEraseWriteAlternate || command == kSnaWrite ||
+           command == kSnaEraseWrite;
 }
 bool IsOrder(std::uint8_t b) {
-    return b == kPT || b == kGE || b == kSBA || b == kEUA || b == kIC || b == kSF || b == kSA || b == kSFE ||
-           b == kMF || b == kRA;
+    return b == kPt || b == kGe || b == kSba || b == kEua || b == kIc || b == kSf || b == kSa || b == kSfe ||
+           b == kMf || b == kRa;
 }
 // Host text that is written as it comes: no order, no control character.
-bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEO; }
+bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEo; }
 // Orders after which a program tab nulls nothing (GE and MF do not count).
-bool CountsAsOrder(std::uint8_t b) { return IsOrder(b) && b != kGE && b != kMF; }
+bool CountsAsOrder(std::uint8_t b) { return IsOrder(b) && b != kGe && b != kMf; }
 
 std::uint8_t PrintCols(std::uint8_t wcc) {
     constexpr std::array<std::uint8_t, 4> kCols = {132, 40, 64, 80};
@@ -257,41 +273,41 @@ bool TOrv3270stream::Process3270Data() {
     auto& display = Display3270();
     const std::uint8_t command = LocalCommand(data[0]);
     switch (command) {
-        case 0x00:
+        case kNoCommand:
             return m_printerMode ? ProcessScsData() : true;
-        case kCmdW:
-        case kCmdEW:
-        case kCmdEWA:
-        case kCmdEAU: {
+        case kWrite:
+        case kEraseWrite:
+        case kEraseWriteAlternate:
+        case kEraseAllUnprotected: {
             m_transferMode = false;
-            if (command != kCmdW) SetStatus("SYSTEM");
+            if (command != kWrite) SetStatus("SYSTEM");
             const bool ok = ProcessWrite(data);
-            if (command == kCmdEAU) SetOwnStatusText({});
+            if (command == kEraseAllUnprotected) SetOwnStatusText({});
             return ok;
         }
-        case kCmdRB:
+        case kReadBuffer:
             if (m_printerMode) return true;
             m_transferMode = false;
             SetStatus("SENDING");
             ReadBuffer();
             display.CommitChanges();
             return true;
-        case kCmdRM:
+        case kReadModified:
             if (m_printerMode) return true;
             SetStatus("SENDING");
             SendInput();
             display.CommitChanges();
             return true;
-        case kCmdRMA:
+        case kReadModifiedAll:
             if (m_printerMode) return true;
             m_transferMode = false;
             SetStatus("SENDING");
             BuildInbound(true);
             display.CommitChanges();
             return true;
-        case kCmdWSF:
+        case kWriteStructuredField:
             return ProcessWsf(data.subspan(1));
-        case kCmdNop:
+        case kNoOperation:
             return true;
         default:
             break;
@@ -390,7 +406,7 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
     if (data.empty()) return true;
     auto& display = Display3270();
     const std::uint8_t command = data[0];
-    if (command == kCmdEAU || command == kSnaEAU) {
+    if (command == kEraseAllUnprotected || command == kSnaEraseAllUnprotected) {
         EraseAllUnprotected();
         display.CommitChanges();
         return true;
@@ -404,7 +420,7 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
         if (IsEraseWrite(command)) {
             display.Clear();
             if (!m_recordFlag) {
-                const bool alternate = command == kCmdEWA || command == kSnaEWA;
+                const bool alternate = command == kEraseWriteAlternate || command == kSnaEraseWriteAlternate;
                 display.SetSize(alternate ? AltRows() : DefRows(), alternate ? AltCols() : DefCols());
             }
             display.SetCursor(0);
@@ -418,7 +434,7 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
     const bool ok = ProcessOrders(orders);
     display.CommitChanges();
     if (!ok) return false;
-    if (IsWrite(command) && (wcc & 0x02)) {
+    if (IsWrite(command) && (wcc & kWccRestore)) {
         m_aid = kAidNone;
         SetOwnStatusText({});
     }
@@ -426,10 +442,10 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
 }
 
 void TOrv3270stream::ApplyWcc(std::uint8_t wcc) {
-    if (wcc & 0x01) ResetMDT();
-    if (wcc & 0x04) ++m_alarmCount;
+    if (wcc & kWccResetMdt) ResetMDT();
+    if (wcc & kWccAlarm) ++m_alarmCount;
     auto& display = Display3270();
-    if (wcc & 0x08) {
+    if (wcc & kWccStartPrinter) {
         m_formattedInput = false;
         m_recordFlag = true;
         m_savedCols = display.Cols();
@@ -507,31 +523,31 @@ bool TOrv3270stream::ProcessOrder(std::span<const std::uint8_t> orders, std::siz
     const std::size_t left = orders.size() - i - 1;  // operand bytes the record still holds
     int addr = 0;
     switch (orders[i]) {
-        case kPT:
+        case kPt:
             OrderPT();
             return true;
-        case kGE: {
+        case kGe: {
             if (left < 1) return Fail("GE: missing character");
             const std::uint8_t x = orders[++i];
             WriteCell(m_order.pos, m_enableGE ? x : m_inboundTable[x], m_enableGE);
             Advance();
             return true;
         }
-        case kSBA:
+        case kSba:
             if (!TakeAddress(orders, i, "SBA", addr)) return false;
             i += 2;
             m_order.pos = addr;
             return true;
-        case kEUA:
+        case kEua:
             if (!TakeAddress(orders, i, "EUA", addr)) return false;
             i += 2;
             EraseUnprotected(m_order.pos, addr == 0 ? m_order.size - 1 : addr - 1);
             m_order.pos = addr;
             return true;
-        case kIC:
+        case kIc:
             display.SetCursor(m_order.pos);
             return true;
-        case kSF: {
+        case kSf: {
             if (left < 1) return Fail("SF: missing attribute");
             const auto cell = static_cast<std::size_t>(m_order.pos);
             display.SetFieldAttribute(m_order.pos, orders[++i]);
@@ -542,19 +558,19 @@ bool TOrv3270stream::ProcessOrder(std::span<const std::uint8_t> orders, std::siz
             m_formattedInput = true;
             return true;
         }
-        case kSA:
+        case kSa:
             if (left < 2) return Fail("SA: missing attribute type and value");
             i += 2;
             OrderSA(orders[i - 1], orders[i]);
             return true;
-        case kSFE:
-        case kMF: {
-            const char* name = orders[i] == kSFE ? "SFE" : "MF";
+        case kSfe:
+        case kMf: {
+            const char* name = orders[i] == kSfe ? "SFE" : "MF";
             if (left < 1) return Fail(Format("%s: missing pair count", name));
             const std::size_t pairs = orders[i + 1];
             if (left - 1 < 2 * pairs) return Fail(Format("%s: missing attribute pairs", name));
             const auto operands = orders.subspan(i + 2, 2 * pairs);
-            const bool sfe = orders[i] == kSFE;
+            const bool sfe = orders[i] == kSfe;
             i += 1 + 2 * pairs;
             if (sfe) {
                 OrderSFE(operands);
@@ -563,10 +579,10 @@ bool TOrv3270stream::ProcessOrder(std::span<const std::uint8_t> orders, std::siz
             }
             return true;
         }
-        case kRA: {
+        case kRa: {
             if (left < 2) return Fail("RA: missing buffer address");
             if (left < 3) return Fail("RA: missing character");
-            const bool escaped = orders[i + 3] == kGE;
+            const bool escaped = orders[i + 3] == kGe;
             if (escaped && left < 4) return Fail("RA: missing graphic-escape character");
             if (!TakeAddress(orders, i, "RA", addr)) return false;
             i += escaped ? 4 : 3;
@@ -694,24 +710,24 @@ void TOrv3270stream::ProcessCharacter(std::span<const std::uint8_t> orders, std:
         Advance();
         return;
     }
-    if (m_printerMode && m_recordFlag && (b == kFF || b == kCR || b == kNL || b == kEM)) {
+    if (m_printerMode && m_recordFlag && (b == kFf || b == kCr || b == kNl || b == kEm)) {
         switch (b) {
-            case kFF:
-                ProcessControlChar(kFF);
+            case kFf:
+                ProcessControlChar(kFf);
                 m_order.pos = m_printStart = m_printEnd = 0;
                 break;
-            case kCR:
-                if (i + 1 < orders.size() && orders[i + 1] == kEM) break;
-                WriteCell(m_order.pos, m_fixedLineLength ? 0x00 : kCR, false);
+            case kCr:
+                if (i + 1 < orders.size() && orders[i + 1] == kEm) break;
+                WriteCell(m_order.pos, m_fixedLineLength ? 0x00 : kCr, false);
                 Advance();
                 break;
-            case kNL:
+            case kNl:
                 if (m_fixedLineLength) break;
-                WriteCell(m_order.pos, kNL, false);
+                WriteCell(m_order.pos, kNl, false);
                 Advance();
                 break;
             default:
-                ProcessControlChar(kEM);
+                ProcessControlChar(kEm);
                 m_order.pos = m_printStart = m_printEnd = 0;
                 m_recordFlag = false;
                 break;
@@ -719,7 +735,7 @@ void TOrv3270stream::ProcessCharacter(std::span<const std::uint8_t> orders, std:
         if (!m_order.orderSeen) display.SetCursor(m_order.pos);
         return;
     }
-    if (b == kNL && !m_formattedInput) {
+    if (b == kNl && !m_formattedInput) {
         const int cols = display.Cols();
         const int rowEnd = (m_order.pos / cols + 1) * cols;
         NullCells(m_order.pos, rowEnd - 1, false);
@@ -729,7 +745,7 @@ void TOrv3270stream::ProcessCharacter(std::span<const std::uint8_t> orders, std:
     }
     const bool wasAttribute = display.IsAttribute(m_order.pos);
     if (wasAttribute) display.RemoveFieldAttribute(m_order.pos);
-    if (b == kFF || b == kCR || b == kNL || b == kEM || b == kEO) {
+    if (b == kFf || b == kCr || b == kNl || b == kEm || b == kEo) {
         // Shown as blanks; over an attribute the cell stays null.
         WriteCell(m_order.pos, wasAttribute ? 0 : ' ', false);
     } else {
@@ -883,7 +899,7 @@ bool TOrv3270stream::ProcessWsf(std::span<const std::uint8_t> data) {
 bool TOrv3270stream::ProcessReadPartition(std::span<const std::uint8_t> sf) {
     if (sf.size() < 5) return Fail("WSF-RP too small");
     if (sf[4] != kOpQuery && sf[4] != kOpQueryList) return Fail("WSF-RP not a query op");
-    if (sf[3] != 0xFF) return Fail("WSF-RP invalid PID");
+    if (sf[3] != kQueryPartition) return Fail("WSF-RP invalid PID");
     QueryReply(sf);
     return true;
 }
@@ -926,7 +942,9 @@ void TOrv3270stream::QueryReply(std::span<const std::uint8_t> sf) {
     }
     m_reply.clear();
     m_reply.push_back(kAidStructuredField);
-    if (requestType == kQueryListExplicit && !listed) m_reply.insert(m_reply.end(), {0x00, 0x04, 0x81, 0xFF});
+    if (requestType == kQueryListExplicit && !listed) {
+        m_reply.insert(m_reply.end(), {0x00, 0x04, kSfQueryReply, kQueryNull});
+    }
     for (const std::uint8_t code : kQueryOrder) {
         if (!requested.test(code - 0x80u)) continue;
         if (code == kQueryDdm && !m_ftHandler) continue;
@@ -938,7 +956,7 @@ void TOrv3270stream::QueryReply(std::span<const std::uint8_t> sf) {
 
 void TOrv3270stream::AppendQueryReply(std::uint8_t code) {
     const std::size_t start = m_reply.size();
-    m_reply.insert(m_reply.end(), {0x00, 0x00, 0x81, code});
+    m_reply.insert(m_reply.end(), {0x00, 0x00, kSfQueryReply, code});
     auto add = [this](std::initializer_list<std::uint8_t> bytes) { m_reply.insert(m_reply.end(), bytes); };
     auto add16 = [this](int value) { AppendBig16(m_reply, value); };
     switch (code) {
@@ -1049,15 +1067,15 @@ void TOrv3270stream::ReadBuffer() {
         const auto i = static_cast<std::size_t>(cell);
         if (chars[i] == TOrv3270display::kAttrChar) {
             if (m_replyMode != 0) {
-                m_reply.insert(m_reply.end(), {kSFE, 0x01, kTypeField});
+                m_reply.insert(m_reply.end(), {kSfe, 0x01, kTypeField});
             } else {
-                m_reply.push_back(kSF);
+                m_reply.push_back(kSf);
             }
             m_reply.push_back(display.GetReadAttrByte(cell));
             continue;
         }
         if (ges[i] & 1) {
-            m_reply.push_back(kGE);
+            m_reply.push_back(kGe);
             m_reply.push_back(chars[i]);
         } else {
             m_reply.push_back(m_outboundTable[chars[i]]);
@@ -1111,7 +1129,7 @@ void TOrv3270stream::AppendModifiedFields(bool withData) {
         if (next < 0) next = first;
         if (display.IsModified(attr)) {
             const int start = attr + 1 == size ? 0 : attr + 1;
-            m_reply.push_back(kSBA);
+            m_reply.push_back(kSba);
             AppendAddress(m_reply, start);
             if (withData) AppendCells(start, (next - start + size) % size);
         }

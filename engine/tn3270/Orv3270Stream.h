@@ -43,13 +43,13 @@ public:
     static constexpr std::size_t kHeaderSize = 5;
 
     // Attention identifiers the stream treats specially.
-    static constexpr std::uint8_t kAidNone = 0x60;
-    static constexpr std::uint8_t kAidPA1 = 0x6C;
-    static constexpr std::uint8_t kAidPA2 = 0x6E;
-    static constexpr std::uint8_t kAidPA3 = 0x6B;
-    static constexpr std::uint8_t kAidClear = 0x6D;
-    static constexpr std::uint8_t kAidSelectorPen = 0x7E;
-    static constexpr std::uint8_t kAidStructuredField = 0x88;
+    static constexpr std::uint8_t kAidNone = 0x60;             // no AID
+    static constexpr std::uint8_t kAidPA1 = 0x6C;              // PA1: program attention 1
+    static constexpr std::uint8_t kAidPA2 = 0x6E;              // PA2: program attention 2
+    static constexpr std::uint8_t kAidPA3 = 0x6B;              // PA3: program attention 3
+    static constexpr std::uint8_t kAidClear = 0x6D;            // CLEAR: clear
+    static constexpr std::uint8_t kAidSelectorPen = 0x7E;      // selector-pen attention
+    static constexpr std::uint8_t kAidStructuredField = 0x88;  // SF: structured-field reply
 
     // The reply buffer the file-transfer handler writes into.
     static constexpr std::size_t kFtReplySize = 16384 + 21;

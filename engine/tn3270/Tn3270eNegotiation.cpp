@@ -1,25 +1,9 @@
 #include "engine/tn3270/Tn3270eNegotiation.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-
-#include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 
 namespace orv {
 namespace {
-
-constexpr std::array<T3270TerminalTypeInfo, 8> kTerminalTypes = {{
-    {"IBM-3278-2", "2", 24, 80},
-    {"IBM-3278-2-E", "2E", 24, 80},
-    {"IBM-3278-3", "3", 32, 80},
-    {"IBM-3278-3-E", "3E", 32, 80},
-    {"IBM-3278-4", "4", 43, 80},
-    {"IBM-3278-4-E", "4E", 43, 80},
-    {"IBM-3278-5", "5", 27, 132},
-    {"IBM-3278-5-E", "5E", 27, 132},
-}};
 
 constexpr std::uint8_t kIac = 0xFF;
 constexpr std::uint8_t kRejectReasonCount = 8;
@@ -56,23 +40,6 @@ Tn3270eDecision Rejected(std::span<const std::uint8_t> bytes, std::size_t reason
 }
 
 }  // namespace
-
-const T3270TerminalTypeInfo& TerminalType3270Info(TOrv3270TerminalType type) {
-    return kTerminalTypes.at(static_cast<std::size_t>(type));
-}
-
-TOrv3270TerminalType TerminalTypeFromName(std::string_view name) {
-    const auto first = name.find_first_not_of(' ');
-    const auto last = name.find_last_not_of(' ');
-    std::string wanted;
-    if (first != std::string_view::npos) wanted = std::string(name.substr(first, last - first + 1));
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    for (std::size_t i = 0; i < kTerminalTypes.size(); ++i) {
-        if (kTerminalTypes[i].Name == wanted) return static_cast<TOrv3270TerminalType>(i);
-    }
-    throw EParameterError(GetMessageText(OrvMessage::InvalidTerminalType));
-}
 
 std::vector<std::uint8_t> DeviceTypeRequest(std::string_view terminalTypeName, std::string_view deviceName) {
     std::vector<std::uint8_t> payload = {tn3270e::kDeviceType, tn3270e::kRequest};

@@ -1,8 +1,8 @@
 #pragma once
 // The TN3270E side of the 3270 session's option negotiation, kept apart from the session so
 // that what is answered to which host bytes can be read and tested without a connection:
-// the terminal-type table, the outbound DEVICE-TYPE and FUNCTIONS requests, and the reading
-// of the host's TN3270E subnegotiation into one decision the session then carries out.
+// the outbound DEVICE-TYPE and FUNCTIONS requests, and the reading of the host's TN3270E
+// subnegotiation into one decision the session then carries out.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,28 +11,6 @@
 #include <vector>
 
 namespace orv {
-
-enum class TOrv3270TerminalType : std::uint8_t {
-    tt3278m2,
-    tt3278m2E,
-    tt3278m3,
-    tt3278m3E,
-    tt3278m4,
-    tt3278m4E,
-    tt3278m5,
-    tt3278m5E,
-};
-
-struct T3270TerminalTypeInfo {
-    std::string_view Name;   // sent in TERMINAL-TYPE and DEVICE-TYPE REQUEST
-    std::string_view Model;  // GetModel
-    int Rows;                // the alternate (EWA) size
-    int Cols;
-};
-
-const T3270TerminalTypeInfo& TerminalType3270Info(TOrv3270TerminalType type);
-// Trimmed and upper-cased, then matched; EParameterError "Invalid terminal type" otherwise.
-TOrv3270TerminalType TerminalTypeFromName(std::string_view name);
 
 // TN3270E subnegotiation command bytes.
 namespace tn3270e {

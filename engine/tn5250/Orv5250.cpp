@@ -34,18 +34,6 @@ constexpr int kDefaultCodePage = 37;
 constexpr int kDefaultCharacterSet = 697;
 constexpr std::size_t kSeedLen = 8;
 
-constexpr std::array<TerminalTypeInfo, 9> kTerminalTypes{{
-    {"IBM-5211-2", "2", 24, 80, true},
-    {"IBM-3179-2", "2", 24, 80, false},
-    {"IBM-3477-FC", "FC", 27, 132, false},
-    {"IBM-3180-2", "2", 27, 132, true},
-    {"IBM-3477-FG", "FG", 27, 132, true},
-    {"IBM-3196-A1", "A1", 24, 80, true},
-    {"IBM-5292-2", "2", 24, 80, false},
-    {"IBM-5291-1", "1", 24, 80, true},
-    {"IBM-5251-11", "11", 24, 80, true},
-}};
-
 struct AidEntry {
     std::string_view Name;
     std::uint8_t Byte;  // 0: the key has no AID byte
@@ -193,33 +181,22 @@ std::string TOrv5250::GetLastLUName() const {
 
 void TOrv5250::SetLastLUName(const std::string& value) { m_lastLUName = value; }
 
-const TerminalTypeInfo& TOrv5250::TerminalTypeTable(TOrv5250TerminalType type) {
-    return kTerminalTypes.at(static_cast<std::size_t>(type));
-}
-
 void TOrv5250::SetTerminalType(TOrv5250TerminalType type) {
     if (IsConnected() || HasReader()) return;
     m_terminalType = type;
-    const TerminalTypeInfo& info = TerminalTypeTable(type);
+    const TerminalType5250Info& info = TerminalTypeInfo(type);
     SetStoredScreenSize(info.Rows, info.Cols);
     LoadCodePage();
 }
 
-std::string TOrv5250::GetTerminalTypeName() { return std::string(TerminalTypeTable(m_terminalType).Name); }
+std::string TOrv5250::GetTerminalTypeName() { return std::string(TerminalTypeInfo(m_terminalType).Name); }
 
 void TOrv5250::SetTerminalTypeName(const std::string& name) {
-    const std::string wanted = Upper(name);
-    for (std::size_t i = 0; i < kTerminalTypes.size(); ++i) {
-        if (kTerminalTypes[i].Name == wanted) {
-            SetTerminalType(static_cast<TOrv5250TerminalType>(i));
-            return;
-        }
-    }
-    throw EParameterError(GetMessageText(OrvMessage::InvalidTerminalType));
+    SetTerminalType(TerminalType5250FromName(name));
 }
 
 std::string TOrv5250::DefaultTerminalTypeName() const {
-    return std::string(TerminalTypeTable(TOrv5250TerminalType::tt3179m2).Name);
+    return std::string(TerminalTypeInfo(TOrv5250TerminalType::tt3179m2).Name);
 }
 
 void TOrv5250::SetConnectionString(const std::string& text) {
@@ -249,7 +226,7 @@ void TOrv5250::SaveToXml(TXMLConnectionType& connection) {
     WriteProfileAttribute(display, DisplayAttributes::kReplInvalidCharWithNull, ReplInvalidCharWithNull());
 }
 
-std::string TOrv5250::GetModel() const { return std::string(TerminalTypeTable(m_terminalType).Model); }
+std::string TOrv5250::GetModel() const { return std::string(TerminalTypeInfo(m_terminalType).Model); }
 
 void TOrv5250::SetDeviceName(const std::string& value) { TOrvTelnet::SetDeviceName(TrimUpper(value)); }
 

@@ -20,30 +20,11 @@
 
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/session/KeysPassFlag.h"
+#include "engine/tn5250/Orv5250TerminalType.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {
-
-enum class TOrv5250TerminalType : std::uint8_t {
-    tt5211m2,
-    tt3179m2,
-    tt3477mFC,
-    tt3180m2,
-    tt3477mFG,
-    tt3196mA1,
-    tt5292m2,
-    tt5291m1,
-    tt5251m11,
-};
-
-struct TerminalTypeInfo {
-    std::string_view Name;   // sent for TERMINAL-TYPE
-    std::string_view Model;  // GetModel
-    int Rows;
-    int Cols;
-    bool Monochrome;
-};
 
 class TOrv5250stream;
 
@@ -60,7 +41,6 @@ public:
     void Init() override;
 
     // ---- Terminal type ----
-    static const TerminalTypeInfo& TerminalTypeTable(TOrv5250TerminalType type);
     TOrv5250TerminalType TerminalType() const { return m_terminalType; }
     // Ignored while connected.
     void SetTerminalType(TOrv5250TerminalType type);
@@ -70,7 +50,7 @@ public:
     std::string GetModel() const override;
     // "IBM-3179-2": where a connection string starts.
     std::string DefaultTerminalTypeName() const override;
-    bool Monochrome() const { return TerminalTypeTable(m_terminalType).Monochrome; }
+    bool Monochrome() const { return TerminalTypeInfo(m_terminalType).Monochrome; }
 
     // ---- Sign-on values (stored trimmed and upper-cased) ----
     void SetDeviceName(const std::string& value) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/tn5250/Orv5250Codes.h"
+
 namespace orv {
 
 namespace {
@@ -61,8 +63,8 @@ std::vector<std::uint8_t> Build5250QueryReply(std::string_view terminalType, boo
     std::vector<std::uint8_t> reply(64, 0x00);
     reply[2] = 0x88;  // inbound structured field
     reply[4] = extendedQuery ? 0x40 : 0x3A;
-    reply[5] = 0xD9;
-    reply[6] = 0x70;
+    reply[5] = tn5250::kWsfClass;
+    reply[6] = tn5250::kWsfQuery;
     reply[7] = 0x80;
     reply[8] = 0x06;  // controller hardware class
     reply[10] = 0x01;  // controller code level

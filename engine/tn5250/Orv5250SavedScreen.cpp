@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "engine/tn5250/Orv5250Attributes.h"
+#include "engine/tn5250/Orv5250Codes.h"
 
 namespace orv {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 0x04;
+using tn5250::kEscape;
 constexpr std::uint8_t kSizeMark = 0xFF;   // rows and columns follow
 constexpr std::uint8_t kIndexMark = 0xFF;  // the field's table index follows
 
@@ -152,7 +153,8 @@ bool T5250SavedScreen::DecodeField(T5250Reader& in) {
     if (!data) return false;
     entry.Data.assign(data->begin(), data->end());
     entry.Data.append(2, '\0');
-    entry.Progression = (entry.FCW[0] == 0x88 && entry.FCW[1] != 0) ? static_cast<std::uint8_t>(entry.FCW[1] - 1) : 0;
+    const bool progression = entry.FCW[0] == tn5250::kFcwCursorProgression && entry.FCW[1] != 0;
+    entry.Progression = progression ? static_cast<std::uint8_t>(entry.FCW[1] - 1) : 0;
     fields.push_back(std::move(field));
     return true;
 }

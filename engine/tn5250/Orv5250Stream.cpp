@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/tn5250/Orv5250Attributes.h"
+#include "engine/tn5250/Orv5250Codes.h"
 #include "engine/tn5250/Orv5250Replies.h"
 #include "engine/tn5250/Orv5250SavedScreen.h"
 #include "platform/Format.h"
@@ -15,65 +16,18 @@ namespace orv {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 0x04;
-
-// Commands, each after an escape byte.
-enum Command : std::uint8_t {
-    SaveScreenCmd = 0x02,          // save screen
-    SavePartialScreenCmd = 0x03,   // save partial screen
-    WriteToDisplayCmd = 0x11,      // WTD: write to display
-    RestoreScreenCmd = 0x12,       // restore screen
-    RestorePartialScreenCmd = 0x13,  // restore partial screen
-    CopyToPrinterCmd = 0x16,
-    ClearUnitAlternateCmd = 0x20,
-    WriteErrorCodeCmd = 0x21,      // WEC
-    WriteErrorCodeToWindowCmd = 0x22,
-    RollCmd = 0x23,
-    ClearUnitCmd = 0x40,
-    ReadInputFieldsCmd = 0x42,
-    ClearFormatTableCmd = 0x50,
-    ReadMdtFieldsCmd = 0x52,
-    ReadScreenImmediateCmd = 0x62,
-    ReadScreenExtendedCmd = 0x64,  // read screen with extended attributes
-    ReadImmediateCmd = 0x72,
-    ReadMdtFieldsAlternateCmd = 0x82,
-    ReadImmediateAlternateCmd = 0x83,
-    WriteStructuredFieldCmd = 0xF3,        // WSF
-    WriteSingleStructuredFieldCmd = 0xF4,  // WSSF
-};
-
-// Operation codes of the record header.
-enum Opcode : std::uint8_t {
-    NoOperation = 0x00,
-    InviteOp = 0x01,
-    OutputOnlyOp = 0x02,
-    PutGetOp = 0x03,
-    SaveScreenOp = 0x04,
-    ReadScreenOp = 0x08,
-    CancelInviteOp = 0x0A,
-    MessageLightOnOp = 0x0B,
-    MessageLightOffOp = 0x0C,
-};
-
-// Flag byte 1 of an outbound header.
-constexpr std::uint8_t kAtnFlag = 0x40;  // ATN: attention key
-constexpr std::uint8_t kSrqFlag = 0x04;  // SRQ: system request
-constexpr std::uint8_t kTrqFlag = 0x02;  // TRQ: test request
-constexpr std::uint8_t kHlpFlag = 0x01;  // HLP: help in error state
-constexpr std::uint8_t kStartupFlag = 0x10;  // header byte 4 of the start-up response
+using namespace tn5250;
 
 // The attention record carries the ATN flag with "no operation": 0x60 is the attention
 // AID, not an operation code, and hosts and trace decoders know no operation 0x60.
-constexpr std::uint8_t kAttentionOpcode = NoOperation;
+constexpr std::uint8_t kAttentionOpcode = kOpNone;
 
-constexpr std::uint8_t kSbaOrder = 0x11;
-constexpr std::uint8_t kInsertCursorOrder = 0x13;
-
-constexpr std::uint8_t kAidAttention = 0x60;
-constexpr std::uint8_t kAidSystemRequest = 0x00;
-constexpr std::uint8_t kAidTestRequest = 0x3D;
-constexpr std::uint8_t kAidHelp = 0xF3;
-constexpr std::uint8_t kAidPrint = 0xF6;
+// Attention identifiers with records of their own.
+constexpr std::uint8_t kAidAttention = 0x60;      // ATTN: attention
+constexpr std::uint8_t kAidSystemRequest = 0x00;  // SYSREQ: system request
+constexpr std::uint8_t kAidTestRequest = 0x3D;    // TESTREQ: test request
+constexpr std::uint8_t kAidHelp = 0xF3;           // HELP: help
+constexpr std::uint8_t kAidPrint = 0xF6;          // PRINT: print
 
 // Start-up response data: code, system name, device name.
 constexpr std::size_t kStartupCode = 6;
@@ -140,7 +94,7 @@ void TOrv5250stream::ApplyRecord(std::span<const std::uint8_t> received) {
     std::size_t start = 0;
     // Host text ahead of the first record starts with CR; a record whose length happens to
     // start with 0x0D still has the record type at bytes 2 and 3.
-    const bool looksLikeRecord = received.size() >= 4 && received[2] == 0x12 && received[3] == 0xA0;
+    const bool looksLikeRecord = received.size() >= 4 && received[2] == kRecordType1 && received[3] == kRecordType2;
     if (!received.empty() && received[0] == 0x0D && !looksLikeRecord) {
         start = PutHostText(received);
         m_screenChanged = true;
@@ -188,29 +142,29 @@ std::size_t TOrv5250stream::PutHostText(std::span<const std::uint8_t> received) 
 
 void TOrv5250stream::ActOnOpcode(std::uint8_t opcode) {
     switch (opcode) {
-        case InviteOp:
+        case kOpInvite:
             m_invited = true;
             SetStatus({});
             break;
-        case OutputOnlyOp:
+        case kOpOutputOnly:
             SetStatus(kStatusWaiting);
             m_screen->SetStatusText(kStatusStatusSending);
             m_screen->SetStatusText(kStatusWaiting);
             m_outputOnly = true;
             break;
-        case PutGetOp:
+        case kOpPutGet:
             m_invited = true;
             break;
-        case CancelInviteOp:
+        case kOpCancelInvite:
             m_invited = false;
-            SendRecord({}, 0x00, 0x00, CancelInviteOp);
+            SendRecord({}, 0x00, 0x00, kOpCancelInvite);
             break;
-        case MessageLightOnOp:
+        case kOpMessageLightOn:
             ++m_alarmCount;
-            SetMessageLight(0x01);
+            SetMessageLight(kCc2MessageLightOn);
             break;
-        case MessageLightOffOp:
-            SetMessageLight(0x02);
+        case kOpMessageLightOff:
+            SetMessageLight(kCc2MessageLightOff);
             break;
         default:  // read screen and everything else: only the commands of the record act
             break;
@@ -218,7 +172,7 @@ void TOrv5250stream::ActOnOpcode(std::uint8_t opcode) {
 }
 
 void TOrv5250stream::StartupResponse(std::span<const std::uint8_t> data, std::uint8_t opcode) {
-    if (opcode != NoOperation) return;
+    if (opcode != kOpNone) return;
     if (data.size() < kStartupSize) {
         LogF(1, "ERROR:-> Start-up response record is too short: %zu bytes.", data.size());
         return;
@@ -244,35 +198,35 @@ void TOrv5250stream::RunCommands(T5250Reader& in) {
 
 TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, T5250Reader& in) {
     switch (command) {
-        case SaveScreenCmd: return SaveScreen(false, in);
-        case SavePartialScreenCmd: return SaveScreen(true, in);
-        case WriteToDisplayCmd: return WriteToDisplay(in);
-        case RestoreScreenCmd:
-        case RestorePartialScreenCmd: return RestoreScreen(in);
-        case CopyToPrinterCmd:
+        case kSaveScreen: return SaveScreen(false, in);
+        case kSavePartialScreen: return SaveScreen(true, in);
+        case kWriteToDisplay: return WriteToDisplay(in);
+        case kRestoreScreen:
+        case kRestorePartialScreen: return RestoreScreen(in);
+        case kCopyToPrinter:
             LogF(1, "$ERROR:-> Command 0x%.2X is not implemented", command);
             return Flow::Continue;
-        case ClearUnitAlternateCmd: return ClearUnit(true, in);
-        case WriteErrorCodeCmd: return WriteErrorCode(in);
-        case WriteErrorCodeToWindowCmd:
+        case kClearUnitAlternate: return ClearUnit(true, in);
+        case kWriteErrorCode: return WriteErrorCode(in);
+        case kWriteErrorCodeToWindow:
             LogF(1, "ERROR:-> Command $%.2X is not implemented", command);
             return Flow::Continue;
-        case RollCmd: return Roll(in);
-        case ClearUnitCmd: return ClearUnit(false, in);
-        case ReadInputFieldsCmd: return ReadInputFields(in);
-        case ClearFormatTableCmd:
+        case kRoll: return Roll(in);
+        case kClearUnit: return ClearUnit(false, in);
+        case kReadInputFields: return ReadInputFields(in);
+        case kClearFormatTable:
             ClearSteps();
             return Flow::Continue;
-        case ReadMdtFieldsCmd: return ReadMdtFields(rmMdtFields, in);
-        case ReadScreenImmediateCmd: return ReadScreenImmediate();
-        case ReadScreenExtendedCmd:
+        case kReadMdtFields: return ReadMdtFields(rmMdtFields, in);
+        case kReadScreenImmediate: return ReadScreenImmediate();
+        case kReadScreenExtended:
             LogF(1, "$ERROR:-> Command $%.2X is not implemented", command);
             return Flow::Continue;
-        case ReadImmediateCmd: return ReadImmediate(false);
-        case ReadMdtFieldsAlternateCmd: return ReadMdtFields(rmMdtFieldsAlternate, in);
-        case ReadImmediateAlternateCmd: return ReadImmediate(true);
-        case WriteStructuredFieldCmd: return WriteStructuredField(in);
-        case WriteSingleStructuredFieldCmd: return WriteSingleStructuredField(in);
+        case kReadImmediate: return ReadImmediate(false);
+        case kReadMdtFieldsAlternate: return ReadMdtFields(rmMdtFieldsAlternate, in);
+        case kReadImmediateAlternate: return ReadImmediate(true);
+        case kWriteStructuredField: return WriteStructuredField(in);
+        case kWriteSingleStructuredField: return WriteSingleStructuredField(in);
         default:
             LogF(1, "ERROR:-> Unknown Command: $%.2X in TOrv5250stream.ProcessData", command);
             return Flow::Continue;
@@ -308,8 +262,8 @@ bool TOrv5250stream::SendRecord(std::span<const std::uint8_t> data, std::uint8_t
     }
     const auto length = static_cast<std::uint16_t>(data.size() + kHeaderSize);
     PendingReply reply;
-    reply.record = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF), 0x12, 0xA0,
-                    0x00, 0x00, 0x04, flag1, flag2, opcode};
+    reply.record = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF), kRecordType1,
+                    kRecordType2, 0x00, 0x00, kVariableHeaderLength, flag1, flag2, opcode};
     reply.record.insert(reply.record.end(), data.begin(), data.end());
     for (const auto& [offset, count] : hidden) reply.hidden.emplace_back(offset + kHeaderSize, count);
     if (m_inRecord) {
@@ -340,7 +294,7 @@ void TOrv5250stream::ClearSteps() {
 TOrv5250stream::Flow TOrv5250stream::ClearUnit(bool alternate, T5250Reader& in) {
     if (alternate) {
         if (!in.Take()) {
-            LogF(1, "ERROR:-> Command $%.2X is incomplete.", ClearUnitAlternateCmd);
+            LogF(1, "ERROR:-> Command $%.2X is incomplete.", kClearUnitAlternate);
             return Flow::EndRecord;
         }
         m_screen->SetSize(AltRows(), AltCols());
@@ -365,7 +319,7 @@ TOrv5250stream::Flow TOrv5250stream::SaveScreen(bool partial, T5250Reader& in) {
         // the window follows either way.
         const auto operands = in.Take(5);
         if (!operands) {
-            LogF(1, "ERROR:-> Command $%.2X is incomplete.", SavePartialScreenCmd);
+            LogF(1, "ERROR:-> Command $%.2X is incomplete.", kSavePartialScreen);
             return Flow::EndRecord;
         }
         top = (*operands)[1];
@@ -394,9 +348,9 @@ TOrv5250stream::Flow TOrv5250stream::SaveScreen(bool partial, T5250Reader& in) {
     }
     T5250OutRecord out;
     const bool locked = !GetStatusText().empty() && !m_replyPending;
-    T5250SavedScreen::Encode(*m_screen, partial ? RestorePartialScreenCmd : RestoreScreenCmd, window, m_errorRow,
+    T5250SavedScreen::Encode(*m_screen, partial ? kRestorePartialScreen : kRestoreScreen, window, m_errorRow,
                              locked, out);
-    SendRecord(out.Bytes(), 0x00, 0x00, SaveScreenOp, out.Hidden());
+    SendRecord(out.Bytes(), 0x00, 0x00, kOpSaveScreen, out.Hidden());
     return Flow::EndRecord;
 }
 
@@ -405,7 +359,7 @@ TOrv5250stream::Flow TOrv5250stream::RestoreScreen(T5250Reader& in) {
     const auto saved = T5250SavedScreen::Decode(in, m_screen->Rows(), m_screen->Cols());
     in.SkipToEnd();
     if (saved.status == T5250SavedScreen::Status::NoHeader) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", RestoreScreenCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRestoreScreen);
         return Flow::EndRecord;
     }
     if (saved.status == T5250SavedScreen::Status::Invalid) {
@@ -415,7 +369,7 @@ TOrv5250stream::Flow TOrv5250stream::RestoreScreen(T5250Reader& in) {
         return Flow::EndRecord;
     }
     if (saved.status == T5250SavedScreen::Status::Truncated) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", RestoreScreenCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRestoreScreen);
     }
     ApplySavedScreen(saved);
 
@@ -497,9 +451,9 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToMessage(T5250Reader& in) {
     const auto limit = static_cast<std::size_t>(m_screen->Cols());
     std::string text;
     while (const auto b = in.Peek()) {
-        if (*b == kInsertCursorOrder) {
+        if (*b == kIc) {
             in.Take();
-            const int address = TakeCursorAddress(kInsertCursorOrder, in);
+            const int address = TakeCursorAddress(kIc, in);
             if (address == kIncomplete) break;
             if (address == kInvalidAddress) continue;
             m_screen->SetCursor(address);
@@ -528,11 +482,11 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(T5250Reader& in) {
     while (const auto b = in.Peek()) {
         if (*b == kEscape) break;
         in.Take();
-        if (*b != kInsertCursorOrder) {
+        if (*b != kIc) {
             WriteData(*b, st);
             continue;
         }
-        const int address = TakeCursorAddress(kInsertCursorOrder, in);
+        const int address = TakeCursorAddress(kIc, in);
         if (address == kIncomplete) break;
         if (address == kInvalidAddress) continue;
         m_screen->SetCursor(address);
@@ -545,7 +499,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(T5250Reader& in) {
 TOrv5250stream::Flow TOrv5250stream::Roll(T5250Reader& in) {
     const auto operands = in.Take(3);
     if (!operands) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", RollCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRoll);
         return Flow::EndRecord;
     }
     const bool down = ((*operands)[0] & 0x80) != 0;
@@ -585,7 +539,7 @@ TOrv5250stream::Flow TOrv5250stream::Roll(T5250Reader& in) {
 TOrv5250stream::Flow TOrv5250stream::ReadInputFields(T5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", ReadInputFieldsCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kReadInputFields);
         return Flow::EndRecord;
     }
     m_invited = true;
@@ -595,8 +549,8 @@ TOrv5250stream::Flow TOrv5250stream::ReadInputFields(T5250Reader& in) {
         SetStatusBoth(kStatusWaiting);
         ResetFields(cc1 >> 5);
     }
-    if (cc2 & 0x08) {
-        if (!(cc2 & 0x40)) m_insertCursorSet = false;
+    if (cc2 & kCc2Unlock) {
+        if (!(cc2 & kCc2CursorStays)) m_insertCursorSet = false;
         MoveCursorOnUnlock();
         SetStatus({});
     }
@@ -610,7 +564,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(InputReadMode mode, T5250Read
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.",
-             mode == rmMdtFields ? ReadMdtFieldsCmd : ReadMdtFieldsAlternateCmd);
+             mode == rmMdtFields ? kReadMdtFields : kReadMdtFieldsAlternate);
         return Flow::EndRecord;
     }
     m_invited = true;
@@ -627,7 +581,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadImmediate(bool alternate) {
     for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
         const auto* entry = m_screen->Field(k);
         if (!entry || (alternate && !entry->Modified)) continue;
-        out.Put(kSbaOrder);
+        out.Put(kSba);
         out.Put(entry->Row);
         out.Put(entry->Col);
         const std::size_t start = out.Size();
@@ -637,11 +591,11 @@ TOrv5250stream::Flow TOrv5250stream::ReadImmediate(bool alternate) {
         for (int i = 0; i < onScreen; ++i) {
             std::uint8_t& ch = chars[static_cast<std::size_t>(first + i)];
             if (!alternate && ch == 0) ch = ' ';
-            out.Put(ch == 0x1C || ch == 0x1E ? ch : OutboundTable()[ch], secret);
+            out.Put(ch == kDup || ch == kFm ? ch : OutboundTable()[ch], secret);
         }
         if (alternate) out.TrimNulls(start);
     }
-    SendRecord(out.Bytes(), 0x00, 0x00, ReadScreenOp, out.Hidden());
+    SendRecord(out.Bytes(), 0x00, 0x00, kOpReadScreen, out.Hidden());
     return Flow::Continue;
 }
 
@@ -665,7 +619,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadScreenImmediate() {
             out.Put(OutboundTable()[chars[c]], secret);
         }
     }
-    SendRecord(out.Bytes(), 0x00, 0x00, ReadScreenOp, out.Hidden());
+    SendRecord(out.Bytes(), 0x00, 0x00, kOpReadScreen, out.Hidden());
     return Flow::EndRecord;
 }
 
@@ -674,16 +628,16 @@ TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(T5250Reader& in) {
     const auto length = in.Take16();
     const auto head = in.Take(3);
     if (!length || !head) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", WriteStructuredFieldCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kWriteStructuredField);
         return Flow::EndRecord;
     }
     const std::uint8_t sfClass = (*head)[0];
     const std::uint8_t sfType = (*head)[1];
-    if (sfClass == 0xD9 && sfType == 0x70) {
+    if (sfClass == kWsfClass && sfType == kWsfQuery) {
         SendRecord(Build5250QueryReply(m_terminalType, m_extendedQuery, AltCols(), Option(), OutboundTable()), 0x00,
-                   0x00, PutGetOp);
-    } else if (sfClass == 0xD9 && sfType == 0x72) {
-        SendRecord(k5250StationStateReply, 0x00, 0x00, PutGetOp);
+                   0x00, kOpPutGet);
+    } else if (sfClass == kWsfClass && sfType == kWsfQueryStationState) {
+        SendRecord(k5250StationStateReply, 0x00, 0x00, kOpPutGet);
         in.Skip(1);
     }
     // The rest of a longer structured field is its own data, never commands.
@@ -694,7 +648,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(T5250Reader& in) {
 TOrv5250stream::Flow TOrv5250stream::WriteSingleStructuredField(T5250Reader& in) {
     const auto length = in.Take16();
     if (!length) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", WriteSingleStructuredFieldCmd);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kWriteSingleStructuredField);
         return Flow::EndRecord;
     }
     if (*length > 2) in.Skip(*length - 2u);
@@ -719,28 +673,28 @@ void TOrv5250stream::SendInput() {
             m_maySend = true;
             break;
         case kAidSystemRequest:
-            SendRecord({}, kSrqFlag, 0x00, NoOperation);
+            SendRecord({}, kSrqFlag, 0x00, kOpNone);
             break;
         case kAidTestRequest:
             for (const std::uint8_t b : {std::uint8_t{0x06}, r, c, kAidTestRequest, std::uint8_t{0x00},
                                          std::uint8_t{0x00}, r, c, kAidTestRequest}) {
                 out.Put(b);
             }
-            SendRecord(out.Bytes(), kTrqFlag, 0x80, PutGetOp);
+            SendRecord(out.Bytes(), kTrqFlag, 0x80, kOpPutGet);
             break;
         case kAidHelp:
             if (!m_messageText.empty()) {
                 PutHelpCode(out);
-                SendRecord(out.Bytes(), kHlpFlag, 0x00, NoOperation);
+                SendRecord(out.Bytes(), kHlpFlag, 0x00, kOpNone);
             } else {
                 for (const std::uint8_t b : {r, c, kAidHelp}) out.Put(b);
-                SendRecord(out.Bytes(), 0x00, 0x80, PutGetOp);
+                SendRecord(out.Bytes(), 0x00, 0x80, kOpPutGet);
             }
             break;
         case kAidPrint:
             m_messageText.clear();
             for (const std::uint8_t b : {r, c, kAidPrint}) out.Put(b);
-            SendRecord(out.Bytes(), 0x00, 0x00, PutGetOp);
+            SendRecord(out.Bytes(), 0x00, 0x00, kOpPutGet);
             break;
         default:
             m_messageText.clear();
@@ -751,7 +705,7 @@ void TOrv5250stream::SendInput() {
                     if (entry && (entry->Modified || m_readMode == rmInputFields)) PutFieldData(out, *entry);
                 }
             }
-            SendRecord(out.Bytes(), 0x00, 0x00, PutGetOp, out.Hidden());
+            SendRecord(out.Bytes(), 0x00, 0x00, kOpPutGet, out.Hidden());
             break;
     }
     ApplyPendingControls();
@@ -771,7 +725,7 @@ void TOrv5250stream::PutFieldData(T5250OutRecord& out, const TOrv5250FormatEntry
     std::string s = entry.Data.substr(0, entry.Length);
     if (m_readMode != rmInputFields) {
         while (!s.empty() && s.back() == '\0') s.pop_back();
-        out.Put(kSbaOrder);
+        out.Put(kSba);
         out.Put(entry.Row);
         out.Put(entry.Col);
     }
@@ -792,7 +746,7 @@ void TOrv5250stream::PutFieldData(T5250OutRecord& out, const TOrv5250FormatEntry
         std::uint8_t byte = OutboundTable()[ch];
         if (ch == TOrv5250display::kAttrChar) {
             byte = cell < m_screen->GetSize() ? attrs[static_cast<std::size_t>(cell)] : 0;
-        } else if (ch == 0x1C || ch == 0x1E) {
+        } else if (ch == kDup || ch == kFm) {
             byte = ch;
         }
         out.Put(byte, secret);
@@ -846,7 +800,7 @@ void TOrv5250stream::SendNegativeResponse(std::uint32_t code) {
                                               static_cast<std::uint8_t>((code >> 16) & 0xFF),
                                               static_cast<std::uint8_t>((code >> 8) & 0xFF),
                                               static_cast<std::uint8_t>(code & 0xFF)};
-    SendRecord(data, 0x80, 0x00, NoOperation);
+    SendRecord(data, 0x80, 0x00, kOpNone);
 }
 
 }  // namespace orv

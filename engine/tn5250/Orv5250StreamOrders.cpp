@@ -4,37 +4,20 @@
 #include <array>
 #include <cstring>
 
+#include "engine/tn5250/Orv5250Codes.h"
 #include "engine/tn5250/Orv5250Stream.h"
 
 namespace orv {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 0x04;
-
-// Write to Display orders.
-enum Order : std::uint8_t {
-    SOH = 0x01,   // start of header
-    RA = 0x02,    // repeat to address
-    EA = 0x03,    // erase to address
-    TD = 0x10,    // transparent data (not implemented)
-    SBA = 0x11,   // set buffer address
-    WEA = 0x12,   // write extended attribute (not implemented)
-    IC = 0x13,    // insert cursor
-    MC = 0x14,    // move cursor
-    WDSF = 0x15,  // write to display structured field (not implemented)
-    DUP = 0x1C,   // duplicate
-    SO = 0x0E,    // shift out
-    SI = 0x0F,    // shift in
-    SF = 0x1D,    // start of field
-};
+using namespace tn5250;
 
 constexpr std::uint32_t kBadHeaderLength = 0x1005012B;  // negative response: SOH length not 1..7
 constexpr std::uint32_t kUnknownOrder = 0x10030101;     // negative response: invalid WTD order
 constexpr std::size_t kMaxHeaderBytes = 7;
 constexpr std::uint8_t kResequenceByte = 2;  // index in the header bytes
 constexpr std::uint8_t kErrorRowByte = 3;
-constexpr std::uint8_t kCursorProgression = 0x88;  // FCW: cursor progression
 
 constexpr bool IsData(std::uint8_t b) { return b == 0x00 || (b >= 0x1F && b <= 0xFE); }
 constexpr bool IsAttribute(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
@@ -62,7 +45,7 @@ int TOrv5250stream::AddressOf(int row, int col) const {
 TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
     const auto controls = in.Take(2);
     if (!controls) {
-        LogF(1, "ERROR:-> Command $%.2X is incomplete.", 0x11);
+        LogF(1, "ERROR:-> Command $%.2X is incomplete.", kWriteToDisplay);
         return Flow::EndRecord;
     }
     const std::uint8_t cc1 = (*controls)[0];
@@ -97,16 +80,16 @@ TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
 
 TOrv5250stream::OrderFlow TOrv5250stream::RunOrder(std::uint8_t order, T5250Reader& in, WtdState& st) {
     switch (order) {
-        case SOH: return StartOfHeader(in, in.Pos());
-        case RA: return RepeatToAddress(in, st);
-        case EA: return EraseToAddress(in, st);
-        case SBA: return SetBufferAddress(in, st);
-        case IC:
-        case MC: return InsertCursorOrder(order, in, st);
-        case SF: return StartOfField(in, st);
-        case DUP:
-        case SO:
-        case SI:
+        case kSoh: return StartOfHeader(in, in.Pos());
+        case kRa: return RepeatToAddress(in, st);
+        case kEa: return EraseToAddress(in, st);
+        case kSba: return SetBufferAddress(in, st);
+        case kIc:
+        case kMc: return InsertCursorOrder(order, in, st);
+        case kSf: return StartOfField(in, st);
+        case kDup:
+        case kSo:
+        case kSi:
             WriteCell(st.address, 0, st.attribute, 0);
             NextAddress(st);
             return OrderFlow::Continue;
@@ -123,7 +106,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::InvalidOrder(std::uint8_t order, WtdSt
         SendNegativeResponse(kUnknownOrder);
         return OrderFlow::Stop;
     }
-    if (order == TD || order == WEA || order == WDSF) {
+    if (order == kTd || order == kWea || order == kWdsf) {
         LogF(1, "ERROR:-> WTD Order $%.2X is not implemented.", order);
     } else {
         LogF(1, "ERROR:-> Invalid character found $%.2X. It will be replaced with null.", order);
@@ -199,7 +182,7 @@ void TOrv5250stream::NextAddress(WtdState& st) const {
 TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(T5250Reader& in, std::size_t lengthPos) {
     const auto length = in.Take();
     if (!length) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", SOH);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSoh);
         return OrderFlow::Stop;
     }
     if (*length == 0 || *length > kMaxHeaderBytes) {
@@ -209,7 +192,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(T5250Reader& in, std::si
     }
     const auto bytes = in.Take(*length);
     if (!bytes) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", SOH);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSoh);
         return OrderFlow::Stop;
     }
     m_screen->RemoveFields();
@@ -229,7 +212,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdSt
     const int cells = m_screen->GetSize();
     const auto row = in.Take();
     if (!row) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", RA);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kRa);
         return OrderFlow::Stop;
     }
     int target = cells;  // row 0xFF: to the end of the screen with nulls
@@ -237,7 +220,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdSt
     if (*row != 0xFF) {
         const auto rest = in.Take(2);
         if (!rest) {
-            LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", RA);
+            LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kRa);
             return OrderFlow::Stop;
         }
         const int col = (*rest)[0];
@@ -263,7 +246,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdSt
 TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdState& st) {
     const auto operands = in.Take(3);
     if (!operands) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", EA);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kEa);
         return OrderFlow::Stop;
     }
     const int row = (*operands)[0];
@@ -275,7 +258,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdSta
     }
     const auto types = in.Take(static_cast<std::size_t>(length - 1));
     if (!types) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", EA);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kEa);
         return OrderFlow::Stop;
     }
     const int target = AddressOf(row, col);
@@ -297,13 +280,13 @@ TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdSta
 TOrv5250stream::OrderFlow TOrv5250stream::SetBufferAddress(T5250Reader& in, WtdState& st) {
     const auto operands = in.Take(2);
     if (!operands) {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", SBA);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSba);
         return OrderFlow::Stop;
     }
     const int row = (*operands)[0];
     int col = (*operands)[1];
     // Row 1, column 0 before Start of Field puts the attribute into the first cell.
-    if (col == 0 && row == 1 && in.Peek() == SF) col = 1;
+    if (col == 0 && row == 1 && in.Peek() == kSf) col = 1;
     const int address = AddressOf(row, col);
     if (address < 0) {
         LogF(1, "ERROR:-> WTD SBA indicates an invalid cursor position. Row:%d; Col:%d; Addr:%d", row, col,
@@ -343,7 +326,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, 
 
 TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(T5250Reader& in, WtdState& st) {
     const auto incomplete = [&] {
-        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", SF);
+        LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSf);
         return OrderFlow::Stop;
     };
     TOrv5250FormatEntry entry;
@@ -372,8 +355,8 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(T5250Reader& in, WtdState
         return OrderFlow::Continue;
     }
     if (GetStatusText().empty()) SetStatusBoth(kStatusWaiting);
-    if (entry.FCW[0] == kCursorProgression && m_headerBytes[kResequenceByte] != 0) entry.FCW = {0, 0};
-    if (entry.FCW[0] == kCursorProgression && entry.FCW[1] != 0) {
+    if (entry.FCW[0] == kFcwCursorProgression && m_headerBytes[kResequenceByte] != 0) entry.FCW = {0, 0};
+    if (entry.FCW[0] == kFcwCursorProgression && entry.FCW[1] != 0) {
         entry.Progression = static_cast<std::uint8_t>(entry.FCW[1] - 1);
     }
     entry.Attribute = *attribute;
@@ -396,12 +379,12 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(T5250Reader& in, WtdState
 }
 
 void TOrv5250stream::FinishWriteToDisplay(std::uint8_t cc2) {
-    m_blinkCursor = (cc2 & 0x10) != 0;
-    if (cc2 & 0x08) {
+    m_blinkCursor = (cc2 & kCc2BlinkCursor) != 0;
+    if (cc2 & kCc2Unlock) {
         SetStatus({});
-        if (!(cc2 & 0x40)) MoveCursorOnUnlock();
+        if (!(cc2 & kCc2CursorStays)) MoveCursorOnUnlock();
     }
-    if (cc2 & 0x04) ++m_alarmCount;
+    if (cc2 & kCc2Alarm) ++m_alarmCount;
     SetMessageLight(cc2);
     SyncFieldData();
 }
@@ -468,13 +451,13 @@ void TOrv5250stream::MoveCursorOnUnlock() {
 }
 
 void TOrv5250stream::SetMessageLight(std::uint8_t cc2) {
-    switch (cc2 & 0x03) {
-        case 0x02:
+    switch (cc2 & kCc2MessageLight) {
+        case kCc2MessageLightOff:
             m_messageLight = false;
             if (m_onMessageOff) m_onMessageOff(*this);
             break;
-        case 0x01:
-        case 0x03:
+        case kCc2MessageLightOn:
+        case kCc2MessageLight:
             m_messageLight = true;
             if (m_onMessageOn) m_onMessageOn(*this);
             break;
@@ -489,8 +472,8 @@ void TOrv5250stream::ApplyPendingControls() {
         SetStatusBoth(kStatusWaiting);
         ResetFields(cc1 >> 5);
     }
-    if ((cc2 & 0x08) && !m_outputOnly) {
-        if (!(cc2 & 0x40)) m_insertCursorSet = false;
+    if ((cc2 & kCc2Unlock) && !m_outputOnly) {
+        if (!(cc2 & kCc2CursorStays)) m_insertCursorSet = false;
         MoveCursorOnUnlock();
         SetStatus({});
     }

@@ -1,9 +1,9 @@
 // libFuzzer target for the 3270 data-stream interpreter. The first input byte picks the
 // stream's settings; the rest is host records separated by FF EF (as IAC EOR would end
-// them). Each record is applied by two streams, one fed whole and one fed in pieces whose
-// sizes come from the record; both must end with the same screen and send the same bytes.
-// A flag bit follows each record with an attention key (Read Modified). At the end the field
-// list is rebuilt from the screen and every row read.
+// them). Each record is applied by two streams set up as a session sets them up, one fed
+// whole and one fed in pieces whose sizes come from the record; both must end with the same
+// screen and send the same bytes. A flag bit follows each record with an attention key (Read
+// Modified). At the end the field list is rebuilt from the screen and every row read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "engine/fields/HostFields.h"
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/tn3270/Orv3270Stream.h"
+#include "tests/support/StreamSetup.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr std::uint8_t kAids[4] = {0x7D, 0x6C, 0x6D, 0x7E};  // ENTER, PA1, CLEA
 
 class Harness {
 public:
-    explicit Harness(std::uint8_t flags) : m_stream(nullptr, 27, 132, 0) {
+    explicit Harness(std::uint8_t flags) : m_setup(27, 132), m_stream(m_setup.stream) {
         m_stream.SetHeaderMode(flags & 0x01);
         m_stream.SetEnableGE(flags & 0x02);
         if (flags & 0x04) {
@@ -98,7 +99,8 @@ private:
         if (m_stream.PendingCount() != 0) std::abort();
     }
 
-    TOrv3270stream m_stream;
+    test::Session3270Stream m_setup;
+    TOrv3270stream& m_stream;
     Orv3270ScreenCopy m_copy;
     std::string m_story;
 };

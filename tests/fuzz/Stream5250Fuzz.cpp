@@ -15,16 +15,11 @@
 #include "engine/fields/HostFields.h"
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/tn5250/Orv5250Stream.h"
+#include "tests/support/StreamSetup.h"
 
 namespace {
 
 using namespace orv;
-
-class NullLog final : public IOrvSessionLog {
-public:
-    void WriteLog(int, std::string_view) override {}
-    void LogDataArr(int, std::string_view, bool, std::span<const std::uint8_t>) override {}
-};
 
 class Input {
 public:
@@ -96,9 +91,9 @@ void CheckFields(const THostFields& fields, int cells) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(std::span(data, size));
     const std::uint8_t settings = in.Byte();
-    NullLog log;
     const bool wide = settings & 0x08;
-    TOrv5250stream stream(&log, wide ? 27 : 24, wide ? 132 : 80, settings & 0x20 ? 1 : 0);
+    test::Session5250Stream setup(wide ? 27 : 24, wide ? 132 : 80, settings & 0x20 ? 1 : 0);
+    TOrv5250stream& stream = setup.stream;
     stream.SetMessageLineBelow(!(settings & 0x01));
     stream.SetReplInvalidCharWithNull(settings & 0x02);
     stream.SetExtendedQuery(settings & 0x04);
@@ -111,19 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const std::uint8_t opcode = in.Byte();
             const std::uint8_t byte4 = in.Byte();
-            const auto body = in.Bytes(in.Length());
-            std::vector<std::uint8_t> record = {static_cast<std::uint8_t>((body.size() + 10) >> 8),
-                                                static_cast<std::uint8_t>((body.size() + 10) & 0xFF),
-                                                0x12,
-                                                0xA0,
-                                                byte4,
-                                                0x00,
-                                                0x04,
-                                                0x00,
-                                                0x00,
-                                                opcode};
-            record.insert(record.end(), body.begin(), body.end());
-            stream.AddData(record);
+            stream.AddData(test::Host5250Record(opcode, in.Bytes(in.Length()), byte4));
         }
         stream.ProcessData();
         CheckDisplay(stream.Display5250());

@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/PlayClient.h"
 #include "tests/support/TestTempPath.h"
@@ -22,6 +23,8 @@ namespace orv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::FromHex;
+using test::Hex;
 
 constexpr std::uint8_t kIac = 0xFF, kDont = 0xFE, kDo = 0xFD, kWont = 0xFC, kWill = 0xFB, kSb = 0xFA, kSe = 0xF0,
                        kEor = 0xEF;
@@ -193,7 +196,7 @@ TelnetTerminal::Options Tn5250Terminal(Bytes environReply = {0}) {
 
 // ------------------------------------------------------- TN3270E paths
 
-std::string AsciiHex(const std::string& text) { return ToHex(Ascii(text)); }
+std::string AsciiHex(const std::string& text) { return Hex(Ascii(text)); }
 
 struct Negotiation {
     std::string name;
@@ -245,7 +248,7 @@ std::vector<Negotiation> Negotiations() {
         {"NotA3270Terminal",
          {"< FF FD 28", "> FF FC 28", plain[0], plain[1], plain[2], "> FF FA 18 00 " + AsciiHex("VT100") + " FF F0",
           "end"}},
-        {"EndlessSubnegotiation", steps(start, {"> FF FA 28 " + ToHex(Bytes(5000, 0x00)), "end"})},
+        {"EndlessSubnegotiation", steps(start, {"> FF FA 28 " + Hex(Bytes(5000, 0x00)), "end"})},
     };
 }
 
@@ -471,7 +474,7 @@ TEST(DemoHost, ScriptedTn5250SessionDecodesInTshark) {
         ASSERT_TRUE(terminal.Connected());
         const auto signOn = terminal.Start();
         ASSERT_TRUE(signOn);
-        EXPECT_TRUE(Contains(*signOn, Ebcdic("Sign On"))) << ToHex(*signOn);
+        EXPECT_TRUE(Contains(*signOn, Ebcdic("Sign On"))) << Hex(*signOn);
 
         struct Exchange {
             Bytes input;         // cursor row and column, AID, SBA + field data
@@ -492,7 +495,7 @@ TEST(DemoHost, ScriptedTn5250SessionDecodesInTshark) {
             ASSERT_TRUE(terminal.SendRecord(Record5250(exchange.input)));
             const auto answer = terminal.Next();
             ASSERT_TRUE(answer);
-            EXPECT_TRUE(Contains(*answer, Ebcdic(exchange.screen))) << ToHex(*answer);
+            EXPECT_TRUE(Contains(*answer, Ebcdic(exchange.screen))) << Hex(*answer);
         }
         ASSERT_TRUE(terminal.SendRecord(Record5250({7, 41, 0x33})));  // PF3 on the sign-on screen
         EXPECT_TRUE(terminal.HostClosed());
@@ -542,7 +545,7 @@ TEST_P(DemoHostEnviron, Tn5250SignOnFollowsNewEnvironReply) {
     ASSERT_TRUE(terminal.Connected());
     const auto first = terminal.Start();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(Contains(*first, Ebcdic(GetParam().screen))) << ToHex(*first);
+    EXPECT_TRUE(Contains(*first, Ebcdic(GetParam().screen))) << Hex(*first);
     terminal.Close();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
@@ -595,9 +598,9 @@ TEST_P(DemoHostBadRecord, IsAnsweredWithAScreenAndTheSessionGoesOn) {
     const auto answer = terminal.Next();
     ASSERT_TRUE(answer);
     if (bad.screen)
-        EXPECT_TRUE(Contains(*answer, Ebcdic(bad.screen))) << ToHex(*answer);
+        EXPECT_TRUE(Contains(*answer, Ebcdic(bad.screen))) << Hex(*answer);
     else
-        EXPECT_EQ(ToHex(*first), ToHex(*answer));
+        EXPECT_EQ(Hex(*first), Hex(*answer));
 
     // A good sign-on still works: user id at row 6, password at row 7, column 40 (0-based).
     const Bytes signOn = is3270 ? Concat({{0x7D, 0xC9, 0xC8, 0x11, 0xC8, 0xC8}, Ebcdic("BOB"), {0x11, 0xC9, 0xD8},
@@ -607,7 +610,7 @@ TEST_P(DemoHostBadRecord, IsAnsweredWithAScreenAndTheSessionGoesOn) {
     ASSERT_TRUE(terminal.SendRecord(signOn));
     const auto menu = terminal.Next();
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(Contains(*menu, Ebcdic("Signed on as BOB."))) << ToHex(*menu);
+    EXPECT_TRUE(Contains(*menu, Ebcdic("Signed on as BOB."))) << Hex(*menu);
     terminal.Close();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
@@ -633,7 +636,7 @@ TEST(DemoHost, EndlessRecordEndsOnlyItsOwnConnection) {
 
     const auto screen = next.Start();
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(Contains(*screen, Ebcdic("Sign On"))) << ToHex(*screen);
+    EXPECT_TRUE(Contains(*screen, Ebcdic("Sign On"))) << Hex(*screen);
     next.Close();
     EXPECT_TRUE(host.Finish()) << host.Report();
 }

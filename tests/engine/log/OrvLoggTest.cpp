@@ -1,7 +1,9 @@
 #include "engine/log/OrvLogg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -180,6 +182,28 @@ TEST_F(CLoggTest, DatedDumpAlsoSwitchesDay) {
     dat.WriteDump(6, "t", false, {});
     EXPECT_TRUE(std::filesystem::exists(m_dir / "mod_261231.DAT"));
     EXPECT_TRUE(std::filesystem::exists(m_dir / "mod_270101.DAT"));
+}
+
+// Logs hold host data, so a new log file is for its owner alone, whatever the umask lets
+// through: the plain log, the dated text log, and the dated dump of the next day.
+TEST_F(CLoggTest, NewFilesAreReadableByTheOwnerOnly) {
+    struct UmaskScope {
+        mode_t old = ::umask(0);
+        ~UmaskScope() { ::umask(old); }
+    } permissive;
+    Make(4);
+    m_log.LogLine(1, "plain");
+    CFechaLogg text(4, "LOG", "mod_", m_dir.string());
+    text.LogTime(1, "dated");
+    CFechaLogg dat(6, "DAT", "mod_", m_dir.string());
+    SetTime(LocalTimePoint(2026, 12, 15, 0, 0, 1, 0));
+    dat.WriteDump(6, "t", false, {});
+    const char* const kFiles[] = {"t.log", "mod_261214.LOG", "mod_261215.DAT"};
+    for (const char* name : kFiles) {
+        ASSERT_TRUE(std::filesystem::exists(m_dir / name)) << name;
+        const auto perms = std::filesystem::status(m_dir / name).permissions();
+        EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) << name;
+    }
 }
 
 TEST(LogDirectoryPath, AcceptsBothDelimiters) {

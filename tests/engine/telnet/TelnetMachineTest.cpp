@@ -10,33 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HexBytes.h"
+
 namespace orv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ParseHex(const std::string& hex) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < hex.size();) {
-        if (hex[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    for (const std::uint8_t b : bytes) {
-        char cell[4];
-        std::snprintf(cell, sizeof cell, "%s%.2X", text.empty() ? "" : " ", b);
-        text += cell;
-    }
-    return text;
-}
+using test::FromHex;
+using test::Hex;
 
 Bytes TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -67,7 +49,7 @@ public:
     explicit RecordingHost(Settings settings = {}) : settings(std::move(settings)) {}
 
     void Feed(const Bytes& bytes) { machine.Feed(bytes); }
-    void Feed(const std::string& hex) { machine.Feed(ParseHex(hex)); }
+    void Feed(const std::string& hex) { machine.Feed(FromHex(hex)); }
 
     std::string Transcript() const {
         std::string text;
@@ -484,7 +466,7 @@ TEST(TelnetMachine, GatewayText) {
         RecordingHost host(Settings{.host = "mf.example", .port = 992, .gatewayIP = c.gatewayIP,
                                     .isHttpGateway = c.isHttpGateway});
         host.Feed("FF FA 80 01 FF F0");
-        const Bytes expected = Concat({ParseHex("FF FA 80 00"), TextBytes(c.text), ParseHex("FF F0")});
+        const Bytes expected = Concat({FromHex("FF FA 80 00"), TextBytes(c.text), FromHex("FF F0")});
         ASSERT_EQ(1u, host.sent.size()) << c.gatewayIP;
         EXPECT_EQ(Hex(expected), Hex(host.sent[0])) << c.gatewayIP;
         EXPECT_EQ("6 GATEWAY SENT (ASCII): " + std::to_string(expected.size()) + " BYTES: " + Hex(expected),
@@ -535,7 +517,7 @@ TEST(TelnetMachine, LongSubnegotiationKeepsItsFirstBytes) {
     Bytes payload;
     for (std::size_t i = 0; i < kPayload; ++i) payload.push_back(static_cast<std::uint8_t>(i % 255));
     RecordingHost host;
-    host.Feed(Concat({ParseHex("FF FA 63"), payload, ParseHex("FF F0 41 FF FD 05")}));
+    host.Feed(Concat({FromHex("FF FA 63"), payload, FromHex("FF F0 41 FF FD 05")}));
 
     ASSERT_EQ(1u, host.subnegs.size());
     ASSERT_EQ(TelnetMachine::kMaxSubnegotiation, host.subnegs[0].size());
@@ -551,7 +533,7 @@ TEST(TelnetMachine, LongSubnegotiationKeepsItsFirstBytes) {
 
 TEST(TelnetMachine, LongSubnegotiationOfDoubledIacs) {
     // 40000 doubled IACs are 40000 bytes of subnegotiation: the first 4095 after the option stay.
-    Bytes input = ParseHex("FF FA 18");
+    Bytes input = FromHex("FF FA 18");
     for (int i = 0; i < 40000; ++i) {
         input.push_back(0xFF);
         input.push_back(0xFF);
@@ -573,7 +555,7 @@ TEST(TelnetMachine, LongSubnegotiationOfDoubledIacs) {
 }
 
 TEST(TelnetMachine, SubnegotiationAtTheBoundIsNotReported) {
-    Bytes input = ParseHex("FF FA 63");
+    Bytes input = FromHex("FF FA 63");
     input.resize(3 + TelnetMachine::kMaxSubnegotiation - 1, 0x41);
     input.push_back(0xFF);
     input.push_back(0xF0);
@@ -600,7 +582,7 @@ TEST(TelnetMachine, FrameRecord) {
         {"", false, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.wire, Hex(TelnetMachine::FrameRecord(ParseHex(c.record), c.withEor))) << c.record;
+        EXPECT_EQ(c.wire, Hex(TelnetMachine::FrameRecord(FromHex(c.record), c.withEor))) << c.record;
     }
 }
 
@@ -616,7 +598,7 @@ TEST(TelnetMachine, FramedRecordReadsBackAsTheRecord) {
 
 TEST(TelnetMachine, SendSubnegotiationDoublesIac) {
     RecordingHost host;
-    const Bytes payload = ParseHex("02 07 FF 41");
+    const Bytes payload = FromHex("02 07 FF 41");
     host.machine.SendSubnegotiation(telnet::kOptTn3270e, payload);
     host.machine.SendSubnegotiation(telnet::kIac, payload, TelnetMachine::SendDump::None);
     ASSERT_EQ(2u, host.sent.size());
@@ -653,22 +635,22 @@ void ExpectSameAtEverySplit(const char* name, Setup setup, const Bytes& input) {
 }
 
 TEST(TelnetMachine, SplitPointSweepOverTheCases) {
-    for (const auto& c : kCases) ExpectSameAtEverySplit(c.name, c.setup, ParseHex(c.hexIn));
+    for (const auto& c : kCases) ExpectSameAtEverySplit(c.name, c.setup, FromHex(c.hexIn));
 }
 
 TEST(TelnetMachine, SplitPointSweepOverASession) {
     const Bytes session = Concat({
-        ParseHex("FF FD 18 FF FD 19 FF FB 19 FF FD 00 FF FB 00 FF FD 27 FF FD 1F FF FD 17"),
-        ParseHex("FF FA 27 01 00 FF F0 FF FA 18 01 FF F0 FF FA 80 01 FF F0"),
-        ParseHex("04 F3 00 05 D9 70 00 FF FF 41 FF EF FF F1 FF F2 FF FD 06 FF FD 06"),
-        ParseHex("FF FA 63 01 FF FF 02 FF 03 FF FF F0 FF F0 11 22 FF EF"),
+        FromHex("FF FD 18 FF FD 19 FF FB 19 FF FD 00 FF FB 00 FF FD 27 FF FD 1F FF FD 17"),
+        FromHex("FF FA 27 01 00 FF F0 FF FA 18 01 FF F0 FF FA 80 01 FF F0"),
+        FromHex("04 F3 00 05 D9 70 00 FF FF 41 FF EF FF F1 FF F2 FF FD 06 FF FD 06"),
+        FromHex("FF FA 63 01 FF FF 02 FF 03 FF FF F0 FF F0 11 22 FF EF"),
     });
     ExpectSameAtEverySplit("session", [](Settings& s) { s.location = "X"; s.newEnvironAllowed = true; }, session);
 }
 
 TEST(TelnetMachine, TwoMachinesFedInterleavedStayApart) {
-    const Bytes a = ParseHex("FF FD 19 41 FF FA 18 01 FF F0 42 FF EF");
-    const Bytes b = ParseHex("FF FA 63 FF FF FF F0 FF FD 05 43 FF FF FF EF");
+    const Bytes a = FromHex("FF FD 19 41 FF FA 18 01 FF F0 42 FF EF");
+    const Bytes b = FromHex("FF FA 63 FF FF FF F0 FF FD 05 43 FF FF FF EF");
     RecordingHost soloA;
     soloA.Feed(a);
     RecordingHost soloB;

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/OrvExceptions.h"
-
 namespace orv {
 namespace {
 
@@ -25,29 +23,6 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 Tn3270eDecision Read(const Bytes& commands, const std::string& device = "",
                      std::uint8_t functions = tn3270e::kDefaultFunctions) {
     return ReadTn3270eCommands(commands, "IBM-3278-2-E", device, functions);
-}
-
-TEST(Tn3270eTerminalTypeTest, NamesAreMatchedTrimmedInAnyCase) {
-    EXPECT_EQ(TerminalTypeFromName("  ibm-3278-4-e "), TOrv3270TerminalType::tt3278m4E);
-    EXPECT_EQ(TerminalTypeFromName("IBM-3278-5"), TOrv3270TerminalType::tt3278m5);
-    const T3270TerminalTypeInfo& m4e = TerminalType3270Info(TOrv3270TerminalType::tt3278m4E);
-    EXPECT_EQ(m4e.Model, "4E");
-    EXPECT_EQ(m4e.Rows, 43);
-    EXPECT_EQ(m4e.Cols, 80);
-    const T3270TerminalTypeInfo& m5 = TerminalType3270Info(TOrv3270TerminalType::tt3278m5);
-    EXPECT_EQ(m5.Rows, 27);
-    EXPECT_EQ(m5.Cols, 132);
-}
-
-TEST(Tn3270eTerminalTypeTest, AnUnknownNameIsRefused) {
-    for (const char* name : {"IBM-3278-6", "", "IBM-3279-2-E", "IBM-3278-2-EE"}) {
-        try {
-            TerminalTypeFromName(name);
-            ADD_FAILURE() << name;
-        } catch (const EParameterError& e) {
-            EXPECT_STREQ(e.what(), "Invalid terminal type") << name;
-        }
-    }
 }
 
 TEST(Tn3270eNegotiationTest, SendDeviceTypeIsAnsweredWithTheRequestWithOrWithoutADeviceName) {
