@@ -51,7 +51,7 @@
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsResultsStore.h"
 #include "engine/net/TlsSettings.h"
-#include "engine/session/SessionSettings.h"
+#include "engine/session/SessionValues.h"
 #include "engine/session/TelnetSettings.h"
 #include "platform/Semaphore.h"
 
@@ -398,7 +398,7 @@ private:
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
 
     // The values the connection string and the profile are built and saved from.
-    SessionSettings CurrentSessionSettings();
+    SessionValues CurrentSessionValues();
 
     // TLS results.
     void StoreTlsResults(const TlsResults& results) { m_tlsResults.Store(results); }

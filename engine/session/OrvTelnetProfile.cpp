@@ -39,8 +39,8 @@ private:
 
 }  // namespace
 
-SessionSettings TOrvTelnet::CurrentSessionSettings() {
-    SessionSettings s;
+SessionValues TOrvTelnet::CurrentSessionValues() {
+    SessionValues s;
     s.Host = GetHost();
     s.Port = GetPort();
     s.ProfileType = ProfileType();
@@ -70,7 +70,7 @@ void TOrvTelnet::ApplyConnectionString(const std::string& text, ConnectionDialec
 }
 
 std::string TOrvTelnet::BuildConnectionString(ConnectionDialect dialect) {
-    return BuildTelnetConnectionString(dialect, CurrentSessionSettings(), m_settings);
+    return BuildTelnetConnectionString(dialect, CurrentSessionValues(), m_settings);
 }
 
 void TOrvTelnet::LoadFromXml(const TXMLConnectionType& connection) {
@@ -82,7 +82,7 @@ void TOrvTelnet::LoadFromXml(const TXMLConnectionType& connection) {
 
 void TOrvTelnet::SaveToXml(TXMLConnectionType& connection) {
     TOrvComApi::SaveToXml(connection);
-    SaveTelnetProfile(connection, CurrentSessionSettings(), m_settings);
+    SaveTelnetProfile(connection, CurrentSessionValues(), m_settings);
 }
 
 void TOrvTelnet::LoadDisplaySessionFromXml(const TXMLConnectionType& connection) {
@@ -91,7 +91,7 @@ void TOrvTelnet::LoadDisplaySessionFromXml(const TXMLConnectionType& connection)
 }
 
 void TOrvTelnet::SaveDisplaySessionToXml(TXMLConnectionType& connection) {
-    SaveDisplayProfile(connection, CurrentSessionSettings(), m_settings);
+    SaveDisplayProfile(connection, CurrentSessionValues(), m_settings);
 }
 
 bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {

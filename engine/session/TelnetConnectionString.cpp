@@ -158,7 +158,7 @@ void ApplyTelnetConnectionString(std::string_view text, ConnectionDialect dialec
     for (const ConnectionPair& pair : parsed.pairs) applier.Apply(pair);
 }
 
-std::string BuildTelnetConnectionString(ConnectionDialect dialect, const SessionSettings& session,
+std::string BuildTelnetConnectionString(ConnectionDialect dialect, const SessionValues& session,
                                         const TelnetSettings& settings) {
     const bool is5250 = dialect == ConnectionDialect::Tn5250;
     std::string text = session.Host;

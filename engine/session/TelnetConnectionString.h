@@ -1,12 +1,12 @@
 #pragma once
 // The display sessions' connection string (syntax and keys: ConnectionString.h) applied to
 // and built from their settings: the Telnet settings directly, the session's own through
-// SessionSettings.h.
+// SessionValues.h.
 #include <string>
 #include <string_view>
 
 #include "engine/profiles/ConnectionString.h"
-#include "engine/session/SessionSettings.h"
+#include "engine/session/SessionValues.h"
 #include "engine/session/TelnetSettings.h"
 
 namespace orv {
@@ -19,7 +19,7 @@ void ApplyTelnetConnectionString(std::string_view text, ConnectionDialect dialec
                                  TelnetSettings& settings, ISessionSettingsTarget& session);
 
 // The text of the settings; a setting at its default is left out where the dialect allows.
-std::string BuildTelnetConnectionString(ConnectionDialect dialect, const SessionSettings& session,
+std::string BuildTelnetConnectionString(ConnectionDialect dialect, const SessionValues& session,
                                         const TelnetSettings& settings);
 
 }  // namespace orv

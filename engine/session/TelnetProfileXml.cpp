@@ -139,7 +139,7 @@ void SaveTls(TXMLSSLType ssl, const TelnetSettings& settings) {
     WriteProfileAttribute(ssl, SslAttributes::kEnableDialogs, tls.SSLEnableDialogs);
 }
 
-void SaveHost(TXMLHostType host, const SessionSettings& session, const TelnetSettings& settings) {
+void SaveHost(TXMLHostType host, const SessionValues& session, const TelnetSettings& settings) {
     const GatewaySettings& gateway = settings.Gateway;
     if (!gateway.GatewayIP.empty()) {
         WriteProfileAttribute(host, HostAttributes::kIsHTTPGateway, gateway.IsHTTPGateway);
@@ -209,7 +209,7 @@ void LoadTelnetProfile(const TXMLConnectionType& connection, TelnetSettings& set
     LoadSocks(connection.Socks(), settings.Socks, log);
 }
 
-void SaveTelnetProfile(TXMLConnectionType& connection, const SessionSettings& session,
+void SaveTelnetProfile(TXMLConnectionType& connection, const SessionValues& session,
                        const TelnetSettings& settings) {
     WriteProfileAttribute(connection, ConnectionAttributes::kVersion, kConnectionFormatVersion);
     WriteProfileAttribute(connection, ConnectionAttributes::kType, session.ProfileType);
@@ -243,7 +243,7 @@ void LoadDisplayProfile(const TXMLConnectionType& connection, TelnetSettings& se
     session.SetUseLastLUName(Flag(display, DisplayAttributes::kUseLastLUName));
 }
 
-void SaveDisplayProfile(TXMLConnectionType& connection, const SessionSettings& session,
+void SaveDisplayProfile(TXMLConnectionType& connection, const SessionValues& session,
                         const TelnetSettings& settings) {
     TXMLDisplayTerminalType display = connection.Display();
     if (!session.DeviceName.empty()) WriteProfileAttribute(display, DisplayAttributes::kDeviceName, session.DeviceName);

@@ -1,14 +1,14 @@
 #pragma once
 // The Telnet part of the session profile (the Connection element, ConnectionXml.h), read
 // into and written from the settings: the Telnet settings directly, the session's own
-// through SessionSettings.h. Values are read with the documented defaults of
+// through SessionValues.h. Values are read with the documented defaults of
 // ConnectionProfile.h and written by its rules, in the order the stored files have.
 #include <string>
 #include <string_view>
 
 #include "engine/log/IOrvSessionLog.h"
 #include "engine/profiles/ConnectionXml.h"
-#include "engine/session/SessionSettings.h"
+#include "engine/session/SessionValues.h"
 #include "engine/session/TelnetSettings.h"
 
 namespace orv {
@@ -25,14 +25,14 @@ bool ProfileTypeMatches(std::string_view type, std::string_view sessionType);
 // number leaves the default port; both with a level-1 line in `log`.
 void LoadTelnetProfile(const TXMLConnectionType& connection, TelnetSettings& settings,
                        ISessionSettingsTarget& session, IOrvSessionLog& log);
-void SaveTelnetProfile(TXMLConnectionType& connection, const SessionSettings& session,
+void SaveTelnetProfile(TXMLConnectionType& connection, const SessionValues& session,
                        const TelnetSettings& settings);
 
 // The Display attributes both display sessions carry (device name, suffix kind, short
 // names, last LU name) and Host Dump as Debug; after the Telnet part.
 void LoadDisplayProfile(const TXMLConnectionType& connection, TelnetSettings& settings,
                         ISessionSettingsTarget& session);
-void SaveDisplayProfile(TXMLConnectionType& connection, const SessionSettings& session,
+void SaveDisplayProfile(TXMLConnectionType& connection, const SessionValues& session,
                         const TelnetSettings& settings);
 
 }  // namespace orv

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/OrvExceptions.h"
-#include "engine/session/SessionSettings.h"
+#include "engine/session/SessionValues.h"
 #include "engine/session/TelnetSettings.h"
 #include "platform/Format.h"
 
@@ -20,7 +20,7 @@ class RecordingSessionSettings final : public ISessionSettingsTarget {
 public:
     static constexpr std::array<std::string_view, 3> kTerminals{"IBM-3278-2-E", "IBM-3278-4", "IBM-3179-2"};
 
-    SessionSettings values;
+    SessionValues values;
     std::vector<std::string> calls;  // "Name=value", in the order made
 
     void SetHost(const std::string& value) override { Note("Host", values.Host = value); }

@@ -39,8 +39,8 @@ TelnetSettings FullSettings() {
     return s;
 }
 
-SessionSettings FullSessionValues() {
-    SessionSettings v;
+SessionValues FullSessionValues() {
+    SessionValues v;
     v.Host = "main.example";
     v.Port = 992;
     v.ProfileType = "3270";

@@ -8,7 +8,7 @@
 
 namespace orv {
 
-struct SessionSettings {
+struct SessionValues {
     std::string Host;
     std::int32_t Port = 0;
     std::string ProfileType;  // the session type without its leading "TN"
