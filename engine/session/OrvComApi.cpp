@@ -1,6 +1,5 @@
 #include "engine/session/OrvComApi.h"
 
-#include "automation/OrvSync.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 #include "engine/base/Variant.h"
@@ -290,15 +289,6 @@ std::string TOrvComApi::GetXml() {
     return ConnectionText(connection);
 }
 
-void TOrvComApi::SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
-
-void TOrvComApi::LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
-
-void TOrvComApi::SetStoredScreenSize(std::int32_t rows, std::int32_t cols) {
-    m_rows = rows;
-    m_cols = cols;
-}
-
 // ---- Links ----
 
 void TOrvComApi::SetOrvTrace(IOrvTrace* trace) {
@@ -418,7 +408,7 @@ void TOrvComApi::UpdateFields() {
     BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(),
                     m_planes[static_cast<std::size_t>(ScreenPlaneKind::Flags)][0]);
     JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields());
-    ApplyHotspots(fields);
+    m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
 }
 
 void TOrvComApi::ScreenChanged(bool rebuild) {
@@ -429,35 +419,6 @@ void TOrvComApi::ScreenChanged(bool rebuild) {
         if (auto* hotspots = OrvHotSpots()) hotspots->MatchScreen(m_history.Newest()->Fields());
     }
     PostEvent(ceScreenChanged);
-}
-
-void TOrvComApi::ApplyHotspots(const std::shared_ptr<THostFields>& fields) {
-    auto* hotspots = OrvHotSpots();
-    if (!hotspots) return;
-    if (!SynchronizeEvents() || Dispatcher::IsMainThread()) {
-        hotspots->MatchScreen(fields);
-        return;
-    }
-    // A main thread that waits for the screen lock must not be waited for under it.
-    if (ScreenLockHeldHere()) {
-        std::scoped_lock lock(m_deferLock);
-        m_deferredHotspots = fields;
-        return;
-    }
-    HandOffHotspots(fields);
-}
-
-void TOrvComApi::HandOffHotspots(const std::shared_ptr<THostFields>& fields) {
-    Dispatcher::InvokeBlocking([this, fields] {
-        if (auto* hotspots = OrvHotSpots()) hotspots->MatchScreen(fields);
-    });
-}
-
-bool TOrvComApi::ScreenLockHeldHere() {
-    if (!m_screenLock.try_lock()) return false;
-    const bool held = m_screenLock.Depth() > 1;
-    m_screenLock.unlock();
-    return held;
 }
 
 std::uint8_t TOrvComApi::GetAidKey() const { return AidNumber(GetAidString()); }
@@ -476,14 +437,8 @@ void TOrvComApi::UnLockScreen() {
     m_screenLock.unlock();
     WriteLog(1, Format("Leaving UnLockScreen RecursionCount:%d", m_screenLock.Depth()));
     if (!last) return;
-    std::shared_ptr<THostFields> fields;
-    {
-        std::scoped_lock lock(m_deferLock);
-        fields.swap(m_deferredHotspots);
-    }
-    if (!fields) return;
     try {
-        HandOffHotspots(fields);
+        m_hotspots.RunDeferred();
     } catch (const std::exception& e) {
         WriteLog(1, e.what());
     }
@@ -539,16 +494,6 @@ void TOrvComApi::SetAidKey(std::uint8_t number) {
     if (GetIsLocked()) m_sync->WaitForUnlock(kAidUnlockWaitMs);
     m_lastAidKey = number;
     SetAidString(std::string(AidName(number)));
-}
-
-bool TOrvComApi::SystemRequest(const std::string& /*command*/) {
-    SendAid("SYSREQ");
-    return true;
-}
-
-bool TOrvComApi::PressAndWait(const std::string& name, int timeoutMs) {
-    SendAid(name);
-    return WaitForUnlock(timeoutMs);
 }
 
 void TOrvComApi::SendKeys(const std::string& text) {
@@ -628,26 +573,6 @@ void TOrvComApi::Connect() {
     m_timedOut = false;
     ResetScreenCounter();
     SetLastErrMsg({});
-}
-
-bool TOrvComApi::ConnectAndWait(int timeoutMs) { return m_sync->Connect(timeoutMs); }
-
-// ---- Waits ----
-
-bool TOrvComApi::WaitForNewUnlock(int timeoutMs) { return m_sync->WaitForNewUnlock(timeoutMs); }
-bool TOrvComApi::WaitForNewScreen(int timeoutMs) { return m_sync->WaitForNewScreen(timeoutMs); }
-bool TOrvComApi::WaitForScreen(int timeoutMs) { return m_sync->WaitForScreen(timeoutMs, false); }
-bool TOrvComApi::WaitForUnlock(int timeoutMs) { return m_sync->WaitForUnlock(timeoutMs); }
-bool TOrvComApi::WaitForConnect(int timeoutMs) { return m_sync->WaitForConnect(timeoutMs); }
-bool TOrvComApi::WaitForDisconnect(int timeoutMs) { return m_sync->WaitForDisconnect(timeoutMs); }
-bool TOrvComApi::Wait(int timeoutMs) { return m_sync->Wait(timeoutMs); }
-
-bool TOrvComApi::WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos) {
-    return m_sync->WaitFor(text, timeoutMs, waitNew, startPos);
-}
-
-int TOrvComApi::WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew) {
-    return m_sync->WaitForAny(texts, timeoutMs, waitNew);
 }
 
 // ---- Logging ----

@@ -4,11 +4,12 @@
 // screen, the host entries and settings, types key strings into fields, forwards waits to its
 // own TOrvSync and writes the session's log lines.
 //
-// The work lives in parts the session owns, which know nothing of it: the subscriber list
-// (NotificationList) and the handler hand-off (EventHandOff), the screens (ScreenHistory; the
-// derived lists in fields/FieldLists.h), the profile's base part (BaseProfile) and the own
-// log files (log/SessionLogFiles.h). The session holds the order of things: what a
-// notification changes, when a screen is rebuilt, which virtual step comes next.
+// The work lives in parts the session owns, each knowing nothing of the session, and their
+// headers state the rules: the subscriber list (NotificationList), the handler hand-off to the
+// main thread (EventHandOff), the screens (ScreenHistory; the derived lists in
+// fields/FieldLists.h), the hotspot matching (HotspotHandOff), the profile's base part
+// (BaseProfile) and the own log files (log/SessionLogFiles.h). The session keeps the order of
+// things: what a notification changes, when a screen is rebuilt, which virtual step is next.
 //
 // Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
 // the overrides of the class made. The session makes its own TOrvSync, bound to it, when it
@@ -20,16 +21,17 @@
 // tells the subscribed components while the base part is whole.
 //
 // Threads:
-//   - Notifications are raised on any thread (the socket reader for most codes). The
-//     subscriber list is read and changed under its lock; handlers run outside it.
-//     Synchronous subscribers and the published handlers run on the main thread when
-//     SynchronizeEvents is on (the caller blocks until they ran), else in the raising thread.
+//   - Notifications are raised on any thread (the socket reader for most codes). Handlers run
+//     outside the subscriber list's lock. Synchronous subscribers and the published handlers
+//     run on the main thread when SynchronizeEvents is on (the caller blocks until they ran),
+//     else in the raising thread.
 //   - Field lists, the history, the screen lock, the waits and the log may be used from any
 //     thread.
 //   - Settings, links (profile store, hotspots, trace) and the component tree belong to the
 //     thread that owns the components (the main thread in practice); bind and unbind them while
 //     no rebuild or wait uses them.
 //   - A subscriber must not go while a dispatch may be calling it; its subscriptions go with it.
+#include "automation/OrvSync.h"
 #include "engine/base/InterfaceLink.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/fields/FieldLists.h"
@@ -39,6 +41,7 @@
 #include "engine/log/SessionLogFiles.h"
 #include "engine/session/BaseProfile.h"
 #include "engine/session/EventHandOff.h"
+#include "engine/session/HotspotHandOff.h"
 #include "engine/session/IOrvHotspots.h"
 #include "engine/session/IOrvTrace.h"
 #include "engine/session/NotificationList.h"
@@ -67,7 +70,6 @@
 namespace orv {
 
 class TOrvProfiles;
-class TOrvSync;
 
 // Receives file-transfer data: the bytes from the start of the transfer's structured field to
 // the end of the host record, the reply length (in: that field's length; out: the reply's
@@ -103,7 +105,7 @@ public:
     // The name of the session's most derived class, without namespaces ("TOrv3270E").
     std::string ClassName() const;
 
-    // ---- Settings (owning thread) ----
+    // ---- Settings (owning thread); host, port and device name are the current host entry's ----
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
     virtual std::int32_t GetPort() const { return m_profile.CurrentHost().Port; }
@@ -163,23 +165,21 @@ public:
     virtual TSessionState GetSessionState() const { return m_sessionState; }
 
     // ---- Session profile (owning thread) ----
-    // The base part (BaseProfile): name, host list, Id, description. An override calls the
-    // base first. SaveToXml gives the session an Id first when it has none, and keeps it.
+    // The base part is BaseProfile's. An override calls the base first.
     virtual void LoadFromXml(const TXMLConnectionType& connection) { m_profile.Load(connection); }
     virtual void SaveToXml(TXMLConnectionType& connection);
     // SaveToXml into a new Connection document, as file text.
     virtual std::string GetXml();
     // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
     // EXmlBindingError when it does not parse or its root is not Connection.
-    virtual void SetXml(const std::string& text);
+    virtual void SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
     // The Connection file read and LoadFromXml.
-    void LoadConnection(const std::string& fileName);
+    void LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
     // Saves the session as profile name: in an XML store the session's XML goes to its
     // location (the cached document; the store's Save writes the file); in a compound-file
     // store the connection string, its passwords protected. EOrvException "Property
     // OrvProfiles is empty!" without a store.
     virtual void SaveProfile(const std::string& name);
-    // The profile Id becomes a new GUID text without braces.
     void NewConnectionId() { m_profile.NewId(); }
     const std::string& ProfileId() const { return m_profile.Id(); }
     const std::string& Desc() const { return m_profile.Description(); }
@@ -216,8 +216,7 @@ public:
     virtual void SyncCall(const OrvNotifyEvent& handler) {
         if (handler) m_handOff.Run(handler, *this);
     }
-    // As SyncCall, but queued (EventHandOff::Post). A session destroyed before the queued
-    // call runs is not called.
+    // As SyncCall, but queued (EventHandOff::Post): a session that goes first is not called.
     virtual void AsyncCall(const OrvNotifyEvent& handler) { m_handOff.Post(handler, *this); }
 
     // ---- Keys and connection ----
@@ -229,8 +228,7 @@ public:
     // Clears the time-out flag, the screen counter and LastErrMsg; opens nothing.
     virtual void Connect();
     // Connect of the session's TOrvSync: true when connected within timeoutMs.
-    virtual bool ConnectAndWait(int timeoutMs);
-    // Raises ceDisconnecting.
+    virtual bool ConnectAndWait(int timeoutMs) { return m_sync->Connect(timeoutMs); }
     virtual void Disconnect() { NotifyEvent(ceDisconnecting); }
     virtual void Refresh() {}
     // parent: a native window to embed the editor in, or null.
@@ -239,7 +237,10 @@ public:
     virtual bool SendAid(const std::string& name) = 0;
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
-    virtual bool SystemRequest(const std::string& command);
+    virtual bool SystemRequest(const std::string& /*command*/) {
+        SendAid("SYSREQ");
+        return true;
+    }
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
@@ -251,21 +252,21 @@ public:
 
     bool Press(const std::string& name) { return SendAid(name); }
     // SendAid, then WaitForUnlock: true when the unlock came in time.
-    bool PressAndWait(const std::string& name, int timeoutMs);
+    bool PressAndWait(const std::string& name, int timeoutMs) {
+        SendAid(name);
+        return WaitForUnlock(timeoutMs);
+    }
     void TypeKeys(const std::string& text) { SendKeys(text); }
 
     // ---- Subscribers (any thread; component registration on the owning thread) ----
-    // The rules of order and removal are NotificationList's. A synchronous subscription turns
+    // Order and removal follow NotificationList. A synchronous subscription turns
     // SynchronizeEvents on. subscriber, when given, and the session tell each other when they
-    // go; the subscriber's entries go with it. Only the low seven bits of code name it.
+    // go; the subscriber's entries go with it.
     void AddNotification(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
                          bool synchronous, OrvNotifyMethod handler);
-    void RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler) {
-        m_notifications.Remove(code, handler);
-    }
+    void RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler) { m_notifications.Remove(code, handler); }
     // Forgets the component in the list of subscribed components; its entries stay.
     void RemoveSubscriber(Component& subscriber) { m_notifications.ForgetSubscriber(subscriber); }
-    // The entries in dispatch order, dead ones left out (a copy).
     std::vector<TOrvNotification> Notifications() const { return m_notifications.Entries(); }
 
     bool SynchronizeEvents() const { return m_handOff.Synchronize(); }
@@ -288,14 +289,13 @@ public:
     OrvNotifyEvent OnSystemUnLock;
     OrvNotifyEvent OnSendAid;
 
-    // ---- Links (owning thread) ----
-    // Binds a trace component (std::invalid_argument unless it is a component); writes the
-    // page text to it as a type-2 record when there is one, and binds the own TOrvSync too.
+    // ---- Links (owning thread; std::invalid_argument for an object that is no component) ----
+    // Also writes the page text to the trace as a type-2 record when there is one, and binds
+    // the own TOrvSync to it.
     void SetOrvTrace(IOrvTrace* trace);
     IOrvTrace* OrvTrace() const { return m_orvTrace.Get(); }
-    // The hotspot set applied to each new screen (std::invalid_argument unless a component).
-    void SetOrvHotSpots(IOrvHotspots* hotspots) { m_orvHotSpots.Set(hotspots); }
-    IOrvHotspots* OrvHotSpots() const { return m_orvHotSpots.Get(); }
+    void SetOrvHotSpots(IOrvHotspots* hotspots) { m_hotspots.Set(hotspots); }
+    IOrvHotspots* OrvHotSpots() const { return m_hotspots.Get(); }
     TOrvSync& Sync() const { return *m_sync; }
 
     // ---- State ----
@@ -328,8 +328,7 @@ public:
     std::size_t CurrentHostIndex() const { return m_profile.CurrentHostIndex(); }
 
     // ---- Screens and field lists (any thread; the rules are ScreenHistory's) ----
-    // The lists of the screen the history index selects (the newest unless in history mode),
-    // or of the current screen info while the history is empty. Never null.
+    // The lists of the screen the history index selects. Never null.
     std::shared_ptr<THostFields> GetHostFields() const { return m_history.Selected()->Fields(); }
     std::shared_ptr<THostFields> GetEditFields() const { return m_history.Selected()->EditFields(); }
     std::shared_ptr<THostFields> GetJoinedFields() const { return m_history.Selected()->JoinedFields(); }
@@ -347,7 +346,6 @@ public:
     void ResetScreenCounter() { m_history.ResetCounter(); }
     void ClearHistory() { m_history.Clear(); }
 
-    // The derived lists (FieldLists.h).
     static void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
                                 std::uint8_t firstCellIsAttribute) {
         orv::BuildEditFields(fields, editFields, excludeEmptyFields, firstCellIsAttribute);
@@ -400,22 +398,24 @@ public:
     static int RowColToPos(int row, int col, int cols);
 
     // ---- Waits: those of the own TOrvSync (timeouts in ms, -1 its WaitTimeout) ----
-    bool WaitForNewUnlock(int timeoutMs);
-    bool WaitForNewScreen(int timeoutMs);
+    bool WaitForNewUnlock(int timeoutMs) { return m_sync->WaitForNewUnlock(timeoutMs); }
+    bool WaitForNewScreen(int timeoutMs) { return m_sync->WaitForNewScreen(timeoutMs); }
     // Does not reset the screen event first.
-    bool WaitForScreen(int timeoutMs);
-    bool WaitForUnlock(int timeoutMs);
-    bool WaitForConnect(int timeoutMs);
-    bool WaitForDisconnect(int timeoutMs);
-    bool Wait(int timeoutMs);
-    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos);
+    bool WaitForScreen(int timeoutMs) { return m_sync->WaitForScreen(timeoutMs, false); }
+    bool WaitForUnlock(int timeoutMs) { return m_sync->WaitForUnlock(timeoutMs); }
+    bool WaitForConnect(int timeoutMs) { return m_sync->WaitForConnect(timeoutMs); }
+    bool WaitForDisconnect(int timeoutMs) { return m_sync->WaitForDisconnect(timeoutMs); }
+    bool Wait(int timeoutMs) { return m_sync->Wait(timeoutMs); }
+    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos) {
+        return m_sync->WaitFor(text, timeoutMs, waitNew, startPos);
+    }
     // The index of the first text found, -1 when none came in time.
-    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew);
+    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew) {
+        return m_sync->WaitForAny(texts, timeoutMs, waitNew);
+    }
 
-    // ---- Logging (any thread; never throws) ----
-    // To the session's own files while it has them (Debug), else to the process log.
+    // ---- Logging (any thread; never throws): SessionLogFiles ----
     void WriteLog(int level, std::string_view text) { m_logs.Write(level, text); }
-    // A hex dump; with ebcdic the character column is translated from the host code.
     void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
         m_logs.Data(level, title, ebcdic, bytes);
     }
@@ -442,7 +442,10 @@ protected:
     void SetScreenEmpty(bool value) { m_history.SetScreenEmpty(value); }
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
-    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols);
+    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) {
+        m_rows = rows;
+        m_cols = cols;
+    }
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
     std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) {
@@ -466,9 +469,6 @@ private:
     bool RunSubscribers(std::uint8_t code);
     void Bookkeeping(std::uint8_t code);
     const OrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
-    void ApplyHotspots(const std::shared_ptr<THostFields>& fields);
-    void HandOffHotspots(const std::shared_ptr<THostFields>& fields);
-    bool ScreenLockHeldHere();
     void RunKeyList(const std::vector<std::string>& items);
     void RunToken(std::string_view inner, THostFields& fields, THostFields& edit, int& cursor);
     void TypeIntoFields(THostFields& edit, int index, std::string text);
@@ -486,8 +486,7 @@ private:
 
     ScreenHistory m_history;
     RecursiveLock m_screenLock;
-    std::mutex m_deferLock;
-    std::shared_ptr<THostFields> m_deferredHotspots;  // a screen whose hotspots wait for the unlock
+    HotspotHandOff m_hotspots;
     std::array<std::array<std::uint8_t, kScreenCells>, 3> m_planes{};
 
     BaseProfile m_profile;
@@ -515,7 +514,6 @@ private:
     std::string m_sessionId;
 
     ComponentLink<Component> m_orvProfiles;
-    InterfaceLink<IOrvHotspots> m_orvHotSpots;
     InterfaceLink<IOrvTrace> m_orvTrace;
     std::unique_ptr<TOrvSync> m_sync;
     SessionLogFiles m_logs;
