@@ -65,32 +65,39 @@ void BaseProfile::NewId() {
     m_id = text.size() > 2 ? text.substr(1, text.size() - 2) : text;
 }
 
-std::string BaseProfile::ReadXml(TOrvProfiles& store, const std::string& section, const std::string& name,
-                                 const std::string& type, const std::string& id) {
-    std::string text = store.ReadProfile(section, name, type, id);
-    m_location = store.GetLocationIndex();
+TOrvProfiles* BaseProfile::Store() const { return dynamic_cast<TOrvProfiles*>(m_store.Get()); }
+
+bool BaseProfile::IsXmlStore() const {
+    const auto* store = Store();
+    return store && store->StreamingType() == TStreamingType::stXML;
+}
+
+std::string BaseProfile::ReadXml(const std::string& section, const std::string& name, const std::string& type,
+                                 const std::string& id) {
+    std::string text = Store()->ReadProfile(section, name, type, id);
+    m_location = Store()->GetLocationIndex();
     return text;
 }
 
-std::string BaseProfile::ReadConnectionString(TOrvProfiles& store, const std::string& section,
-                                              const std::string& name) {
+std::string BaseProfile::ReadConnectionString(const std::string& section, const std::string& name) {
     std::vector<std::uint8_t> bytes;
-    store.ReadStream(section, name, bytes);
+    Store()->ReadStream(section, name, bytes);
     m_loadedName = name;
     m_name = name;
     return UnprotectConnectionStringPasswords(std::string(bytes.begin(), bytes.end()));
 }
 
-void BaseProfile::WriteConnectionString(TOrvProfiles& store, const std::string& section, const std::string& name,
+void BaseProfile::WriteConnectionString(const std::string& section, const std::string& name,
                                         const std::string& text) {
     // The stored string never holds a password in clear.
     const std::string stored = ProtectConnectionStringPasswords(text);
-    store.WriteStream(section, name, std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()));
+    Store()->WriteStream(section, name,
+                         std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()));
 }
 
-void BaseProfile::MarkLoaded(TOrvProfiles& store, const std::string& section, const std::string& name) {
+void BaseProfile::MarkLoaded(const std::string& section, const std::string& name) {
     m_loadedName = name;
-    m_name = store.FindProfile(section, name).value_or(m_name);
+    m_name = Store()->FindProfile(section, name).value_or(m_name);
 }
 
 }  // namespace orv

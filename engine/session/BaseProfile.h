@@ -1,11 +1,12 @@
 #pragma once
 // What every session keeps of its profile: the host entries, the profile's name, Id and
-// description, and under which name and in which store location it was loaded; with the
-// base part of the Connection document and the reads and writes of a profile store that do
-// not depend on the kind of session.
+// description, the profile store bound and under which name and in which location of it the
+// profile was loaded; with the base part of the Connection document and the reads and writes
+// of the store that do not depend on the kind of session.
 //
 // Threads: the thread that owns the session's components (the main thread in practice).
 #include "engine/profiles/ConnectionXml.h"
+#include "platform/ComponentLink.h"
 
 #include <cstdint>
 #include <string>
@@ -42,20 +43,25 @@ public:
     // The Id becomes a new GUID text without braces.
     void NewId();
 
-    // ---- Profile stores ----
+    // ---- The profile store (a self-clearing link) ----
+    void SetStore(Component* store) { m_store = store; }
+    Component* StoreComponent() const { return m_store.Get(); }
+    // Null when no profile store is bound.
+    TOrvProfiles* Store() const;
+    bool IsXmlStore() const;
+    // The calls below need a store bound.
     // The XML text of a profile of an XML store, empty when it is not there; the location
     // the store searched is kept for the next write.
-    std::string ReadXml(TOrvProfiles& store, const std::string& section, const std::string& name,
-                        const std::string& type, const std::string& id);
+    std::string ReadXml(const std::string& section, const std::string& name, const std::string& type,
+                        const std::string& id);
     // The connection string a compound-file store keeps for name, its passwords in clear;
     // name becomes the profile's name and loaded name.
-    std::string ReadConnectionString(TOrvProfiles& store, const std::string& section, const std::string& name);
+    std::string ReadConnectionString(const std::string& section, const std::string& name);
     // Stores text as name's connection string, its passwords protected.
-    static void WriteConnectionString(TOrvProfiles& store, const std::string& section, const std::string& name,
-                                      const std::string& text);
+    void WriteConnectionString(const std::string& section, const std::string& name, const std::string& text);
     // After a load of name: it is the loaded name, and the profile takes the name the store
     // finds it under (keeping its own when the store finds none).
-    void MarkLoaded(TOrvProfiles& store, const std::string& section, const std::string& name);
+    void MarkLoaded(const std::string& section, const std::string& name);
 
     const std::string& Name() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
@@ -68,6 +74,7 @@ public:
     std::int32_t Location() const { return m_location; }
 
 private:
+    ComponentLink<Component> m_store;
     std::vector<TOrvHostInfo> m_hosts{TOrvHostInfo{}};
     std::size_t m_hostIndex = 0;
     std::string m_name;

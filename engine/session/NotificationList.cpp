@@ -82,6 +82,24 @@ std::vector<Component*> NotificationList::Subscribers() const {
     return m_subscribers;
 }
 
+bool NotificationList::Dispatch(std::uint8_t code, TOrvComApi& sender, const EventHandOff& handOff) {
+    Walk walk(*this, code);
+    OrvNotifyEvent call;
+    bool synchronous = false;
+    while (walk.Next(call, synchronous)) {
+        if (synchronous) {
+            if (!handOff.Run(call, sender)) return false;
+            continue;
+        }
+        try {
+            call(sender);
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
 NotificationList::Walk::Walk(NotificationList& list, std::uint8_t code) : m_list(list), m_code(code & kCodeMask) {
     std::scoped_lock lock(m_list.m_lock);
     ++m_list.m_walks;

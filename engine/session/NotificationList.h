@@ -9,8 +9,9 @@
 // erases the dead entries of its code as it passes them.
 //
 // Threads: any thread; every call takes the list's lock for a short time. Handlers are never
-// run under it: a walk hands out one handler at a time and the caller runs it, so a handler
-// may subscribe and unsubscribe while the walk goes on.
+// run under it: a walk hands out one handler at a time, so a handler may subscribe and
+// unsubscribe while the walk goes on.
+#include "engine/session/EventHandOff.h"
 #include "engine/session/OrvNotification.h"
 
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     // The entries in dispatch order, dead ones left out (a copy).
     std::vector<TOrvNotification> Entries() const;
     std::vector<Component*> Subscribers() const;
+
+    // Runs the handlers of code's live entries in order, with sender, the synchronous ones
+    // through handOff. False when one threw or could not run: the rest are not run.
+    bool Dispatch(std::uint8_t code, TOrvComApi& sender, const EventHandOff& handOff);
 
     // One pass over the entries of a code. The list must outlive the walk.
     class Walk final {

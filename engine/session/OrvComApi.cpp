@@ -24,7 +24,6 @@ namespace orv {
 namespace {
 
 constexpr const char* kDefaultCodePage = "United States [CP037/2]";
-constexpr std::int64_t kMsPerMinute = 60000;
 
 // AID names by number; numbers without a name give an empty text.
 constexpr std::array<std::string_view, 39> kAidNames = {
@@ -125,11 +124,6 @@ bool IsBareTelnetType(std::string_view type) {
     return type == "3270" || type == "5250" || type == "3287" || type == "3812";
 }
 
-bool IsXmlProfileStore(const Component* store) {
-    const auto* profiles = dynamic_cast<const TOrvProfiles*>(store);
-    return profiles && profiles->StreamingType() == TStreamingType::stXML;
-}
-
 // Takes the session out of every session pool without freeing it: the pool must not free a
 // session that is already going.
 void LeavePools(TOrvComApi& session) { PoolList().Remove(&session); }
@@ -145,7 +139,6 @@ TOrvComApi::TOrvComApi(Component* owner) : Component(owner) {
     Dispatcher::ClaimMainThread();
     m_codePage = m_inputCodePage = m_outputCodePage = kDefaultCodePage;
     m_sessionId = Guid::Create().ToString();
-    m_connectTime = m_lastActivity = Clock::Now();
     m_sync = std::make_unique<TOrvSync>();
     m_sync->SetOrvCom(this);
 }
@@ -173,12 +166,10 @@ std::string TOrvComApi::ClassName() const { return ClassNameOf(typeid(*this)); }
 
 // ---- Settings ----
 
-std::string TOrvComApi::GetSubKey() const {
-    return m_orvProfiles && IsXmlProfileStore(m_orvProfiles.Get()) ? "Connections" : m_subKey;
-}
+std::string TOrvComApi::GetSubKey() const { return m_profile.IsXmlStore() ? "Connections" : m_subKey; }
 
 void TOrvComApi::SetOrvProfiles(Component* store) {
-    m_orvProfiles = store;
+    m_profile.SetStore(store);
     if (!store) return;
     store->FreeNotification(*this);
     try {
@@ -192,13 +183,13 @@ void TOrvComApi::SetConnectionName(const std::string& name) {
     m_profile.SetName(name);
     if (name.empty() || name == m_profile.LoadedName()) return;
     try {
-        auto* store = ProfileStore();
+        auto* store = m_profile.Store();
         if (!store) {
             m_profile.SetLoadedName(name);
             return;
         }
         LoadProfile(name, {});
-        m_profile.MarkLoaded(*store, GetSubKey(), name);
+        m_profile.MarkLoaded(GetSubKey(), name);
         store->SetCurrent(GetSubKey(), name, ProfileType());
     } catch (...) {
         // A profile that does not load leaves the session as far as it got.
@@ -243,36 +234,33 @@ void TOrvComApi::SetCodePage(const std::string& value) {
     m_outputCodePage = m_codePage;
 }
 
-TOrvProfiles* TOrvComApi::ProfileStore() const { return dynamic_cast<TOrvProfiles*>(m_orvProfiles.Get()); }
-
 void TOrvComApi::LoadProfile(const std::string& name, const std::string& id) {
     if (name.empty() && id.empty()) return;
-    auto* store = ProfileStore();
-    if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (store->StreamingType() != TStreamingType::stXML) {
-        SetConnectionString(m_profile.ReadConnectionString(*store, GetSubKey(), name));
+    if (!m_profile.Store()) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
+    if (!m_profile.IsXmlStore()) {
+        SetConnectionString(m_profile.ReadConnectionString(GetSubKey(), name));
         return;
     }
-    const std::string text = m_profile.ReadXml(*store, GetSubKey(), name, ProfileType(), id);
+    const std::string text = m_profile.ReadXml(GetSubKey(), name, ProfileType(), id);
     if (text.empty()) return;
     SetXml(text);
     m_profile.SetLoadedName(m_profile.Name());
 }
 
 void TOrvComApi::LoadDefaultProfile() {
-    auto* store = ProfileStore();
+    auto* store = m_profile.Store();
     if (!store || !m_profile.LoadedName().empty()) return;
     const std::string name = store->GetCurrent(GetSubKey());
     if (name.empty()) return;
     LoadProfile(name, {});
-    m_profile.MarkLoaded(*store, GetSubKey(), name);
+    m_profile.MarkLoaded(GetSubKey(), name);
 }
 
 void TOrvComApi::SaveProfile(const std::string& name) {
-    auto* store = ProfileStore();
+    auto* store = m_profile.Store();
     if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (store->StreamingType() != TStreamingType::stXML) {
-        BaseProfile::WriteConnectionString(*store, GetSubKey(), name, GetConnectionString());
+    if (!m_profile.IsXmlStore()) {
+        m_profile.WriteConnectionString(GetSubKey(), name, GetConnectionString());
         return;
     }
     m_profile.SetName(name);
@@ -300,7 +288,7 @@ void TOrvComApi::SetOrvTrace(IOrvTrace* trace) {
 void TOrvComApi::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
     if (operation != Operation::Remove) return;
-    if (m_orvProfiles.Get() == &component) SetOrvProfiles(nullptr);
+    if (m_profile.StoreComponent() == &component) SetOrvProfiles(nullptr);
     m_notifications.DropSubscriber(component);
 }
 
@@ -325,7 +313,7 @@ void TOrvComApi::NotifyEvent(std::uint8_t code) {
     SetCurrentEvent(code);
     try {
         Bookkeeping(code);
-        if (!RunSubscribers(code)) return;
+        if (!m_notifications.Dispatch(code, *this, m_handOff)) return;
         if (code == ceSessionConnected) ResetScreenCounter();
         if (const auto* handler = PublishedHandler(code); handler && *handler) m_handOff.Run(*handler, *this);
     } catch (...) {
@@ -337,7 +325,7 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
     switch (code) {
     case ceSessionConnected:
         ResetScreenCounter();
-        m_connectTime = m_lastActivity = Clock::Now();
+        m_activity.Connected(Clock::Now());
         m_isLocked = false;
         ClearHistory();
         break;
@@ -353,37 +341,14 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
         m_isLocked = false;
         break;
     case ceIsAlive:
-        if (const std::int64_t minutes = m_inactivityTimeout; minutes >= 1) {
-            // The whole time since the last AID counts, so time-outs beyond a day still fire.
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::Now() - m_lastActivity.load()).count();
-            m_timedOut = elapsed - (minutes * kMsPerMinute - 10) > 0;
-        }
+        m_activity.Tick(Clock::Now());
         break;
     case ceSendAid:
-        m_lastActivity = Clock::Now();
+        m_activity.AidSent(Clock::Now());
         break;
     default:
         break;
     }
-}
-
-bool TOrvComApi::RunSubscribers(std::uint8_t code) {
-    NotificationList::Walk walk(m_notifications, code);
-    OrvNotifyEvent call;
-    bool synchronous = false;
-    while (walk.Next(call, synchronous)) {
-        if (synchronous) {
-            if (!m_handOff.Run(call, *this)) return false;
-            continue;
-        }
-        try {
-            call(*this);
-        } catch (...) {
-            return false;
-        }
-    }
-    return true;
 }
 
 const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
@@ -570,7 +535,7 @@ void TOrvComApi::TypeIntoFields(THostFields& edit, int index, std::string text) 
 }
 
 void TOrvComApi::Connect() {
-    m_timedOut = false;
+    m_activity.ClearTimedOut();
     ResetScreenCounter();
     SetLastErrMsg({});
 }

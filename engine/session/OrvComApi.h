@@ -1,36 +1,26 @@
 #pragma once
 // TOrvComApi: the base of every host session. It tells subscribers what happens through the
-// numbered notifications (OrvConsts.h), keeps the screen history and the field lists of each
-// screen, the host entries and settings, types key strings into fields, forwards waits to its
-// own TOrvSync and writes the session's log lines.
+// numbered notifications (OrvConsts.h), keeps the screens and their field lists, the host
+// entries and settings, types key strings into fields, forwards waits to its own TOrvSync and
+// writes the session's log lines.
 //
-// The work lives in parts the session owns, each knowing nothing of the session, and their
-// headers state the rules: the subscriber list (NotificationList), the handler hand-off to the
-// main thread (EventHandOff), the screens (ScreenHistory; the derived lists in
-// fields/FieldLists.h), the hotspot matching (HotspotHandOff), the profile's base part
-// (BaseProfile) and the own log files (log/SessionLogFiles.h). The session keeps the order of
-// things: what a notification changes, when a screen is rebuilt, which virtual step is next.
+// The work lives in parts the session owns; they know nothing of it and their headers state
+// the rules: NotificationList (subscribers), EventHandOff (handlers on the main thread),
+// SessionActivity (time-out), ScreenHistory (screens; the derived lists in
+// fields/FieldLists.h), HotspotHandOff, BaseProfile and log/SessionLogFiles.h. The session
+// keeps the order of things: what a notification changes, which virtual step comes next.
 //
 // Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
-// the overrides of the class made. The session makes its own TOrvSync, bound to it, when it
-// is constructed.
+// the overrides of the class made. Destruction: a derived session's destructor calls
+// MarkDestroying() first thing, so that no dispatch reaches its parts while they go, and
+// BeginDestroy() too when its watchers may call its overrides. The base then frees its
+// TOrvSync, leaves the pools, clears the history and tells the subscribed components.
 //
-// Destruction: a derived session's destructor calls MarkDestroying() first thing, so that no
-// dispatch reaches its parts while they go, and BeginDestroy() too when its watchers may call
-// its overrides. The base then frees the TOrvSync, leaves the pools, clears the history and
-// tells the subscribed components while the base part is whole.
-//
-// Threads:
-//   - Notifications are raised on any thread (the socket reader for most codes). Handlers run
-//     outside the subscriber list's lock. Synchronous subscribers and the published handlers
-//     run on the main thread when SynchronizeEvents is on (the caller blocks until they ran),
-//     else in the raising thread.
-//   - Field lists, the history, the screen lock, the waits and the log may be used from any
-//     thread.
-//   - Settings, links (profile store, hotspots, trace) and the component tree belong to the
-//     thread that owns the components (the main thread in practice); bind and unbind them while
-//     no rebuild or wait uses them.
-//   - A subscriber must not go while a dispatch may be calling it; its subscriptions go with it.
+// Threads: notifications are raised on any thread (the socket reader for most codes).
+// Field lists, the history, the screen lock, the waits and the log may be used from any
+// thread. Settings, links and the component tree belong to the thread that owns the
+// components (the main thread in practice): bind and unbind links while no rebuild or wait
+// uses them. A subscriber must not go while a dispatch may be calling it.
 #include "automation/OrvSync.h"
 #include "engine/base/InterfaceLink.h"
 #include "engine/base/OrvConsts.h"
@@ -47,6 +37,7 @@
 #include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
 #include "engine/session/ScreenHistory.h"
+#include "engine/session/SessionActivity.h"
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
@@ -65,11 +56,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <pugixml.hpp>
-
 namespace orv {
-
-class TOrvProfiles;
 
 // Receives file-transfer data: the bytes from the start of the transfer's structured field to
 // the end of the host record, the reply length (in: that field's length; out: the reply's
@@ -126,7 +113,7 @@ public:
 
     // Stores the link; a store given loads its default profile, errors ignored.
     virtual void SetOrvProfiles(Component* store);
-    Component* OrvProfiles() const { return m_orvProfiles.Get(); }
+    Component* OrvProfiles() const { return m_profile.StoreComponent(); }
 
     // A new name other than the loaded profile's loads that profile from the store (when
     // one is bound), records it as the store's last used one and takes the name the store
@@ -312,13 +299,13 @@ public:
     bool ExcludeEmptyFields() const { return m_excludeEmptyFields.load(); }
     void SetExcludeEmptyFields(bool value) { m_excludeEmptyFields = value; }
 
-    // Minutes without an AID after which a keep-alive tick sets TimedOut; 0: never.
-    std::int32_t InactivityTimeout() const { return m_inactivityTimeout.load(); }
-    void SetInactivityTimeout(std::int32_t minutes) { m_inactivityTimeout = minutes; }
-    bool TimedOut() const { return m_timedOut.load(); }
-    SystemTimePoint ConnectTime() const { return m_connectTime.load(); }
-    SystemTimePoint LastActivityTime() const { return m_lastActivity.load(); }
-    void SetLastActivityTime(SystemTimePoint time) { m_lastActivity = time; }
+    // Minutes without an AID after which a keep-alive tick sets TimedOut (SessionActivity).
+    std::int32_t InactivityTimeout() const { return m_activity.InactivityTimeout(); }
+    void SetInactivityTimeout(std::int32_t minutes) { m_activity.SetInactivityTimeout(minutes); }
+    bool TimedOut() const { return m_activity.TimedOut(); }
+    SystemTimePoint ConnectTime() const { return m_activity.ConnectTime(); }
+    SystemTimePoint LastActivityTime() const { return m_activity.LastActivity(); }
+    void SetLastActivityTime(SystemTimePoint time) { m_activity.SetLastActivity(time); }
 
     // ---- Host entries (owning thread) ----
     void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port) {
@@ -465,8 +452,6 @@ protected:
     std::string ProfileType() const;
 
 private:
-    TOrvProfiles* ProfileStore() const;
-    bool RunSubscribers(std::uint8_t code);
     void Bookkeeping(std::uint8_t code);
     const OrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
     void RunKeyList(const std::vector<std::string>& items);
@@ -479,10 +464,7 @@ private:
     std::atomic<std::uint8_t> m_currentEvent{ceNoevent};
     std::atomic<std::uint32_t> m_dispatchThread{0};
     std::atomic<bool> m_isLocked{false};
-    std::atomic<SystemTimePoint> m_connectTime;
-    std::atomic<SystemTimePoint> m_lastActivity;
-    std::atomic<std::int32_t> m_inactivityTimeout{0};
-    std::atomic<bool> m_timedOut{false};
+    SessionActivity m_activity;
 
     ScreenHistory m_history;
     RecursiveLock m_screenLock;
@@ -513,7 +495,6 @@ private:
     std::string m_pageText;
     std::string m_sessionId;
 
-    ComponentLink<Component> m_orvProfiles;
     InterfaceLink<IOrvTrace> m_orvTrace;
     std::unique_ptr<TOrvSync> m_sync;
     SessionLogFiles m_logs;
