@@ -23,8 +23,6 @@ namespace orv {
 
 namespace {
 
-constexpr const char* kDefaultCodePage = "United States [CP037/2]";
-
 // AID names by number; numbers without a name give an empty text.
 constexpr std::array<std::string_view, 39> kAidNames = {
     "",     "ENTER", "CLEAR", "ATTN", "SYSREQ", "PF1",  "PF2",  "PF3",  "PF4",  "PF5",   "PF6",  "PF7",  "PF8",
@@ -59,10 +57,6 @@ std::string ClassNameOf(const std::type_info& type) {
 
 std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
     return pos >= text.size() ? std::string() : text.substr(pos, count);
-}
-
-bool IsWholeDecimal(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Key strings: tokens in braces, braces included, and the runs between them.
@@ -119,11 +113,6 @@ int CursorFieldIndex(const std::vector<FieldPtr>& edit, int cursorPos) {
 
 EParameterError InvalidCursor() { return EParameterError(GetMessageText(OrvMessage::InvalidCursorPosition)); }
 
-// The Telnet session kinds a profile names without their "TN".
-bool IsBareTelnetType(std::string_view type) {
-    return type == "3270" || type == "5250" || type == "3287" || type == "3812";
-}
-
 // Takes the session out of every session pool without freeing it: the pool must not free a
 // session that is already going.
 void LeavePools(TOrvComApi& session) { PoolList().Remove(&session); }
@@ -137,7 +126,6 @@ void ReturnToPool(TOrvComApi& session) { PoolList().Release(&session); }
 
 TOrvComApi::TOrvComApi(Component* owner) : Component(owner) {
     Dispatcher::ClaimMainThread();
-    m_codePage = m_inputCodePage = m_outputCodePage = kDefaultCodePage;
     m_sessionId = Guid::Create().ToString();
     m_sync = std::make_unique<TOrvSync>();
     m_sync->SetOrvCom(this);
@@ -159,14 +147,14 @@ TOrvComApi::~TOrvComApi() {
 
 void TOrvComApi::Init() {
     const std::string name = ClassName();
-    m_subKey = name.size() > 1 ? name.substr(1) : std::string();
+    m_settings.SetSubKey(name.size() > 1 ? name.substr(1) : std::string());
 }
 
 std::string TOrvComApi::ClassName() const { return ClassNameOf(typeid(*this)); }
 
-// ---- Settings ----
+// ---- Settings and profile ----
 
-std::string TOrvComApi::GetSubKey() const { return m_profile.IsXmlStore() ? "Connections" : m_subKey; }
+std::string TOrvComApi::GetSubKey() const { return m_profile.IsXmlStore() ? "Connections" : m_settings.SubKey(); }
 
 void TOrvComApi::SetOrvProfiles(Component* store) {
     m_profile.SetStore(store);
@@ -194,44 +182,6 @@ void TOrvComApi::SetConnectionName(const std::string& name) {
     } catch (...) {
         // A profile that does not load leaves the session as far as it got.
     }
-}
-
-std::string TOrvComApi::ProfileType() const {
-    const std::string& type = m_sessionType;
-    return type.size() >= 2 && EqualsIgnoringCase(type.substr(0, 2), "TN") ? type.substr(2) : type;
-}
-
-void TOrvComApi::SetSessionType(const std::string& value) {
-    m_sessionType = IsBareTelnetType(value) ? "TN" + value : value;
-}
-
-void TOrvComApi::SetFtBufferSize(std::int32_t value) {
-    if (value < kMinFtBufferSize || value > kMaxFtBufferSize) {
-        throw EOrvException(GetMessageText(OrvMessage::ValueOutOfRange));
-    }
-    m_ftBufferSize = value;
-}
-
-std::string TOrvComApi::GetScreenRow(int row) {
-    std::scoped_lock lock(m_screenLock);
-    return GetRowText(row, false, false);
-}
-
-void TOrvComApi::SetLastErrMsg(const std::string& text) {
-    std::scoped_lock lock(m_errorLock);
-    m_lastErrMsg = text;
-}
-
-std::string TOrvComApi::LastErrMsg() const {
-    std::scoped_lock lock(m_errorLock);
-    return m_lastErrMsg;
-}
-
-void TOrvComApi::SetCodePage(const std::string& value) {
-    const auto number = IsWholeDecimal(value) ? ParseInt32(value, {}) : std::nullopt;
-    m_codePage = number ? Format("CP%.3d", *number) : value;
-    m_inputCodePage = m_codePage;
-    m_outputCodePage = m_codePage;
 }
 
 void TOrvComApi::LoadProfile(const std::string& name, const std::string& id) {
@@ -407,6 +357,11 @@ void TOrvComApi::UnLockScreen() {
     } catch (const std::exception& e) {
         WriteLog(1, e.what());
     }
+}
+
+std::string TOrvComApi::GetScreenRow(int row) {
+    std::scoped_lock lock(m_screenLock);
+    return GetRowText(row, false, false);
 }
 
 std::string TOrvComApi::GetText(int from, int to, bool attr, bool eab) {

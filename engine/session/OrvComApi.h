@@ -38,9 +38,9 @@
 #include "engine/session/OrvNotification.h"
 #include "engine/session/ScreenHistory.h"
 #include "engine/session/SessionActivity.h"
+#include "engine/session/SessionSettings.h"
 #include "platform/Clock.h"
 #include "platform/Component.h"
-#include "platform/ComponentLink.h"
 #include "platform/RecursiveLock.h"
 
 #include <array>
@@ -58,11 +58,6 @@
 
 namespace orv {
 
-// Receives file-transfer data: the bytes from the start of the transfer's structured field to
-// the end of the host record, the reply length (in: that field's length; out: the reply's
-// length, 0 for none) and the reply buffer.
-using OrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
-
 // The session's own copy of the screen, filled by the session classes at each rebuild.
 enum class ScreenPlaneKind : std::uint8_t {
     Chars,      // the characters
@@ -74,8 +69,8 @@ class TOrvComApi : public Component {
 public:
     static constexpr int kHistoryDepth = ScreenHistory::kDepth;  // screens the history keeps
     static constexpr int kScreenCells = 8712;   // cells of the largest display screen
-    static constexpr int kMinFtBufferSize = 1024;
-    static constexpr int kMaxFtBufferSize = 16384;
+    static constexpr int kMinFtBufferSize = SessionSettings::kMinFtBufferSize;
+    static constexpr int kMaxFtBufferSize = SessionSettings::kMaxFtBufferSize;
     static constexpr int kAidUnlockWaitMs = 1000;  // how long an AID waits for a locked keyboard
 
     // Constructs T and runs Init. With an owner the owner owns the session: release the pointer.
@@ -92,7 +87,8 @@ public:
     // The name of the session's most derived class, without namespaces ("TOrv3270E").
     std::string ClassName() const;
 
-    // ---- Settings (owning thread); host, port and device name are the current host entry's ----
+    // ---- Settings (owning thread): SessionSettings; host, port and device name are the
+    // current host entry's ----
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
     virtual std::int32_t GetPort() const { return m_profile.CurrentHost().Port; }
@@ -103,7 +99,7 @@ public:
     virtual void SetDeviceName(const std::string& value) { m_profile.CurrentHost().DeviceName = value; }
     // "Connections" when an XML profile store is bound, else the stored SubKey.
     virtual std::string GetSubKey() const;
-    void SetSubKey(std::string value) { m_subKey = std::move(value); }
+    void SetSubKey(std::string value) { m_settings.SetSubKey(std::move(value)); }
 
     // Refuses in history mode; waits up to kAidUnlockWaitMs for a locked keyboard (and goes on
     // either way); records number as the last AID and its name as the current AID text.
@@ -122,33 +118,29 @@ public:
     virtual std::string GetConnectionName() const { return m_profile.Name(); }
     virtual void SetHost(const std::string& value) { m_profile.CurrentHost().Address = value; }
     virtual std::string GetHost() const { return m_profile.CurrentHost().Address; }
-    // "3270", "5250", "3287" and "3812" are stored with "TN" in front, any other text as given.
-    virtual void SetSessionType(const std::string& value);
-    virtual std::string GetSessionType() const { return m_sessionType; }
+    virtual void SetSessionType(const std::string& value) { m_settings.SetSessionType(value); }
+    virtual std::string GetSessionType() const { return m_settings.SessionType(); }
     virtual std::int32_t GetCols() const { return m_cols; }
     virtual std::int32_t GetRows() const { return m_rows; }
-    virtual std::int32_t GetFtBufferSize() const { return m_ftBufferSize; }
-    // Outside kMinFtBufferSize..kMaxFtBufferSize raises EOrvException "Value out of range".
-    virtual void SetFtBufferSize(std::int32_t value);
-    virtual OrvFtHandler GetFtHandler() const { return m_ftHandler; }
-    virtual void SetFtHandler(OrvFtHandler handler) { m_ftHandler = std::move(handler); }
+    virtual std::int32_t GetFtBufferSize() const { return m_settings.FtBufferSize(); }
+    virtual void SetFtBufferSize(std::int32_t value) { m_settings.SetFtBufferSize(value); }
+    virtual OrvFtHandler GetFtHandler() const { return m_settings.FtHandler(); }
+    virtual void SetFtHandler(OrvFtHandler handler) { m_settings.SetFtHandler(std::move(handler)); }
     // One screen row without attributes, read under the screen lock.
     virtual std::string GetScreenRow(int row);
-    virtual void SetLastErrMsg(const std::string& text);
-    std::string LastErrMsg() const;
+    virtual void SetLastErrMsg(const std::string& text) { m_settings.SetLastErrMsg(text); }
+    std::string LastErrMsg() const { return m_settings.LastErrMsg(); }
     // The base stores and returns the text; the display sessions parse and rebuild it.
     virtual std::string GetConnectionString() { return m_connectionString; }
     virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
-    virtual void SetOutputCodePage(const std::string& name) { m_outputCodePage = name; }
-    // A whole decimal number n becomes "CP%.3d" of n; the result also becomes both the input
-    // and the output code page.
-    virtual void SetCodePage(const std::string& value);
-    virtual void SetInputCodePage(const std::string& name) { m_inputCodePage = name; }
-    std::string CodePage() const { return m_codePage; }
-    std::string InputCodePage() const { return m_inputCodePage; }
-    std::string OutputCodePage() const { return m_outputCodePage; }
+    virtual void SetOutputCodePage(const std::string& name) { m_settings.SetOutputCodePage(name); }
+    virtual void SetCodePage(const std::string& value) { m_settings.SetCodePage(value); }
+    virtual void SetInputCodePage(const std::string& name) { m_settings.SetInputCodePage(name); }
+    std::string CodePage() const { return m_settings.CodePage(); }
+    std::string InputCodePage() const { return m_settings.InputCodePage(); }
+    std::string OutputCodePage() const { return m_settings.OutputCodePage(); }
     virtual TSessionState GetSessionState() const { return m_sessionState; }
 
     // ---- Session profile (owning thread) ----
@@ -296,8 +288,8 @@ public:
     void SetProfileId(std::string id) { m_profile.SetId(std::move(id)); }
     void SetPageText(std::string text) { m_pageText = std::move(text); }
     std::int32_t ProfileLocationIndex() const { return m_profile.Location(); }
-    bool ExcludeEmptyFields() const { return m_excludeEmptyFields.load(); }
-    void SetExcludeEmptyFields(bool value) { m_excludeEmptyFields = value; }
+    bool ExcludeEmptyFields() const { return m_settings.ExcludeEmptyFields(); }
+    void SetExcludeEmptyFields(bool value) { m_settings.SetExcludeEmptyFields(value); }
 
     // Minutes without an AID after which a keep-alive tick sets TimedOut (SessionActivity).
     std::int32_t InactivityTimeout() const { return m_activity.InactivityTimeout(); }
@@ -449,7 +441,7 @@ protected:
     // Loads the store's last used profile, unless a profile is loaded already.
     virtual void LoadDefaultProfile();
     // The session type without its leading "TN" (any case): the profile type of the stores.
-    std::string ProfileType() const;
+    std::string ProfileType() const { return m_settings.ProfileType(); }
 
 private:
     void Bookkeeping(std::uint8_t code);
@@ -472,16 +464,7 @@ private:
     std::array<std::array<std::uint8_t, kScreenCells>, 3> m_planes{};
 
     BaseProfile m_profile;
-    std::string m_subKey;
-    std::string m_sessionType = "TN5250";
-    std::string m_codePage;
-    std::string m_inputCodePage;
-    std::string m_outputCodePage;
-    std::int32_t m_ftBufferSize = 8192;
-    OrvFtHandler m_ftHandler;
-    mutable std::mutex m_errorLock;
-    std::string m_lastErrMsg;
-    std::atomic<bool> m_excludeEmptyFields{false};
+    SessionSettings m_settings;
     std::atomic<std::uint8_t> m_lastAidKey{0};
     TSessionState m_sessionState = ssNoSession;
     std::int32_t m_cols = 0;
