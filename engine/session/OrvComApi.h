@@ -87,8 +87,9 @@ public:
     // The name of the session's most derived class, without namespaces ("TOrv3270E").
     std::string ClassName() const;
 
-    // ---- Settings (owning thread): SessionSettings; host, port and device name are the
-    // current host entry's ----
+    // ---- Settings (owning thread) ----
+    // Stored as SessionSettings keeps them; host, port and device name are the current host
+    // entry's (BaseProfile).
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
     virtual std::int32_t GetPort() const { return m_profile.CurrentHost().Port; }
