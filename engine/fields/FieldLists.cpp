@@ -144,6 +144,14 @@ void SplitFields(const THostFields& fields, THostFields& splitList, THostFields&
     BuildEditFields(splitList, splitEditList, false, 1);
 }
 
+void PutText(const THostFields& fields, int row, int col, const std::string& text) {
+    for (const auto& field : fields.Snapshot()) {
+        if (!field->GetEditable() || field->Row() != row) continue;
+        if (col < field->Col() || col > field->Col() + field->Len() - 1) continue;
+        field->SetData(std::string(static_cast<std::size_t>(col - field->Col()), ' ') + text);
+    }
+}
+
 bool IsFieldModified(const TOrvField* field) { return field && (field->Template() & 0x80) != 0; }
 
 bool AnyFieldModified(const THostFields& fields) {

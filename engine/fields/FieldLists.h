@@ -1,12 +1,13 @@
 #pragma once
 // Work on whole field lists that needs nothing of a session: the lists a session derives from
-// each new screen's field list, and the modified-field test.
+// each new screen's field list, writing text at a screen position, and the modified test.
 //
 // Threads: the lists lock themselves (HostFields.h); the caller keeps the lists of one screen
 // away from other writers while it derives them (the sessions hold their screen lock).
 #include "engine/fields/HostFields.h"
 
 #include <cstdint>
+#include <string>
 
 namespace orv {
 
@@ -24,6 +25,10 @@ void SplitFields(const THostFields& fields, THostFields& splitList, THostFields&
 // Fills joinedList with the fields of fields, those that continue each other joined into one,
 // and joinedEditList with the editable joined fields.
 void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList);
+
+// Writes into every editable field on row that covers col: blanks from the field's start to
+// col, then text (cut to the field).
+void PutText(const THostFields& fields, int row, int col, const std::string& text);
 
 // The field exists and the modified bit (bit 7) of its template is set.
 bool IsFieldModified(const TOrvField* field);

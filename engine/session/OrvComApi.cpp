@@ -13,7 +13,7 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <typeinfo>
@@ -302,16 +302,11 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
 }
 
 const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
-    switch (code) {
-    case ceSessionConnected: return &OnConnect;
-    case ceSessionConnectFail: return &OnConnectionFail;
-    case ceSessionDisconnected: return &OnDisconnect;
-    case ceSessionState: return &OnSessionState;
-    case ceScreenChanged: return &OnScreenChange;
-    case ceKbdLocked: return &OnSystemLock;
-    case ceKbdUnLocked: return &OnSystemUnLock;
-    default: return nullptr;
-    }
+    // Codes 0 to 6 have one each, in code order; OnSendAid is raised by the session classes.
+    static_assert(ceSessionConnected == 0 && ceSessionState == 3 && ceKbdUnLocked == 6);
+    const std::array<const OrvNotifyEvent*, 7> handlers = {
+        &OnConnect, &OnConnectionFail, &OnDisconnect, &OnSessionState, &OnScreenChange, &OnSystemLock, &OnSystemUnLock};
+    return code < handlers.size() ? handlers[code] : nullptr;
 }
 
 // ---- Screens ----
@@ -320,8 +315,7 @@ void TOrvComApi::UpdateFields() {
     const auto info = m_history.SelectNewest();
     const auto fields = info->Fields();
     if (!IsConnected()) fields->Clear();
-    BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(),
-                    m_planes[static_cast<std::size_t>(ScreenPlaneKind::Flags)][0]);
+    BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(), m_planes.FirstCellMark());
     JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields());
     m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
 }
@@ -386,14 +380,6 @@ void TOrvComApi::SetText(int to, const std::string& text) {
     int row = 0;
     PosToRowCol(to, GetCols(), col, row);
     PutText(row, col, text);
-}
-
-void TOrvComApi::PutText(int row, int col, const std::string& text) {
-    for (const auto& field : GetHostFields()->Snapshot()) {
-        if (!field->GetEditable() || field->Row() != row) continue;
-        if (col < field->Col() || col > field->Col() + field->Len() - 1) continue;
-        field->SetData(std::string(static_cast<std::size_t>(col - field->Col()), ' ') + text);
-    }
 }
 
 void TOrvComApi::PosToRowCol(int pos, int cols, int& col, int& row) {

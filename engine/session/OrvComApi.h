@@ -37,19 +37,18 @@
 #include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
 #include "engine/session/ScreenHistory.h"
+#include "engine/session/ScreenPlanes.h"
 #include "engine/session/SessionActivity.h"
 #include "engine/session/SessionSettings.h"
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/RecursiveLock.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,17 +57,10 @@
 
 namespace orv {
 
-// The session's own copy of the screen, filled by the session classes at each rebuild.
-enum class ScreenPlaneKind : std::uint8_t {
-    Chars,      // the characters
-    Flags,      // 1 at each position that carries a field attribute
-    CellAttrs,  // one attribute byte per cell
-};
-
 class TOrvComApi : public Component {
 public:
     static constexpr int kHistoryDepth = ScreenHistory::kDepth;  // screens the history keeps
-    static constexpr int kScreenCells = 8712;   // cells of the largest display screen
+    static constexpr int kScreenCells = ScreenPlanes::kCells;
     static constexpr int kMinFtBufferSize = SessionSettings::kMinFtBufferSize;
     static constexpr int kMaxFtBufferSize = SessionSettings::kMaxFtBufferSize;
     static constexpr int kAidUnlockWaitMs = 1000;  // how long an AID waits for a locked keyboard
@@ -369,9 +361,7 @@ public:
     // means its end); with eab two characters a cell. Read under the screen lock when it is free.
     std::string GetText(int from, int to, bool attr, bool eab);
     void SetText(int to, const std::string& text);
-    // Writes into every editable field on row that covers col: blanks from the field's start
-    // to col, then text (cut to the field).
-    void PutText(int row, int col, const std::string& text);
+    void PutText(int row, int col, const std::string& text) { orv::PutText(*GetHostFields(), row, col, text); }
 
     // Column count 0 means 80.
     static void PosToRowCol(int pos, int cols, int& col, int& row);
@@ -428,9 +418,7 @@ protected:
     }
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
-    std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) {
-        return m_planes.at(static_cast<std::size_t>(plane));
-    }
+    std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) { return m_planes.Plane(plane); }
 
     // The session's own log files while Debug is on; null closes them.
     void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
@@ -462,7 +450,7 @@ private:
     ScreenHistory m_history;
     RecursiveLock m_screenLock;
     HotspotHandOff m_hotspots;
-    std::array<std::array<std::uint8_t, kScreenCells>, 3> m_planes{};
+    ScreenPlanes m_planes;
 
     BaseProfile m_profile;
     SessionSettings m_settings;
