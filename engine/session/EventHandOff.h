@@ -24,8 +24,9 @@ public:
     // Runs handler: on the main thread, waiting for it, when synchronised and called from
     // another thread; else directly. False when it threw or could not run.
     bool Run(const OrvNotifyEvent& handler, TOrvComApi& sender) const;
-    // As Run, but queues the call on the main thread without waiting; sender must live until
-    // it runs or until this hand-off is closed.
+    // While synchronised and a main thread is known, queues the call there without waiting
+    // (also from the main thread); else runs it directly. sender must live until it runs or
+    // until this hand-off is closed.
     void Post(const OrvNotifyEvent& handler, TOrvComApi& sender);
 
 private:

@@ -30,7 +30,8 @@ public:
     // there. A thread mode other than 0 or one bit of a byte is stored as 0.
     void Add(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
              bool synchronous, OrvNotifyMethod handler);
-    // Removes the most recent entry of that code and handler; nothing when there is none.
+    // Removes the last entry in dispatch order of that code and handler; nothing when there
+    // is none.
     void Remove(std::uint8_t code, const OrvNotifyMethod& handler);
     // Forgets the component in the list of subscribed components; its entries stay.
     void ForgetSubscriber(Component& subscriber);
