@@ -1,89 +1,68 @@
 #pragma once
 // TOrvComApi: the base of every host session. It tells subscribers what happens through the
-// numbered notifications (OrvConsts.h), keeps the screen history and the field lists of each
-// screen, the host entries and settings, types key strings into fields, forwards waits to its
-// own TOrvSync and writes the session's log lines.
+// numbered notifications (OrvConsts.h), keeps the screens and their field lists, the host
+// entries and settings, types key strings into fields, forwards waits to its own TOrvSync and
+// writes the session's log lines.
+//
+// The work lives in parts the session owns; they know nothing of it and their headers state
+// the rules: NotificationList (subscribers), EventHandOff (handlers on the main thread),
+// SessionActivity (time-out), ScreenHistory (screens; the derived lists in
+// fields/FieldLists.h), HotspotHandOff, BaseProfile and log/SessionLogFiles.h. The session
+// keeps the order of things: what a notification changes, which virtual step comes next.
 //
 // Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
-// the overrides of the class made. The session makes its own TOrvSync, bound to it, when it
-// is constructed.
+// the overrides of the class made. Destruction: a derived session's destructor calls
+// MarkDestroying() first thing, so that no dispatch reaches its parts while they go, and
+// BeginDestroy() too when its watchers may call its overrides. The base then frees its
+// TOrvSync, leaves the pools, clears the history and tells the subscribed components.
 //
-// Destruction: a derived session's destructor calls MarkDestroying() first thing, so that no
-// dispatch reaches its parts while they go, and BeginDestroy() too when its watchers may call
-// its overrides. The base then frees the TOrvSync, leaves the pools, clears the history and
-// tells the subscribed components while the base part is whole.
-//
-// Threads:
-//   - Notifications are raised on any thread (the socket reader for most codes). The
-//     subscriber list is read and changed under its lock; handlers run outside it.
-//     Synchronous subscribers and the published handlers run on the main thread when
-//     SynchronizeEvents is on (the caller blocks until they ran), else in the raising thread.
-//   - Field lists, the history, the screen lock, the waits and the log may be used from any
-//     thread.
-//   - Settings, links (profile store, hotspots, trace) and the component tree belong to the
-//     thread that owns the components (the main thread in practice); bind and unbind them while
-//     no rebuild or wait uses them.
-//   - A subscriber must not go while a dispatch may be calling it; its subscriptions go with it.
-#include "engine/fields/HostFields.h"
+// Threads: notifications are raised on any thread (the socket reader for most codes).
+// Field lists, the history, the screen lock, the waits and the log may be used from any
+// thread. Settings, links and the component tree belong to the thread that owns the
+// components (the main thread in practice): bind and unbind links while no rebuild or wait
+// uses them. A subscriber must not go while a dispatch may be calling it.
+#include "automation/OrvSync.h"
 #include "engine/base/InterfaceLink.h"
 #include "engine/base/OrvConsts.h"
+#include "engine/fields/FieldLists.h"
+#include "engine/fields/HostFields.h"
 #include "engine/fields/OrvFieldsInfo.h"
 #include "engine/log/OrvLogg.h"
+#include "engine/log/SessionLogFiles.h"
+#include "engine/session/BaseProfile.h"
+#include "engine/session/EventHandOff.h"
+#include "engine/session/HotspotHandOff.h"
+#include "engine/session/IOrvHotspots.h"
+#include "engine/session/IOrvTrace.h"
+#include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
+#include "engine/session/ScreenHistory.h"
+#include "engine/session/ScreenPlanes.h"
+#include "engine/session/SessionActivity.h"
+#include "engine/session/SessionSettings.h"
 #include "platform/Clock.h"
 #include "platform/Component.h"
-#include "platform/ComponentLink.h"
 #include "platform/RecursiveLock.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include <pugixml.hpp>
-
 namespace orv {
-
-class CFechaLogg;
-class IOrvHotspots;
-class TXMLConnectionType;
-class IOrvTrace;
-class TOrvSync;
-
-// One host entry: entry 0 is the main host, later entries are backup hosts.
-struct TOrvHostInfo {
-    std::string Address;
-    std::string DeviceName;
-    std::int32_t Port = 23;
-};
-
-// Receives file-transfer data: the bytes from the start of the transfer's structured field to
-// the end of the host record, the reply length (in: that field's length; out: the reply's
-// length, 0 for none) and the reply buffer.
-using OrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
-
-// The session's own copy of the screen, filled by the session classes at each rebuild.
-enum class ScreenPlaneKind : std::uint8_t {
-    Chars,      // the characters
-    Flags,      // 1 at each position that carries a field attribute
-    CellAttrs,  // one attribute byte per cell
-};
 
 class TOrvComApi : public Component {
 public:
-    static constexpr int kHistoryDepth = 3;     // screens the history keeps
-    static constexpr int kScreenCells = 8712;   // cells of the largest display screen
-    static constexpr int kMinFtBufferSize = 1024;
-    static constexpr int kMaxFtBufferSize = 16384;
+    static constexpr int kHistoryDepth = ScreenHistory::kDepth;  // screens the history keeps
+    static constexpr int kScreenCells = ScreenPlanes::kCells;
+    static constexpr int kMinFtBufferSize = SessionSettings::kMinFtBufferSize;
+    static constexpr int kMaxFtBufferSize = SessionSettings::kMaxFtBufferSize;
     static constexpr int kAidUnlockWaitMs = 1000;  // how long an AID waits for a locked keyboard
 
     // Constructs T and runs Init. With an owner the owner owns the session: release the pointer.
@@ -101,17 +80,19 @@ public:
     std::string ClassName() const;
 
     // ---- Settings (owning thread) ----
+    // Stored as SessionSettings keeps them; host, port and device name are the current host
+    // entry's (BaseProfile).
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
-    virtual std::int32_t GetPort() const;
-    virtual void SetPort(std::int32_t value);
+    virtual std::int32_t GetPort() const { return m_profile.CurrentHost().Port; }
+    virtual void SetPort(std::int32_t value) { m_profile.CurrentHost().Port = value; }
     virtual std::string GetLastLUName() const { return {}; }
     virtual void SetLastLUName(const std::string& /*value*/) {}
-    virtual std::string GetDeviceName() const;
-    virtual void SetDeviceName(const std::string& value);
+    virtual std::string GetDeviceName() const { return m_profile.CurrentHost().DeviceName; }
+    virtual void SetDeviceName(const std::string& value) { m_profile.CurrentHost().DeviceName = value; }
     // "Connections" when an XML profile store is bound, else the stored SubKey.
     virtual std::string GetSubKey() const;
-    void SetSubKey(std::string value) { m_subKey = std::move(value); }
+    void SetSubKey(std::string value) { m_settings.SetSubKey(std::move(value)); }
 
     // Refuses in history mode; waits up to kAidUnlockWaitMs for a locked keyboard (and goes on
     // either way); records number as the last AID and its name as the current AID text.
@@ -121,68 +102,62 @@ public:
 
     // Stores the link; a store given loads its default profile, errors ignored.
     virtual void SetOrvProfiles(Component* store);
-    Component* OrvProfiles() const { return m_orvProfiles.Get(); }
+    Component* OrvProfiles() const { return m_profile.StoreComponent(); }
 
     // A new name other than the loaded profile's loads that profile from the store (when
     // one is bound), records it as the store's last used one and takes the name the store
     // finds it under; errors are swallowed, keeping what was set so far.
     virtual void SetConnectionName(const std::string& name);
-    virtual std::string GetConnectionName() const { return m_connectionName; }
-    virtual void SetHost(const std::string& value);
-    virtual std::string GetHost() const;
-    // "3270", "5250", "3287" and "3812" are stored with "TN" in front, any other text as given.
-    virtual void SetSessionType(const std::string& value);
-    virtual std::string GetSessionType() const { return m_sessionType; }
+    virtual std::string GetConnectionName() const { return m_profile.Name(); }
+    virtual void SetHost(const std::string& value) { m_profile.CurrentHost().Address = value; }
+    virtual std::string GetHost() const { return m_profile.CurrentHost().Address; }
+    virtual void SetSessionType(const std::string& value) { m_settings.SetSessionType(value); }
+    virtual std::string GetSessionType() const { return m_settings.SessionType(); }
     virtual std::int32_t GetCols() const { return m_cols; }
     virtual std::int32_t GetRows() const { return m_rows; }
-    virtual std::int32_t GetFtBufferSize() const { return m_ftBufferSize; }
-    // Outside kMinFtBufferSize..kMaxFtBufferSize raises EOrvException "Value out of range".
-    virtual void SetFtBufferSize(std::int32_t value);
-    virtual OrvFtHandler GetFtHandler() const { return m_ftHandler; }
-    virtual void SetFtHandler(OrvFtHandler handler) { m_ftHandler = std::move(handler); }
+    virtual std::int32_t GetFtBufferSize() const { return m_settings.FtBufferSize(); }
+    virtual void SetFtBufferSize(std::int32_t value) { m_settings.SetFtBufferSize(value); }
+    virtual OrvFtHandler GetFtHandler() const { return m_settings.FtHandler(); }
+    virtual void SetFtHandler(OrvFtHandler handler) { m_settings.SetFtHandler(std::move(handler)); }
     // One screen row without attributes, read under the screen lock.
     virtual std::string GetScreenRow(int row);
-    virtual void SetLastErrMsg(const std::string& text);
-    std::string LastErrMsg() const;
+    virtual void SetLastErrMsg(const std::string& text) { m_settings.SetLastErrMsg(text); }
+    std::string LastErrMsg() const { return m_settings.LastErrMsg(); }
     // The base stores and returns the text; the display sessions parse and rebuild it.
     virtual std::string GetConnectionString() { return m_connectionString; }
     virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
-    virtual void SetOutputCodePage(const std::string& name) { m_outputCodePage = name; }
-    // A whole decimal number n becomes "CP%.3d" of n; the result also becomes both the input
-    // and the output code page.
-    virtual void SetCodePage(const std::string& value);
-    virtual void SetInputCodePage(const std::string& name) { m_inputCodePage = name; }
-    std::string CodePage() const { return m_codePage; }
-    std::string InputCodePage() const { return m_inputCodePage; }
-    std::string OutputCodePage() const { return m_outputCodePage; }
+    virtual void SetOutputCodePage(const std::string& name) { m_settings.SetOutputCodePage(name); }
+    virtual void SetCodePage(const std::string& value) { m_settings.SetCodePage(value); }
+    virtual void SetInputCodePage(const std::string& name) { m_settings.SetInputCodePage(name); }
+    std::string CodePage() const { return m_settings.CodePage(); }
+    std::string InputCodePage() const { return m_settings.InputCodePage(); }
+    std::string OutputCodePage() const { return m_settings.OutputCodePage(); }
     virtual TSessionState GetSessionState() const { return m_sessionState; }
 
     // ---- Session profile (owning thread) ----
-    // The base part: name, host list, Id, description. An override calls the base first.
-    // SaveToXml gives the session an Id first when it has none, and keeps it.
-    virtual void LoadFromXml(const TXMLConnectionType& connection);
+    // The base part is BaseProfile's. An override calls the base first.
+    virtual void LoadFromXml(const TXMLConnectionType& connection) { m_profile.Load(connection); }
     virtual void SaveToXml(TXMLConnectionType& connection);
     // SaveToXml into a new Connection document, as file text.
     virtual std::string GetXml();
     // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
     // EXmlBindingError when it does not parse or its root is not Connection.
-    virtual void SetXml(const std::string& text);
+    virtual void SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
     // The Connection file read and LoadFromXml.
-    void LoadConnection(const std::string& fileName);
+    void LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
     // Saves the session as profile name: in an XML store the session's XML goes to its
     // location (the cached document; the store's Save writes the file); in a compound-file
     // store the connection string, its passwords protected. EOrvException "Property
     // OrvProfiles is empty!" without a store.
     virtual void SaveProfile(const std::string& name);
-    // The profile Id becomes a new GUID text without braces.
-    void NewConnectionId();
-    const std::string& ProfileId() const { return m_profileId; }
-    const std::string& Desc() const { return m_description; }
-    void SetDesc(std::string text) { m_description = std::move(text); }
+    void NewConnectionId() { m_profile.NewId(); }
+    const std::string& ProfileId() const { return m_profile.Id(); }
+    const std::string& Desc() const { return m_profile.Description(); }
+    void SetDesc(std::string text) { m_profile.SetDescription(std::move(text)); }
     // The name the current profile was loaded under; empty when none.
-    const std::string& LoadedProfileName() const { return m_loadedProfileName; }
+    const std::string& LoadedProfileName() const { return m_profile.LoadedName(); }
 
     // Texts kept for the emulator and the COM controls.
     const std::string& AutoConnect() const { return m_autoConnect; }
@@ -198,7 +173,7 @@ public:
 
     // ---- Dispatch ----
     // The base raises the notification at once (NotifyEvent).
-    virtual void PostEvent(std::uint8_t code);
+    virtual void PostEvent(std::uint8_t code) { NotifyEvent(code); }
     // Rebuilds the derived lists of the newest screen and applies the hotspots. The session
     // classes override it: screen lock, NewScreen, fill Fields, this base part, unlock.
     virtual void UpdateFields();
@@ -209,12 +184,12 @@ public:
     // With rebuild, UpdateFields; otherwise the screen counter goes up and the hotspots are
     // applied in the calling thread. Then ceScreenChanged through PostEvent.
     virtual void ScreenChanged(bool rebuild);
-    // Runs handler with this session as sender: on the main thread, waiting for it, when
-    // SynchronizeEvents is on and the caller is another thread; else directly. Never throws.
-    virtual void SyncCall(const OrvNotifyEvent& handler);
-    // As SyncCall, but queues the call without waiting. A session destroyed before the queued
-    // call runs is not called.
-    virtual void AsyncCall(const OrvNotifyEvent& handler);
+    // Runs handler with this session as sender (EventHandOff::Run). Never throws.
+    virtual void SyncCall(const OrvNotifyEvent& handler) {
+        if (handler) m_handOff.Run(handler, *this);
+    }
+    // As SyncCall, but queued (EventHandOff::Post): a session that goes first is not called.
+    virtual void AsyncCall(const OrvNotifyEvent& handler) { m_handOff.Post(handler, *this); }
 
     // ---- Keys and connection ----
     // Types a key string: runs of text into the fields from the cursor field on, tokens in
@@ -225,17 +200,19 @@ public:
     // Clears the time-out flag, the screen counter and LastErrMsg; opens nothing.
     virtual void Connect();
     // Connect of the session's TOrvSync: true when connected within timeoutMs.
-    virtual bool ConnectAndWait(int timeoutMs);
-    // Raises ceDisconnecting.
-    virtual void Disconnect();
+    virtual bool ConnectAndWait(int timeoutMs) { return m_sync->Connect(timeoutMs); }
+    virtual void Disconnect() { NotifyEvent(ceDisconnecting); }
     virtual void Refresh() {}
     // parent: a native window to embed the editor in, or null.
     virtual void ShowEditor(void* /*parent*/) {}
     // Sends the AID or key of that name; true when it was sent.
     virtual bool SendAid(const std::string& name) = 0;
-    virtual void SendAidKey(std::uint8_t number);
+    virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
-    virtual bool SystemRequest(const std::string& command);
+    virtual bool SystemRequest(const std::string& /*command*/) {
+        SendAid("SYSREQ");
+        return true;
+    }
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
@@ -247,28 +224,28 @@ public:
 
     bool Press(const std::string& name) { return SendAid(name); }
     // SendAid, then WaitForUnlock: true when the unlock came in time.
-    bool PressAndWait(const std::string& name, int timeoutMs);
+    bool PressAndWait(const std::string& name, int timeoutMs) {
+        SendAid(name);
+        return WaitForUnlock(timeoutMs);
+    }
     void TypeKeys(const std::string& text) { SendKeys(text); }
 
     // ---- Subscribers (any thread; component registration on the owning thread) ----
-    // Inserts before the first entry of lower priority. A synchronous subscription turns
+    // Order and removal follow NotificationList. A synchronous subscription turns
     // SynchronizeEvents on. subscriber, when given, and the session tell each other when they
-    // go; the subscriber's entries go with it. A thread mode other than 0 or one bit of a byte
-    // is stored as 0. Only the low seven bits of code name the notification.
+    // go; the subscriber's entries go with it.
     void AddNotification(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
                          bool synchronous, OrvNotifyMethod handler);
-    // Removes the most recent entry of that code and handler; nothing when there is none.
-    void RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler);
+    void RemoveNotification(std::uint8_t code, const OrvNotifyMethod& handler) { m_notifications.Remove(code, handler); }
     // Forgets the component in the list of subscribed components; its entries stay.
-    void RemoveSubscriber(Component& subscriber);
-    // The entries in dispatch order, dead ones left out (a copy).
-    std::vector<TOrvNotification> Notifications() const;
+    void RemoveSubscriber(Component& subscriber) { m_notifications.ForgetSubscriber(subscriber); }
+    std::vector<TOrvNotification> Notifications() const { return m_notifications.Entries(); }
 
-    bool SynchronizeEvents() const { return m_synchronizeEvents.load(); }
-    void SetSynchronizeEvents(bool value) { m_synchronizeEvents = value; }
+    bool SynchronizeEvents() const { return m_handOff.Synchronize(); }
+    void SetSynchronizeEvents(bool value) { m_handOff.SetSynchronize(value); }
     // From now on NotifyEvent does nothing; for the session's last moments.
     void DisableEvents() { m_eventsOff = true; }
-    void SetCurrentEvent(std::uint8_t code);
+    void SetCurrentEvent(std::uint8_t code) { m_currentEvent = code; }
     std::uint8_t CurrentEvent() const { return m_currentEvent.load(); }
     // ThreadId of the thread that dispatched last.
     std::uint32_t DispatchThread() const { return m_dispatchThread.load(); }
@@ -284,94 +261,88 @@ public:
     OrvNotifyEvent OnSystemUnLock;
     OrvNotifyEvent OnSendAid;
 
-    // ---- Links (owning thread) ----
-    // Binds a trace component (std::invalid_argument unless it is a component); writes the
-    // page text to it as a type-2 record when there is one, and binds the own TOrvSync too.
+    // ---- Links (owning thread; std::invalid_argument for an object that is no component) ----
+    // Also writes the page text to the trace as a type-2 record when there is one, and binds
+    // the own TOrvSync to it.
     void SetOrvTrace(IOrvTrace* trace);
-    IOrvTrace* OrvTrace() const;
-    // The hotspot set applied to each new screen (std::invalid_argument unless a component).
-    void SetOrvHotSpots(IOrvHotspots* hotspots);
-    IOrvHotspots* OrvHotSpots() const;
+    IOrvTrace* OrvTrace() const { return m_orvTrace.Get(); }
+    void SetOrvHotSpots(IOrvHotspots* hotspots) { m_hotspots.Set(hotspots); }
+    IOrvHotspots* OrvHotSpots() const { return m_hotspots.Get(); }
     TOrvSync& Sync() const { return *m_sync; }
 
     // ---- State ----
     bool GetIsLocked() const { return m_isLocked.load(); }
-    std::int32_t ScreenCounter() const { return m_screenCounter.load(); }
+    std::int32_t ScreenCounter() const { return m_history.Counter(); }
     const std::string& SessionId() const { return m_sessionId; }
     std::uint8_t LastAidKey() const { return m_lastAidKey.load(); }
     // The text of the ASP page that drives the session; set by the COM session controls.
     const std::string& PageText() const { return m_pageText; }
     // Names the session's device-name suffix pool too. Set while not connected.
-    void SetProfileId(std::string id) { m_profileId = std::move(id); }
+    void SetProfileId(std::string id) { m_profile.SetId(std::move(id)); }
     void SetPageText(std::string text) { m_pageText = std::move(text); }
-    std::int32_t ProfileLocationIndex() const { return m_profileLocation; }
-    bool ExcludeEmptyFields() const { return m_excludeEmptyFields.load(); }
-    void SetExcludeEmptyFields(bool value) { m_excludeEmptyFields = value; }
+    std::int32_t ProfileLocationIndex() const { return m_profile.Location(); }
+    bool ExcludeEmptyFields() const { return m_settings.ExcludeEmptyFields(); }
+    void SetExcludeEmptyFields(bool value) { m_settings.SetExcludeEmptyFields(value); }
 
-    // Minutes without an AID after which a keep-alive tick sets TimedOut; 0: never.
-    std::int32_t InactivityTimeout() const { return m_inactivityTimeout.load(); }
-    void SetInactivityTimeout(std::int32_t minutes) { m_inactivityTimeout = minutes; }
-    bool TimedOut() const { return m_timedOut.load(); }
-    SystemTimePoint ConnectTime() const { return m_connectTime.load(); }
-    SystemTimePoint LastActivityTime() const { return m_lastActivity.load(); }
-    void SetLastActivityTime(SystemTimePoint time) { m_lastActivity = time; }
+    // Minutes without an AID after which a keep-alive tick sets TimedOut (SessionActivity).
+    std::int32_t InactivityTimeout() const { return m_activity.InactivityTimeout(); }
+    void SetInactivityTimeout(std::int32_t minutes) { m_activity.SetInactivityTimeout(minutes); }
+    bool TimedOut() const { return m_activity.TimedOut(); }
+    SystemTimePoint ConnectTime() const { return m_activity.ConnectTime(); }
+    SystemTimePoint LastActivityTime() const { return m_activity.LastActivity(); }
+    void SetLastActivityTime(SystemTimePoint time) { m_activity.SetLastActivity(time); }
 
     // ---- Host entries (owning thread) ----
-    void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port);
-    const std::vector<TOrvHostInfo>& Hosts() const { return m_hosts; }
-    std::size_t CurrentHostIndex() const { return m_hostIndex; }
+    void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port) {
+        m_profile.AddHost(address, deviceName, port);
+    }
+    const std::vector<TOrvHostInfo>& Hosts() const { return m_profile.Hosts(); }
+    std::size_t CurrentHostIndex() const { return m_profile.CurrentHostIndex(); }
 
-    // ---- Screens and field lists (any thread) ----
-    // The lists of the screen the history index selects (the newest unless in history mode),
-    // or of the current screen info while the history is empty. Never null.
-    std::shared_ptr<THostFields> GetHostFields() const;
-    std::shared_ptr<THostFields> GetEditFields() const;
-    std::shared_ptr<THostFields> GetJoinedFields() const;
-    std::shared_ptr<THostFields> GetJoinedEditFields() const;
-    std::shared_ptr<IOrvFieldsInfo> GetScreenInfo() const;
+    // ---- Screens and field lists (any thread; the rules are ScreenHistory's) ----
+    // The lists of the screen the history index selects. Never null.
+    std::shared_ptr<THostFields> GetHostFields() const { return m_history.Selected()->Fields(); }
+    std::shared_ptr<THostFields> GetEditFields() const { return m_history.Selected()->EditFields(); }
+    std::shared_ptr<THostFields> GetJoinedFields() const { return m_history.Selected()->JoinedFields(); }
+    std::shared_ptr<THostFields> GetJoinedEditFields() const { return m_history.Selected()->JoinedEditFields(); }
+    std::shared_ptr<IOrvFieldsInfo> GetScreenInfo() const { return m_history.Selected(); }
 
     // History mode: an index above 0 shows an older screen; input is refused meanwhile.
-    // Raises std::out_of_range for an index that selects no screen (0 is always allowed).
-    void SetHistoryIndex(int index);
-    int HistoryIndex() const;
+    void SetHistoryIndex(int index) { m_history.SetIndex(index); }
+    int HistoryIndex() const { return m_history.Index(); }
     bool IsHistoryMode() const { return HistoryIndex() > 0; }
-    int HistoryCount() const;
+    int HistoryCount() const { return m_history.Count(); }
 
-    // Counts a new screen and puts new, empty lists in front of the history (dropping the
-    // newest one first when it was empty and untouched, and the oldest beyond kHistoryDepth).
-    // Returns the new lists, for the rebuild to fill (GetHostFields shows the screen the
-    // history index selects).
-    std::shared_ptr<IOrvFieldsInfo> NewScreen();
-    void ResetScreenCounter();
-    void ClearHistory();
+    // The new, empty lists of a new screen, for the rebuild to fill.
+    std::shared_ptr<IOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
+    void ResetScreenCounter() { m_history.ResetCounter(); }
+    void ClearHistory() { m_history.Clear(); }
 
-    // Fills editFields with the editable fields of fields and chains the ones that continue
-    // each other. With excludeEmptyFields other fields without text are taken out of fields.
-    // firstCellIsAttribute: the attribute mark of screen position 1 (1: the last field cannot
-    // run on into row 1).
     static void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
-                                std::uint8_t firstCellIsAttribute);
-    // Makes splitList a copy of fields with every field that runs past its row end split into
-    // parts on the following rows, then builds splitEditList from it.
-    static void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList);
-    // Fills joinedList with the fields of fields, those that continue each other joined into
-    // one, and joinedEditList with the editable joined fields.
-    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList);
+                                std::uint8_t firstCellIsAttribute) {
+        orv::BuildEditFields(fields, editFields, excludeEmptyFields, firstCellIsAttribute);
+    }
+    static void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
+        orv::SplitFields(fields, splitList, splitEditList);
+    }
+    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+        orv::JoinFields(fields, joinedList, joinedEditList);
+    }
 
-    bool IsScreenEmpty() const { return m_screenEmpty.load(); }
-    static bool IsFieldModified(const TOrvField* field);
+    bool IsScreenEmpty() const { return m_history.ScreenEmpty(); }
+    static bool IsFieldModified(const TOrvField* field) { return orv::IsFieldModified(field); }
     // A key string with an "@" that is not half of "@@" holds mnemonics, which only the
     // display sessions interpret.
     static bool HasKeyMnemonics(std::string_view text);
-    bool AnyFieldModified() const;
-    std::string GetAidString() const;
-    void SetAidString(const std::string& name);
+    bool AnyFieldModified() const { return orv::AnyFieldModified(*GetEditFields()); }
+    std::string GetAidString() const { return GetEditFields()->AidText(); }
+    void SetAidString(const std::string& name) { GetEditFields()->SetAidText(name); }
     // The AID number of GetAidString (ENTER 1 ... HELP 38), 0 for any other text.
     std::uint8_t GetAidKey() const;
 
     // The screen lock, re-entrant; the session classes rebuild under it. LockScreen and
     // UnLockScreen log at level 1 with the lock's depth.
-    bool TryLockScreen();
+    bool TryLockScreen() { return m_screenLock.try_lock(); }
     void LockScreen();
     void UnLockScreen();
     // Holds the screen lock for a scope.
@@ -390,128 +361,101 @@ public:
     // means its end); with eab two characters a cell. Read under the screen lock when it is free.
     std::string GetText(int from, int to, bool attr, bool eab);
     void SetText(int to, const std::string& text);
-    // Writes into every editable field on row that covers col: blanks from the field's start
-    // to col, then text (cut to the field).
-    void PutText(int row, int col, const std::string& text);
+    void PutText(int row, int col, const std::string& text) { orv::PutText(*GetHostFields(), row, col, text); }
 
     // Column count 0 means 80.
     static void PosToRowCol(int pos, int cols, int& col, int& row);
     static int RowColToPos(int row, int col, int cols);
 
     // ---- Waits: those of the own TOrvSync (timeouts in ms, -1 its WaitTimeout) ----
-    bool WaitForNewUnlock(int timeoutMs);
-    bool WaitForNewScreen(int timeoutMs);
+    bool WaitForNewUnlock(int timeoutMs) { return m_sync->WaitForNewUnlock(timeoutMs); }
+    bool WaitForNewScreen(int timeoutMs) { return m_sync->WaitForNewScreen(timeoutMs); }
     // Does not reset the screen event first.
-    bool WaitForScreen(int timeoutMs);
-    bool WaitForUnlock(int timeoutMs);
-    bool WaitForConnect(int timeoutMs);
-    bool WaitForDisconnect(int timeoutMs);
-    bool Wait(int timeoutMs);
-    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos);
+    bool WaitForScreen(int timeoutMs) { return m_sync->WaitForScreen(timeoutMs, false); }
+    bool WaitForUnlock(int timeoutMs) { return m_sync->WaitForUnlock(timeoutMs); }
+    bool WaitForConnect(int timeoutMs) { return m_sync->WaitForConnect(timeoutMs); }
+    bool WaitForDisconnect(int timeoutMs) { return m_sync->WaitForDisconnect(timeoutMs); }
+    bool Wait(int timeoutMs) { return m_sync->Wait(timeoutMs); }
+    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos) {
+        return m_sync->WaitFor(text, timeoutMs, waitNew, startPos);
+    }
     // The index of the first text found, -1 when none came in time.
-    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew);
+    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew) {
+        return m_sync->WaitForAny(texts, timeoutMs, waitNew);
+    }
 
-    // ---- Logging (any thread; never throws) ----
-    // To the session's own files while it has them (Debug), else to the process log.
-    void WriteLog(int level, std::string_view text);
-    // A hex dump; with ebcdic the character column is translated from the host code.
-    void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes);
-    void LogDataStr(int level, std::string_view title, bool ebcdic, std::string_view bytes);
-    void LogValues(int level, std::string_view title, std::initializer_list<LogParam> params);
-    void LogValues(int level, std::string_view title, std::span<const LogParam> params);
+    // ---- Logging (any thread; never throws): SessionLogFiles ----
+    void WriteLog(int level, std::string_view text) { m_logs.Write(level, text); }
+    void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
+        m_logs.Data(level, title, ebcdic, bytes);
+    }
+    void LogDataStr(int level, std::string_view title, bool ebcdic, std::string_view bytes) {
+        LogData(level, title, ebcdic,
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+    void LogValues(int level, std::string_view title, std::initializer_list<LogParam> params) {
+        m_logs.Values(level, title, std::span<const LogParam>(params.begin(), params.size()));
+    }
+    void LogValues(int level, std::string_view title, std::span<const LogParam> params) {
+        m_logs.Values(level, title, params);
+    }
     // Logs "Releasing SessionId:%s" at level 9 and gives the session back to its pool.
     void ReleaseToPool();
 
 protected:
     // Set first thing in the destructors of the session classes: dispatch stops at once.
-    void MarkDestroying() { m_beingDestroyed = true; }
-    bool IsBeingDestroyed() const { return m_beingDestroyed.load(); }
+    void MarkDestroying() { m_handOff.Close(); }
+    bool IsBeingDestroyed() const { return m_handOff.Closed(); }
 
     void Notification(Component& component, Operation operation) override;
 
-    void SetScreenEmpty(bool value) { m_screenEmpty = value; }
+    void SetScreenEmpty(bool value) { m_history.SetScreenEmpty(value); }
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
-    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols);
+    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) {
+        m_rows = rows;
+        m_cols = cols;
+    }
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
-    void SetCurrentHostIndex(std::size_t index);
-    std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane);
+    void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
+    std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) { return m_planes.Plane(plane); }
 
     // The session's own log files while Debug is on; null closes them.
-    void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data);
+    void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
+        m_logs.Set(std::move(text), std::move(data));
+    }
     // The folder of the own text log, empty while there is none.
-    std::string SessionLogDirectory() const;
+    std::string SessionLogDirectory() const { return m_logs.Directory(); }
 
     // Loads the store's last used profile, unless a profile is loaded already.
     virtual void LoadDefaultProfile();
     // The session type without its leading "TN" (any case): the profile type of the stores.
-    std::string ProfileType() const;
+    std::string ProfileType() const { return m_settings.ProfileType(); }
 
 private:
-    std::shared_ptr<IOrvFieldsInfo> NewestInfo() const;
-    std::shared_ptr<IOrvFieldsInfo> SelectedInfo() const;
-    bool RunHandler(const OrvNotifyEvent& handler);
-    bool RunSubscribers(std::uint8_t code);
     void Bookkeeping(std::uint8_t code);
     const OrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
-    void DropSubscriber(Component& subscriber);
-    void ApplyHotspots(const std::shared_ptr<THostFields>& fields);
-    void HandOffHotspots(const std::shared_ptr<THostFields>& fields);
-    bool ScreenLockHeldHere();
 
-    // Subscribers.
-    mutable std::mutex m_subscriptionLock;
-    std::vector<std::shared_ptr<TOrvNotification>> m_notifications;  // dispatch order
-    std::vector<Component*> m_subscribers;                            // each component once
-    int m_walks = 0;  // dispatch walks running; dead entries are erased only by a lone walk
-
-    std::atomic<bool> m_synchronizeEvents{false};
+    NotificationList m_notifications;
+    EventHandOff m_handOff;
     std::atomic<bool> m_eventsOff{false};
-    std::atomic<bool> m_beingDestroyed{false};
     std::atomic<std::uint8_t> m_currentEvent{ceNoevent};
     std::atomic<std::uint32_t> m_dispatchThread{0};
     std::atomic<bool> m_isLocked{false};
-    std::atomic<SystemTimePoint> m_connectTime;
-    std::atomic<SystemTimePoint> m_lastActivity;
-    std::atomic<std::int32_t> m_inactivityTimeout{0};
-    std::atomic<bool> m_timedOut{false};
-    std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);  // queued calls check it
+    SessionActivity m_activity;
 
-    // Screens.
-    mutable RecursiveLock m_historyLock;
+    ScreenHistory m_history;
     RecursiveLock m_screenLock;
-    std::deque<std::shared_ptr<IOrvFieldsInfo>> m_history;  // newest first
-    std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
-    int m_historyIndex = 0;
-    std::atomic<std::int32_t> m_screenCounter{0};
-    std::atomic<bool> m_screenEmpty{false};
-    std::mutex m_deferLock;
-    std::shared_ptr<THostFields> m_deferredHotspots;  // a screen whose hotspots wait for the unlock
-    std::array<std::array<std::uint8_t, kScreenCells>, 3> m_planes{};
+    HotspotHandOff m_hotspots;
+    ScreenPlanes m_planes;
 
-    // Settings.
-    std::vector<TOrvHostInfo> m_hosts{TOrvHostInfo{}};
-    std::size_t m_hostIndex = 0;
-    std::string m_subKey;
-    std::string m_sessionType = "TN5250";
-    std::string m_codePage;
-    std::string m_inputCodePage;
-    std::string m_outputCodePage;
-    std::int32_t m_ftBufferSize = 8192;
-    OrvFtHandler m_ftHandler;
-    mutable std::mutex m_errorLock;
-    std::string m_lastErrMsg;
-    std::atomic<bool> m_excludeEmptyFields{false};
+    BaseProfile m_profile;
+    SessionSettings m_settings;
     std::atomic<std::uint8_t> m_lastAidKey{0};
     TSessionState m_sessionState = ssNoSession;
     std::int32_t m_cols = 0;
     std::int32_t m_rows = 0;
-    std::string m_connectionName;
     std::string m_connectionString;
-    std::int32_t m_profileLocation = -1;
-    std::string m_loadedProfileName;
-    std::string m_profileId;
-    std::string m_description;
     std::string m_autoConnect = "0";
     std::string m_hotSpotList;
     std::string m_screenStyle;
@@ -520,16 +464,9 @@ private:
     std::string m_pageText;
     std::string m_sessionId;
 
-    // Links.
-    ComponentLink<Component> m_orvProfiles;
-    InterfaceLink<IOrvHotspots> m_orvHotSpots;
     InterfaceLink<IOrvTrace> m_orvTrace;
     std::unique_ptr<TOrvSync> m_sync;
-
-    // Own log files.
-    mutable std::mutex m_logLock;
-    std::unique_ptr<CFechaLogg> m_textLog;
-    std::unique_ptr<CFechaLogg> m_dataLog;
+    SessionLogFiles m_logs;
 };
 
 template <class T, class... Args>

@@ -1,0 +1,162 @@
+#include "engine/fields/FieldLists.h"
+
+#include "engine/fields/HostBasicField.h"
+#include "engine/fields/OrvHotSpotField.h"
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace orv {
+
+namespace {
+
+int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
+
+// Joined fields keep the session field classes; anything else joins as a plain field.
+OrvFieldClass JoinClassOf(const TOrvField& field) {
+    // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
+    static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
+    const std::type_info& type = typeid(field);
+    if (type == typeid(THostBasicField) || type == typeid(TOrvHotSpotField)) return FieldClassOf<TOrvField>;
+    return field.FieldClass();
+}
+
+std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
+    return pos >= text.size() ? std::string() : text.substr(pos, count);
+}
+
+}  // namespace
+
+void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
+                     std::uint8_t firstCellIsAttribute) {
+    editFields.SetCols(fields.Cols());
+    editFields.SetRows(fields.Rows());
+    editFields.SetAidText(fields.AidText());
+    const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
+    std::vector<FieldPtr> editable;
+    for (const auto& field : fields.Snapshot()) {
+        if (isEditable(*field)) editable.push_back(field);
+    }
+    if (excludeEmptyFields) {
+        fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
+    }
+    editFields.InsertRange(0, std::move(editable));
+    editFields.SetCursorPos(fields.CursorPos());
+
+    const auto edit = editFields.Snapshot();
+    int group = -1;
+    for (std::size_t i = 0; i < edit.size(); ++i) {
+        // Links left by an earlier list the field was in would point into the wrong list.
+        edit[i]->SetPreviousPart(-1);
+        edit[i]->SetNextPart(-1);
+        if (i > 0 && edit[i]->GetPos() == EndPos(*edit[i - 1])) {
+            edit[i - 1]->SetNextPart(static_cast<std::int32_t>(i));
+            edit[i]->SetPreviousPart(static_cast<std::int32_t>(i - 1));
+        } else {
+            ++group;
+        }
+        edit[i]->SetGroup(group);
+    }
+
+    // Without an attribute in position 1 the last field may run on from the screen's end into row 1.
+    if (firstCellIsAttribute == 1 || group < 1 || edit.size() < 2 || edit.front()->GetPos() != 1) return;
+    const auto& last = *edit.back();
+    if (EndPos(last) <= editFields.Rows() * editFields.Cols()) return;
+    const std::int32_t lastGroup = last.Group();
+    const auto lastIndex = static_cast<std::int32_t>(edit.size() - 1);
+    edit.back()->SetNextPart(0);
+    edit.front()->SetPreviousPart(lastIndex);
+    // The first group (the first field and the fields that continue it) joins the last one.
+    for (std::int32_t i = 0; i >= 0 && i < lastIndex;) {
+        edit[static_cast<std::size_t>(i)]->SetGroup(lastGroup);
+        const std::int32_t next = edit[static_cast<std::size_t>(i)]->NextPart();
+        if (next <= i) break;
+        i = next;
+    }
+    for (const auto& field : edit) field->SetGroup(field->Group() - 1);
+}
+
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+    joinedList.Clear();
+    joinedEditList.RemoveAll();
+    const int cols = fields.Cols();
+    const int rows = fields.Rows();
+    const auto all = fields.Snapshot();
+    std::vector<FieldPtr> joinedFields;
+    std::vector<FieldPtr> joinedEditFields;
+    joinedFields.reserve(all.size());
+    TOrvField* joined = nullptr;
+    int previousEnd = -1;
+    for (const auto& field : all) {
+        const int pos = field->GetPos();
+        if (joined && pos == previousEnd) {
+            joined->AddPart(field);
+            joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
+        } else {
+            FieldPtr made = JoinClassOf(*field)(cols, rows);
+            joined = made.get();
+            joined->Assign(*field);
+            joined->AddPart(field);
+            if (joined->GetEditable()) joinedEditFields.push_back(made);
+            joinedFields.push_back(std::move(made));
+        }
+        previousEnd = pos + field->Len();
+    }
+    joinedList.AddRange(std::move(joinedFields));
+    joinedEditList.AddRange(std::move(joinedEditFields));
+    joinedList.SetCursorPos(fields.CursorPos());
+    joinedList.SetCols(cols);
+    joinedList.SetRows(rows);
+    const std::string aid = fields.AidText();
+    joinedList.SetAidText(aid);
+    joinedEditList.SetAidText(aid);
+}
+
+void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
+    splitList.Clear();
+    splitEditList.RemoveAll();
+    splitList.CopyFrom(&fields);
+    if (splitList.Count() == 0) return;
+    const OrvFieldClass fieldClass = splitList.Items(0)->FieldClass();
+    const int cols = splitList.Cols();
+    const int rows = splitList.Rows();
+    for (int i = 0; i < splitList.Count(); ++i) {
+        FieldPtr field = splitList.Items(i);
+        // A field that does not start on the screen cannot be laid over its rows.
+        while (field->Col() >= 1 && field->Col() <= cols && field->Col() + field->Len() - 1 > cols) {
+            const std::string text = field->GetData();
+            const int keep = cols - field->Col() + 1;
+            auto part = fieldClass(cols, rows);
+            part->Assign(*field);
+            part->SetRow(static_cast<std::int16_t>(field->Row() >= rows ? 1 : field->Row() + 1));
+            part->SetCol(1);
+            part->SetLen(static_cast<std::int16_t>(field->Col() + field->Len() - cols - 1));
+            field->SetLen(static_cast<std::int16_t>(keep));
+            field->PutData(SafeSubstr(text, 0, static_cast<std::size_t>(keep)));
+            part->PutData(SafeSubstr(text, static_cast<std::size_t>(keep), std::string::npos));
+            splitList.Insert(++i, part);
+            field = part;
+        }
+    }
+    BuildEditFields(splitList, splitEditList, false, 1);
+}
+
+void PutText(const THostFields& fields, int row, int col, const std::string& text) {
+    for (const auto& field : fields.Snapshot()) {
+        if (!field->GetEditable() || field->Row() != row) continue;
+        if (col < field->Col() || col > field->Col() + field->Len() - 1) continue;
+        field->SetData(std::string(static_cast<std::size_t>(col - field->Col()), ' ') + text);
+    }
+}
+
+bool IsFieldModified(const TOrvField* field) { return field && (field->Template() & 0x80) != 0; }
+
+bool AnyFieldModified(const THostFields& fields) {
+    const auto list = fields.Snapshot();
+    return std::any_of(list.begin(), list.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); });
+}
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#include "engine/log/SessionLogFiles.h"
+
+#include "engine/log/OrvIntfLogg.h"
+
+namespace orv {
+
+void SessionLogFiles::Set(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
+    std::scoped_lock lock(m_lock);
+    m_text = std::move(text);
+    m_data = std::move(data);
+}
+
+std::string SessionLogFiles::Directory() const {
+    std::scoped_lock lock(m_lock);
+    return m_text ? m_text->Directory() : std::string();
+}
+
+void SessionLogFiles::Write(int level, std::string_view text) {
+    std::scoped_lock lock(m_lock);
+    if (m_text) {
+        m_text->LogTime(level, text);
+    } else {
+        LogText(level, text);
+    }
+}
+
+void SessionLogFiles::Data(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
+    std::scoped_lock lock(m_lock);
+    if (m_data) {
+        m_data->WriteDump(level, title, ebcdic, bytes);
+    } else {
+        LogDataDump(level, title, bytes, ebcdic);
+    }
+}
+
+void SessionLogFiles::Values(int level, std::string_view title, std::span<const LogParam> params) {
+    std::scoped_lock lock(m_lock);
+    if (m_text) {
+        LogParams(*m_text, level, title, params);
+    } else {
+        LogParams(level, title, params);
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+#include "engine/session/ScreenHistory.h"
+
+#include "engine/fields/FieldLists.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orv {
+
+std::shared_ptr<IOrvFieldsInfo> ScreenHistory::NewestLocked() const {
+    if (m_screens.empty()) return m_current;
+    return m_screens.front();
+}
+
+std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Newest() const {
+    std::scoped_lock lock(m_lock);
+    return NewestLocked();
+}
+
+std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Selected() const {
+    std::scoped_lock lock(m_lock);
+    if (m_screens.empty()) return m_current;
+    return m_screens[std::min(static_cast<std::size_t>(m_index), m_screens.size() - 1)];
+}
+
+std::shared_ptr<IOrvFieldsInfo> ScreenHistory::SelectNewest() {
+    std::scoped_lock lock(m_lock);
+    m_index = 0;
+    return NewestLocked();
+}
+
+void ScreenHistory::SetIndex(int index) {
+    std::scoped_lock lock(m_lock);
+    if (index != 0 && (index < 0 || static_cast<std::size_t>(index) >= m_screens.size())) {
+        throw std::out_of_range("history index");
+    }
+    m_index = index;
+}
+
+int ScreenHistory::Index() const {
+    std::scoped_lock lock(m_lock);
+    return m_index;
+}
+
+int ScreenHistory::Count() const {
+    std::scoped_lock lock(m_lock);
+    return static_cast<int>(m_screens.size());
+}
+
+std::shared_ptr<IOrvFieldsInfo> ScreenHistory::NewScreen() {
+    std::scoped_lock lock(m_lock);
+    const std::int32_t counter = ++m_counter;
+    // An empty screen nobody typed into is replaced rather than kept.
+    if (m_screenEmpty && !m_screens.empty() && !AnyFieldModified(*m_screens.front()->EditFields())) {
+        m_screens.pop_front();
+    }
+    auto info = TOrvFieldsInfo::Create();
+    m_screens.push_front(info);
+    while (m_screens.size() > static_cast<std::size_t>(kDepth)) m_screens.pop_back();
+    info->Fields()->SetScreenNumber(counter);
+    return info;
+}
+
+void ScreenHistory::ResetCounter() {
+    m_counter = 0;
+    Newest()->Fields()->SetScreenNumber(0);
+}
+
+void ScreenHistory::Clear() {
+    std::scoped_lock lock(m_lock);
+    m_screens.clear();
+    m_index = 0;
+    m_current->Clear();
+}
+
+}  // namespace orv

@@ -1,0 +1,62 @@
+#pragma once
+// The screens a session keeps: the newest kDepth screens' field lists, newest first, the index
+// of the one shown (above 0: history mode), the screen counter and the screen-empty mark of
+// the newest rebuild. While no screen is kept, a current screen info with empty lists stands
+// in, so readers always get lists.
+//
+// Threads: any thread. The screen list and index are read and changed under one short lock;
+// the lists' contents are guarded by the lists' own locks (HostFields.h).
+#include "engine/fields/OrvFieldsInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace orv {
+
+class ScreenHistory final {
+public:
+    static constexpr int kDepth = 3;  // screens kept
+
+    // The screen the index selects, or the newest one; never null.
+    std::shared_ptr<IOrvFieldsInfo> Selected() const;
+    std::shared_ptr<IOrvFieldsInfo> Newest() const;
+    // Leaves history mode; returns the newest screen, for a rebuild to finish.
+    std::shared_ptr<IOrvFieldsInfo> SelectNewest();
+
+    // Raises std::out_of_range for an index that selects no screen (0 is always allowed).
+    void SetIndex(int index);
+    int Index() const;
+    int Count() const;
+
+    // Counts a new screen and puts new, empty lists in front (dropping the newest screen first
+    // when it was marked empty and nobody modified a field of it, and the oldest beyond
+    // kDepth). The new lists carry the screen number; the rebuild fills them.
+    std::shared_ptr<IOrvFieldsInfo> NewScreen();
+
+    std::int32_t Counter() const { return m_counter.load(); }
+    // A screen that changed in place, without new lists.
+    void CountScreen() { ++m_counter; }
+    // The counter and the newest screen's number become 0.
+    void ResetCounter();
+    // Drops every screen and empties the current screen info; the index becomes 0.
+    void Clear();
+
+    // Set by each rebuild: the new screen holds no data.
+    bool ScreenEmpty() const { return m_screenEmpty.load(); }
+    void SetScreenEmpty(bool value) { m_screenEmpty = value; }
+
+private:
+    std::shared_ptr<IOrvFieldsInfo> NewestLocked() const;
+
+    mutable std::mutex m_lock;
+    std::deque<std::shared_ptr<IOrvFieldsInfo>> m_screens;  // newest first
+    const std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
+    int m_index = 0;
+    std::atomic<std::int32_t> m_counter{0};
+    std::atomic<bool> m_screenEmpty{false};
+};
+
+}  // namespace orv

@@ -1,0 +1,149 @@
+// The subscriber list on its own: dispatch order, which entry a removal takes, and entries
+// that go while walks run over the list, also walks nested in a handler.
+#include "engine/session/NotificationList.h"
+
+#include "tests/support/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+using test::CallLog;
+using test::Recorder;
+using test::SessionTest;
+using Strings = std::vector<std::string>;
+
+// The fixture's session is only the sender handed to the handlers.
+class NotificationListTest : public SessionTest {
+protected:
+    Recorder& Subscribe(const std::string& name, std::uint8_t code, std::int32_t priority) {
+        m_recorders.push_back(std::make_unique<Recorder>(name, m_log));
+        Recorder& recorder = *m_recorders.back();
+        m_list.Add(&recorder, code, 0, priority, false, recorder.Method());
+        return recorder;
+    }
+    bool Dispatch(std::uint8_t code) { return m_list.Dispatch(code, *m_session, m_handOff); }
+    std::vector<std::int32_t> Priorities() const {
+        std::vector<std::int32_t> priorities;
+        for (const auto& entry : m_list.Entries()) priorities.push_back(entry.Priority);
+        return priorities;
+    }
+
+    CallLog m_log;
+    std::vector<std::unique_ptr<Recorder>> m_recorders;
+    NotificationList m_list;
+    EventHandOff m_handOff;
+};
+
+TEST_F(NotificationListTest, HigherPrioritiesFirstThenOrderOfSubscription) {
+    struct Entry {
+        const char* name;
+        std::uint8_t code;
+        std::int32_t priority;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        Strings ran;  // dispatching ceScreenChanged
+    };
+    const Case cases[] = {
+        {"priority, then subscription", {{"a", 4, 10}, {"b", 4, 50}, {"c", 4, 10}}, {"b", "a", "c"}},
+        {"below zero", {{"a", 4, -5}, {"b", 4, 0}, {"c", 4, 5}}, {"c", "b", "a"}},
+        {"other codes passed over", {{"a", 4, 0}, {"b", 5, 100}, {"c", 4, 0}, {"d", 6, -1}}, {"a", "c"}},
+        {"the high bit of a code", {{"a", 0x80 | 4, 0}, {"b", 0x80 | 5, 0}}, {"a"}},
+        {"no entry of the code", {{"a", 5, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list.Clear();
+        for (const auto& e : c.entries) Subscribe(e.name, e.code, e.priority);
+        EXPECT_TRUE(Dispatch(0x80 | ceScreenChanged));
+        EXPECT_EQ(c.ran, m_log.Take());
+    }
+}
+
+TEST_F(NotificationListTest, RemovalTakesTheLastMatchInDispatchOrder) {
+    Recorder& x = Subscribe("x", ceScreenChanged, 50);
+    m_list.Add(&x, ceScreenChanged, 0, 10, false, x.Method());
+    Subscribe("y", ceScreenChanged, 20);
+    m_list.Remove(ceKbdLocked, x.Method());  // another code: nothing
+    EXPECT_EQ((std::vector<std::int32_t>{50, 20, 10}), Priorities());
+    m_list.Remove(0x80 | ceScreenChanged, x.Method());
+    EXPECT_EQ((std::vector<std::int32_t>{50, 20}), Priorities());
+    m_list.Remove(ceScreenChanged, x.Method());
+    m_list.Remove(ceScreenChanged, x.Method());  // none left: nothing
+    EXPECT_EQ((std::vector<std::int32_t>{20}), Priorities());
+    Dispatch(ceScreenChanged);
+    EXPECT_EQ((Strings{"y"}), m_log.Take());
+}
+
+TEST_F(NotificationListTest, EntriesRemovedUnderNestedWalksNeitherRunNorComeBack) {
+    Recorder& a = Subscribe("a", ceScreenChanged, 0);
+    Recorder& b = Subscribe("b", ceScreenChanged, 0);
+    Recorder& c = Subscribe("c", ceScreenChanged, 0);
+    int aCalls = 0;
+    int bCalls = 0;
+    a.action = [&](TOrvComApi&) {
+        if (++aCalls > 1) return;
+        m_list.Remove(ceScreenChanged, a.Method());  // the entry the outer walk stands on
+        Dispatch(ceScreenChanged);                   // a walk inside the walk passes it
+    };
+    b.action = [&](TOrvComApi&) {
+        if (++bCalls == 1) m_list.Remove(ceScreenChanged, c.Method());
+    };
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"a", "b", "b"}), m_log.Take());
+    EXPECT_EQ(1u, m_list.Entries().size());
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"b"}), m_log.Take());
+}
+
+TEST_F(NotificationListTest, ASubscriberThatGoesTakesItsEntriesAlsoDuringAWalk) {
+    Recorder& a = Subscribe("a", ceScreenChanged, 0);
+    Recorder& b = Subscribe("b", ceScreenChanged, 0);
+    m_list.Add(&b, ceKbdLocked, 0, 0, false, b.Method());
+    Recorder& c = Subscribe("c", ceScreenChanged, 0);
+    EXPECT_EQ((std::vector<Component*>{&a, &b, &c}), m_list.Subscribers());
+
+    // Forgetting a subscriber leaves its entries.
+    m_list.ForgetSubscriber(c);
+    EXPECT_EQ((std::vector<Component*>{&a, &b}), m_list.Subscribers());
+    EXPECT_EQ(4u, m_list.Entries().size());
+
+    a.action = [&](TOrvComApi&) { m_list.DropSubscriber(b); };
+    Dispatch(ceScreenChanged);
+    EXPECT_EQ((Strings{"a", "c"}), m_log.Take());
+    EXPECT_EQ((std::vector<Component*>{&a}), m_list.Subscribers());
+    for (const auto& entry : m_list.Entries()) EXPECT_NE(&b, entry.Subscriber);
+    Dispatch(ceKbdLocked);
+    EXPECT_TRUE(m_log.Take().empty());
+
+    a.action = nullptr;
+    m_list.DropSubscriber(a);  // no walk runs
+    EXPECT_EQ(1u, m_list.Entries().size());
+}
+
+TEST_F(NotificationListTest, AWalkEndsWhenTheListIsEmptiedUnderIt) {
+    Recorder& a = Subscribe("a", ceScreenChanged, 0);
+    Subscribe("b", ceScreenChanged, 0);
+    a.action = [&](TOrvComApi&) { m_list.Clear(); };
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"a"}), m_log.Take());
+    EXPECT_TRUE(m_list.Entries().empty());
+}
+
+TEST_F(NotificationListTest, AThrowingHandlerEndsTheWalk) {
+    Recorder& a = Subscribe("a", ceScreenChanged, 0);
+    Subscribe("b", ceScreenChanged, 0);
+    a.action = [](TOrvComApi&) { throw std::runtime_error("handler"); };
+    EXPECT_FALSE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"a"}), m_log.Take());
+}
+
+}  // namespace
+}  // namespace orv
