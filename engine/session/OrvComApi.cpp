@@ -1,6 +1,6 @@
 #include "engine/session/OrvComApi.h"
 
-#include "engine/session/KeyTyper.h"
+#include "engine/session/BraceKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 #include "engine/base/Variant.h"
@@ -15,7 +15,6 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <typeinfo>
 #include <utility>
@@ -23,38 +22,6 @@
 namespace orv {
 
 namespace {
-
-// AID names by number; numbers without a name give an empty text.
-constexpr std::array<std::string_view, 39> kAidNames = {
-    "",     "ENTER", "CLEAR", "ATTN", "SYSREQ", "PF1",  "PF2",  "PF3",  "PF4",  "PF5",   "PF6",  "PF7",  "PF8",
-    "PF9",  "PF10",  "PF11",  "PF12", "PF13",   "PF14", "PF15", "PF16", "PF17", "PF18",  "PF19", "PF20", "PF21",
-    "PF22", "PF23",  "PF24",  "PA1",  "PA2",    "PA3",  "",     "PGUP", "PGDOWN", "",    "",     "PRINT", "HELP"};
-
-std::string_view AidName(std::uint8_t number) { return number < kAidNames.size() ? kAidNames[number] : ""; }
-
-std::uint8_t AidNumber(std::string_view name) {
-    if (name.empty()) return 0;
-    for (std::size_t i = 0; i < kAidNames.size(); ++i) {
-        if (!kAidNames[i].empty() && EqualsIgnoringCase(kAidNames[i], name)) return static_cast<std::uint8_t>(i);
-    }
-    return 0;
-}
-
-// Key strings of the session base: brace tokens, text typed from the cursor field's start.
-constexpr KeyPolicy kBraceKeys{
-    .syntax = KeySyntax::Braces,
-    .typing = KeyTyping::FromFieldStart,
-    .cursorRange = CursorRange::HalfOpen,
-    .cursorError = CursorError::Parameter,
-    .aidOf = [](std::string_view name) -> std::optional<std::uint8_t> {
-        if (const std::uint8_t number = AidNumber(name); number != 0) return number;
-        return std::nullopt;
-    },
-    .alt = AltPrefix::DirectlyBefore,  // no "@A" in this syntax
-    .tabsNeedCursorField = true,
-    .backTabMovesCursor = true,
-    .backTabQuietWithoutFields = false,
-};
 
 // The class name of a session, without namespaces.
 std::string ClassNameOf(const std::type_info& type) {
@@ -287,7 +254,7 @@ void TOrvComApi::ScreenChanged(bool rebuild) {
     PostEvent(ceScreenChanged);
 }
 
-std::uint8_t TOrvComApi::GetAidKey() const { return AidNumber(GetAidString()); }
+std::uint8_t TOrvComApi::GetAidKey() const { return BaseAidNumber(GetAidString()); }
 
 // ---- Screen lock and text ----
 
@@ -356,12 +323,12 @@ void TOrvComApi::SetAidKey(std::uint8_t number) {
     if (IsHistoryMode()) throw EOrvException(GetMessageText(OrvMessage::HistoryModeInput));
     if (GetIsLocked()) m_sync->WaitForUnlock(kAidUnlockWaitMs);
     m_lastAidKey = number;
-    SetAidString(std::string(AidName(number)));
+    SetAidString(std::string(BaseAidName(number)));
 }
 
 void TOrvComApi::SendKeys(const std::string& text) {
     if (HasKeyMnemonics(text)) return;
-    KeyTyper typer(kBraceKeys, GetHostFields(), GetEditFields());
+    KeyTyper typer(BraceKeyPolicy(), GetHostFields(), GetEditFields());
     for (const KeyItem& item : SplitKeys(text, KeySyntax::Braces)) {
         // Every token starts with no AID recorded, after the wait for a locked keyboard;
         // history mode refuses it here.
