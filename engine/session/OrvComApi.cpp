@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -328,12 +329,20 @@ void TOrvComApi::SetAidKey(std::uint8_t number) {
 
 void TOrvComApi::SendKeys(const std::string& text) {
     if (HasKeyMnemonics(text)) return;
-    KeyTyper typer(BraceKeyPolicy(), GetHostFields(), GetEditFields());
+    std::optional<KeyTyper> typer;
     for (const KeyItem& item : SplitKeys(text, KeySyntax::Braces)) {
         // Every token starts with no AID recorded, after the wait for a locked keyboard;
-        // history mode refuses it here.
+        // history mode refuses it here. The wait runs outside the screen lock, which the
+        // rebuild that frees the keyboard needs.
         if (item.kind == KeyItem::Kind::Key) SetAidKey(0);
-        if (const auto aid = typer.Apply(item)) {
+        std::optional<std::uint8_t> aid;
+        {
+            // One snapshot for the pass, taken while no rebuild is half done.
+            ScreenLockGuard lock(*this);
+            if (!typer) typer.emplace(BraceKeyPolicy(), GetHostFields(), GetEditFields());
+            aid = typer->Apply(item);
+        }
+        if (aid) {
             SetAidKey(*aid);
             return;
         }

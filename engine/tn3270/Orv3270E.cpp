@@ -1,5 +1,6 @@
 #include "engine/tn3270/Orv3270E.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/profiles/ConnectionProfile.h"
@@ -414,10 +415,7 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
         return;
     }
     const bool sends = info && info->Aid.has_value();
-    if (sends) {
-        SetAidString(std::string(info->Name));
-        stream->SetAid(*info->Aid);
-    }
+    if (sends) SetAidString(std::string(info->Name));
     NotifyEvent(ceSendAid);
     if (OnSendAid) OnSendAid(*this);
     {
@@ -433,7 +431,12 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
             display.SetFieldMDT(field->GetPos() - 1, true);
             field->SetModified(false);
         }
-        if (sends) stream->SendInput();
+        // The AID is stored and read back in one hold of the stream lock: a host Write that
+        // frees the keyboard meanwhile resets the stream's AID.
+        if (sends) {
+            stream->SetAid(*info->Aid);
+            stream->SendInput();
+        }
     }
     if (!sends) {
         NotifyEvent(ceKbdUnLocked);
@@ -470,8 +473,13 @@ void TOrv3270E::RunKeys(const std::string& text) {
         TOrvTelnet::SendKeys(text);
         return;
     }
-    KeyTyper typer(kMnemonicKeys, GetHostFields(), GetEditFields());
-    if (const auto aid = typer.Type(text)) SetAidKey(*aid);
+    std::optional<std::uint8_t> aid;
+    {
+        // The lists of one screen, never those of a rebuild half done.
+        ScreenLockGuard lock(*this);
+        aid = KeyTyper(kMnemonicKeys, GetHostFields(), GetEditFields()).Type(text);
+    }
+    if (aid) SetAidKey(*aid);
 }
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "automation/OrvSync.h"
@@ -573,8 +574,13 @@ void TOrv5250::InterpretKeys(const std::string& keys) {
         TOrvComApi::SendKeys(keys);
         return;
     }
-    KeyTyper typer(kMnemonicKeys, GetHostFields(), GetEditFields());
-    if (const auto aid = typer.Type(keys)) SetAidKey(*aid);
+    std::optional<std::uint8_t> aid;
+    {
+        // The lists of one screen, never those of a rebuild half done.
+        ScreenLockGuard lock(*this);
+        aid = KeyTyper(kMnemonicKeys, GetHostFields(), GetEditFields()).Type(keys);
+    }
+    if (aid) SetAidKey(*aid);
 }
 
 bool TOrv5250::SendAid(const std::string& name) {

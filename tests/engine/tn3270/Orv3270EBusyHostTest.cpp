@@ -1,0 +1,128 @@
+// The 3270 session against a host that keeps writing while the user types: every Enter
+// reaches the host as Enter with its typed field, and no key string fails on a screen change.
+#include "engine/tn3270/Orv3270E.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/OrvExceptions.h"
+#include "engine/tn3270/Orv3270Stream.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TelnetTestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::NotificationLog;
+
+constexpr std::uint8_t kEraseWrite = 0xF5;
+constexpr std::uint8_t kWrite = 0xF1;
+constexpr std::uint8_t kWccRestore = 0xC2;  // keyboard restore
+constexpr std::uint8_t kAidEnter = 0x7D;
+
+// A form of `inputs` rows: a protected label, then an input field of 10 cells, the cursor in
+// the first input field. `mark` varies the label so each screen differs.
+std::vector<std::uint8_t> FormScreen(std::uint8_t command, int inputs, int mark) {
+    std::vector<std::uint8_t> record = {command, kWccRestore};
+    for (int row = 0; row < inputs; ++row) {
+        record.push_back(0x11);  // SBA
+        TOrv3270stream::AppendAddress(record, row * 80);
+        record.insert(record.end(), {0x1D, 0x60, static_cast<std::uint8_t>(0xC1 + (row + mark) % 9), 0x7A});  // "A:"
+        record.insert(record.end(), {0x1D, 0x40});
+        record.insert(record.end(), 10, 0x00);
+        record.insert(record.end(), {0x1D, 0x60});
+    }
+    record.push_back(0x11);
+    TOrv3270stream::AppendAddress(record, 4);
+    record.push_back(0x13);  // IC
+    return record;
+}
+
+class BusyHost3270Test : public MainThreadTest {
+protected:
+    void SetUp() override {
+        MainThreadTest::SetUp();
+        ASSERT_NE(0, host.Port());
+        session = TOrvComApi::Make<TOrv3270E>();
+        log = std::make_unique<NotificationLog>(*session, false);
+        session->SetHost("127.0.0.1");
+        session->SetPort(host.Port());
+        session->Connect();
+        ASSERT_TRUE(host.WaitForClient(10000));
+        ASSERT_TRUE(host.SendRecord(FormScreen(kEraseWrite, 4, 0)));
+        ASSERT_TRUE(log->WaitFor(ceSessionConnected)) << session->LastErrMsg();
+        ASSERT_TRUE(session->WaitForScreen(10000));
+        ASSERT_EQ(4, session->GetEditFields()->Count());
+    }
+    void TearDown() override {
+        if (session) session->Disconnect();
+        session.reset();
+        log.reset();
+        MainThreadTest::TearDown();
+    }
+
+    InProcessHost host;
+    std::unique_ptr<TOrv3270E> session;
+    std::unique_ptr<NotificationLog> log;
+};
+
+TEST_F(BusyHost3270Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField) {
+    constexpr int kEnters = 150;
+    std::atomic<bool> writing{true};
+    // Writes that keep the screen and free the keyboard, every millisecond or so.
+    std::jthread writer([&] {
+        const std::vector<std::uint8_t> restore = {kWrite, kWccRestore};
+        while (writing) {
+            if (!host.SendRecord(restore)) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    // However the loop ends, the writer stops before the host goes.
+    struct StopWriter {
+        std::atomic<bool>& writing;
+        ~StopWriter() { writing = false; }
+    } stop{writing};
+    for (int i = 0; i < kEnters; ++i) {
+        session->SendKeys("X{ENTER}");
+        const auto record = host.NextRecord(10000);
+        ASSERT_TRUE(record.has_value()) << "Enter " << i << " never reached the host";
+        ASSERT_FALSE(record->empty());
+        EXPECT_EQ(kAidEnter, (*record)[0]) << "Enter " << i << " went out with another AID";
+        EXPECT_GE(record->size(), 6u) << "Enter " << i << " went out without its field";
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(BusyHost3270Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) {
+    constexpr int kStrings = 100;
+    std::atomic<bool> writing{true};
+    // Whole new screens, each one a little different, as fast as the session takes them.
+    std::jthread writer([&] {
+        for (int mark = 1; writing; ++mark) {
+            if (!host.SendRecord(FormScreen(kEraseWrite, 4, mark))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    struct StopWriter {
+        std::atomic<bool>& writing;
+        ~StopWriter() { writing = false; }
+    } stop{writing};
+    for (int i = 0; i < kStrings; ++i) {
+        ASSERT_NO_THROW(session->SendKeys(i % 2 ? "ab@Tcd@E" : "ab{TAB}cd{ENTER}")) << "key string " << i;
+        const auto record = host.NextRecord(10000);
+        ASSERT_TRUE(record.has_value()) << "key string " << i << " sent nothing";
+        ASSERT_FALSE(record->empty());
+        EXPECT_EQ(kAidEnter, (*record)[0]) << "key string " << i << " went out with another AID";
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace orv
