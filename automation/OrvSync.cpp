@@ -290,6 +290,7 @@ void TOrvSync::DoConnect(TOrvComApi& sender) {
     m_snapshot = sender.ScreenCounter();
     m_disconnected.Reset();
     m_sessionState.Reset();
+    m_connectFailed.Reset();
     m_connected.Set();
 }
 
@@ -298,7 +299,10 @@ void TOrvSync::DoConnectFail(TOrvComApi& sender) {
     m_unlocked.Set();
     m_disconnected.Set();
     m_connected.Reset();
+    m_connectFailed.Set();
 }
+
+void TOrvSync::ConnectStarting() { m_connectFailed.Reset(); }
 
 void TOrvSync::DoDisconnect(TOrvComApi& sender) {
     sender.WriteLog(kLogWaits, "OnDisconnect");
@@ -365,7 +369,8 @@ bool TOrvSync::WaitForConnect(int timeoutMs) {
         frame.SetResult(true);
         return true;
     }
-    if (WaitEvents({&m_connected}, frame.Remaining()) != Outcome::Signalled) return false;
+    // A refused connection, certificate or handshake ends the wait at once.
+    if (WaitEvents({&m_connected, &m_connectFailed}, frame.Remaining()) != Outcome::Signalled) return false;
     frame.SetResult(session->IsConnected());
     if (!frame.Result()) return false;
     // The first sign of life after connecting; its absence does not undo the connection.

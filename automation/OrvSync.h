@@ -88,6 +88,8 @@ public:
     bool SendKeys(std::string_view keys);
     // The session's Connect, then WaitForConnect.
     bool Connect(int timeoutMs);
+    // A connect begins: a failure of an earlier one no longer ends WaitForConnect.
+    void ConnectStarting();
     // The session's Disconnect when it is connected, then WaitForDisconnect.
     bool Disconnect(int timeoutMs);
     // Ends the waits that run now, with their results as they stand.
@@ -124,6 +126,7 @@ private:
     InterfaceLink<IOrvTrace> m_orvTrace;
 
     Event m_connected{ResetMode::Manual};
+    Event m_connectFailed{ResetMode::Manual};  // the last connect failed; reset as the next begins
     Event m_unlocked{ResetMode::Manual};
     Event m_screen{ResetMode::Manual};
     Event m_sessionState{ResetMode::Manual};

@@ -352,6 +352,7 @@ void TOrvComApi::SendKeys(const std::string& text) {
 bool TOrvComApi::HasKeyMnemonics(std::string_view text) { return FindMnemonic(text) != std::string_view::npos; }
 
 void TOrvComApi::Connect() {
+    m_sync->ConnectStarting();
     m_activity.ClearTimedOut();
     ResetScreenCounter();
     SetLastErrMsg({});
