@@ -22,13 +22,8 @@ namespace orv {
 
 namespace {
 
-
 constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
-
-constexpr std::uint8_t kNop = 241;  // NOP: no operation
-constexpr std::uint8_t kIp = 244;   // IP: interrupt process (ATTN)
-constexpr std::uint8_t kAo = 245;   // AO: abort output (SYSREQ)
 
 // Numbers that name the sessions' log files; never reused while the process runs.
 std::atomic<int> g_sessionNumbers{0};
@@ -536,14 +531,14 @@ void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
 }
 
 void TOrvTelnet::SendNop() {
-    const std::uint8_t bytes[] = {telnet::kIac, kNop};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kNop};
     LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
     SendBuffer(bytes);
 }
 
 void TOrvTelnet::SendSysReq() {
     if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, kAo};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kAo};
     LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
     m_sysReqPending = true;
@@ -551,7 +546,7 @@ void TOrvTelnet::SendSysReq() {
 
 void TOrvTelnet::SendAttn() {
     if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, kIp};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kIp};
     LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
 }

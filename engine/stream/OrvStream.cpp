@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "engine/log/OrvIntfLogg.h"
+#include "engine/telnet/TelnetCodes.h"
 #include "platform/Format.h"
 
 namespace orv {
 namespace {
 
-constexpr std::uint8_t kIac = 0xFF;  // doubled in every outbound record
 constexpr int kDumpLevel = 6;
 
 }  // namespace
@@ -72,11 +72,7 @@ RecordStatus TOrvStream::ProcessData() {
 
 void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {
     m_sendBuf.clear();
-    m_sendBuf.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        m_sendBuf.push_back(b);
-        if (b == kIac) m_sendBuf.push_back(b);
-    }
+    telnet::AppendEscaped(m_sendBuf, bytes);
     const auto mask = std::exchange(m_dumpMask, {});
     if (!SendProc()) return;
     if (!DumpWanted(kDumpLevel)) {
@@ -103,10 +99,14 @@ std::vector<std::uint8_t> TOrvStream::MaskedDump(std::span<const std::uint8_t> b
     }
     std::vector<std::uint8_t> dump;
     dump.reserve(bytes.size() * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t shown = hidden[i] ? kDumpMaskByte : bytes[i];
-        dump.push_back(shown);
-        if (bytes[i] == kIac) dump.push_back(shown);
+    // Runs of bytes that are all hidden or all shown, each escaped as it goes out.
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t to = from + 1;
+        while (to < bytes.size() && hidden[to] == hidden[from]) ++to;
+        const auto at = static_cast<std::ptrdiff_t>(dump.size());
+        telnet::AppendEscaped(dump, bytes.subspan(from, to - from));
+        if (hidden[from]) std::fill(dump.begin() + at, dump.end(), kDumpMaskByte);
+        from = to;
     }
     return dump;
 }

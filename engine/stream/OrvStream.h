@@ -1,7 +1,8 @@
 #pragma once
 // What the display data streams share: the stream owns its screen buffer, collects the bytes
 // of one inbound record, holds the status text the session reads as the keyboard state, and
-// escapes every 0xFF of an outbound record before it hands the record to SendProc.
+// escapes every 0xFF of an outbound record (telnet::AppendEscaped) before it hands the
+// record to SendProc.
 //
 // Outbound framing: SendProc receives the record with every 0xFF already doubled; the
 // session appends IAC EOR and nothing else (it must not escape the bytes again).

@@ -277,16 +277,22 @@ void TelnetMachine::Answer(std::uint8_t verb, std::uint8_t option) {
 
 void TelnetMachine::SendSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload,
                                        SendDump dump) {
+    const std::vector<std::uint8_t> wire = FrameSubnegotiation(option, payload);
+    const int count = static_cast<int>(wire.size());
+    if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
+    if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
+    m_host.SendBuffer(wire);
+}
+
+std::vector<std::uint8_t> TelnetMachine::FrameSubnegotiation(std::uint8_t option,
+                                                             std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> wire{kIac, kSb};
     wire.reserve(payload.size() + 6);
     AppendEscaped(wire, {&option, 1});
     AppendEscaped(wire, payload);
     wire.push_back(kIac);
     wire.push_back(kSe);
-    const int count = static_cast<int>(wire.size());
-    if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
-    if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
-    m_host.SendBuffer(wire);
+    return wire;
 }
 
 void TelnetMachine::SendLocation() {
@@ -349,13 +355,6 @@ std::vector<std::uint8_t> TelnetMachine::FrameRecord(std::span<const std::uint8_
         wire.push_back(kEor);
     }
     return wire;
-}
-
-void TelnetMachine::AppendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) {
-        out.push_back(byte);
-        if (byte == kIac) out.push_back(kIac);
-    }
 }
 
 bool TelnetMachine::UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway) {

@@ -6,6 +6,7 @@
 
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
+#include "engine/telnet/TelnetCodes.h"
 
 namespace orv {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::array<T3270TerminalTypeInfo, 8> kTerminalTypes = {{
     {"IBM-3278-5-E", "5E", 27, 132},
 }};
 
-constexpr std::uint8_t kIac = 0xFF;
+using telnet::kIac;
 constexpr std::uint8_t kRejectReasonCount = 8;
 
 bool IsNameByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7F; }

@@ -3,7 +3,8 @@
 // the input itself. Both runs must tell the host the same story.
 //
 // clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/TelnetMachineFuzz.cpp \
-//     engine/telnet/TelnetMachine.cpp engine/base/OrvConsts.cpp platform/Format.cpp
+//     engine/telnet/TelnetMachine.cpp engine/telnet/TelnetCodes.cpp engine/base/OrvConsts.cpp \
+//     platform/Format.cpp
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
