@@ -106,9 +106,7 @@ void TOrvTelnet::Connect() {
     TOrvComApi::Connect();
     PruneReaders();
     m_machine.Reset();
-    m_dataCount = 0;
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
+    m_channel.DiscardText();
     m_closing = false;
     ClearTlsResults();
 
@@ -352,12 +350,15 @@ bool TOrvTelnet::NewData(std::span<const std::uint8_t> bytes) { return Feed(byte
 bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<bool>* stop) {
     m_screenChanged = false;
     m_statusChanged = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Step by step, so that a fault is known by the byte where it happened.
+    for (std::size_t at = 0; at < bytes.size();) {
         // A closed connection's remaining bytes are not processed.
         if (stop && stop->load()) return false;
+        const auto step = bytes.subspan(at, m_machine.StepLength(bytes.subspan(at)));
+        at += step.size();
         std::string error;
         try {
-            m_machine.ProcessByte(bytes[i]);
+            m_machine.Feed(step);
             continue;
         } catch (const std::exception& e) {
             error = e.what();
@@ -367,50 +368,32 @@ bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
         WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
         WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", kReadBufferSize));
         WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
-        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(i)));
+        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(at - 1)));
         DropRecord();
     }
     if (stop && stop->load()) return false;
-    if (TOrvStream* stream = DisplayStream(); stream && m_screenChanged) {
-        stream->Display()->SetChanged(false);
-        // The 3270 session rebuilds and announces its screens itself.
-        if (GetSessionType() != "TN3270") {
-            UpdateFields();
-            FlushData();
-            return true;
-        }
-    }
-    FlushData();
-    return false;
+    TOrvStream* stream = DisplayStream();
+    if (!stream || !m_screenChanged) return false;
+    stream->Display()->SetChanged(false);
+    if (RebuildsPerRecord()) return false;
+    UpdateFields();
+    return true;
 }
 
 void TOrvTelnet::DropRecord() {
-    m_dataCount = 0;
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
-    // The base part of ProcessData only forgets the bytes collected so far.
-    if (auto* stream = dynamic_cast<TOrvStream*>(m_stream.get())) stream->TOrvStream::ProcessData();
+    m_channel.DiscardText();
+    if (m_stream) m_stream->DiscardRecord();
 }
 
-void TOrvTelnet::AddDataByte(std::uint8_t byte) {
+void TOrvTelnet::AddData(std::span<const std::uint8_t> bytes) {
+    // The stream collects a binary record itself; NVT text waits here for its end of record.
     if (BinaryMode()) {
-        m_dataBuf[m_dataCount++] = byte;
-        if (m_dataCount == m_dataBuf.size()) FlushData();
+        PassToStream(bytes);
         return;
     }
-    // NVT text stays out of the stream: it is shown by WriteNVT at the end of its record.
-    if (m_nvtBuf.size() < static_cast<std::size_t>(kNvtBufferSize)) {
-        m_nvtBuf.push_back(byte);
-        return;
-    }
-    if (m_nvtOverflow) return;
-    m_nvtOverflow = true;
-    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.", kNvtBufferSize));
-}
-
-void TOrvTelnet::FlushData() {
-    const std::size_t count = std::exchange(m_dataCount, 0);
-    if (count > 0) PassToStream({m_dataBuf.data(), count});
+    if (m_channel.AddText(bytes)) return;
+    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.",
+                                static_cast<int>(RecordChannel::kMaxText)));
 }
 
 void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
@@ -419,15 +402,11 @@ void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
 }
 
 void TOrvTelnet::EndOfRecord() {
-    FlushData();
     if (!BinaryMode()) {
-        const std::vector<std::uint8_t> text = std::exchange(m_nvtBuf, {});
-        m_nvtOverflow = false;
-        WriteNVT(text);
+        WriteNVT(m_channel.TakeText());
         return;
     }
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
+    m_channel.DiscardText();
     if (!m_stream) return;
     const bool wasFree = m_stream->GetStatusText().empty();
     m_stream->ProcessData();
@@ -438,25 +417,9 @@ void TOrvTelnet::EndOfRecord() {
 }
 
 void TOrvTelnet::WriteNVT(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t kHeader = 5;
     TOrvStream* stream = DisplayStream();
     if (!stream) return;
-    TOrvdisplay& display = *stream->Display();
-    stream->ClearScreen();
-    const int cells = display.GetSize();
-    const int cols = display.Cols();
-    const auto chars = display.Chars();
-    int pos = 0;
-    for (std::size_t i = kHeader; i < bytes.size() && pos < cells; ++i) {
-        const std::uint8_t byte = bytes[i];
-        if (byte == '\r') {
-            pos = (pos / cols + 1) * cols;
-        } else if (byte != '\n') {
-            chars[static_cast<std::size_t>(pos++)] = byte;
-        }
-    }
-    display.SetCursor(0);
-    display.SetChanged(true);
+    stream->ShowNvtText(bytes);
     m_screenChanged = true;
 }
 
@@ -519,15 +482,7 @@ int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
 void TOrvTelnet::SendString(std::string_view text) { SendBuffer(AsBytes(text)); }
 
 void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
-    // Sized for this record: the send buffer never grows past it.
-    const bool withEor = GetSessionType() != "VT";
-    std::vector<std::uint8_t> wire(record.size() + (withEor ? 2 : 0));
-    std::copy(record.begin(), record.end(), wire.begin());
-    if (withEor) {
-        wire[record.size()] = telnet::kIac;
-        wire[record.size() + 1] = telnet::kEor;
-    }
-    SendBuffer(wire);
+    SendBuffer(RecordChannel::Frame(record, UsesEndOfRecord()));
 }
 
 void TOrvTelnet::SendNop() {

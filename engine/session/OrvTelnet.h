@@ -48,6 +48,7 @@
 #include "engine/stream/OrvStreamBase.h"
 #include "engine/net/OrvTransport.h"
 #include "engine/net/SocksInfo.h"
+#include "engine/telnet/RecordChannel.h"
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsSettings.h"
 #include "platform/Semaphore.h"
@@ -71,8 +72,6 @@ class TOrvTelnet : public TOrvComApi,
                    public IOrvSessionLog {
 public:
     static constexpr int kReadBufferSize = 16384;  // bytes read per wake
-    static constexpr int kDataBufferSize = 16384;  // data bytes collected before they go to the stream
-    static constexpr int kNvtBufferSize = 16384;   // NVT text of one record; the rest is dropped
     static constexpr int kDefaultKeepAliveTime = 60000;
     static constexpr int kDefaultXLockDelay = 10;
     // Below kDestroyWaitMs, so that a session being destroyed outwaits a connect in progress.
@@ -123,13 +122,21 @@ public:
     virtual void RefreshStatus();
     // IAC EOR: the record goes to the stream (binary mode) or to WriteNVT.
     void EndOfRecord() override;
-    void AddDataByte(std::uint8_t byte) override;
+    // A run of data bytes: to the stream in binary mode, else NVT text kept for WriteNVT.
+    void AddData(std::span<const std::uint8_t> bytes) override;
     // The keep-alive check: ceIsAlive, IAC NOP when KeepAlive is on; true while connected.
     virtual bool CheckAlive();
+    // True for a session that rebuilds its fields and announces its screen at each end of
+    // record itself; NewData then leaves the block's screen change to it. The base rebuilds
+    // once per block.
+    virtual bool RebuildsPerRecord() const { return false; }
 
     // ---- Negotiation (the byte machine's host) ----
     void Negotiate(std::uint8_t verb, std::uint8_t option) override;
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
+    // True for a session that exchanges records: it accepts END-OF-RECORD and ends every
+    // outbound record with IAC EOR. The base does.
+    bool UsesEndOfRecord() const override { return true; }
     // The name sent for TERMINAL-TYPE: "VT100" here.
     std::string GetTerminalTypeName() override;
     // Nothing here; the display sessions map a name to their terminal type.
@@ -143,7 +150,7 @@ public:
     int SendBuffer(std::span<const std::uint8_t> bytes) override;
     virtual void SendString(std::string_view text);
     // The stream's record sender: the record (0xFF already doubled by the stream), then
-    // IAC EOR unless the session type is "VT".
+    // IAC EOR when the session uses records.
     void SendRecord(std::span<const std::uint8_t> record);
     void SendNop();
     // Only while connected: IAC AO (sets SysReqPending) and IAC IP.
@@ -388,7 +395,6 @@ private:
     // Received data.
     bool Feed(std::span<const std::uint8_t> bytes, const std::atomic<bool>* stop);
     void DropRecord();
-    void FlushData();
     void LoadTables();
     void BindStream();
     void ResetStream();
@@ -437,11 +443,8 @@ private:
     std::uint8_t m_handoffCode = 0;
     std::atomic<int> m_handoffDepth{0};  // main-thread calls that a reader waits on
 
-    // Received data of the record being collected (the reader's thread).
-    std::vector<std::uint8_t> m_dataBuf = std::vector<std::uint8_t>(kDataBufferSize);
-    std::size_t m_dataCount = 0;
-    std::vector<std::uint8_t> m_nvtBuf;
-    bool m_nvtOverflow = false;
+    // The record being received (the reader's thread).
+    RecordChannel m_channel;
     bool m_screenChanged = false;
     bool m_statusChanged = false;
     std::atomic<bool> m_sysReqPending{false};

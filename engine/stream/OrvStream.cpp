@@ -12,6 +12,7 @@ namespace orv {
 namespace {
 
 constexpr int kDumpLevel = 6;
+constexpr std::size_t kNvtHeader = 5;  // bytes in front of an NVT record's text
 
 }  // namespace
 
@@ -65,9 +66,33 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
 
 RecordStatus TOrvStream::ProcessData() {
     const bool refused = m_recvRefused;
+    DiscardRecord();
+    return refused ? RecordStatus::Dropped : RecordStatus::Applied;
+}
+
+void TOrvStream::DiscardRecord() {
     m_recvRefused = false;
     m_recvCount = 0;
-    return refused ? RecordStatus::Dropped : RecordStatus::Applied;
+}
+
+void TOrvStream::ShowNvtText(std::span<const std::uint8_t> record) {
+    if (!m_display) return;
+    TOrvdisplay& display = *m_display;
+    ClearScreen();
+    const int cells = display.GetSize();
+    const int cols = display.Cols();
+    const auto chars = display.Chars();
+    int pos = 0;
+    for (std::size_t i = kNvtHeader; i < record.size() && pos < cells; ++i) {
+        const std::uint8_t byte = record[i];
+        if (byte == '\r') {
+            pos = (pos / cols + 1) * cols;
+        } else if (byte != '\n') {
+            chars[static_cast<std::size_t>(pos++)] = byte;
+        }
+    }
+    display.SetCursor(0);
+    display.SetChanged(true);
 }
 
 void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {

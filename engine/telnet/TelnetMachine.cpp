@@ -19,7 +19,8 @@ constexpr const char* kInvalidTermType = "Invalid Terminal Type or LU Name";
 
 
 // The answers a plain session gives, by the verb received; 0 = no answer. The conditional
-// cases (END-OF-RECORD in a "VT" session, NEW-ENVIRON, TN3270E) are adjusted in AnswerFor.
+// cases (END-OF-RECORD in a session without records, NEW-ENVIRON, TN3270E) are adjusted in
+// AnswerFor.
 struct OptionAnswers {
     std::uint8_t option;
     std::uint8_t onWill;
@@ -101,25 +102,41 @@ void TelnetMachine::Reset() {
 }
 
 void TelnetMachine::Feed(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) ProcessByte(byte);
+    while (!bytes.empty()) {
+        const std::size_t length = StepLength(bytes);
+        TakeStep(bytes.first(length));
+        bytes = bytes.subspan(length);
+    }
 }
 
-void TelnetMachine::ProcessByte(std::uint8_t byte) {
+void TelnetMachine::ProcessByte(std::uint8_t byte) { Feed({&byte, 1}); }
+
+bool TelnetMachine::StartsData(std::uint8_t first) const {
+    // After an IAC, a second IAC is the data byte 255 and opens a run.
+    if (m_state == State::Iac) return first == kIac;
+    return m_state == State::Data && first != kIac;
+}
+
+std::size_t TelnetMachine::StepLength(std::span<const std::uint8_t> bytes) const {
+    if (bytes.empty()) return 0;
+    if (!StartsData(bytes[0])) return 1;
+    return static_cast<std::size_t>(std::find(bytes.begin() + 1, bytes.end(), kIac) - bytes.begin());
+}
+
+void TelnetMachine::TakeStep(std::span<const std::uint8_t> step) {
+    if (StartsData(step[0])) {
+        m_state = State::Data;
+        m_host.AddData(step);
+        return;
+    }
+    const std::uint8_t byte = step[0];
     switch (m_state) {
-        case State::Data: EventData(byte); break;
+        case State::Data: m_state = State::Iac; break;  // the IAC that opens a command
         case State::Iac: EventIac(byte); break;
         case State::Verb: EventVerb(byte); break;
         case State::Sub: EventSub(byte); break;
         case State::SubIac: EventSubIac(byte); break;
     }
-}
-
-void TelnetMachine::EventData(std::uint8_t byte) {
-    if (byte == kIac) {
-        m_state = State::Iac;
-        return;
-    }
-    m_host.AddDataByte(byte);
 }
 
 void TelnetMachine::EventIac(std::uint8_t byte) {
@@ -143,9 +160,6 @@ void TelnetMachine::EventIac(std::uint8_t byte) {
         case kDont:
             m_pendingVerb = byte;
             m_state = State::Verb;
-            break;
-        case kIac:
-            m_host.AddDataByte(byte);
             break;
         default:
             break;
@@ -226,7 +240,7 @@ std::uint8_t TelnetMachine::AnswerFor(std::uint8_t verb, std::uint8_t option) co
     const std::uint8_t answer = AnswerOf(*row, verb);
     switch (option) {
         case kOptEor:
-            return m_host.GetSessionType() == "VT" ? Refusal(answer) : answer;
+            return m_host.UsesEndOfRecord() ? answer : Refusal(answer);
         case kOptNewEnviron:
             return verb == kDo && !m_host.NewEnvironAllowed() ? kWont : answer;
         case kOptTn3270e:
@@ -344,17 +358,6 @@ void TelnetMachine::FailConnection() {
     m_host.SetLastErrMsg(kInvalidTermType);
     m_host.Log(kLogErrors, Format("TN_ERROR: %s.", kInvalidTermType));
     m_host.Close();
-}
-
-std::vector<std::uint8_t> TelnetMachine::FrameRecord(std::span<const std::uint8_t> record, bool withEor) {
-    std::vector<std::uint8_t> wire;
-    wire.reserve(record.size() + 2);
-    AppendEscaped(wire, record);
-    if (withEor) {
-        wire.push_back(kIac);
-        wire.push_back(kEor);
-    }
-    return wire;
 }
 
 bool TelnetMachine::UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway) {

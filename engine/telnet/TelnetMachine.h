@@ -3,6 +3,9 @@
 // option requests, collects subnegotiations and reports ends of record. It is fed received
 // bytes, owns no socket and talks to its session only through ITelnetMachineHost.
 //
+// Data reaches the host in runs: each stretch of data bytes between two commands is one
+// AddData call, a span into the bytes being fed (an escaped 255 starts a run of its own).
+//
 // Single-threaded: the session's reader thread feeds it and calls every other member.
 // Input may be split anywhere; state carries over from one Feed to the next.
 #include <array>
@@ -41,6 +44,10 @@ public:
 
     void Feed(std::span<const std::uint8_t> bytes);
     void ProcessByte(std::uint8_t byte);
+    // How many of `bytes` the machine takes as its next step: the run of data bytes up to the
+    // next IAC, or else one byte. Feeding step by step tells a caller where a host call
+    // raised; Feed takes the same steps.
+    std::size_t StepLength(std::span<const std::uint8_t> bytes) const;
 
     // The answers of a plain Telnet session; the host's Negotiate / SubNegotiate end here
     // for every option they do not handle themselves.
@@ -53,9 +60,6 @@ public:
     void SendSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload,
                             SendDump dump = SendDump::TnStream);
 
-    // Outbound record for the wire: every 255 doubled, then IAC EOR when `withEor`.
-    static std::vector<std::uint8_t> FrameRecord(std::span<const std::uint8_t> record,
-                                                 bool withEor = true);
     // IAC SB option payload IAC SE as it goes on the wire, every 255 doubled.
     static std::vector<std::uint8_t> FrameSubnegotiation(std::uint8_t option,
                                                          std::span<const std::uint8_t> payload);
@@ -92,7 +96,9 @@ private:
         SubIac,  // inside a subnegotiation, an IAC waiting for its partner
     };
 
-    void EventData(std::uint8_t byte);
+    // True when a step beginning with `first` is a run of data in the current state.
+    bool StartsData(std::uint8_t first) const;
+    void TakeStep(std::span<const std::uint8_t> step);
     void EventIac(std::uint8_t byte);
     void EventVerb(std::uint8_t byte);
     void EventSub(std::uint8_t byte);
