@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
+constexpr const char* kReceivedAscii = "TN STREAM RECEIVED (ASCII): %d BYTES";
+constexpr const char* kReceivedEbcdic = "TN STREAM RECEIVED (EBCDIC): %d BYTES";
 
 // Numbers that name the sessions' log files; never reused while the process runs.
 std::atomic<int> g_sessionNumbers{0};
@@ -78,14 +80,7 @@ void TOrvTelnet::ShutDown() {
     m_shutDown = true;
     MarkDestroying();
     if (HasReader()) Disconnect();
-    std::vector<std::shared_ptr<TThSocketRead>> readers;
-    {
-        std::scoped_lock lock(m_readerLock);
-        if (m_reader) readers.push_back(std::move(m_reader));
-        readers.insert(readers.end(), m_retired.begin(), m_retired.end());
-        m_retired.clear();
-    }
-    for (const auto& reader : readers) {
+    for (const auto& reader : m_readers.TakeAll()) {
         reader->Terminate();
         reader->CloseTransport();
         JoinReader(*reader);
@@ -118,10 +113,11 @@ void TOrvTelnet::Connect() {
 
     std::shared_ptr<OrvTransport> transport = BuildTransport(path);
     BindStream();
-    std::scoped_lock lock(m_readerLock);
-    m_reader = std::make_shared<TThSocketRead>(*this, std::move(transport), path, ++m_generation, m_retired);
-    // Started under the lock, so that no thread sees the reader before its thread exists.
-    m_reader->Start();
+    {
+        std::scoped_lock lock(m_transportLock);
+        m_transport = transport;
+    }
+    m_readers.Start(*this, std::move(transport), path, {kConnectTimeoutMs, KeepAliveTime()});
 }
 
 std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& path) {
@@ -130,6 +126,17 @@ std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& p
 }
 
 void TOrvTelnet::UseTransport(std::unique_ptr<OrvTransport> transport) { m_injectedTransport = std::move(transport); }
+
+std::shared_ptr<OrvTransport> TOrvTelnet::LiveTransport() const {
+    std::scoped_lock lock(m_transportLock);
+    return m_transport;
+}
+
+void TOrvTelnet::DropTransportOf(const TThSocketRead& reader) {
+    std::scoped_lock lock(m_transportLock);
+    // A Connect may have put the next connection's transport here already.
+    if (m_transport.get() == &reader.Transport()) m_transport.reset();
+}
 
 void TOrvTelnet::Disconnect() {
     WriteLog(kLogEvents, "TOrvTelnet.Disconnect");
@@ -141,15 +148,15 @@ void TOrvTelnet::Close() {
     if (m_closing.exchange(true)) return;
     WriteLog(kLogEvents, "TOrvTelnet.Close");
     try {
-        auto current = CurrentReader();
+        auto current = m_readers.Current();
         if (!current || current->FailReported()) return;
-        const auto reader = TakeReader();
+        const auto reader = m_readers.Take();
         if (reader != current) return;
         reader->Terminate();
         // A reader that runs this call, or waits for it, cannot be waited for: it ends by
         // itself once the call returns and is joined later.
         const bool wait = !reader->IsReaderThread() && !ReaderWaitsForThisThread();
-        if (!wait) Retire(reader);
+        if (!wait) m_readers.Retire(reader);
         reader->CloseTransport();
         if (wait) JoinReader(*reader);
     } catch (const std::exception& e) {
@@ -158,53 +165,23 @@ void TOrvTelnet::Close() {
 }
 
 bool TOrvTelnet::IsConnected() const {
-    const auto reader = CurrentReader();
-    return reader && reader->Transport() && reader->Transport()->IsConnected();
+    if (!HasReader()) return false;
+    const auto transport = LiveTransport();
+    return transport && transport->IsConnected();
 }
 
 TSessionState TOrvTelnet::GetSessionState() const { return IsConnected() ? ssLuLu : ssNoSession; }
 
 // ---- Readers ----
 
-std::shared_ptr<TThSocketRead> TOrvTelnet::CurrentReader() const {
-    std::scoped_lock lock(m_readerLock);
-    return m_reader;
-}
-
-bool TOrvTelnet::HasReader() const { return CurrentReader() != nullptr; }
-
-std::shared_ptr<TThSocketRead> TOrvTelnet::TakeReader() {
-    std::scoped_lock lock(m_readerLock);
-    return std::exchange(m_reader, nullptr);
-}
-
-void TOrvTelnet::Retire(std::shared_ptr<TThSocketRead> reader) {
-    std::scoped_lock lock(m_readerLock);
-    m_retired.push_back(std::move(reader));
-}
-
-bool TOrvTelnet::DetachReader(const TThSocketRead& reader) {
-    std::scoped_lock lock(m_readerLock);
-    if (m_reader.get() == &reader) m_retired.push_back(std::exchange(m_reader, nullptr));
-    return reader.Generation() == m_generation;
-}
+bool TOrvTelnet::HasReader() const { return m_readers.HasReader(); }
 
 bool TOrvTelnet::ReaderWaitsForThisThread() const {
     return Dispatcher::IsMainThread() && m_handoffDepth.load() > 0;
 }
 
 void TOrvTelnet::PruneReaders() {
-    std::vector<std::shared_ptr<TThSocketRead>> ended;
-    {
-        std::scoped_lock lock(m_readerLock);
-        const bool mayWait = !ReaderWaitsForThisThread();
-        auto keep = std::partition(m_retired.begin(), m_retired.end(), [&](const auto& reader) {
-            return !reader->Finished() && (!mayWait || reader->IsReaderThread());
-        });
-        ended.assign(keep, m_retired.end());
-        m_retired.erase(keep, m_retired.end());
-    }
-    for (const auto& reader : ended) JoinReader(*reader);
+    for (const auto& reader : m_readers.TakeJoinable(!ReaderWaitsForThisThread())) JoinReader(*reader);
 }
 
 void TOrvTelnet::JoinReader(TThSocketRead& reader) {
@@ -222,8 +199,9 @@ void TOrvTelnet::JoinReader(TThSocketRead& reader) {
 // ---- Dispatch ----
 
 void TOrvTelnet::PostEvent(std::uint8_t code) {
-    if (const auto reader = CurrentReader()) {
-        reader->PostEvent(code);
+    // While a reader runs, a notification is raised at once in the calling thread.
+    if (HasReader()) {
+        NotifyEvent(code);
         return;
     }
     TOrvComApi::PostEvent(code);
@@ -342,6 +320,55 @@ R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
     }
     return result;
 }
+
+// ---- The reader's host ----
+
+void TOrvTelnet::Connecting(const ConnectionPath& path) {
+    if (path.tls) {
+        WriteLog(kLogConnect, "TThSocketRead.Execute. SSLMethod: " + std::string(SSLMethodText(SSLMethod())));
+        WriteLog(kLogConnect, "TThSocketRead.Execute. RootCertFile: " + SSLRootCertFile());
+        WriteLog(kLogConnect, "TThSocketRead.Execute. CertFile: " + SSLCertFile());
+        WriteLog(kLogConnect, "TThSocketRead.Execute. KeyFile: " + SSLKeyFile());
+    }
+    NotifyEvent(ceConnecting);
+}
+
+void TOrvTelnet::Connected(TThSocketRead& reader) {
+    KeepTlsResults(reader.Transport());
+    NotifyEvent(ceSessionConnected);
+}
+
+void TOrvTelnet::ConnectFailed(TThSocketRead& reader, const TransportError& error) {
+    KeepTlsResults(reader.Transport());
+    SetLastErrMsg(ConnectFailureMessage(error));
+    // Forgotten before the notification, so that a handler may connect again.
+    const bool current = m_readers.Detach(reader);
+    DropTransportOf(reader);
+    if (current && !IsBeingDestroyed()) NotifyEvent(ceSessionConnectFail);
+    WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+}
+
+void TOrvTelnet::KeepTlsResults(const OrvTransport& transport) {
+    if (const auto* tls = dynamic_cast<const TlsTransport*>(&transport)) StoreTlsResults(tls->Results());
+}
+
+bool TOrvTelnet::FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) {
+    const bool ebcdic = !block.empty() && block[0] != telnet::kIac && BinaryMode();
+    LogData(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())), ebcdic,
+            block);
+    return Feed(block, &stop);
+}
+
+void TOrvTelnet::Ended(TThSocketRead& reader) {
+    DropTransportOf(reader);
+    if (IsBeingDestroyed()) return;
+    // A reader superseded by a later Connect leaves the stream and the notifications to it.
+    if (!m_readers.Detach(reader)) return;
+    if (reader.Terminated()) ResetStream();
+    NotifyEvent(ceSessionDisconnected);
+}
+
+bool TOrvTelnet::RecordPending() const { return m_stream && m_stream->PendingCount() != 0; }
 
 // ---- Received data ----
 
@@ -469,8 +496,7 @@ void TOrvTelnet::SetLocation(const std::string& text) {
 
 int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
-    const auto reader = CurrentReader();
-    const std::shared_ptr<OrvTransport> transport = reader ? reader->Transport() : nullptr;
+    const std::shared_ptr<OrvTransport> transport = LiveTransport();
     if (!transport || !transport->IsConnected()) return 0;
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.

@@ -1,7 +1,8 @@
 #pragma once
 // TOrvTelnet: the Telnet session under every host session. It owns one data stream and,
-// while connected, one socket reader (TThSocketRead) that connects, reads, runs the bytes
-// through the Telnet byte machine and the stream, and raises the session notifications.
+// while connected, one socket reader (TThSocketRead, kept in a ReaderSlot) that connects and
+// reads; the session is the reader's host: it runs each block through the Telnet byte
+// machine, the record channel and the stream, and raises the session notifications.
 // The display sessions derive from it: they create their stream in LoadCodePage (SetStream,
 // then TOrvTelnet::LoadCodePage for the tables) and answer their own options by overriding
 // Negotiate / SubNegotiate, passing every other option on to this class.
@@ -42,12 +43,14 @@
 #include "engine/profiles/ConnectionString.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/log/IOrvSessionLog.h"
+#include "engine/telnet/ISocketReaderHost.h"
 #include "engine/telnet/ITelnetMachineHost.h"
 #include "engine/net/ITlsClientHost.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/stream/OrvStreamBase.h"
 #include "engine/net/OrvTransport.h"
 #include "engine/net/SocksInfo.h"
+#include "engine/telnet/ReaderSlot.h"
 #include "engine/telnet/RecordChannel.h"
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsSettings.h"
@@ -56,7 +59,6 @@
 namespace orv {
 
 class TOrvStream;
-class TThSocketRead;
 
 // The remote-agent settings: kept and stored in the profile only.
 struct QelmAgentSettings {
@@ -68,10 +70,11 @@ struct QelmAgentSettings {
 
 class TOrvTelnet : public TOrvComApi,
                    public ITelnetMachineHost,
+                   public ISocketReaderHost,
                    public ITlsClientHost,
                    public IOrvSessionLog {
 public:
-    static constexpr int kReadBufferSize = 16384;  // bytes read per wake
+    static constexpr int kReadBufferSize = TThSocketRead::kReadSize;  // bytes read per wake
     static constexpr int kDefaultKeepAliveTime = 60000;
     static constexpr int kDefaultXLockDelay = 10;
     // Below kDestroyWaitMs, so that a session being destroyed outwaits a connect in progress.
@@ -119,13 +122,15 @@ public:
     // level 1) and the bytes after it are processed.
     virtual bool NewData(std::span<const std::uint8_t> bytes);
     // Copies the stream's status text into the screen buffer (the lock indicator).
-    virtual void RefreshStatus();
+    void RefreshStatus() override;
     // IAC EOR: the record goes to the stream (binary mode) or to WriteNVT.
     void EndOfRecord() override;
     // A run of data bytes: to the stream in binary mode, else NVT text kept for WriteNVT.
     void AddData(std::span<const std::uint8_t> bytes) override;
     // The keep-alive check: ceIsAlive, IAC NOP when KeepAlive is on; true while connected.
-    virtual bool CheckAlive();
+    bool CheckAlive() override;
+    // The reader ends the connection once the inactivity limit set this.
+    bool TimedOut() const override { return TOrvComApi::TimedOut(); }
     // True for a session that rebuilds its fields and announces its screen at each end of
     // record itself; NewData then leaves the block's screen change to it. The base rebuilds
     // once per block.
@@ -379,7 +384,14 @@ protected:
     bool ApplyProfileSessionType(const std::string& type);
 
 private:
-    friend class TThSocketRead;
+    // ---- The reader's host (the reader's thread) ----
+    void Connecting(const ConnectionPath& path) override;
+    void Connected(TThSocketRead& reader) override;
+    void ConnectFailed(TThSocketRead& reader, const TransportError& error) override;
+    bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override;
+    void Ended(TThSocketRead& reader) override;
+    bool RecordPending() const override;
+    int StatusDelayMs() const override { return XLockDelay(); }
 
     // Notifications.
     void HandOff(std::uint8_t code);
@@ -399,16 +411,16 @@ private:
     void BindStream();
     void ResetStream();
 
-    // Readers.
-    std::shared_ptr<TThSocketRead> CurrentReader() const;
-    // The reader of the connection; false when it was superseded by a later Connect.
-    bool DetachReader(const TThSocketRead& reader);
-    std::shared_ptr<TThSocketRead> TakeReader();
-    void Retire(std::shared_ptr<TThSocketRead> reader);
+    // Readers and the live transport.
     void PruneReaders();
     void JoinReader(TThSocketRead& reader);
     bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
+    std::shared_ptr<OrvTransport> LiveTransport() const;
+    // Lets go of the transport of a connection that ended.
+    void DropTransportOf(const TThSocketRead& reader);
+    // What a TLS connect learnt of the host, kept for the TLS results.
+    void KeepTlsResults(const OrvTransport& transport);
 
     // Connection string and profile.
     void ResetConnectionDefaults(ConnectionDialect dialect);
@@ -428,11 +440,10 @@ private:
     std::unique_ptr<TOrvStreamBase> m_stream;
     TelnetMachine m_machine{*this};
 
-    // Readers: the current one and those that still end (joined later).
-    mutable std::mutex m_readerLock;
-    std::shared_ptr<TThSocketRead> m_reader;
-    std::vector<std::shared_ptr<TThSocketRead>> m_retired;
-    std::uint64_t m_generation = 0;
+    ReaderSlot m_readers;
+    // The transport of the last Connect; sends go through it from any thread.
+    mutable std::mutex m_transportLock;
+    std::shared_ptr<OrvTransport> m_transport;
     std::unique_ptr<OrvTransport> m_injectedTransport;
     std::atomic<bool> m_closing{false};
     bool m_shutDown = false;

@@ -1,0 +1,55 @@
+#include "engine/telnet/ReaderSlot.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orv {
+
+ReaderSlot::ReaderPtr ReaderSlot::Start(ISocketReaderHost& host, std::shared_ptr<OrvTransport> transport,
+                                        ConnectionPath path, TThSocketRead::Timing timing) {
+    std::scoped_lock lock(m_lock);
+    m_reader = std::make_shared<TThSocketRead>(host, std::move(transport), std::move(path), timing, ++m_generation,
+                                               m_retired);
+    m_reader->Start();
+    return m_reader;
+}
+
+ReaderSlot::ReaderPtr ReaderSlot::Current() const {
+    std::scoped_lock lock(m_lock);
+    return m_reader;
+}
+
+ReaderSlot::ReaderPtr ReaderSlot::Take() {
+    std::scoped_lock lock(m_lock);
+    return std::exchange(m_reader, nullptr);
+}
+
+void ReaderSlot::Retire(ReaderPtr reader) {
+    std::scoped_lock lock(m_lock);
+    m_retired.push_back(std::move(reader));
+}
+
+bool ReaderSlot::Detach(const TThSocketRead& reader) {
+    std::scoped_lock lock(m_lock);
+    if (m_reader.get() == &reader) m_retired.push_back(std::exchange(m_reader, nullptr));
+    return reader.Generation() == m_generation;
+}
+
+std::vector<ReaderSlot::ReaderPtr> ReaderSlot::TakeJoinable(bool mayWait) {
+    std::scoped_lock lock(m_lock);
+    auto keep = std::partition(m_retired.begin(), m_retired.end(), [&](const ReaderPtr& reader) {
+        return !reader->Finished() && (!mayWait || reader->IsReaderThread());
+    });
+    std::vector<ReaderPtr> joinable(std::make_move_iterator(keep), std::make_move_iterator(m_retired.end()));
+    m_retired.erase(keep, m_retired.end());
+    return joinable;
+}
+
+std::vector<ReaderSlot::ReaderPtr> ReaderSlot::TakeAll() {
+    std::scoped_lock lock(m_lock);
+    std::vector<ReaderPtr> all = std::exchange(m_retired, {});
+    if (m_reader) all.insert(all.begin(), std::exchange(m_reader, nullptr));
+    return all;
+}
+
+}  // namespace orv
