@@ -38,20 +38,6 @@ bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
-std::string EventName(std::uint8_t code) { return NotificationName(code); }
-
-// Ends a main-thread call that a reader waits on.
-class HandoffScope {
-public:
-    explicit HandoffScope(std::atomic<int>& depth) : m_depth(depth) { ++m_depth; }
-    ~HandoffScope() { --m_depth; }
-    HandoffScope(const HandoffScope&) = delete;
-    HandoffScope& operator=(const HandoffScope&) = delete;
-
-private:
-    std::atomic<int>& m_depth;
-};
-
 }  // namespace
 
 // ---- Construction ----
@@ -155,7 +141,7 @@ void TOrvTelnet::Close() {
         reader->Terminate();
         // A reader that runs this call, or waits for it, cannot be waited for: it ends by
         // itself once the call returns and is joined later.
-        const bool wait = !reader->IsReaderThread() && !ReaderWaitsForThisThread();
+        const bool wait = !reader->IsReaderThread() && !m_handoff.ServesWaitingReader();
         if (!wait) m_readers.Retire(reader);
         reader->CloseTransport();
         if (wait) JoinReader(*reader);
@@ -176,12 +162,8 @@ TSessionState TOrvTelnet::GetSessionState() const { return IsConnected() ? ssLuL
 
 bool TOrvTelnet::HasReader() const { return m_readers.HasReader(); }
 
-bool TOrvTelnet::ReaderWaitsForThisThread() const {
-    return Dispatcher::IsMainThread() && m_handoffDepth.load() > 0;
-}
-
 void TOrvTelnet::PruneReaders() {
-    for (const auto& reader : m_readers.TakeJoinable(!ReaderWaitsForThisThread())) JoinReader(*reader);
+    for (const auto& reader : m_readers.TakeJoinable(!m_handoff.ServesWaitingReader())) JoinReader(*reader);
 }
 
 void TOrvTelnet::JoinReader(TThSocketRead& reader) {
@@ -212,49 +194,17 @@ void TOrvTelnet::NotifyEvent(NotificationCode code) { NotifyEvent(static_cast<st
 void TOrvTelnet::NotifyEvent(std::uint8_t code) {
     if (IsBeingDestroyed()) return;
     if (SynchronizeEvents() && Dispatcher::HasMainThread() && !Dispatcher::IsMainThread()) {
-        HandOff(code);
+        m_handoff.Pass(code, *this, [this](std::uint8_t handed) {
+            if (!IsBeingDestroyed()) NotifyHere(handed);
+        });
         return;
     }
     NotifyHere(code);
 }
 
-void TOrvTelnet::HandOff(std::uint8_t code) {
-    const std::string name = EventName(code);
-    WriteLog(kLogEvents, "SynchronizeEvents.Queueing " + name);
-    m_handoffLock.Wait(kInfinite);
-    m_handoffCode = code;
-    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Aquired - " + name);
-    WriteLog(kLogEvents, "SynchronizeEvents.Synchronizing.D7");
-    bool ran = false;
-    try {
-        Dispatcher::InvokeBlocking([this, &ran] {
-            ran = true;
-            SyncNotify();
-        });
-    } catch (...) {
-        // The dispatcher shut down: the notification is not dispatched.
-    }
-    // The main thread frees the slot before it dispatches; a call that never ran did not.
-    if (!ran) m_handoffLock.Release();
-    WriteLog(kLogEvents, "SynchronizeEvents.Exiting");
-}
-
-void TOrvTelnet::SyncNotify() {
-    const std::uint8_t code = m_handoffCode;
-    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Left - " + EventName(code));
-    m_handoffLock.Release();
-    if (IsBeingDestroyed()) return;
-    HandoffScope scope(m_handoffDepth);
-    try {
-        NotifyHere(code);
-    } catch (...) {
-        // Nothing travels back to the waiting thread.
-    }
-}
-
 void TOrvTelnet::NotifyHere(std::uint8_t code) {
     if (SynchronizeEvents() && Dispatcher::IsMainThread()) {
-        WriteLog(kLogEvents, "SynchronizeEvents.Processing " + EventName(code));
+        WriteLog(kLogEvents, std::string("SynchronizeEvents.Processing ") + NotificationName(code));
     }
     TelnetBookkeeping(code);
     TOrvComApi::NotifyEvent(code);
@@ -307,18 +257,7 @@ void TOrvTelnet::LogCipherText() {
 
 template <class R>
 R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
-    R result = fallback;
-    try {
-        Dispatcher::InvokeBlocking([&] {
-            if (IsBeingDestroyed()) return;
-            HandoffScope scope(m_handoffDepth);
-            result = call();
-        });
-    } catch (const std::exception& e) {
-        WriteLog(kLogErrors, std::string("TOrvTelnet: a form for the socket reader failed: ") + e.what());
-        result = fallback;
-    }
-    return result;
+    return m_handoff.Run<R>([&] { return IsBeingDestroyed() ? fallback : call(); }, fallback, *this);
 }
 
 // ---- The reader's host ----

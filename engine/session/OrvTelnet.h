@@ -46,6 +46,7 @@
 #include "engine/telnet/ISocketReaderHost.h"
 #include "engine/telnet/ITelnetMachineHost.h"
 #include "engine/net/ITlsClientHost.h"
+#include "engine/session/NotificationHandoff.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/stream/OrvStreamBase.h"
 #include "engine/net/OrvTransport.h"
@@ -54,7 +55,6 @@
 #include "engine/telnet/RecordChannel.h"
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsSettings.h"
-#include "platform/Semaphore.h"
 
 namespace orv {
 
@@ -394,9 +394,6 @@ private:
     int StatusDelayMs() const override { return XLockDelay(); }
 
     // Notifications.
-    void HandOff(std::uint8_t code);
-    void SyncNotify();
-    void ReleaseHandoff();
     void NotifyHere(std::uint8_t code);
     void TelnetBookkeeping(std::uint8_t code);
     void LogCipherText();
@@ -414,7 +411,6 @@ private:
     // Readers and the live transport.
     void PruneReaders();
     void JoinReader(TThSocketRead& reader);
-    bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
     std::shared_ptr<OrvTransport> LiveTransport() const;
     // Lets go of the transport of a connection that ended.
@@ -448,11 +444,7 @@ private:
     std::atomic<bool> m_closing{false};
     bool m_shutDown = false;
 
-    // Notification hand-off.
-    Semaphore m_handoffLock{1, 1};
-    std::atomic<bool> m_handoffHeld{false};
-    std::uint8_t m_handoffCode = 0;
-    std::atomic<int> m_handoffDepth{0};  // main-thread calls that a reader waits on
+    NotificationHandoff m_handoff;
 
     // The record being received (the reader's thread).
     RecordChannel m_channel;
