@@ -99,10 +99,6 @@ void TOrvTelnet::Connect() {
 
     std::shared_ptr<OrvTransport> transport = BuildTransport(path);
     BindStream();
-    {
-        std::scoped_lock lock(m_transportLock);
-        m_transport = transport;
-    }
     m_readers.Start(*this, std::move(transport), path, {kConnectTimeoutMs, KeepAliveTime()});
 }
 
@@ -112,17 +108,6 @@ std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& p
 }
 
 void TOrvTelnet::UseTransport(std::unique_ptr<OrvTransport> transport) { m_injectedTransport = std::move(transport); }
-
-std::shared_ptr<OrvTransport> TOrvTelnet::LiveTransport() const {
-    std::scoped_lock lock(m_transportLock);
-    return m_transport;
-}
-
-void TOrvTelnet::DropTransportOf(const TThSocketRead& reader) {
-    std::scoped_lock lock(m_transportLock);
-    // A Connect may have put the next connection's transport here already.
-    if (m_transport.get() == &reader.Transport()) m_transport.reset();
-}
 
 void TOrvTelnet::Disconnect() {
     WriteLog(kLogEvents, "TOrvTelnet.Disconnect");
@@ -150,11 +135,7 @@ void TOrvTelnet::Close() {
     }
 }
 
-bool TOrvTelnet::IsConnected() const {
-    if (!HasReader()) return false;
-    const auto transport = LiveTransport();
-    return transport && transport->IsConnected();
-}
+bool TOrvTelnet::IsConnected() const { return m_readers.IsConnected(); }
 
 TSessionState TOrvTelnet::GetSessionState() const { return IsConnected() ? ssLuLu : ssNoSession; }
 
@@ -282,7 +263,6 @@ void TOrvTelnet::ConnectFailed(TThSocketRead& reader, const TransportError& erro
     SetLastErrMsg(ConnectFailureMessage(error));
     // Forgotten before the notification, so that a handler may connect again.
     const bool current = m_readers.Detach(reader);
-    DropTransportOf(reader);
     if (current && !IsBeingDestroyed()) NotifyEvent(ceSessionConnectFail);
     WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
 }
@@ -299,7 +279,6 @@ bool TOrvTelnet::FeedBlock(std::span<const std::uint8_t> block, const std::atomi
 }
 
 void TOrvTelnet::Ended(TThSocketRead& reader) {
-    DropTransportOf(reader);
     if (IsBeingDestroyed()) return;
     // A reader superseded by a later Connect leaves the stream and the notifications to it.
     if (!m_readers.Detach(reader)) return;
@@ -435,7 +414,7 @@ void TOrvTelnet::SetLocation(const std::string& text) {
 
 int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
-    const std::shared_ptr<OrvTransport> transport = LiveTransport();
+    const std::shared_ptr<OrvTransport> transport = m_readers.Transport();
     if (!transport || !transport->IsConnected()) return 0;
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.

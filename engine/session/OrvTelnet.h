@@ -408,13 +408,10 @@ private:
     void BindStream();
     void ResetStream();
 
-    // Readers and the live transport.
+    // Readers.
     void PruneReaders();
     void JoinReader(TThSocketRead& reader);
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
-    std::shared_ptr<OrvTransport> LiveTransport() const;
-    // Lets go of the transport of a connection that ended.
-    void DropTransportOf(const TThSocketRead& reader);
     // What a TLS connect learnt of the host, kept for the TLS results.
     void KeepTlsResults(const OrvTransport& transport);
 
@@ -436,10 +433,8 @@ private:
     std::unique_ptr<TOrvStreamBase> m_stream;
     TelnetMachine m_machine{*this};
 
+    // The readers and the live transport; sends go through it from any thread.
     ReaderSlot m_readers;
-    // The transport of the last Connect; sends go through it from any thread.
-    mutable std::mutex m_transportLock;
-    std::shared_ptr<OrvTransport> m_transport;
     std::unique_ptr<OrvTransport> m_injectedTransport;
     std::atomic<bool> m_closing{false};
     bool m_shutDown = false;

@@ -308,22 +308,25 @@ TEST(ReaderSlot, AReaderLearnsWhetherALaterConnectionSupersededIt) {
     ReaderSlot slot;
     RecordingReaderHost firstHost;
     RecordingReaderHost secondHost;
-    const auto first = slot.Start(firstHost, std::make_shared<FakeTransport>(std::make_shared<FakeTransportControl>()),
-                                  Path(), {});
+    const auto firstWire = std::make_shared<FakeTransport>(std::make_shared<FakeTransportControl>());
+    const auto secondWire = std::make_shared<FakeTransport>(std::make_shared<FakeTransportControl>());
+    const auto first = slot.Start(firstHost, firstWire, Path(), {});
     ASSERT_TRUE(firstHost.WaitFor("CONNECTED"));
     EXPECT_EQ(first, slot.Current());
+    EXPECT_EQ(firstWire, slot.Transport());
+    EXPECT_TRUE(slot.IsConnected());
 
     // Closed from a thread that cannot wait: retired, and a second connection begins.
     ASSERT_EQ(first, slot.Take());
     first->Terminate();
     slot.Retire(first);
-    const auto second = slot.Start(secondHost, std::make_shared<FakeTransport>(std::make_shared<FakeTransportControl>()),
-                                   Path(), {});
+    const auto second = slot.Start(secondHost, secondWire, Path(), {});
     first->CloseTransport();
     ASSERT_TRUE(secondHost.WaitFor("CONNECTED")) << "the second begins once the first ended";
     EXPECT_TRUE(firstHost.WaitFor("ENDED terminated"));
     EXPECT_FALSE(slot.Detach(*first)) << "superseded";
     EXPECT_EQ(second, slot.Current());
+    EXPECT_EQ(secondWire, slot.Transport()) << "the later connection keeps its transport";
 
     const auto joinable = slot.TakeJoinable(true);
     ASSERT_EQ(1u, joinable.size());
@@ -335,6 +338,8 @@ TEST(ReaderSlot, AReaderLearnsWhetherALaterConnectionSupersededIt) {
     ASSERT_TRUE(secondHost.WaitFor("ENDED"));
     EXPECT_TRUE(slot.Detach(*second)) << "the current connection's reader";
     EXPECT_EQ(nullptr, slot.Current());
+    EXPECT_EQ(nullptr, slot.Transport());
+    EXPECT_FALSE(slot.IsConnected());
     const auto all = slot.TakeAll();
     ASSERT_EQ(1u, all.size()) << "a detached reader waits in the slot to be joined";
     EXPECT_EQ(second, all[0]);
