@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/SessionFeed.h"
 #include "engine/fields/HostFields.h"
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/fields/OrvFieldsInfo.h"
+#include "engine/tn3270/Orv3270E.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "tests/support/StreamSetup.h"
 
@@ -83,5 +85,12 @@ void BM_3270_SessionScreen_24x80(benchmark::State& state) {
     RunScreens(state, 24, 80, FormScreen(0xF5, 80, 20, 20, 12), true);
 }
 BENCHMARK(BM_3270_SessionScreen_24x80);
+
+// The same screen through a whole 3270 session, which rebuilds at the end of the record.
+void BM_3270_SessionFeed_24x80(benchmark::State& state) {
+    const auto session = TOrvComApi::Make<TOrv3270E>();
+    bench::RunSessionFeed(state, *session, FormScreen(0xF5, 80, 20, 20, 12));
+}
+BENCHMARK(BM_3270_SessionFeed_24x80);
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/SessionFeed.h"
 #include "engine/fields/HostFields.h"
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/fields/OrvFieldsInfo.h"
+#include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Stream.h"
 #include "tests/support/StreamSetup.h"
 
@@ -78,5 +80,18 @@ BENCHMARK(BM_5250_Screen_24x80);
 
 void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, true); }
 BENCHMARK(BM_5250_SessionScreen_24x80);
+
+// A session that rebuilds as a connected one does, with no host behind it.
+class ConnectedSession final : public TOrv5250 {
+public:
+    bool IsConnected() const override { return true; }
+};
+
+// The same screen through a whole 5250 session, which rebuilds once the block is through.
+void BM_5250_SessionFeed_24x80(benchmark::State& state) {
+    const auto session = TOrvComApi::Make<ConnectedSession>();
+    bench::RunSessionFeed(state, *session, FormRecord());
+}
+BENCHMARK(BM_5250_SessionFeed_24x80);
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "engine/net/ConnectionPath.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "engine/base/OrvStrConsts.h"
 #include "engine/net/SocksTransport.h"
 #include "engine/net/TcpTransport.h"
-#include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsTransport.h"
 
 namespace orv {
@@ -38,7 +39,7 @@ ConnectionPath ChooseConnectionPath(std::string_view host, int port, const Gatew
     // Without a gateway address there is no gateway, whatever the flag says: a profile
     // without one loads IsHTTPGateway as true.
     const bool hasGateway = !IsBlank(gateway.GatewayIP);
-    const bool httpAgent = hasGateway && TelnetMachine::UsesHttpGateway(gateway.GatewayIP, gateway.IsHTTPGateway);
+    const bool httpAgent = hasGateway && UsesHttpGateway(gateway.GatewayIP, gateway.IsHTTPGateway);
     if (hasGateway && !httpAgent) {
         path.host = gateway.GatewayIP;
         const int gatewayPort = NumberOr(gateway.GatewayPort, 0);
@@ -74,6 +75,15 @@ std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const Tl
     if (path.socks.Version != SocksVersion::svNoSocks)
         return std::make_unique<SocksTransport>(std::move(tcp), path.socks);
     return tcp;
+}
+
+bool UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway) {
+    if (isHTTPGateway) return true;
+    if (gatewayIP.size() < 4) return false;
+    std::string prefix(gatewayIP.substr(0, 4));
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return prefix == "http";
 }
 
 }  // namespace orv

@@ -51,4 +51,7 @@ std::string ConnectFailureMessage(const TransportError& error);
 std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const TlsSettings& tls,
                                             ITlsClientHost& tlsHost);
 
+// A gateway reached as an HTTP agent: the flag, or an address that starts with "http" (any case).
+bool UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway);
+
 }  // namespace orv

@@ -22,13 +22,10 @@ namespace orv {
 
 namespace {
 
-
 constexpr const char* kSentAscii = "TN STREAM SENT (ASCII): %d BYTES";
 constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
-
-constexpr std::uint8_t kNop = 241;  // NOP: no operation
-constexpr std::uint8_t kIp = 244;   // IP: interrupt process (ATTN)
-constexpr std::uint8_t kAo = 245;   // AO: abort output (SYSREQ)
+constexpr const char* kReceivedAscii = "TN STREAM RECEIVED (ASCII): %d BYTES";
+constexpr const char* kReceivedEbcdic = "TN STREAM RECEIVED (EBCDIC): %d BYTES";
 
 // Numbers that name the sessions' log files; never reused while the process runs.
 std::atomic<int> g_sessionNumbers{0};
@@ -40,20 +37,6 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
-
-std::string EventName(std::uint8_t code) { return NotificationName(code); }
-
-// Ends a main-thread call that a reader waits on.
-class HandoffScope {
-public:
-    explicit HandoffScope(std::atomic<int>& depth) : m_depth(depth) { ++m_depth; }
-    ~HandoffScope() { --m_depth; }
-    HandoffScope(const HandoffScope&) = delete;
-    HandoffScope& operator=(const HandoffScope&) = delete;
-
-private:
-    std::atomic<int>& m_depth;
-};
 
 }  // namespace
 
@@ -83,14 +66,7 @@ void TOrvTelnet::ShutDown() {
     m_shutDown = true;
     MarkDestroying();
     if (HasReader()) Disconnect();
-    std::vector<std::shared_ptr<TThSocketRead>> readers;
-    {
-        std::scoped_lock lock(m_readerLock);
-        if (m_reader) readers.push_back(std::move(m_reader));
-        readers.insert(readers.end(), m_retired.begin(), m_retired.end());
-        m_retired.clear();
-    }
-    for (const auto& reader : readers) {
+    for (const auto& reader : m_readers.TakeAll()) {
         reader->Terminate();
         reader->CloseTransport();
         JoinReader(*reader);
@@ -111,9 +87,7 @@ void TOrvTelnet::Connect() {
     TOrvComApi::Connect();
     PruneReaders();
     m_machine.Reset();
-    m_dataCount = 0;
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
+    m_channel.DiscardText();
     m_closing = false;
     ClearTlsResults();
 
@@ -125,10 +99,7 @@ void TOrvTelnet::Connect() {
 
     std::shared_ptr<OrvTransport> transport = BuildTransport(path);
     BindStream();
-    std::scoped_lock lock(m_readerLock);
-    m_reader = std::make_shared<TThSocketRead>(*this, std::move(transport), path, ++m_generation, m_retired);
-    // Started under the lock, so that no thread sees the reader before its thread exists.
-    m_reader->Start();
+    m_readers.Start(*this, std::move(transport), path, {kConnectTimeoutMs, KeepAliveTime()});
 }
 
 std::unique_ptr<OrvTransport> TOrvTelnet::BuildTransport(const ConnectionPath& path) {
@@ -148,15 +119,15 @@ void TOrvTelnet::Close() {
     if (m_closing.exchange(true)) return;
     WriteLog(kLogEvents, "TOrvTelnet.Close");
     try {
-        auto current = CurrentReader();
+        auto current = m_readers.Current();
         if (!current || current->FailReported()) return;
-        const auto reader = TakeReader();
+        const auto reader = m_readers.Take();
         if (reader != current) return;
         reader->Terminate();
         // A reader that runs this call, or waits for it, cannot be waited for: it ends by
         // itself once the call returns and is joined later.
-        const bool wait = !reader->IsReaderThread() && !ReaderWaitsForThisThread();
-        if (!wait) Retire(reader);
+        const bool wait = !reader->IsReaderThread() && !m_handoff.ServesWaitingReader();
+        if (!wait) m_readers.Retire(reader);
         reader->CloseTransport();
         if (wait) JoinReader(*reader);
     } catch (const std::exception& e) {
@@ -164,54 +135,16 @@ void TOrvTelnet::Close() {
     }
 }
 
-bool TOrvTelnet::IsConnected() const {
-    const auto reader = CurrentReader();
-    return reader && reader->Transport() && reader->Transport()->IsConnected();
-}
+bool TOrvTelnet::IsConnected() const { return m_readers.IsConnected(); }
 
 TSessionState TOrvTelnet::GetSessionState() const { return IsConnected() ? ssLuLu : ssNoSession; }
 
 // ---- Readers ----
 
-std::shared_ptr<TThSocketRead> TOrvTelnet::CurrentReader() const {
-    std::scoped_lock lock(m_readerLock);
-    return m_reader;
-}
-
-bool TOrvTelnet::HasReader() const { return CurrentReader() != nullptr; }
-
-std::shared_ptr<TThSocketRead> TOrvTelnet::TakeReader() {
-    std::scoped_lock lock(m_readerLock);
-    return std::exchange(m_reader, nullptr);
-}
-
-void TOrvTelnet::Retire(std::shared_ptr<TThSocketRead> reader) {
-    std::scoped_lock lock(m_readerLock);
-    m_retired.push_back(std::move(reader));
-}
-
-bool TOrvTelnet::DetachReader(const TThSocketRead& reader) {
-    std::scoped_lock lock(m_readerLock);
-    if (m_reader.get() == &reader) m_retired.push_back(std::exchange(m_reader, nullptr));
-    return reader.Generation() == m_generation;
-}
-
-bool TOrvTelnet::ReaderWaitsForThisThread() const {
-    return Dispatcher::IsMainThread() && m_handoffDepth.load() > 0;
-}
+bool TOrvTelnet::HasReader() const { return m_readers.HasReader(); }
 
 void TOrvTelnet::PruneReaders() {
-    std::vector<std::shared_ptr<TThSocketRead>> ended;
-    {
-        std::scoped_lock lock(m_readerLock);
-        const bool mayWait = !ReaderWaitsForThisThread();
-        auto keep = std::partition(m_retired.begin(), m_retired.end(), [&](const auto& reader) {
-            return !reader->Finished() && (!mayWait || reader->IsReaderThread());
-        });
-        ended.assign(keep, m_retired.end());
-        m_retired.erase(keep, m_retired.end());
-    }
-    for (const auto& reader : ended) JoinReader(*reader);
+    for (const auto& reader : m_readers.TakeJoinable(!m_handoff.ServesWaitingReader())) JoinReader(*reader);
 }
 
 void TOrvTelnet::JoinReader(TThSocketRead& reader) {
@@ -229,8 +162,9 @@ void TOrvTelnet::JoinReader(TThSocketRead& reader) {
 // ---- Dispatch ----
 
 void TOrvTelnet::PostEvent(std::uint8_t code) {
-    if (const auto reader = CurrentReader()) {
-        reader->PostEvent(code);
+    // While a reader runs, a notification is raised at once in the calling thread.
+    if (HasReader()) {
+        NotifyEvent(code);
         return;
     }
     TOrvComApi::PostEvent(code);
@@ -241,49 +175,17 @@ void TOrvTelnet::NotifyEvent(NotificationCode code) { NotifyEvent(static_cast<st
 void TOrvTelnet::NotifyEvent(std::uint8_t code) {
     if (IsBeingDestroyed()) return;
     if (SynchronizeEvents() && Dispatcher::HasMainThread() && !Dispatcher::IsMainThread()) {
-        HandOff(code);
+        m_handoff.Pass(code, *this, [this](std::uint8_t handed) {
+            if (!IsBeingDestroyed()) NotifyHere(handed);
+        });
         return;
     }
     NotifyHere(code);
 }
 
-void TOrvTelnet::HandOff(std::uint8_t code) {
-    const std::string name = EventName(code);
-    WriteLog(kLogEvents, "SynchronizeEvents.Queueing " + name);
-    m_handoffLock.Wait(kInfinite);
-    m_handoffCode = code;
-    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Aquired - " + name);
-    WriteLog(kLogEvents, "SynchronizeEvents.Synchronizing.D7");
-    bool ran = false;
-    try {
-        Dispatcher::InvokeBlocking([this, &ran] {
-            ran = true;
-            SyncNotify();
-        });
-    } catch (...) {
-        // The dispatcher shut down: the notification is not dispatched.
-    }
-    // The main thread frees the slot before it dispatches; a call that never ran did not.
-    if (!ran) m_handoffLock.Release();
-    WriteLog(kLogEvents, "SynchronizeEvents.Exiting");
-}
-
-void TOrvTelnet::SyncNotify() {
-    const std::uint8_t code = m_handoffCode;
-    WriteLog(kLogEvents, "SynchronizeEvents.Locker.Left - " + EventName(code));
-    m_handoffLock.Release();
-    if (IsBeingDestroyed()) return;
-    HandoffScope scope(m_handoffDepth);
-    try {
-        NotifyHere(code);
-    } catch (...) {
-        // Nothing travels back to the waiting thread.
-    }
-}
-
 void TOrvTelnet::NotifyHere(std::uint8_t code) {
     if (SynchronizeEvents() && Dispatcher::IsMainThread()) {
-        WriteLog(kLogEvents, "SynchronizeEvents.Processing " + EventName(code));
+        WriteLog(kLogEvents, std::string("SynchronizeEvents.Processing ") + NotificationName(code));
     }
     TelnetBookkeeping(code);
     TOrvComApi::NotifyEvent(code);
@@ -336,19 +238,55 @@ void TOrvTelnet::LogCipherText() {
 
 template <class R>
 R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
-    R result = fallback;
-    try {
-        Dispatcher::InvokeBlocking([&] {
-            if (IsBeingDestroyed()) return;
-            HandoffScope scope(m_handoffDepth);
-            result = call();
-        });
-    } catch (const std::exception& e) {
-        WriteLog(kLogErrors, std::string("TOrvTelnet: a form for the socket reader failed: ") + e.what());
-        result = fallback;
-    }
-    return result;
+    return m_handoff.Run<R>([&] { return IsBeingDestroyed() ? fallback : call(); }, fallback, *this);
 }
+
+// ---- The reader's host ----
+
+void TOrvTelnet::Connecting(const ConnectionPath& path) {
+    if (path.tls) {
+        WriteLog(kLogConnect, "TThSocketRead.Execute. SSLMethod: " + std::string(SSLMethodText(SSLMethod())));
+        WriteLog(kLogConnect, "TThSocketRead.Execute. RootCertFile: " + SSLRootCertFile());
+        WriteLog(kLogConnect, "TThSocketRead.Execute. CertFile: " + SSLCertFile());
+        WriteLog(kLogConnect, "TThSocketRead.Execute. KeyFile: " + SSLKeyFile());
+    }
+    NotifyEvent(ceConnecting);
+}
+
+void TOrvTelnet::Connected(TThSocketRead& reader) {
+    KeepTlsResults(reader.Transport());
+    NotifyEvent(ceSessionConnected);
+}
+
+void TOrvTelnet::ConnectFailed(TThSocketRead& reader, const TransportError& error) {
+    KeepTlsResults(reader.Transport());
+    SetLastErrMsg(ConnectFailureMessage(error));
+    // Forgotten before the notification, so that a handler may connect again.
+    const bool current = m_readers.Detach(reader);
+    if (current && !IsBeingDestroyed()) NotifyEvent(ceSessionConnectFail);
+    WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+}
+
+void TOrvTelnet::KeepTlsResults(const OrvTransport& transport) {
+    if (const auto* tls = dynamic_cast<const TlsTransport*>(&transport)) StoreTlsResults(tls->Results());
+}
+
+bool TOrvTelnet::FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) {
+    const bool ebcdic = !block.empty() && block[0] != telnet::kIac && BinaryMode();
+    LogData(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())), ebcdic,
+            block);
+    return Feed(block, &stop);
+}
+
+void TOrvTelnet::Ended(TThSocketRead& reader) {
+    if (IsBeingDestroyed()) return;
+    // A reader superseded by a later Connect leaves the stream and the notifications to it.
+    if (!m_readers.Detach(reader)) return;
+    if (reader.Terminated()) ResetStream();
+    NotifyEvent(ceSessionDisconnected);
+}
+
+bool TOrvTelnet::RecordPending() const { return m_stream && m_stream->PendingCount() != 0; }
 
 // ---- Received data ----
 
@@ -357,12 +295,15 @@ bool TOrvTelnet::NewData(std::span<const std::uint8_t> bytes) { return Feed(byte
 bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<bool>* stop) {
     m_screenChanged = false;
     m_statusChanged = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Step by step, so that a fault is known by the byte where it happened.
+    for (std::size_t at = 0; at < bytes.size();) {
         // A closed connection's remaining bytes are not processed.
         if (stop && stop->load()) return false;
+        const auto step = bytes.subspan(at, m_machine.StepLength(bytes.subspan(at)));
+        at += step.size();
         std::string error;
         try {
-            m_machine.ProcessByte(bytes[i]);
+            m_machine.Feed(step);
             continue;
         } catch (const std::exception& e) {
             error = e.what();
@@ -372,50 +313,32 @@ bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
         WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
         WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", kReadBufferSize));
         WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
-        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(i)));
+        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(at - 1)));
         DropRecord();
     }
     if (stop && stop->load()) return false;
-    if (TOrvStream* stream = DisplayStream(); stream && m_screenChanged) {
-        stream->Display()->SetChanged(false);
-        // The 3270 session rebuilds and announces its screens itself.
-        if (GetSessionType() != "TN3270") {
-            UpdateFields();
-            FlushData();
-            return true;
-        }
-    }
-    FlushData();
-    return false;
+    TOrvStream* stream = DisplayStream();
+    if (!stream || !m_screenChanged) return false;
+    stream->Display()->SetChanged(false);
+    if (RebuildsPerRecord()) return false;
+    UpdateFields();
+    return true;
 }
 
 void TOrvTelnet::DropRecord() {
-    m_dataCount = 0;
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
-    // The base part of ProcessData only forgets the bytes collected so far.
-    if (auto* stream = dynamic_cast<TOrvStream*>(m_stream.get())) stream->TOrvStream::ProcessData();
+    m_channel.DiscardText();
+    if (m_stream) m_stream->DiscardRecord();
 }
 
-void TOrvTelnet::AddDataByte(std::uint8_t byte) {
+void TOrvTelnet::AddData(std::span<const std::uint8_t> bytes) {
+    // The stream collects a binary record itself; NVT text waits here for its end of record.
     if (BinaryMode()) {
-        m_dataBuf[m_dataCount++] = byte;
-        if (m_dataCount == m_dataBuf.size()) FlushData();
+        PassToStream(bytes);
         return;
     }
-    // NVT text stays out of the stream: it is shown by WriteNVT at the end of its record.
-    if (m_nvtBuf.size() < static_cast<std::size_t>(kNvtBufferSize)) {
-        m_nvtBuf.push_back(byte);
-        return;
-    }
-    if (m_nvtOverflow) return;
-    m_nvtOverflow = true;
-    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.", kNvtBufferSize));
-}
-
-void TOrvTelnet::FlushData() {
-    const std::size_t count = std::exchange(m_dataCount, 0);
-    if (count > 0) PassToStream({m_dataBuf.data(), count});
+    if (m_channel.AddText(bytes)) return;
+    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.",
+                                static_cast<int>(RecordChannel::kMaxText)));
 }
 
 void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
@@ -424,15 +347,11 @@ void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
 }
 
 void TOrvTelnet::EndOfRecord() {
-    FlushData();
     if (!BinaryMode()) {
-        const std::vector<std::uint8_t> text = std::exchange(m_nvtBuf, {});
-        m_nvtOverflow = false;
-        WriteNVT(text);
+        WriteNVT(m_channel.TakeText());
         return;
     }
-    m_nvtBuf.clear();
-    m_nvtOverflow = false;
+    m_channel.DiscardText();
     if (!m_stream) return;
     const bool wasFree = m_stream->GetStatusText().empty();
     m_stream->ProcessData();
@@ -443,25 +362,9 @@ void TOrvTelnet::EndOfRecord() {
 }
 
 void TOrvTelnet::WriteNVT(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t kHeader = 5;
     TOrvStream* stream = DisplayStream();
     if (!stream) return;
-    TOrvdisplay& display = *stream->Display();
-    stream->ClearScreen();
-    const int cells = display.GetSize();
-    const int cols = display.Cols();
-    const auto chars = display.Chars();
-    int pos = 0;
-    for (std::size_t i = kHeader; i < bytes.size() && pos < cells; ++i) {
-        const std::uint8_t byte = bytes[i];
-        if (byte == '\r') {
-            pos = (pos / cols + 1) * cols;
-        } else if (byte != '\n') {
-            chars[static_cast<std::size_t>(pos++)] = byte;
-        }
-    }
-    display.SetCursor(0);
-    display.SetChanged(true);
+    stream->ShowNvtText(bytes);
     m_screenChanged = true;
 }
 
@@ -511,8 +414,7 @@ void TOrvTelnet::SetLocation(const std::string& text) {
 
 int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
-    const auto reader = CurrentReader();
-    const std::shared_ptr<OrvTransport> transport = reader ? reader->Transport() : nullptr;
+    const std::shared_ptr<OrvTransport> transport = m_readers.Transport();
     if (!transport || !transport->IsConnected()) return 0;
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.
@@ -524,26 +426,18 @@ int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
 void TOrvTelnet::SendString(std::string_view text) { SendBuffer(AsBytes(text)); }
 
 void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
-    // Sized for this record: the send buffer never grows past it.
-    const bool withEor = GetSessionType() != "VT";
-    std::vector<std::uint8_t> wire(record.size() + (withEor ? 2 : 0));
-    std::copy(record.begin(), record.end(), wire.begin());
-    if (withEor) {
-        wire[record.size()] = telnet::kIac;
-        wire[record.size() + 1] = telnet::kEor;
-    }
-    SendBuffer(wire);
+    SendBuffer(RecordChannel::Frame(record, UsesEndOfRecord()));
 }
 
 void TOrvTelnet::SendNop() {
-    const std::uint8_t bytes[] = {telnet::kIac, kNop};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kNop};
     LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
     SendBuffer(bytes);
 }
 
 void TOrvTelnet::SendSysReq() {
     if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, kAo};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kAo};
     LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
     m_sysReqPending = true;
@@ -551,7 +445,7 @@ void TOrvTelnet::SendSysReq() {
 
 void TOrvTelnet::SendAttn() {
     if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, kIp};
+    const std::uint8_t bytes[] = {telnet::kIac, telnet::kIp};
     LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TOrvTelnet: the Telnet session under every host session. It owns one data stream and,
-// while connected, one socket reader (TThSocketRead) that connects, reads, runs the bytes
-// through the Telnet byte machine and the stream, and raises the session notifications.
+// while connected, one socket reader (TThSocketRead, kept in a ReaderSlot) that connects and
+// reads; the session is the reader's host: it runs each block through the Telnet byte
+// machine, the record channel and the stream, and raises the session notifications.
 // The display sessions derive from it: they create their stream in LoadCodePage (SetStream,
 // then TOrvTelnet::LoadCodePage for the tables) and answer their own options by overriding
 // Negotiate / SubNegotiate, passing every other option on to this class.
@@ -42,32 +43,33 @@
 #include "engine/profiles/ConnectionString.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/log/IOrvSessionLog.h"
+#include "engine/telnet/ISocketReaderHost.h"
 #include "engine/telnet/ITelnetMachineHost.h"
 #include "engine/net/ITlsClientHost.h"
+#include "engine/session/NotificationHandoff.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/stream/OrvStreamBase.h"
 #include "engine/net/OrvTransport.h"
 #include "engine/net/SocksInfo.h"
+#include "engine/telnet/ReaderSlot.h"
+#include "engine/telnet/RecordChannel.h"
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsResultsStore.h"
 #include "engine/net/TlsSettings.h"
 #include "engine/session/SessionValues.h"
 #include "engine/session/TelnetSettings.h"
-#include "platform/Semaphore.h"
 
 namespace orv {
 
 class TOrvStream;
-class TThSocketRead;
 
 class TOrvTelnet : public TOrvComApi,
                    public ITelnetMachineHost,
+                   public ISocketReaderHost,
                    public ITlsClientHost,
                    public IOrvSessionLog {
 public:
-    static constexpr int kReadBufferSize = 16384;  // bytes read per wake
-    static constexpr int kDataBufferSize = 16384;  // data bytes collected before they go to the stream
-    static constexpr int kNvtBufferSize = 16384;   // NVT text of one record; the rest is dropped
+    static constexpr int kReadBufferSize = TThSocketRead::kReadSize;  // bytes read per wake
     static constexpr int kDefaultKeepAliveTime = TelnetSettings::kDefaultKeepAliveTime;
     static constexpr int kDefaultXLockDelay = 10;
     // Below kDestroyWaitMs, so that a session being destroyed outwaits a connect in progress.
@@ -115,16 +117,26 @@ public:
     // level 1) and the bytes after it are processed.
     virtual bool NewData(std::span<const std::uint8_t> bytes);
     // Copies the stream's status text into the screen buffer (the lock indicator).
-    virtual void RefreshStatus();
+    void RefreshStatus() override;
     // IAC EOR: the record goes to the stream (binary mode) or to WriteNVT.
     void EndOfRecord() override;
-    void AddDataByte(std::uint8_t byte) override;
+    // A run of data bytes: to the stream in binary mode, else NVT text kept for WriteNVT.
+    void AddData(std::span<const std::uint8_t> bytes) override;
     // The keep-alive check: ceIsAlive, IAC NOP when KeepAlive is on; true while connected.
-    virtual bool CheckAlive();
+    bool CheckAlive() override;
+    // The reader ends the connection once the inactivity limit set this.
+    bool TimedOut() const override { return TOrvComApi::TimedOut(); }
+    // True for a session that rebuilds its fields and announces its screen at each end of
+    // record itself; NewData then leaves the block's screen change to it. The base rebuilds
+    // once per block.
+    virtual bool RebuildsPerRecord() const { return false; }
 
     // ---- Negotiation (the byte machine's host) ----
     void Negotiate(std::uint8_t verb, std::uint8_t option) override;
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
+    // True for a session that exchanges records: it accepts END-OF-RECORD and ends every
+    // outbound record with IAC EOR. The base does.
+    bool UsesEndOfRecord() const override { return true; }
     // The name sent for TERMINAL-TYPE: "VT100" here.
     std::string GetTerminalTypeName() override;
     // Nothing here; the display sessions map a name to their terminal type.
@@ -138,7 +150,7 @@ public:
     int SendBuffer(std::span<const std::uint8_t> bytes) override;
     virtual void SendString(std::string_view text);
     // The stream's record sender: the record (0xFF already doubled by the stream), then
-    // IAC EOR unless the session type is "VT".
+    // IAC EOR when the session uses records.
     void SendRecord(std::span<const std::uint8_t> record);
     void SendNop();
     // Only while connected: IAC AO (sets SysReqPending) and IAC IP.
@@ -365,12 +377,16 @@ protected:
     bool ApplyProfileSessionType(const std::string& type);
 
 private:
-    friend class TThSocketRead;
+    // ---- The reader's host (the reader's thread) ----
+    void Connecting(const ConnectionPath& path) override;
+    void Connected(TThSocketRead& reader) override;
+    void ConnectFailed(TThSocketRead& reader, const TransportError& error) override;
+    bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override;
+    void Ended(TThSocketRead& reader) override;
+    bool RecordPending() const override;
+    int StatusDelayMs() const override { return XLockDelay(); }
 
     // Notifications.
-    void HandOff(std::uint8_t code);
-    void SyncNotify();
-    void ReleaseHandoff();
     void NotifyHere(std::uint8_t code);
     void TelnetBookkeeping(std::uint8_t code);
     void LogCipherText();
@@ -381,21 +397,16 @@ private:
     // Received data.
     bool Feed(std::span<const std::uint8_t> bytes, const std::atomic<bool>* stop);
     void DropRecord();
-    void FlushData();
     void LoadTables();
     void BindStream();
     void ResetStream();
 
     // Readers.
-    std::shared_ptr<TThSocketRead> CurrentReader() const;
-    // The reader of the connection; false when it was superseded by a later Connect.
-    bool DetachReader(const TThSocketRead& reader);
-    std::shared_ptr<TThSocketRead> TakeReader();
-    void Retire(std::shared_ptr<TThSocketRead> reader);
     void PruneReaders();
     void JoinReader(TThSocketRead& reader);
-    bool ReaderWaitsForThisThread() const;
     std::unique_ptr<OrvTransport> BuildTransport(const ConnectionPath& path);
+    // What a TLS connect learnt of the host, kept for the TLS results.
+    void KeepTlsResults(const OrvTransport& transport);
 
     // The values the connection string and the profile are built and saved from.
     SessionValues CurrentSessionValues();
@@ -407,26 +418,16 @@ private:
     std::unique_ptr<TOrvStreamBase> m_stream;
     TelnetMachine m_machine{*this};
 
-    // Readers: the current one and those that still end (joined later).
-    mutable std::mutex m_readerLock;
-    std::shared_ptr<TThSocketRead> m_reader;
-    std::vector<std::shared_ptr<TThSocketRead>> m_retired;
-    std::uint64_t m_generation = 0;
+    // The readers and the live transport; sends go through it from any thread.
+    ReaderSlot m_readers;
     std::unique_ptr<OrvTransport> m_injectedTransport;
     std::atomic<bool> m_closing{false};
     bool m_shutDown = false;
 
-    // Notification hand-off.
-    Semaphore m_handoffLock{1, 1};
-    std::atomic<bool> m_handoffHeld{false};
-    std::uint8_t m_handoffCode = 0;
-    std::atomic<int> m_handoffDepth{0};  // main-thread calls that a reader waits on
+    NotificationHandoff m_handoff;
 
-    // Received data of the record being collected (the reader's thread).
-    std::vector<std::uint8_t> m_dataBuf = std::vector<std::uint8_t>(kDataBufferSize);
-    std::size_t m_dataCount = 0;
-    std::vector<std::uint8_t> m_nvtBuf;
-    bool m_nvtOverflow = false;
+    // The record being received (the reader's thread).
+    RecordChannel m_channel;
     bool m_screenChanged = false;
     bool m_statusChanged = false;
     std::atomic<bool> m_sysReqPending{false};

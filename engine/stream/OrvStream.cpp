@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "engine/log/OrvIntfLogg.h"
+#include "engine/telnet/TelnetCodes.h"
 #include "platform/Format.h"
 
 namespace orv {
 namespace {
 
-constexpr std::uint8_t kIac = 0xFF;  // doubled in every outbound record
 constexpr int kDumpLevel = 6;
+constexpr std::size_t kNvtHeader = 5;  // bytes in front of an NVT record's text
 
 }  // namespace
 
@@ -65,18 +66,38 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
 
 RecordStatus TOrvStream::ProcessData() {
     const bool refused = m_recvRefused;
+    DiscardRecord();
+    return refused ? RecordStatus::Dropped : RecordStatus::Applied;
+}
+
+void TOrvStream::DiscardRecord() {
     m_recvRefused = false;
     m_recvCount = 0;
-    return refused ? RecordStatus::Dropped : RecordStatus::Applied;
+}
+
+void TOrvStream::ShowNvtText(std::span<const std::uint8_t> record) {
+    if (!m_display) return;
+    TOrvdisplay& display = *m_display;
+    ClearScreen();
+    const int cells = display.GetSize();
+    const int cols = display.Cols();
+    const auto chars = display.Chars();
+    int pos = 0;
+    for (std::size_t i = kNvtHeader; i < record.size() && pos < cells; ++i) {
+        const std::uint8_t byte = record[i];
+        if (byte == '\r') {
+            pos = (pos / cols + 1) * cols;
+        } else if (byte != '\n') {
+            chars[static_cast<std::size_t>(pos++)] = byte;
+        }
+    }
+    display.SetCursor(0);
+    display.SetChanged(true);
 }
 
 void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {
     m_sendBuf.clear();
-    m_sendBuf.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        m_sendBuf.push_back(b);
-        if (b == kIac) m_sendBuf.push_back(b);
-    }
+    telnet::AppendEscaped(m_sendBuf, bytes);
     const auto mask = std::exchange(m_dumpMask, {});
     if (!SendProc()) return;
     if (!DumpWanted(kDumpLevel)) {
@@ -103,10 +124,14 @@ std::vector<std::uint8_t> TOrvStream::MaskedDump(std::span<const std::uint8_t> b
     }
     std::vector<std::uint8_t> dump;
     dump.reserve(bytes.size() * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t shown = hidden[i] ? kDumpMaskByte : bytes[i];
-        dump.push_back(shown);
-        if (bytes[i] == kIac) dump.push_back(shown);
+    // Runs of bytes that are all hidden or all shown, each escaped as it goes out.
+    for (std::size_t from = 0; from < bytes.size();) {
+        std::size_t to = from + 1;
+        while (to < bytes.size() && hidden[to] == hidden[from]) ++to;
+        const auto at = static_cast<std::ptrdiff_t>(dump.size());
+        telnet::AppendEscaped(dump, bytes.subspan(from, to - from));
+        if (hidden[from]) std::fill(dump.begin() + at, dump.end(), kDumpMaskByte);
+        from = to;
     }
     return dump;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the display data streams share: the stream owns its screen buffer, collects the bytes
 // of one inbound record, holds the status text the session reads as the keyboard state, and
-// escapes every 0xFF of an outbound record before it hands the record to SendProc.
+// escapes every 0xFF of an outbound record (telnet::AppendEscaped) before it hands the
+// record to SendProc.
 //
 // Outbound framing: SendProc receives the record with every 0xFF already doubled; the
 // session appends IAC EOR and nothing else (it must not escape the bytes again).
@@ -55,6 +56,12 @@ public:
     // Empties the receive buffer; Dropped for a refused record. Subclasses apply the
     // record first and call this last.
     RecordStatus ProcessData() override;
+    // Empties the receive buffer and forgets a refusal; nothing is applied.
+    void DiscardRecord() override;
+    // Shows one record of plain NVT text on a cleared screen, from the byte after its 5-byte
+    // header: CR starts the next row, LF is skipped, the text stops at the last cell. The
+    // cursor goes home and the buffer is marked changed. Nothing without a buffer.
+    void ShowNvtText(std::span<const std::uint8_t> record);
 
     // Clears the unprotected character cells from `from` to `to`.
     virtual void EraseUnprotected(int from, int to) = 0;

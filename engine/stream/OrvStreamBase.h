@@ -2,7 +2,8 @@
 // The base of every host data-stream processor: the session's two translation tables, the
 // callbacks through which a stream sends records and raises notifications, and the
 // operations the Telnet session calls. The session collects the data bytes of one record
-// with AddData and applies it with ProcessData at the end of the record.
+// with AddData and applies it with ProcessData at the end of the record, or lets it go with
+// DiscardRecord when its processing failed.
 //
 // Threads: no lock of its own. The session's reader thread feeds it; the session installs
 // and removes the callbacks while no record is being processed.
@@ -56,6 +57,8 @@ public:
     virtual bool AddData(std::span<const std::uint8_t> bytes) = 0;
     // Applies the record collected so far and empties the receive buffer.
     virtual RecordStatus ProcessData() = 0;
+    // Forgets the record collected so far without applying it.
+    virtual void DiscardRecord() = 0;
 
     // Keeps the name and loads that custom translation file into both tables (see
     // LoadCodePageFile); false, with the tables unchanged, when there is no such file.

@@ -24,8 +24,9 @@ public:
     // `bytes` starts with the option byte; IAC doubling is already undone.
     virtual void SubNegotiate(std::span<const std::uint8_t> bytes) = 0;
 
-    // One received data byte (IAC IAC already reduced to one 255).
-    virtual void AddDataByte(std::uint8_t byte) = 0;
+    // A run of received data bytes, never empty (IAC IAC already reduced to one 255). The
+    // span points into the bytes being fed.
+    virtual void AddData(std::span<const std::uint8_t> bytes) = 0;
     // IAC EOR received; called before the machine raises ceEndRecord.
     virtual void EndOfRecord() = 0;
     virtual void NotifyEvent(NotificationCode code) = 0;
@@ -38,7 +39,7 @@ public:
     virtual int GetCols() const = 0;                         // window size for NAWS
     virtual int GetRows() const = 0;
     virtual bool Extended() const = 0;                       // TN3270E may be accepted
-    virtual std::string GetSessionType() const = 0;          // "VT" refuses END-OF-RECORD
+    virtual bool UsesEndOfRecord() const = 0;                // false refuses END-OF-RECORD
     virtual std::string GetHost() const = 0;                 // for the gateway option
     virtual int GetPort() const = 0;
     virtual std::string GatewayIP() const = 0;

@@ -1,6 +1,7 @@
 #include "engine/telnet/TelnetMachine.h"
 
 #include "engine/log/LogLevels.h"
+#include "engine/net/ConnectionPath.h"
 
 #include <algorithm>
 #include <string>
@@ -19,7 +20,8 @@ constexpr const char* kInvalidTermType = "Invalid Terminal Type or LU Name";
 
 
 // The answers a plain session gives, by the verb received; 0 = no answer. The conditional
-// cases (END-OF-RECORD in a "VT" session, NEW-ENVIRON, TN3270E) are adjusted in AnswerFor.
+// cases (END-OF-RECORD in a session without records, NEW-ENVIRON, TN3270E) are adjusted in
+// AnswerFor.
 struct OptionAnswers {
     std::uint8_t option;
     std::uint8_t onWill;
@@ -101,25 +103,41 @@ void TelnetMachine::Reset() {
 }
 
 void TelnetMachine::Feed(std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) ProcessByte(byte);
+    while (!bytes.empty()) {
+        const std::size_t length = StepLength(bytes);
+        TakeStep(bytes.first(length));
+        bytes = bytes.subspan(length);
+    }
 }
 
-void TelnetMachine::ProcessByte(std::uint8_t byte) {
+void TelnetMachine::ProcessByte(std::uint8_t byte) { Feed({&byte, 1}); }
+
+bool TelnetMachine::StartsData(std::uint8_t first) const {
+    // After an IAC, a second IAC is the data byte 255 and opens a run.
+    if (m_state == State::Iac) return first == kIac;
+    return m_state == State::Data && first != kIac;
+}
+
+std::size_t TelnetMachine::StepLength(std::span<const std::uint8_t> bytes) const {
+    if (bytes.empty()) return 0;
+    if (!StartsData(bytes[0])) return 1;
+    return static_cast<std::size_t>(std::find(bytes.begin() + 1, bytes.end(), kIac) - bytes.begin());
+}
+
+void TelnetMachine::TakeStep(std::span<const std::uint8_t> step) {
+    if (StartsData(step[0])) {
+        m_state = State::Data;
+        m_host.AddData(step);
+        return;
+    }
+    const std::uint8_t byte = step[0];
     switch (m_state) {
-        case State::Data: EventData(byte); break;
+        case State::Data: m_state = State::Iac; break;  // the IAC that opens a command
         case State::Iac: EventIac(byte); break;
         case State::Verb: EventVerb(byte); break;
         case State::Sub: EventSub(byte); break;
         case State::SubIac: EventSubIac(byte); break;
     }
-}
-
-void TelnetMachine::EventData(std::uint8_t byte) {
-    if (byte == kIac) {
-        m_state = State::Iac;
-        return;
-    }
-    m_host.AddDataByte(byte);
 }
 
 void TelnetMachine::EventIac(std::uint8_t byte) {
@@ -143,9 +161,6 @@ void TelnetMachine::EventIac(std::uint8_t byte) {
         case kDont:
             m_pendingVerb = byte;
             m_state = State::Verb;
-            break;
-        case kIac:
-            m_host.AddDataByte(byte);
             break;
         default:
             break;
@@ -226,7 +241,7 @@ std::uint8_t TelnetMachine::AnswerFor(std::uint8_t verb, std::uint8_t option) co
     const std::uint8_t answer = AnswerOf(*row, verb);
     switch (option) {
         case kOptEor:
-            return m_host.GetSessionType() == "VT" ? Refusal(answer) : answer;
+            return m_host.UsesEndOfRecord() ? answer : Refusal(answer);
         case kOptNewEnviron:
             return verb == kDo && !m_host.NewEnvironAllowed() ? kWont : answer;
         case kOptTn3270e:
@@ -277,16 +292,22 @@ void TelnetMachine::Answer(std::uint8_t verb, std::uint8_t option) {
 
 void TelnetMachine::SendSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload,
                                        SendDump dump) {
+    const std::vector<std::uint8_t> wire = FrameSubnegotiation(option, payload);
+    const int count = static_cast<int>(wire.size());
+    if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
+    if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
+    m_host.SendBuffer(wire);
+}
+
+std::vector<std::uint8_t> TelnetMachine::FrameSubnegotiation(std::uint8_t option,
+                                                             std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> wire{kIac, kSb};
     wire.reserve(payload.size() + 6);
     AppendEscaped(wire, {&option, 1});
     AppendEscaped(wire, payload);
     wire.push_back(kIac);
     wire.push_back(kSe);
-    const int count = static_cast<int>(wire.size());
-    if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
-    if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
-    m_host.SendBuffer(wire);
+    return wire;
 }
 
 void TelnetMachine::SendLocation() {
@@ -340,31 +361,8 @@ void TelnetMachine::FailConnection() {
     m_host.Close();
 }
 
-std::vector<std::uint8_t> TelnetMachine::FrameRecord(std::span<const std::uint8_t> record, bool withEor) {
-    std::vector<std::uint8_t> wire;
-    wire.reserve(record.size() + 2);
-    AppendEscaped(wire, record);
-    if (withEor) {
-        wire.push_back(kIac);
-        wire.push_back(kEor);
-    }
-    return wire;
-}
-
-void TelnetMachine::AppendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t byte : bytes) {
-        out.push_back(byte);
-        if (byte == kIac) out.push_back(kIac);
-    }
-}
-
 bool TelnetMachine::UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway) {
-    if (isHTTPGateway) return true;
-    if (gatewayIP.size() < 4) return false;
-    std::string prefix(gatewayIP.substr(0, 4));
-    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return prefix == "http";
+    return orv::UsesHttpGateway(gatewayIP, isHTTPGateway);
 }
 
 }  // namespace orv

@@ -3,6 +3,9 @@
 // option requests, collects subnegotiations and reports ends of record. It is fed received
 // bytes, owns no socket and talks to its session only through ITelnetMachineHost.
 //
+// Data reaches the host in runs: each stretch of data bytes between two commands is one
+// AddData call, a span into the bytes being fed (an escaped 255 starts a run of its own).
+//
 // Single-threaded: the session's reader thread feeds it and calls every other member.
 // Input may be split anywhere; state carries over from one Feed to the next.
 #include <array>
@@ -14,40 +17,9 @@
 #include <vector>
 
 #include "engine/telnet/ITelnetMachineHost.h"
+#include "engine/telnet/TelnetCodes.h"
 
 namespace orv {
-
-namespace telnet {
-// Commands (RFC 854, 885).
-inline constexpr std::uint8_t kIac = 255;   // IAC: interpret as command
-inline constexpr std::uint8_t kDont = 254;
-inline constexpr std::uint8_t kDo = 253;
-inline constexpr std::uint8_t kWont = 252;
-inline constexpr std::uint8_t kWill = 251;
-inline constexpr std::uint8_t kSb = 250;    // SB: subnegotiation begin
-inline constexpr std::uint8_t kDm = 242;    // DM: data mark
-inline constexpr std::uint8_t kNop = 241;   // NOP: no operation
-inline constexpr std::uint8_t kSe = 240;    // SE: subnegotiation end
-inline constexpr std::uint8_t kEor = 239;   // EOR: end of record
-
-// Options.
-inline constexpr std::uint8_t kOptBinary = 0;         // TRANSMIT-BINARY
-inline constexpr std::uint8_t kOptEcho = 1;           // ECHO
-inline constexpr std::uint8_t kOptSga = 3;            // SUPPRESS-GO-AHEAD
-inline constexpr std::uint8_t kOptStatus = 5;         // STATUS
-inline constexpr std::uint8_t kOptTimingMark = 6;     // TIMING-MARK
-inline constexpr std::uint8_t kOptSendLocation = 23;  // SEND-LOCATION
-inline constexpr std::uint8_t kOptTerminalType = 24;  // TERMINAL-TYPE
-inline constexpr std::uint8_t kOptEor = 25;           // END-OF-RECORD
-inline constexpr std::uint8_t kOptNaws = 31;          // NAWS: negotiate about window size
-inline constexpr std::uint8_t kOptNewEnviron = 39;    // NEW-ENVIRON
-inline constexpr std::uint8_t kOptTn3270e = 40;       // TN3270E
-inline constexpr std::uint8_t kOptGateway = 128;      // private: a gateway agent asks for the real host
-
-// Subnegotiation commands.
-inline constexpr std::uint8_t kSbIs = 0;    // IS
-inline constexpr std::uint8_t kSbSend = 1;  // SEND
-}  // namespace telnet
 
 class TelnetMachine final {
 public:
@@ -72,6 +44,10 @@ public:
 
     void Feed(std::span<const std::uint8_t> bytes);
     void ProcessByte(std::uint8_t byte);
+    // How many of `bytes` the machine takes as its next step: the run of data bytes up to the
+    // next IAC, or else one byte. Feeding step by step tells a caller where a host call
+    // raised; Feed takes the same steps.
+    std::size_t StepLength(std::span<const std::uint8_t> bytes) const;
 
     // The answers of a plain Telnet session; the host's Negotiate / SubNegotiate end here
     // for every option they do not handle themselves.
@@ -84,11 +60,9 @@ public:
     void SendSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> payload,
                             SendDump dump = SendDump::TnStream);
 
-    // Outbound record for the wire: every 255 doubled, then IAC EOR when `withEor`.
-    static std::vector<std::uint8_t> FrameRecord(std::span<const std::uint8_t> record,
-                                                 bool withEor = true);
-    // Appends `bytes` to `out` with every 255 doubled.
-    static void AppendEscaped(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes);
+    // IAC SB option payload IAC SE as it goes on the wire, every 255 doubled.
+    static std::vector<std::uint8_t> FrameSubnegotiation(std::uint8_t option,
+                                                         std::span<const std::uint8_t> payload);
     // The gateway is an "http" agent: the address begins with "http" in any case, or the
     // flag says so.
     static bool UsesHttpGateway(std::string_view gatewayIP, bool isHTTPGateway);
@@ -122,7 +96,9 @@ private:
         SubIac,  // inside a subnegotiation, an IAC waiting for its partner
     };
 
-    void EventData(std::uint8_t byte);
+    // True when a step beginning with `first` is a run of data in the current state.
+    bool StartsData(std::uint8_t first) const;
+    void TakeStep(std::span<const std::uint8_t> step);
     void EventIac(std::uint8_t byte);
     void EventVerb(std::uint8_t byte);
     void EventSub(std::uint8_t byte);

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 
+#include "engine/base/OrvConsts.h"
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvIntfLogg.h"
-#include "engine/stream/OrvStreamBase.h"
-#include "engine/session/OrvTelnet.h"
-#include "engine/telnet/TelnetMachine.h"
-#include "engine/net/TlsTransport.h"
 #include "platform/Format.h"
 
 namespace orv {
 
 namespace {
 
-
-constexpr const char* kReceivedEbcdic = "TN STREAM RECEIVED (EBCDIC): %d BYTES";
 constexpr const char* kReceivedAscii = "TN STREAM RECEIVED (ASCII): %d BYTES";
 
 using SteadyClock = std::chrono::steady_clock;
@@ -28,11 +24,13 @@ long long MsSince(SteadyClock::time_point start) {
 
 }  // namespace
 
-TThSocketRead::TThSocketRead(TOrvTelnet& session, std::shared_ptr<OrvTransport> transport, ConnectionPath path,
-                             std::uint64_t generation, std::vector<std::shared_ptr<TThSocketRead>> predecessors)
-    : m_session(session),
+TThSocketRead::TThSocketRead(ISocketReaderHost& host, std::shared_ptr<OrvTransport> transport, ConnectionPath path,
+                             Timing timing, std::uint64_t generation,
+                             std::vector<std::shared_ptr<TThSocketRead>> predecessors)
+    : m_host(host),
       m_transport(std::move(transport)),
       m_path(std::move(path)),
+      m_timing(timing),
       m_generation(generation),
       m_predecessors(std::move(predecessors)) {}
 
@@ -50,13 +48,11 @@ bool TThSocketRead::IsReaderThread() const { return m_thread && m_thread->IsCurr
 
 WaitResult TThSocketRead::Join(int timeoutMs) { return m_thread ? m_thread->Join(timeoutMs) : WaitResult::Signalled; }
 
-void TThSocketRead::PostEvent(std::uint8_t code) { m_session.NotifyEvent(code); }
-
 void TThSocketRead::Execute() {
     try {
         Run();
     } catch (...) {
-        // Nothing may leave the thread; the session hears of the end through Leave.
+        // Nothing may leave the thread; the host hears of the end through Leave.
     }
     m_finished = true;
     m_ended.Set();
@@ -67,46 +63,25 @@ void TThSocketRead::Run() {
     for (const auto& earlier : m_predecessors) earlier->m_ended.Wait(kInfinite);
     m_predecessors.clear();
 
-    TOrvTelnet& s = m_session;
-    if (m_path.tls) {
-        s.WriteLog(kLogConnect, "TThSocketRead.Execute. SSLMethod: " + std::string(SSLMethodText(s.SSLMethod())));
-        s.WriteLog(kLogConnect, "TThSocketRead.Execute. RootCertFile: " + s.SSLRootCertFile());
-        s.WriteLog(kLogConnect, "TThSocketRead.Execute. CertFile: " + s.SSLCertFile());
-        s.WriteLog(kLogConnect, "TThSocketRead.Execute. KeyFile: " + s.SSLKeyFile());
-    }
-    m_keepAliveMs = std::max(1, s.KeepAliveTime());
-    PostEvent(ceConnecting);
+    m_keepAliveMs = std::max(1, m_timing.keepAliveMs);
+    m_host.Connecting(m_path);
     // A Close before the connect began cancels it.
     if (Terminated()) {
         ReportConnectFailure({TransportFault::NotConnected, "The connection was closed while connecting."});
         return;
     }
-    if (!ConnectTransport()) {
+    if (!m_transport->Connect(m_path.host, m_path.port, std::chrono::milliseconds(m_timing.connectTimeoutMs))) {
         ReportConnectFailure(m_transport->LastError());
         return;
     }
-    PostEvent(ceSessionConnected);
+    m_host.Connected(*this);
     Leave(ReadLoop());
 }
 
-bool TThSocketRead::ConnectTransport() {
-    const bool connected =
-        m_transport->Connect(m_path.host, m_path.port, std::chrono::milliseconds(TOrvTelnet::kConnectTimeoutMs));
-    if (const auto* tls = dynamic_cast<const TlsTransport*>(m_transport.get())) {
-        m_session.StoreTlsResults(tls->Results());
-    }
-    return connected;
-}
-
 void TThSocketRead::ReportConnectFailure(const TransportError& error) {
-    TOrvTelnet& s = m_session;
     m_failReported = true;
-    s.SetLastErrMsg(ConnectFailureMessage(error));
     m_transport->Close();
-    // Forgotten before the notification, so that a handler may connect again.
-    const bool current = s.DetachReader(*this);
-    if (current && !s.IsBeingDestroyed()) PostEvent(ceSessionConnectFail);
-    s.WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+    m_host.ConnectFailed(*this, error);
 }
 
 int TThSocketRead::ReadLoop() {
@@ -119,23 +94,23 @@ int TThSocketRead::ReadLoop() {
         try {
             code = ReadTurn(lastTraffic);
         } catch (const std::exception& e) {
-            m_session.WriteLog(kLogExits, std::string("TThSocketRead.Execute. Break: 11 -> Connected: ") +
-                                              (m_session.IsConnected() ? "True" : "False") + " - Message: " + e.what());
+            m_host.Log(kLogExits, std::string("TThSocketRead.Execute. Break: 11 -> Connected: ") +
+                                      (m_transport->IsConnected() ? "True" : "False") + " - Message: " + e.what());
             return kError;
         }
         if (code != kNone) return code;
-        if (m_session.TimedOut()) return kTimedOut;
+        if (m_host.TimedOut()) return kTimedOut;
     }
     return kNone;
 }
 
-int TThSocketRead::WaitMs(SteadyClock::time_point lastTraffic) const {
+int TThSocketRead::WaitMs(SteadyTime lastTraffic) const {
     // Wakes in time for the keep-alive check, which comes after more than m_keepAliveMs.
     const long long untilCheck = m_keepAliveMs + 1 - MsSince(lastTraffic);
     return static_cast<int>(std::clamp<long long>(untilCheck, 0, kSocketWaitMs));
 }
 
-int TThSocketRead::ReadTurn(SteadyClock::time_point& lastTraffic) {
+int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
     OrvTransport& transport = *m_transport;
     const auto started = SteadyClock::now();
     TransportWait wait = TransportWait::Ready;
@@ -151,7 +126,7 @@ int TThSocketRead::ReadTurn(SteadyClock::time_point& lastTraffic) {
             return kQuickWakes;
         }
         if (MsSince(lastTraffic) > m_keepAliveMs) {
-            if (!m_session.CheckAlive()) return kAliveFailed;
+            if (!m_host.CheckAlive()) return kAliveFailed;
             lastTraffic = SteadyClock::now();
         }
         return kNone;
@@ -164,18 +139,14 @@ int TThSocketRead::ReadTurn(SteadyClock::time_point& lastTraffic) {
     }
     lastTraffic = SteadyClock::now();
     try {
-        const std::span<const std::uint8_t> block(m_readBuf.data(), read.count);
-        const bool ebcdic = block[0] != telnet::kIac && m_session.BinaryMode();
-        m_session.LogData(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(read.count)),
-                          ebcdic, block);
         if (!ProcessBuffer(read.count)) {
-            m_session.WriteLog(kLogErrors, "Receive error(loop).");
+            m_host.Log(kLogErrors, "Receive error(loop).");
             Terminate();
             return kLoop;
         }
         AfterBlock();
     } catch (const std::exception& e) {
-        m_session.WriteLog(kLogErrors, Format("Exception in TThSocketRead.Execute. ERROR: %s", e.what()));
+        m_host.Log(kLogErrors, Format("Exception in TThSocketRead.Execute. ERROR: %s", e.what()));
     }
     return kNone;
 }
@@ -183,7 +154,7 @@ int TThSocketRead::ReadTurn(SteadyClock::time_point& lastTraffic) {
 bool TThSocketRead::ProcessBuffer(std::size_t count) {
     if (count == 0) return true;
     const std::span<const std::uint8_t> block(m_readBuf.data(), count);
-    if (m_session.Feed(block, &m_terminated)) PostEvent(ceScreenChanged);
+    if (m_host.FeedBlock(block, m_terminated)) m_host.NotifyEvent(ceScreenChanged);
     const SystemTimePoint now = Clock::Now();
     if (now - m_windowStart >= std::chrono::milliseconds(kLoopWindowMs)) {
         m_windowStart = now;
@@ -197,23 +168,17 @@ bool TThSocketRead::ProcessBuffer(std::size_t count) {
 
 void TThSocketRead::AfterBlock() {
     if (Terminated()) return;
-    const TOrvStreamBase* stream = m_session.Stream();
-    if (stream && stream->PendingCount() != 0) return;
+    if (m_host.RecordPending()) return;
     // The lock indicator waits for the end of a burst of records.
     if (m_transport->Pending() != 0) return;
-    if (m_transport->Wait(true, m_session.XLockDelay()) != TransportWait::TimedOut) return;
-    m_session.RefreshStatus();
+    if (m_transport->Wait(true, m_host.StatusDelayMs()) != TransportWait::TimedOut) return;
+    m_host.RefreshStatus();
 }
 
 void TThSocketRead::Leave(int code) {
-    TOrvTelnet& s = m_session;
-    if (code != kNone && code != kError) s.WriteLog(kLogExits, Format("TThSocketRead.Execute. Break: %d", code));
+    if (code != kNone && code != kError) m_host.Log(kLogExits, Format("TThSocketRead.Execute. Break: %d", code));
     m_transport->Close();
-    if (s.IsBeingDestroyed()) return;
-    // A reader superseded by a later Connect leaves the stream and the notifications to it.
-    if (!s.DetachReader(*this)) return;
-    if (Terminated()) s.ResetStream();
-    PostEvent(ceSessionDisconnected);
+    m_host.Ended(*this);
 }
 
 }  // namespace orv

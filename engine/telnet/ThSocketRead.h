@@ -1,28 +1,26 @@
 #pragma once
 // TThSocketRead: the socket reader of one connection of a Telnet session. It connects the
-// transport it is given, reads up to 16384 bytes per wake, feeds them to the session, keeps
-// the line alive, guards against a host that floods it, and tells the session when the
-// connection ends. The session owns it (a shared pointer) and joins it; the reader refers
-// to its session until its thread ended.
+// transport it is given, reads up to 16384 bytes per wake, hands each block to its host,
+// keeps the line alive, guards against a host that floods it, and tells the host when the
+// connection ends. It knows its session only as an ISocketReaderHost, which must outlive
+// the reader's thread; the session owns the reader (a shared pointer) and joins it.
 //
 // Threads: Start, Join and the destructor belong to the session's threads; Terminate,
 // CloseTransport and the queries may be called from any thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "engine/net/ConnectionPath.h"
 #include "engine/net/OrvTransport.h"
+#include "engine/telnet/ISocketReaderHost.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 
 namespace orv {
-
-class TOrvTelnet;
 
 class TThSocketRead final {
 public:
@@ -47,10 +45,17 @@ public:
         kError = 11,
     };
 
-    // `predecessors`: readers of earlier connections that still end; this one touches the
-    // session only after they did.
-    TThSocketRead(TOrvTelnet& session, std::shared_ptr<OrvTransport> transport, ConnectionPath path,
-                  std::uint64_t generation, std::vector<std::shared_ptr<TThSocketRead>> predecessors);
+    // Taken from the session's settings when the connection is made.
+    struct Timing {
+        int connectTimeoutMs = 20000;
+        int keepAliveMs = 60000;  // quiet time before the keep-alive check
+    };
+
+    // `predecessors`: readers of earlier connections that still end; this one calls its
+    // host only after they did.
+    TThSocketRead(ISocketReaderHost& host, std::shared_ptr<OrvTransport> transport, ConnectionPath path,
+                  Timing timing, std::uint64_t generation,
+                  std::vector<std::shared_ptr<TThSocketRead>> predecessors);
     // Waits for the thread (joined already by the session in practice).
     ~TThSocketRead();
     TThSocketRead(const TThSocketRead&) = delete;
@@ -60,36 +65,35 @@ public:
     // Asks the reader to end; it does after the block it is processing.
     void Terminate() { m_terminated = true; }
     bool Terminated() const { return m_terminated.load(); }
-    const std::atomic<bool>& StopFlag() const { return m_terminated; }
     // Ends the connection; wakes a connect, wait or read in progress.
     void CloseTransport();
-    const std::shared_ptr<OrvTransport>& Transport() const { return m_transport; }
+    // The transport of this connection (what a TLS connect learnt stays readable there).
+    const OrvTransport& Transport() const { return *m_transport; }
     bool FailReported() const { return m_failReported.load(); }
-    // True once the thread no longer touches the session.
+    // True once the thread no longer calls its host.
     bool Finished() const { return m_finished.load(); }
     std::uint64_t Generation() const { return m_generation; }
     bool IsReaderThread() const;
     // Waits for the thread to end (running queued calls on the main thread).
     WaitResult Join(int timeoutMs);
 
-    // Raises a notification of the session in the calling thread.
-    void PostEvent(std::uint8_t code);
-
 private:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
     void Execute();
     void Run();
-    bool ConnectTransport();
     void ReportConnectFailure(const TransportError& error);
     int ReadLoop();
-    int ReadTurn(std::chrono::steady_clock::time_point& lastTraffic);
+    int ReadTurn(SteadyTime& lastTraffic);
     bool ProcessBuffer(std::size_t count);
     void AfterBlock();
     void Leave(int code);
-    int WaitMs(std::chrono::steady_clock::time_point lastTraffic) const;
+    int WaitMs(SteadyTime lastTraffic) const;
 
-    TOrvTelnet& m_session;
+    ISocketReaderHost& m_host;
     std::shared_ptr<OrvTransport> m_transport;
     ConnectionPath m_path;
+    const Timing m_timing;
     const std::uint64_t m_generation;
     std::vector<std::shared_ptr<TThSocketRead>> m_predecessors;
 

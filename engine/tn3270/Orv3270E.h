@@ -104,6 +104,7 @@ public:
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
     // Applies the record under the stream lock; a changed screen is rebuilt and announced.
     void EndOfRecord() override;
+    bool RebuildsPerRecord() const override { return true; }
 
     using TOrvTelnet::NotifyEvent;
     // Takes or gives back the device suffix on connect and disconnect, empties the field

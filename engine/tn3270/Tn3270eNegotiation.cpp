@@ -1,11 +1,12 @@
 #include "engine/tn3270/Tn3270eNegotiation.h"
 
 #include "engine/base/OrvStrConsts.h"
+#include "engine/telnet/TelnetCodes.h"
 
 namespace orv {
 namespace {
 
-constexpr std::uint8_t kIac = 0xFF;
+using telnet::kIac;
 constexpr std::uint8_t kRejectReasonCount = 8;
 
 bool IsNameByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7F; }

@@ -418,12 +418,10 @@ void TOrv5250::SendEnvironReply() {
     const std::string payload = BuildEnvironReply(&passwordAt, &passwordLen);
     // The dump shows the frame as it goes out, with the password's bytes masked; the real
     // frame is sent undumped so the password never reaches a log.
-    std::vector<std::uint8_t> masked{telnet::kIac, telnet::kSb, kOptNewEnviron};
     std::string shown = payload;
     std::fill_n(shown.begin() + static_cast<std::ptrdiff_t>(passwordAt), passwordLen, '*');
-    TelnetMachine::AppendEscaped(masked, {reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()});
-    masked.push_back(telnet::kIac);
-    masked.push_back(telnet::kSe);
+    const std::vector<std::uint8_t> masked = TelnetMachine::FrameSubnegotiation(
+        kOptNewEnviron, {reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size()});
     Dump(6, Format("TN STREAM SENT (ASCII): %d BYTES", static_cast<int>(masked.size())), masked);
     Machine().SendSubnegotiation(kOptNewEnviron,
                                  {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()},

@@ -3,7 +3,8 @@
 // the input itself. Both runs must tell the host the same story.
 //
 // clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/TelnetMachineFuzz.cpp \
-//     engine/telnet/TelnetMachine.cpp engine/base/OrvConsts.cpp platform/Format.cpp
+//     engine/telnet/TelnetMachine.cpp engine/telnet/TelnetCodes.cpp engine/base/OrvConsts.cpp \
+//     platform/Format.cpp
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,10 @@ public:
         for (const std::uint8_t b : bytes) Note('s', b);
         machine.BaseSubNegotiate(bytes);
     }
-    void AddDataByte(std::uint8_t byte) override { Note('D', byte); }
+    void AddData(std::span<const std::uint8_t> bytes) override {
+        if (bytes.empty()) std::abort();
+        for (const std::uint8_t b : bytes) Note('D', b);
+    }
     void EndOfRecord() override { Note('E', 0); }
     void NotifyEvent(NotificationCode code) override { Note('V', code); }
     int SendBuffer(std::span<const std::uint8_t> bytes) override {
@@ -45,7 +49,7 @@ public:
     int GetCols() const override { return Flag(2) ? 255 : 80; }
     int GetRows() const override { return Flag(2) ? 65535 : 24; }
     bool Extended() const override { return Flag(3); }
-    std::string GetSessionType() const override { return Flag(4) ? "VT" : "TN3270"; }
+    bool UsesEndOfRecord() const override { return !Flag(4); }
     std::string GetHost() const override { return "host"; }
     int GetPort() const override { return 23; }
     std::string GatewayIP() const override { return Flag(5) ? "http://gw" : "10.0.0.1"; }

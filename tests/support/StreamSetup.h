@@ -3,8 +3,10 @@
 // the fuzz targets: with a session log, so that log lines and data dumps are built as in a
 // session (this log then drops them), and with the translation tables of a new session's
 // code page. Also the framing of a 5250 host record. No test framework needed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -47,17 +49,20 @@ using Session5250Stream = SessionStream<TOrv5250stream>;
 inline std::vector<std::uint8_t> Host5250Record(std::uint8_t opcode, std::span<const std::uint8_t> data,
                                                 std::uint8_t byte4 = 0) {
     const std::size_t length = data.size() + TOrv5250stream::kHeaderSize;
-    std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(length >> 8),
-                                        static_cast<std::uint8_t>(length & 0xFF),
-                                        tn5250::kRecordType1,
-                                        tn5250::kRecordType2,
-                                        byte4,
-                                        0x00,
-                                        tn5250::kVariableHeaderLength,
-                                        0x00,
-                                        0x00,
-                                        opcode};
-    record.insert(record.end(), data.begin(), data.end());
+    const std::uint8_t header[TOrv5250stream::kHeaderSize] = {static_cast<std::uint8_t>(length >> 8),
+                                                              static_cast<std::uint8_t>(length & 0xFF),
+                                                              tn5250::kRecordType1,
+                                                              tn5250::kRecordType2,
+                                                              byte4,
+                                                              0x00,
+                                                              tn5250::kVariableHeaderLength,
+                                                              0x00,
+                                                              0x00,
+                                                              opcode};
+    // Sized once: g++ 12 takes a vector built from a list and then grown for an overflow.
+    std::vector<std::uint8_t> record(length);
+    std::copy(std::begin(header), std::end(header), record.begin());
+    std::copy(data.begin(), data.end(), record.begin() + TOrv5250stream::kHeaderSize);
     return record;
 }
 

@@ -86,11 +86,15 @@ private:
 };
 
 // A Telnet session of type "TN5250" over the recording stream; a fresh stream at every
-// LoadCodePage, as the display sessions make theirs.
+// LoadCodePage, as the display sessions make theirs. A test that sets the type "TN3270" or
+// "VT" gets the record handling of that kind of session.
 class TTestTelnet final : public TOrvTelnet {
 public:
     using TOrvTelnet::TOrvTelnet;
     ~TTestTelnet() override { ShutDown(); }
+
+    bool RebuildsPerRecord() const override { return GetSessionType() == "TN3270"; }
+    bool UsesEndOfRecord() const override { return GetSessionType() != "VT"; }
 
     void LoadCodePage() override {
         if (!HasReader()) SetStream(std::make_unique<TRecordingStream>());

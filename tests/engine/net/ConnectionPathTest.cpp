@@ -118,7 +118,7 @@ public:
 
     void Negotiate(std::uint8_t verb, std::uint8_t option) override { m_machine.BaseNegotiate(verb, option); }
     void SubNegotiate(std::span<const std::uint8_t> bytes) override { m_machine.BaseSubNegotiate(bytes); }
-    void AddDataByte(std::uint8_t byte) override { m_data.push_back(static_cast<char>(byte)); }
+    void AddData(std::span<const std::uint8_t> bytes) override { m_data.append(bytes.begin(), bytes.end()); }
     void EndOfRecord() override {}
     void NotifyEvent(NotificationCode) override {}
     int SendBuffer(std::span<const std::uint8_t> bytes) override {
@@ -129,7 +129,7 @@ public:
     int GetCols() const override { return 80; }
     int GetRows() const override { return 24; }
     bool Extended() const override { return false; }
-    std::string GetSessionType() const override { return "VT"; }
+    bool UsesEndOfRecord() const override { return false; }
     std::string GetHost() const override { return m_host; }
     int GetPort() const override { return m_port; }
     std::string GatewayIP() const override { return m_gateway.GatewayIP; }

@@ -1,5 +1,7 @@
 #include "engine/telnet/TelnetMachine.h"
 
+#include "engine/telnet/RecordChannel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,13 +68,14 @@ public:
         events.push_back(bytes.empty() ? "SB" : "SB " + Hex(bytes));
         machine.BaseSubNegotiate(bytes);
     }
-    void AddDataByte(std::uint8_t byte) override {
+    void AddData(std::span<const std::uint8_t> bytes) override {
+        runs.push_back(Hex(bytes));
         // Runs of data bytes read as one event, wherever the input was split.
         if (!events.empty() && events.back().rfind("DATA", 0) == 0) {
-            events.back() += " " + Hex({&byte, 1});
+            events.back() += " " + Hex(bytes);
             return;
         }
-        events.push_back("DATA " + Hex({&byte, 1}));
+        events.push_back("DATA " + Hex(bytes));
     }
     void EndOfRecord() override { events.push_back("EOR"); }
     void NotifyEvent(NotificationCode code) override { events.push_back(NotificationName(code)); }
@@ -87,7 +90,7 @@ public:
     int GetCols() const override { return settings.cols; }
     int GetRows() const override { return settings.rows; }
     bool Extended() const override { return settings.extended; }
-    std::string GetSessionType() const override { return settings.sessionType; }
+    bool UsesEndOfRecord() const override { return settings.sessionType != "VT"; }
     std::string GetHost() const override { return settings.host; }
     int GetPort() const override { return settings.port; }
     std::string GatewayIP() const override { return settings.gatewayIP; }
@@ -110,6 +113,7 @@ public:
     std::vector<std::string> dumps;
     std::vector<Bytes> subnegs;
     std::vector<Bytes> sent;
+    std::vector<std::string> runs;  // one entry per AddData call
     TelnetMachine machine{*this};
 };
 
@@ -566,33 +570,57 @@ TEST(TelnetMachine, SubnegotiationAtTheBoundIsNotReported) {
     EXPECT_TRUE(host.logs.empty());
 }
 
-// -- Framing and IAC doubling ------------------------------------------------------------------
+// -- Data runs ---------------------------------------------------------------------------------
 
-TEST(TelnetMachine, FrameRecord) {
+// Data reaches the host a run at a time: every stretch between two commands is one call.
+TEST(TelnetMachine, DataArrivesInRunsBetweenCommands) {
     const struct {
-        const char* record;
-        bool withEor;
-        const char* wire;
+        const char* hexIn;
+        std::vector<std::string> runs;
     } cases[] = {
-        {"", true, "FF EF"},
-        {"01 FF 02", true, "01 FF FF 02 FF EF"},
-        {"FF FF", true, "FF FF FF FF FF EF"},
-        {"F5 C3 11 40 40", true, "F5 C3 11 40 40 FF EF"},
-        {"01 FF 02", false, "01 FF FF 02"},
-        {"", false, ""},
+        {"41 42 43", {"41 42 43"}},
+        {"41 FF FF 42 43", {"41", "FF 42 43"}},
+        {"FF FF FF FF", {"FF", "FF"}},
+        {"41 FF EF 42 43 FF EF", {"41", "42 43"}},
+        {"41 FF FD 05 42", {"41", "42"}},
+        {"41 FF FA 18 01 41 FF F0 42", {"41", "42"}},
+        {"FF F1 FF EF", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.wire, Hex(TelnetMachine::FrameRecord(FromHex(c.record), c.withEor))) << c.record;
+        RecordingHost host;
+        host.Feed(std::string(c.hexIn));
+        EXPECT_EQ(c.runs, host.runs) << c.hexIn;
     }
 }
+
+// A caller that feeds step by step, to know where a fault happened, sees what Feed shows.
+TEST(TelnetMachine, SteppingTellsTheSameStory) {
+    for (const auto& c : kCases) {
+        RecordingHost whole = MakeHost(c.setup);
+        whole.Feed(std::string(c.hexIn));
+        RecordingHost stepped = MakeHost(c.setup);
+        const Bytes input = FromHex(c.hexIn);
+        for (std::span<const std::uint8_t> rest(input); !rest.empty();) {
+            const std::size_t length = stepped.machine.StepLength(rest);
+            ASSERT_GT(length, 0u) << c.name;
+            stepped.machine.Feed(rest.first(length));
+            rest = rest.subspan(length);
+        }
+        EXPECT_EQ(whole.Transcript(), stepped.Transcript()) << c.name;
+    }
+}
+
+// -- IAC doubling ------------------------------------------------------------------------------
 
 TEST(TelnetMachine, FramedRecordReadsBackAsTheRecord) {
     Bytes record;
     for (int b = 0; b < 256; ++b) record.push_back(static_cast<std::uint8_t>(b));
     record.push_back(0xFF);
     record.push_back(0xFF);
+    Bytes escaped;
+    telnet::AppendEscaped(escaped, record);
     RecordingHost host;
-    host.Feed(TelnetMachine::FrameRecord(record));
+    host.Feed(RecordChannel::Frame(escaped, true));
     EXPECT_EQ("DATA " + Hex(record) + "; EOR; ceEndRecord", host.Transcript());
 }
 

@@ -115,6 +115,8 @@ TEST_F(BusyHost3270Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) 
         ~StopWriter() { writing = false; }
     } stop{writing};
     for (int i = 0; i < kStrings; ++i) {
+        // The last Enter locked the keyboard; the host's next screen frees it.
+        ASSERT_TRUE(session->WaitForUnlock(10000)) << "key string " << i;
         ASSERT_NO_THROW(session->SendKeys(i % 2 ? "ab@Tcd@E" : "ab{TAB}cd{ENTER}")) << "key string " << i;
         const auto record = host.NextRecord(10000);
         ASSERT_TRUE(record.has_value()) << "key string " << i << " sent nothing";

@@ -423,6 +423,18 @@ TEST_F(Session3270Test, TwoSessionsOfOneProfileGetDifferentSuffixes) {
 
 // ---- Without a host ---------------------------------------------------------------------
 
+// The 3270 session rebuilds and announces each screen at its own end of record; the block's
+// NewData leaves the change to it.
+TEST_F(Session3270Test, EveryRecordIsRebuiltAndAnnouncedAtItsEnd) {
+    log = std::make_unique<NotificationLog>(*session, false);
+    session->NewData(test::B("FF FB 00 FF FD 00 FF FB 19 FF FD 19"));
+    const int screens = session->ScreenCounter();
+    EXPECT_FALSE(session->NewData(test::B("F5 C3 11 40 40 C1 FF EF F5 C3 11 40 40 C2 FF EF")));
+    EXPECT_EQ(screens + 2, session->ScreenCounter());
+    EXPECT_EQ(2, log->Count(ceScreenChanged));
+    EXPECT_EQ("B", Row(1).substr(0, 1));
+}
+
 TEST_F(Session3270Test, StartsAsAModel2EWithItsDefaults) {
     EXPECT_EQ("TN3270", session->GetSessionType());
     EXPECT_EQ("2E", session->GetModel());

@@ -8,6 +8,7 @@
 #include "engine/tn5250/Orv5250Stream.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/codepage/OrvTables.h"
+#include "engine/telnet/TelnetCodes.h"
 #include "tests/engine/tn5250/Stream5250Fixture.h"
 #include "tests/support/HexBytes.h"
 
@@ -140,6 +141,23 @@ TEST(Orv5250Test, SetAidKeyRecordsTheKeyAndRefusesUnknownValues) {
     } catch (const EInvalidParameter& e) {
         EXPECT_STREQ(e.what(), "ERROR. Invalid AidKey value:$28");
     }
+}
+
+// The 5250 session leaves the rebuild to the Telnet session, which makes it once per block,
+// however many records the block holds.
+TEST(Orv5250Test, ABlockOfRecordsIsRebuiltOnceAfterItsLastRecord) {
+    auto session = TOrvComApi::Make<TCapture5250>();
+    session->connected = true;
+    session->NewData(test::FromHex("FF FB 00 FF FD 00 FF FB 19 FF FD 19"));
+    Bytes block;
+    for (const char* text : {"C1", "C2 FF"}) {
+        telnet::AppendEscaped(block, test::HostRecord(0x03, std::string("04 40 04 11 00 08 11 01 01 ") + text));
+        block.insert(block.end(), {telnet::kIac, telnet::kEor});
+    }
+    const int screens = session->ScreenCounter();
+    EXPECT_TRUE(session->NewData(block));
+    EXPECT_EQ(screens + 1, session->ScreenCounter());
+    EXPECT_EQ("B", session->GetRowText(1, false, false).substr(0, 1));
 }
 
 // A connected session whose stream got a screen of three input fields: row 2 column 10
