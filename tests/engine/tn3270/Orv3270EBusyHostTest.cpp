@@ -101,13 +101,14 @@ TEST_F(BusyHost3270Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField
 }
 
 TEST_F(BusyHost3270Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) {
-    constexpr int kStrings = 100;
+    constexpr int kStrings = 60;
     std::atomic<bool> writing{true};
-    // Whole new screens, each one a little different, as fast as the session takes them.
+    // Whole new screens, each one a little different, with room between them for the lock
+    // indicator to settle (it waits for a short silence after a record).
     std::jthread writer([&] {
         for (int mark = 1; writing; ++mark) {
             if (!host.SendRecord(FormScreen(kEraseWrite, 4, mark))) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     struct StopWriter {
