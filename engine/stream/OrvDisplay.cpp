@@ -38,8 +38,7 @@ void TOrvdisplay::CommitChanges() {
 }
 
 void TOrvdisplay::SetStatusText(std::string_view text) {
-    if (text == m_statusText) return;
-    m_statusText = std::string(text);
+    if (!m_statusText.Change(text)) return;
     if (m_onStatusChange) m_onStatusChange(*this);
 }
 

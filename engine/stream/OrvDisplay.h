@@ -15,6 +15,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/base/CopyableAtomic.h"
+#include "engine/base/LockedText.h"
+
 namespace orv {
 
 class TOrvdisplay;
@@ -69,7 +72,7 @@ public:
     bool Formatted() const { return m_formatted; }
     void SetFormatted(bool value) { m_formatted = value; }
 
-    const std::string& StatusText() const { return m_statusText; }
+    std::string StatusText() const { return m_statusText.Get(); }
     // Calls OnStatusChange when it is set and the text differs from the old one.
     void SetStatusText(std::string_view text);
     const StatusHandler& OnStatusChange() const { return m_onStatusChange; }
@@ -114,14 +117,15 @@ protected:
 private:
     std::array<std::array<std::uint8_t, kPlaneSize>, kPlaneCount> m_planes{};
     bool m_formatted = false;
-    std::string m_statusText;
+    LockedText m_statusText;  // set by the caller's thread too, read by the reader
     StatusHandler m_onStatusChange;
     int m_cursorPos = 0;
     int m_cursorRow = 1;
     int m_cursorCol = 1;
     bool m_changed = false;
-    int m_rows;
-    int m_cols;
+    // The reader resizes while waits read the size.
+    CopyableAtomic<int> m_rows;
+    CopyableAtomic<int> m_cols;
 };
 
 template <class T>

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/LockedText.h"
 #include "engine/log/IOrvSessionLog.h"
 #include "engine/stream/OrvStreamBase.h"
 
@@ -48,7 +49,7 @@ public:
     int GetRows() const override;
     // Clears the screen and forgets the record being collected.
     void Reset() override;
-    std::string GetStatusText() const override { return m_statusText; }
+    std::string GetStatusText() const override { return m_statusText.Get(); }
     // Appends bytes of the current record. A record that would grow beyond kMaxRecord is
     // refused: it is logged at level 1, its bytes are let go, every further AddData of it
     // answers false, and its ProcessData drops it.
@@ -113,7 +114,7 @@ public:
 
 protected:
     // The stream's own status text, without touching the buffer's.
-    void SetOwnStatusText(std::string_view text) { m_statusText = std::string(text); }
+    void SetOwnStatusText(std::string_view text) { m_statusText.Set(text); }
     void SetDefaultSize(std::uint8_t rows, std::uint8_t cols) {
         m_defRows = rows;
         m_defCols = cols;
@@ -146,7 +147,7 @@ private:
     std::size_t m_recvCount = 0;
     bool m_recvRefused = false;
     DumpMask m_dumpMask;
-    std::string m_statusText = "WAITING";
+    LockedText m_statusText{"WAITING"};  // the caller's thread sets it as it sends; the reader reads it
     std::uint8_t m_defRows;
     std::uint8_t m_defCols;
     std::uint8_t m_altRows;
