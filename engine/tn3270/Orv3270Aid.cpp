@@ -33,22 +33,22 @@ std::optional<int> KeyNumber(std::string_view digits, int highest) {
 
 }  // namespace
 
-std::optional<T3270AidInfo> AidOfNumber(int number) {
+std::optional<Orv3270AidInfo> AidOfNumber(int number) {
     using namespace aid3270;
-    if (number == kEnter) return T3270AidInfo{"ENTER", 0x7D};
-    if (number == kClear) return T3270AidInfo{"CLEAR", 0x6D};
-    if (number == kAttn) return T3270AidInfo{"ATTN", std::nullopt};
-    if (number == kSysReq) return T3270AidInfo{"SYSREQ", std::nullopt};
+    if (number == kEnter) return Orv3270AidInfo{"ENTER", 0x7D};
+    if (number == kClear) return Orv3270AidInfo{"CLEAR", 0x6D};
+    if (number == kAttn) return Orv3270AidInfo{"ATTN", std::nullopt};
+    if (number == kSysReq) return Orv3270AidInfo{"SYSREQ", std::nullopt};
     if (number >= kPf1 && number <= kPf24) {
         const auto i = static_cast<std::size_t>(number - kPf1);
-        return T3270AidInfo{kPfNames[i], kPfAids[i]};
+        return Orv3270AidInfo{kPfNames[i], kPfAids[i]};
     }
     if (number >= kPa1 && number <= kPa3) {
         const auto i = static_cast<std::size_t>(number - kPa1);
-        return T3270AidInfo{kPaNames[i], kPaAids[i]};
+        return Orv3270AidInfo{kPaNames[i], kPaAids[i]};
     }
-    if (number == kReset) return T3270AidInfo{"RESET", std::nullopt};
-    if (number == kSelectorPenAttn) return T3270AidInfo{"SELECTORPENATTN", 0x7E};
+    if (number == kReset) return Orv3270AidInfo{"RESET", std::nullopt};
+    if (number == kSelectorPenAttn) return Orv3270AidInfo{"SELECTORPENATTN", 0x7E};
     return std::nullopt;
 }
 

@@ -22,13 +22,13 @@ inline constexpr int kReset = 32;  // local keyboard reset
 inline constexpr int kSelectorPenAttn = 40;
 }  // namespace aid3270
 
-struct T3270AidInfo {
+struct Orv3270AidInfo {
     std::string_view Name;          // the AID name recorded
     std::optional<std::uint8_t> Aid;  // the AID byte of the inbound record; none for ATTN, SYSREQ, RESET
 };
 
 // None for 0 and for every number without an AID name (33 ... 39 included).
-std::optional<T3270AidInfo> AidOfNumber(int number);
+std::optional<Orv3270AidInfo> AidOfNumber(int number);
 
 // The SetAidKey number of a SendAid name, in any case; EParameterError "Invalid aid key"
 // for a name it does not know.

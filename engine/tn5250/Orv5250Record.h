@@ -12,9 +12,9 @@
 
 namespace orv {
 
-class T5250Reader {
+class Orv5250Reader {
 public:
-    explicit T5250Reader(std::span<const std::uint8_t> data) : m_data(data) {}
+    explicit Orv5250Reader(std::span<const std::uint8_t> data) : m_data(data) {}
 
     bool AtEnd() const { return m_pos >= m_data.size(); }
     std::size_t Pos() const { return m_pos; }
@@ -53,7 +53,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-class T5250OutRecord {
+class Orv5250OutRecord {
 public:
     using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;  // offset, count
 

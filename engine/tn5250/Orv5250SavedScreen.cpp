@@ -14,13 +14,13 @@ constexpr std::uint8_t kSizeMark = 0xFF;   // rows and columns follow
 constexpr std::uint8_t kIndexMark = 0xFF;  // the field's table index follows
 
 template <class CellByte, class Hidden>
-void PutRuns(T5250OutRecord& out, int first, int last, CellByte cellByte, Hidden hidden) {
+void PutRuns(Orv5250OutRecord& out, int first, int last, CellByte cellByte, Hidden hidden) {
     int cell = first;
     while (cell <= last) {
         const std::uint8_t value = cellByte(cell);
         bool secret = false;
         int count = 0;
-        while (cell <= last && count < T5250SavedScreen::kMaxRun && cellByte(cell) == value) {
+        while (cell <= last && count < Orv5250SavedScreen::kMaxRun && cellByte(cell) == value) {
             secret = secret || hidden(cell);
             ++cell;
             ++count;
@@ -30,7 +30,7 @@ void PutRuns(T5250OutRecord& out, int first, int last, CellByte cellByte, Hidden
     }
 }
 
-void PutField(T5250OutRecord& out, const TOrv5250FormatEntry& entry, int index) {
+void PutField(Orv5250OutRecord& out, const TOrv5250FormatEntry& entry, int index) {
     for (const std::uint8_t b : {entry.FFW[0], entry.FFW[1], entry.FCW[0], entry.FCW[1], entry.Attribute, entry.Row,
                                  entry.Col, entry.EndRow, entry.EndCol}) {
         out.Put(b);
@@ -49,8 +49,8 @@ void PutField(T5250OutRecord& out, const TOrv5250FormatEntry& entry, int index) 
 
 }  // namespace
 
-void T5250SavedScreen::Encode(const TOrv5250display& display, std::uint8_t command, T5250Window window,
-                              std::uint8_t errorRow, bool locked, T5250OutRecord& out) {
+void Orv5250SavedScreen::Encode(const TOrv5250display& display, std::uint8_t command, Orv5250Window window,
+                              std::uint8_t errorRow, bool locked, Orv5250OutRecord& out) {
     const int cols = display.Cols();
     for (const int b : {int{kEscape}, int{command}, int{kSizeMark}, display.Rows(), cols, display.CursorRow() - 1,
                         display.CursorCol() - 1, int{window.left}, int{window.top}, int{window.bottom},
@@ -73,8 +73,8 @@ void T5250SavedScreen::Encode(const TOrv5250display& display, std::uint8_t comma
     out.Put(locked ? 1 : 0);
 }
 
-T5250SavedScreen T5250SavedScreen::Decode(T5250Reader& in, int rows, int cols) {
-    T5250SavedScreen saved;
+Orv5250SavedScreen Orv5250SavedScreen::Decode(Orv5250Reader& in, int rows, int cols) {
+    Orv5250SavedScreen saved;
     if (!saved.DecodeHeader(in, rows, cols)) return saved;
     const int size = saved.hasSize ? saved.cols : cols;
     const int cells = saved.window.LastCell(size) - saved.window.FirstCell(size) + 1;
@@ -92,7 +92,7 @@ T5250SavedScreen T5250SavedScreen::Decode(T5250Reader& in, int rows, int cols) {
     return saved;
 }
 
-bool T5250SavedScreen::DecodeHeader(T5250Reader& in, int currentRows, int currentCols) {
+bool Orv5250SavedScreen::DecodeHeader(Orv5250Reader& in, int currentRows, int currentCols) {
     if (in.Peek() == kSizeMark) {
         const auto size = in.Take(3);
         if (!size) return false;
@@ -104,7 +104,7 @@ bool T5250SavedScreen::DecodeHeader(T5250Reader& in, int currentRows, int curren
     if (!head) return false;
     cursorRow = (*head)[0];
     cursorCol = (*head)[1];
-    window = T5250Window{(*head)[2], (*head)[3], (*head)[4], (*head)[5]};
+    window = Orv5250Window{(*head)[2], (*head)[3], (*head)[4], (*head)[5]};
     errorRow = (*head)[6];
     const int r = hasSize ? rows : currentRows;
     const int c = hasSize ? cols : currentCols;
@@ -115,7 +115,7 @@ bool T5250SavedScreen::DecodeHeader(T5250Reader& in, int currentRows, int curren
     return true;
 }
 
-bool T5250SavedScreen::DecodePlane(T5250Reader& in, int cells, std::vector<std::uint8_t>& plane, bool noteRuns) {
+bool Orv5250SavedScreen::DecodePlane(Orv5250Reader& in, int cells, std::vector<std::uint8_t>& plane, bool noteRuns) {
     while (static_cast<int>(plane.size()) < cells) {
         const auto run = in.Take(2);
         if (!run) return false;
@@ -127,7 +127,7 @@ bool T5250SavedScreen::DecodePlane(T5250Reader& in, int cells, std::vector<std::
     return true;
 }
 
-bool T5250SavedScreen::DecodeField(T5250Reader& in) {
+bool Orv5250SavedScreen::DecodeField(Orv5250Reader& in) {
     const auto fixed = in.Take(13);
     if (!fixed) return false;
     const auto b = *fixed;

@@ -22,7 +22,7 @@
 namespace orv {
 
 // A run of cells from (top, left) to (bottom, right) in cell order, all 0-based.
-struct T5250Window {
+struct Orv5250Window {
     std::uint8_t left = 0;
     std::uint8_t top = 0;
     std::uint8_t bottom = 0;
@@ -36,7 +36,7 @@ struct T5250Window {
     }
 };
 
-class T5250SavedScreen {
+class Orv5250SavedScreen {
 public:
     static constexpr int kMaxRun = 251;          // cells one (count, byte) pair may hold
     static constexpr int kMaxSavedFields = 255;  // n is one byte
@@ -63,14 +63,14 @@ public:
     // Appends the record of `window` (which must fit the display) to out. The character runs
     // of cells IsHiddenCell names, and the data of fields the screen does not show, are put
     // as hidden bytes. The display must hold at most kMaxSavedFields fields.
-    static void Encode(const TOrv5250display& display, std::uint8_t command, T5250Window window,
-                       std::uint8_t errorRow, bool locked, T5250OutRecord& out);
+    static void Encode(const TOrv5250display& display, std::uint8_t command, Orv5250Window window,
+                       std::uint8_t errorRow, bool locked, Orv5250OutRecord& out);
 
     // Reads a record from the byte after the command as far as the data goes. Without a
     // size in the record, rows and cols are the screen's current ones. Offsets are those of
     // the reader. A size that is no 5250 size, or a window beyond it, stops the reading
     // after the header (Invalid).
-    static T5250SavedScreen Decode(T5250Reader& in, int rows, int cols);
+    static Orv5250SavedScreen Decode(Orv5250Reader& in, int rows, int cols);
 
     Status status = Status::NoHeader;
     bool hasSize = false;
@@ -78,7 +78,7 @@ public:
     std::uint8_t cols = 0;
     std::uint8_t cursorRow = 0;
     std::uint8_t cursorCol = 0;
-    T5250Window window;
+    Orv5250Window window;
     std::uint8_t errorRow = 0;
     // Cells of the three planes as far as their runs went, from the window's first cell.
     std::vector<std::uint8_t> chars;
@@ -89,9 +89,9 @@ public:
     std::optional<std::uint8_t> lockByte;
 
 private:
-    bool DecodeHeader(T5250Reader& in, int rows, int cols);
-    bool DecodePlane(T5250Reader& in, int cells, std::vector<std::uint8_t>& plane, bool noteRuns);
-    bool DecodeField(T5250Reader& in);
+    bool DecodeHeader(Orv5250Reader& in, int rows, int cols);
+    bool DecodePlane(Orv5250Reader& in, int cells, std::vector<std::uint8_t>& plane, bool noteRuns);
+    bool DecodeField(Orv5250Reader& in);
 };
 
 }  // namespace orv

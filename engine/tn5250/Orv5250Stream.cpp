@@ -122,7 +122,7 @@ void TOrv5250stream::ApplyRecord(std::span<const std::uint8_t> received) {
                 return;
             }
             m_errorState = false;
-            T5250Reader in(data);
+            Orv5250Reader in(data);
             RunCommands(in);
         }
     }
@@ -189,14 +189,14 @@ void TOrv5250stream::StartupResponse(std::span<const std::uint8_t> data, std::ui
                     " Object: " + Trim(m_hostDevice);
 }
 
-void TOrv5250stream::RunCommands(T5250Reader& in) {
+void TOrv5250stream::RunCommands(Orv5250Reader& in) {
     while (const auto b = in.Take()) {
         if (*b == kEscape) continue;
         if (RunCommand(*b, in) == Flow::EndRecord) return;
     }
 }
 
-TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, Orv5250Reader& in) {
     switch (command) {
         case kSaveScreen: return SaveScreen(false, in);
         case kSavePartialScreen: return SaveScreen(true, in);
@@ -254,7 +254,7 @@ void TOrv5250stream::FlushReplies() {
 }
 
 bool TOrv5250stream::SendRecord(std::span<const std::uint8_t> data, std::uint8_t flag1, std::uint8_t flag2,
-                                std::uint8_t opcode, const T5250OutRecord::Ranges& hidden) {
+                                std::uint8_t opcode, const Orv5250OutRecord::Ranges& hidden) {
     m_maySend = false;
     if (data.size() > kMaxRecordData) {
         LogF(1, "ERROR:-> Record of %zu data bytes is too long to send.", data.size());
@@ -291,7 +291,7 @@ void TOrv5250stream::ClearSteps() {
     m_messageText.clear();
 }
 
-TOrv5250stream::Flow TOrv5250stream::ClearUnit(bool alternate, T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::ClearUnit(bool alternate, Orv5250Reader& in) {
     if (alternate) {
         if (!in.Take()) {
             LogF(1, "ERROR:-> Command $%.2X is incomplete.", kClearUnitAlternate);
@@ -307,7 +307,7 @@ TOrv5250stream::Flow TOrv5250stream::ClearUnit(bool alternate, T5250Reader& in) 
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::SaveScreen(bool partial, T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::SaveScreen(bool partial, Orv5250Reader& in) {
     const int rows = m_screen->Rows();
     const int cols = m_screen->Cols();
     int left = 0;
@@ -336,39 +336,39 @@ TOrv5250stream::Flow TOrv5250stream::SaveScreen(bool partial, T5250Reader& in) {
             right = std::min(right, cols - 1);
         }
     }
-    const T5250Window window{static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
+    const Orv5250Window window{static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
                              static_cast<std::uint8_t>(bottom), static_cast<std::uint8_t>(right)};
     if (!window.Fits(rows, cols)) {
         LogF(1, "ERROR:-> Save Partial Screen indicates an invalid window. Top:%d; Left:%d", top, left);
         return Flow::EndRecord;
     }
-    if (m_screen->FieldCount() > T5250SavedScreen::kMaxSavedFields) {
+    if (m_screen->FieldCount() > Orv5250SavedScreen::kMaxSavedFields) {
         LogF(1, "ERROR:-> Screen with %d fields cannot be saved.", m_screen->FieldCount());
         return Flow::EndRecord;
     }
-    T5250OutRecord out;
+    Orv5250OutRecord out;
     const bool locked = !GetStatusText().empty() && !m_replyPending;
-    T5250SavedScreen::Encode(*m_screen, partial ? kRestorePartialScreen : kRestoreScreen, window, m_errorRow,
+    Orv5250SavedScreen::Encode(*m_screen, partial ? kRestorePartialScreen : kRestoreScreen, window, m_errorRow,
                              locked, out);
     SendRecord(out.Bytes(), 0x00, 0x00, kOpSaveScreen, out.Hidden());
     return Flow::EndRecord;
 }
 
-TOrv5250stream::Flow TOrv5250stream::RestoreScreen(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::RestoreScreen(Orv5250Reader& in) {
     const std::size_t base = m_dataBase;
-    const auto saved = T5250SavedScreen::Decode(in, m_screen->Rows(), m_screen->Cols());
+    const auto saved = Orv5250SavedScreen::Decode(in, m_screen->Rows(), m_screen->Cols());
     in.SkipToEnd();
-    if (saved.status == T5250SavedScreen::Status::NoHeader) {
+    if (saved.status == Orv5250SavedScreen::Status::NoHeader) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRestoreScreen);
         return Flow::EndRecord;
     }
-    if (saved.status == T5250SavedScreen::Status::Invalid) {
+    if (saved.status == Orv5250SavedScreen::Status::Invalid) {
         LogF(1, "ERROR:-> Restore indicates an invalid screen. Rows:%d; Cols:%d; Left:%d; Top:%d; Bottom:%d; Right:%d",
              saved.hasSize ? saved.rows : m_screen->Rows(), saved.hasSize ? saved.cols : m_screen->Cols(),
              saved.window.left, saved.window.top, saved.window.bottom, saved.window.right);
         return Flow::EndRecord;
     }
-    if (saved.status == T5250SavedScreen::Status::Truncated) {
+    if (saved.status == Orv5250SavedScreen::Status::Truncated) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRestoreScreen);
     }
     ApplySavedScreen(saved);
@@ -394,7 +394,7 @@ TOrv5250stream::Flow TOrv5250stream::RestoreScreen(T5250Reader& in) {
     return Flow::EndRecord;
 }
 
-void TOrv5250stream::ApplySavedScreen(const T5250SavedScreen& saved) {
+void TOrv5250stream::ApplySavedScreen(const Orv5250SavedScreen& saved) {
     if (saved.hasSize && (saved.rows != m_screen->Rows() || saved.cols != m_screen->Cols())) {
         m_screen->SetSize(saved.rows, saved.cols);
     }
@@ -409,7 +409,7 @@ void TOrv5250stream::ApplySavedScreen(const T5250SavedScreen& saved) {
     m_insertCursorSet = true;
     m_errorRow = saved.errorRow;
 
-    const T5250Window& w = saved.window;
+    const Orv5250Window& w = saved.window;
     const bool wholeTable = w.left == 0 || w.top == 0 || w.right == 0 || w.bottom == 0;
     m_screen->RemoveFields(w.left, w.top, w.right, w.bottom);
     AddSavedFields(saved, wholeTable);
@@ -423,7 +423,7 @@ void TOrv5250stream::ApplySavedScreen(const T5250SavedScreen& saved) {
     m_screenChanged = true;
 }
 
-void TOrv5250stream::AddSavedFields(const T5250SavedScreen& saved, bool wholeTable) {
+void TOrv5250stream::AddSavedFields(const Orv5250SavedScreen& saved, bool wholeTable) {
     const int first = saved.window.FirstCell(m_screen->Cols());
     const int last = saved.window.LastCell(m_screen->Cols());
     for (const auto& field : saved.fields) {
@@ -439,7 +439,7 @@ void TOrv5250stream::AddSavedFields(const T5250SavedScreen& saved, bool wholeTab
     }
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteErrorCode(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteErrorCode(Orv5250Reader& in) {
     const Flow flow = m_messageLineBelow ? WriteErrorCodeToMessage(in) : WriteErrorCodeToRow(in);
     m_errorState = true;
     m_screenChanged = true;
@@ -447,7 +447,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCode(T5250Reader& in) {
     return flow;
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToMessage(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToMessage(Orv5250Reader& in) {
     const auto limit = static_cast<std::size_t>(m_screen->Cols());
     std::string text;
     while (const auto b = in.Peek()) {
@@ -470,7 +470,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToMessage(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(Orv5250Reader& in) {
     const int rows = m_screen->Rows();
     const int cols = m_screen->Cols();
     int row = m_errorRow;
@@ -496,7 +496,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteErrorCodeToRow(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::Roll(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::Roll(Orv5250Reader& in) {
     const auto operands = in.Take(3);
     if (!operands) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kRoll);
@@ -536,7 +536,7 @@ TOrv5250stream::Flow TOrv5250stream::Roll(T5250Reader& in) {
 
 // ------------------------------------------------------------------------ read commands
 
-TOrv5250stream::Flow TOrv5250stream::ReadInputFields(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::ReadInputFields(Orv5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kReadInputFields);
@@ -560,7 +560,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadInputFields(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(InputReadMode mode, T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(InputReadMode mode, Orv5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.",
@@ -576,7 +576,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadMdtFields(InputReadMode mode, T5250Read
 
 TOrv5250stream::Flow TOrv5250stream::ReadImmediate(bool alternate) {
     m_invited = true;
-    T5250OutRecord out;
+    Orv5250OutRecord out;
     auto chars = m_screen->Chars();
     for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
         const auto* entry = m_screen->Field(k);
@@ -602,7 +602,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadImmediate(bool alternate) {
 TOrv5250stream::Flow TOrv5250stream::ReadScreenImmediate() {
     SetStatusBoth(kStatusWaiting);
     SetStatusBoth(kStatusSending);
-    T5250OutRecord out;
+    Orv5250OutRecord out;
     const auto chars = m_screen->Chars();
     const auto flags = m_screen->Flags();
     const auto attrs = m_screen->AttrCells();
@@ -623,7 +623,7 @@ TOrv5250stream::Flow TOrv5250stream::ReadScreenImmediate() {
     return Flow::EndRecord;
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(Orv5250Reader& in) {
     const std::size_t start = in.Pos();
     const auto length = in.Take16();
     const auto head = in.Take(3);
@@ -645,7 +645,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteStructuredField(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteSingleStructuredField(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteSingleStructuredField(Orv5250Reader& in) {
     const auto length = in.Take16();
     if (!length) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kWriteSingleStructuredField);
@@ -666,7 +666,7 @@ void TOrv5250stream::SendInput() {
     const auto c = static_cast<std::uint8_t>(m_screen->CursorCol());
     m_replyPending = true;
     SetStatusBoth(kStatusWaiting);
-    T5250OutRecord out;
+    Orv5250OutRecord out;
     switch (m_aid) {
         case kAidAttention:
             SendRecord({}, kAtnFlag, 0x00, kAttentionOpcode);
@@ -721,7 +721,7 @@ bool TOrv5250stream::PfKeySendsNoData(std::uint8_t aid) const {
     return (switches >> ((pf - 1) % 8)) & 1;
 }
 
-void TOrv5250stream::PutFieldData(T5250OutRecord& out, const TOrv5250FormatEntry& entry) {
+void TOrv5250stream::PutFieldData(Orv5250OutRecord& out, const TOrv5250FormatEntry& entry) {
     std::string s = entry.Data.substr(0, entry.Length);
     if (m_readMode != rmInputFields) {
         while (!s.empty() && s.back() == '\0') s.pop_back();
@@ -757,7 +757,7 @@ void TOrv5250stream::PutFieldData(T5250OutRecord& out, const TOrv5250FormatEntry
 }
 
 // The error code of the message line as four BCD digits in two bytes.
-void TOrv5250stream::PutHelpCode(T5250OutRecord& out) {
+void TOrv5250stream::PutHelpCode(Orv5250OutRecord& out) {
     const auto t = [&](std::size_t i) {
         const auto ch = static_cast<std::uint8_t>(i < m_messageText.size() ? m_messageText[i] : '\0');
         return OutboundTable()[ch];

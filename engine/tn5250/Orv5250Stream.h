@@ -29,8 +29,8 @@
 
 namespace orv {
 
-class T5250SavedScreen;
-struct T5250Window;
+class Orv5250SavedScreen;
+struct Orv5250Window;
 
 class TOrv5250stream final : public TOrvStream {
 public:
@@ -71,7 +71,7 @@ public:
     // operation code) and the data. Clears MaySend. Data longer than kMaxRecordData is not
     // sent (logged at level 1; answer false). Data bytes in `hidden` are masked in the dump.
     bool SendRecord(std::span<const std::uint8_t> data, std::uint8_t flag1, std::uint8_t flag2,
-                    std::uint8_t opcode, const T5250OutRecord::Ranges& hidden = {});
+                    std::uint8_t opcode, const Orv5250OutRecord::Ranges& hidden = {});
 
     // Raises ceSessionState through the event callback when the state changes.
     void SetSessionState(std::uint8_t state);
@@ -142,38 +142,38 @@ private:
     std::size_t PutHostText(std::span<const std::uint8_t> received);
     void ActOnOpcode(std::uint8_t opcode);
     void StartupResponse(std::span<const std::uint8_t> data, std::uint8_t opcode);
-    void RunCommands(T5250Reader& in);
-    Flow RunCommand(std::uint8_t command, T5250Reader& in);
+    void RunCommands(Orv5250Reader& in);
+    Flow RunCommand(std::uint8_t command, Orv5250Reader& in);
     void FlushReplies();
     void DumpReceived(std::span<const std::uint8_t> received);
 
     // Commands.
     void ClearSteps();
-    Flow ClearUnit(bool alternate, T5250Reader& in);
-    Flow SaveScreen(bool partial, T5250Reader& in);
-    Flow RestoreScreen(T5250Reader& in);
-    void ApplySavedScreen(const T5250SavedScreen& saved);
-    void AddSavedFields(const T5250SavedScreen& saved, bool wholeTable);
-    Flow WriteErrorCode(T5250Reader& in);
-    Flow WriteErrorCodeToMessage(T5250Reader& in);
-    Flow WriteErrorCodeToRow(T5250Reader& in);
-    Flow Roll(T5250Reader& in);
-    Flow ReadInputFields(T5250Reader& in);
-    Flow ReadMdtFields(InputReadMode mode, T5250Reader& in);
+    Flow ClearUnit(bool alternate, Orv5250Reader& in);
+    Flow SaveScreen(bool partial, Orv5250Reader& in);
+    Flow RestoreScreen(Orv5250Reader& in);
+    void ApplySavedScreen(const Orv5250SavedScreen& saved);
+    void AddSavedFields(const Orv5250SavedScreen& saved, bool wholeTable);
+    Flow WriteErrorCode(Orv5250Reader& in);
+    Flow WriteErrorCodeToMessage(Orv5250Reader& in);
+    Flow WriteErrorCodeToRow(Orv5250Reader& in);
+    Flow Roll(Orv5250Reader& in);
+    Flow ReadInputFields(Orv5250Reader& in);
+    Flow ReadMdtFields(InputReadMode mode, Orv5250Reader& in);
     Flow ReadImmediate(bool alternate);
     Flow ReadScreenImmediate();
-    Flow WriteStructuredField(T5250Reader& in);
-    Flow WriteSingleStructuredField(T5250Reader& in);
+    Flow WriteStructuredField(Orv5250Reader& in);
+    Flow WriteSingleStructuredField(Orv5250Reader& in);
 
     // Write to Display.
-    Flow WriteToDisplay(T5250Reader& in);
-    OrderFlow RunOrder(std::uint8_t order, T5250Reader& in, WtdState& st);
-    OrderFlow StartOfHeader(T5250Reader& in, std::size_t orderPos);
-    OrderFlow RepeatToAddress(T5250Reader& in, WtdState& st);
-    OrderFlow EraseToAddress(T5250Reader& in, WtdState& st);
-    OrderFlow SetBufferAddress(T5250Reader& in, WtdState& st);
-    OrderFlow InsertCursorOrder(std::uint8_t order, T5250Reader& in, WtdState& st);
-    OrderFlow StartOfField(T5250Reader& in, WtdState& st);
+    Flow WriteToDisplay(Orv5250Reader& in);
+    OrderFlow RunOrder(std::uint8_t order, Orv5250Reader& in, WtdState& st);
+    OrderFlow StartOfHeader(Orv5250Reader& in, std::size_t orderPos);
+    OrderFlow RepeatToAddress(Orv5250Reader& in, WtdState& st);
+    OrderFlow EraseToAddress(Orv5250Reader& in, WtdState& st);
+    OrderFlow SetBufferAddress(Orv5250Reader& in, WtdState& st);
+    OrderFlow InsertCursorOrder(std::uint8_t order, Orv5250Reader& in, WtdState& st);
+    OrderFlow StartOfField(Orv5250Reader& in, WtdState& st);
     OrderFlow InvalidOrder(std::uint8_t order, WtdState& st);
     Cells ScreenCells();
     void WriteData(std::uint8_t byte, WtdState& st);
@@ -191,7 +191,7 @@ private:
     // logged and answered with one of the two values below.
     static constexpr int kIncomplete = -2;
     static constexpr int kInvalidAddress = -1;
-    int TakeCursorAddress(std::uint8_t order, T5250Reader& in);
+    int TakeCursorAddress(std::uint8_t order, Orv5250Reader& in);
 
     // Control characters shared by Write to Display and the read commands.
     void ResetFields(int rule);
@@ -203,8 +203,8 @@ private:
 
     // Input records.
     bool PfKeySendsNoData(std::uint8_t aid) const;
-    void PutFieldData(T5250OutRecord& out, const TOrv5250FormatEntry& entry);
-    void PutHelpCode(T5250OutRecord& out);
+    void PutFieldData(Orv5250OutRecord& out, const TOrv5250FormatEntry& entry);
+    void PutHelpCode(Orv5250OutRecord& out);
 
     // Status and logging.
     void SetStatus(std::string_view text);
@@ -243,10 +243,10 @@ private:
     bool m_screenChanged = false;
     bool m_recordHasData = false;
     std::size_t m_dataBase = 0;  // offset of the record data in the receive buffer
-    T5250OutRecord::Ranges m_receivedHidden;
+    Orv5250OutRecord::Ranges m_receivedHidden;
     struct PendingReply {
         std::vector<std::uint8_t> record;
-        T5250OutRecord::Ranges hidden;
+        Orv5250OutRecord::Ranges hidden;
     };
     std::vector<PendingReply> m_replies;
 };

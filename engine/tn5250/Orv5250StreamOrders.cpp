@@ -42,7 +42,7 @@ int TOrv5250stream::AddressOf(int row, int col) const {
     return (row - 1) * m_screen->Cols() + col - 1;
 }
 
-TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
+TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(Orv5250Reader& in) {
     const auto controls = in.Take(2);
     if (!controls) {
         LogF(1, "ERROR:-> Command $%.2X is incomplete.", kWriteToDisplay);
@@ -78,7 +78,7 @@ TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(T5250Reader& in) {
     return Flow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::RunOrder(std::uint8_t order, T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::RunOrder(std::uint8_t order, Orv5250Reader& in, WtdState& st) {
     switch (order) {
         case kSoh: return StartOfHeader(in, in.Pos());
         case kRa: return RepeatToAddress(in, st);
@@ -179,7 +179,7 @@ void TOrv5250stream::NextAddress(WtdState& st) const {
     if (++st.address >= m_screen->GetSize()) st.address = 0;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(T5250Reader& in, std::size_t lengthPos) {
+TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(Orv5250Reader& in, std::size_t lengthPos) {
     const auto length = in.Take();
     if (!length) {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSoh);
@@ -208,7 +208,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfHeader(T5250Reader& in, std::si
     return OrderFlow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(Orv5250Reader& in, WtdState& st) {
     const int cells = m_screen->GetSize();
     const auto row = in.Take();
     if (!row) {
@@ -243,7 +243,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::RepeatToAddress(T5250Reader& in, WtdSt
     return OrderFlow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(Orv5250Reader& in, WtdState& st) {
     const auto operands = in.Take(3);
     if (!operands) {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kEa);
@@ -277,7 +277,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::EraseToAddress(T5250Reader& in, WtdSta
     return OrderFlow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::SetBufferAddress(T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::SetBufferAddress(Orv5250Reader& in, WtdState& st) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSba);
@@ -297,7 +297,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::SetBufferAddress(T5250Reader& in, WtdS
     return OrderFlow::Continue;
 }
 
-int TOrv5250stream::TakeCursorAddress(std::uint8_t order, T5250Reader& in) {
+int TOrv5250stream::TakeCursorAddress(std::uint8_t order, Orv5250Reader& in) {
     const auto operands = in.Take(2);
     if (!operands) {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", order);
@@ -314,7 +314,7 @@ int TOrv5250stream::TakeCursorAddress(std::uint8_t order, T5250Reader& in) {
     return address;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, Orv5250Reader& in, WtdState& st) {
     const int address = TakeCursorAddress(order, in);
     if (address == kIncomplete) return OrderFlow::Stop;
     if (address == kInvalidAddress) return OrderFlow::Continue;
@@ -324,7 +324,7 @@ TOrv5250stream::OrderFlow TOrv5250stream::InsertCursorOrder(std::uint8_t order, 
     return OrderFlow::Continue;
 }
 
-TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(T5250Reader& in, WtdState& st) {
+TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(Orv5250Reader& in, WtdState& st) {
     const auto incomplete = [&] {
         LogF(1, "ERROR:-> WTD Order $%.2X is incomplete.", kSf);
         return OrderFlow::Stop;
