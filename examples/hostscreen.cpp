@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,7 +232,11 @@ std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const std::s
     return nullptr;
 }
 
-std::unique_ptr<TOrvProfiles> OpenStore(const std::string& fileName) {
+std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
+    // A user means a relative FILE from the current folder; the store alone would look
+    // beside the library. Addresses of remote stores stay as given.
+    const bool remote = fileName.rfind("http://", 0) == 0 || fileName.rfind("https://", 0) == 0;
+    if (!remote) fileName = std::filesystem::absolute(fileName).string();
     auto store = std::make_unique<TOrvProfiles>();
     if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
     store->SetFileName(fileName);

@@ -17,6 +17,10 @@ out=$("$hostscreen" --timeout 10000 --profile "$dir/profiles.xml" Demo)
 echo "$out"
 grep -q 'Sign On' <<<"$out" || { echo "no sign-on screen through the profile" >&2; exit 1; }
 
+# A relative FILE is read from the current folder.
+out=$(cd "$dir" && "$hostscreen" --timeout 10000 --profile profiles.xml Demo)
+grep -q 'Sign On' <<<"$out" || { echo "no sign-on screen through a relative profile file" >&2; exit 1; }
+
 out=$("$hostscreen" --timeout 10000 "127.0.0.1;PORT=$port")
 grep -q 'Sign On' <<<"$out" || { echo "no sign-on screen through the connection string" >&2; exit 1; }
 
