@@ -349,6 +349,11 @@ void TOrvComApi::SendKeys(const std::string& text) {
     }
 }
 
+std::optional<std::uint8_t> TOrvComApi::TypeUnderScreenLock(const KeyPolicy& policy, std::string_view keys) {
+    ScreenLockGuard lock(*this);
+    return KeyTyper(policy, GetHostFields(), GetEditFields()).Type(keys);
+}
+
 bool TOrvComApi::HasKeyMnemonics(std::string_view text) { return FindMnemonic(text) != std::string_view::npos; }
 
 void TOrvComApi::Connect() {

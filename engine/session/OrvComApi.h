@@ -49,6 +49,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@
 #include <vector>
 
 namespace orv {
+
+struct KeyPolicy;
 
 class TOrvComApi : public Component {
 public:
@@ -426,6 +429,10 @@ protected:
     }
     // The folder of the own text log, empty while there is none.
     std::string SessionLogDirectory() const { return m_logs.Directory(); }
+
+    // Types a whole key string by policy under the screen lock, so that it sees the lists of
+    // one screen, never those of a rebuild half done; the AID it ends with, to send after.
+    std::optional<std::uint8_t> TypeUnderScreenLock(const KeyPolicy& policy, std::string_view keys);
 
     // Loads the store's last used profile, unless a profile is loaded already.
     virtual void LoadDefaultProfile();

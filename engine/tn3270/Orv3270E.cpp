@@ -1,6 +1,5 @@
 #include "engine/tn3270/Orv3270E.h"
 
-#include <optional>
 #include <utility>
 
 #include "engine/profiles/ConnectionProfile.h"
@@ -473,13 +472,7 @@ void TOrv3270E::RunKeys(const std::string& text) {
         TOrvTelnet::SendKeys(text);
         return;
     }
-    std::optional<std::uint8_t> aid;
-    {
-        // The lists of one screen, never those of a rebuild half done.
-        ScreenLockGuard lock(*this);
-        aid = KeyTyper(kMnemonicKeys, GetHostFields(), GetEditFields()).Type(text);
-    }
-    if (aid) SetAidKey(*aid);
+    if (const auto aid = TypeUnderScreenLock(kMnemonicKeys, text)) SetAidKey(*aid);
 }
 
 }  // namespace orv

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <optional>
 #include <vector>
 
 #include "automation/OrvSync.h"
@@ -572,13 +571,7 @@ void TOrv5250::InterpretKeys(const std::string& keys) {
         TOrvComApi::SendKeys(keys);
         return;
     }
-    std::optional<std::uint8_t> aid;
-    {
-        // The lists of one screen, never those of a rebuild half done.
-        ScreenLockGuard lock(*this);
-        aid = KeyTyper(kMnemonicKeys, GetHostFields(), GetEditFields()).Type(keys);
-    }
-    if (aid) SetAidKey(*aid);
+    if (const auto aid = TypeUnderScreenLock(kMnemonicKeys, keys)) SetAidKey(*aid);
 }
 
 bool TOrv5250::SendAid(const std::string& name) {

@@ -2,11 +2,6 @@
 // connect is not ended by the earlier failure.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,22 +10,10 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/NetPeers.h"
 
 namespace orv {
 namespace {
-
-// A loopback port with nothing listening: bound, then closed again.
-std::uint16_t RefusingPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class ConnectWaitTest : public MainThreadTest {
 protected:
@@ -51,7 +34,7 @@ constexpr int kLongWaitMs = 60000;
 constexpr auto kPromptly = std::chrono::seconds(15);
 
 TEST_F(ConnectWaitTest, ARefusedConnectionEndsTheWaitWithItsError) {
-    session->SetPort(RefusingPort());
+    session->SetPort(peers::FreePort());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session->ConnectAndWait(kLongWaitMs));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly);
@@ -60,7 +43,7 @@ TEST_F(ConnectWaitTest, ARefusedConnectionEndsTheWaitWithItsError) {
 }
 
 TEST_F(ConnectWaitTest, AnEarlierFailureDoesNotEndTheNextConnectsWait) {
-    session->SetPort(RefusingPort());
+    session->SetPort(peers::FreePort());
     ASSERT_FALSE(session->ConnectAndWait(kLongWaitMs));
     InProcessHost host;
     ASSERT_NE(0, host.Port());
