@@ -15,13 +15,10 @@
 #include "engine/base/OrvExceptions.h"
 #include "engine/telnet/ThSocketRead.h"
 #include "engine/tn3270/Orv3270Stream.h"
-#include "tests/support/InProcessHost.h"
-#include "tests/support/TelnetTestSupport.h"
+#include "tests/support/BusyHostTest.h"
 
 namespace orv {
 namespace {
-
-using test::NotificationLog;
 
 constexpr std::uint8_t kEraseWrite = 0xF5;
 constexpr std::uint8_t kWrite = 0xF1;
@@ -61,34 +58,12 @@ std::vector<std::uint8_t> LargeScreen(int mark) {
     return record;
 }
 
-class BusyHost3270Test : public MainThreadTest {
+class BusyHost3270Test : public test::BusyHostTest<TOrv3270E> {
 protected:
     void SetUp() override {
-        MainThreadTest::SetUp();
-        ASSERT_NE(0, host.Port());
-        session = TOrvComApi::Make<TOrv3270E>();
-        log = std::make_unique<NotificationLog>(*session, false);
-        session->SetHost("127.0.0.1");
-        session->SetPort(host.Port());
-        session->Connect();
-        ASSERT_TRUE(host.WaitForClient(10000));
-        ASSERT_TRUE(host.SendRecord(FormScreen(kEraseWrite, 4, 0)));
-        ASSERT_TRUE(log->WaitFor(ceSessionConnected)) << session->LastErrMsg();
-        ASSERT_TRUE(session->WaitForScreen(10000));
-        // The wait may end as the rebuild begins; the announcement comes once it is done.
-        ASSERT_TRUE(log->WaitFor(ceScreenChanged));
-        ASSERT_EQ(4, session->GetEditFields()->Count());
+        BusyHostTest::SetUp();
+        Open(FormScreen(kEraseWrite, 4, 0), 4);
     }
-    void TearDown() override {
-        if (session) session->Disconnect();
-        session.reset();
-        log.reset();
-        MainThreadTest::TearDown();
-    }
-
-    InProcessHost host;
-    std::unique_ptr<TOrv3270E> session;
-    std::unique_ptr<NotificationLog> log;
 };
 
 TEST_F(BusyHost3270Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField) {

@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "engine/base/OrvExceptions.h"
-#include "tests/support/InProcessHost.h"
-#include "tests/support/TelnetTestSupport.h"
+#include "tests/support/BusyHostTest.h"
 
 namespace orv {
 namespace {
-
-using test::NotificationLog;
 
 constexpr std::uint8_t kEsc = 0x04;
 constexpr std::uint8_t kClearUnit = 0x40;
@@ -51,35 +48,14 @@ std::vector<std::uint8_t> FormScreen(int inputs, int mark) {
     return PutGet(data);
 }
 
-class BusyHost5250Test : public MainThreadTest {
+class BusyHost5250Test : public test::BusyHostTest<TOrv5250> {
 protected:
     void SetUp() override {
-        MainThreadTest::SetUp();
-        ASSERT_NE(0, host.Port());
-        session = TOrvComApi::Make<TOrv5250>();
-        log = std::make_unique<NotificationLog>(*session, false);
-        session->SetHost("127.0.0.1");
-        session->SetPort(host.Port());
-        session->Connect();
-        ASSERT_TRUE(host.WaitForClient(10000));
-        ASSERT_TRUE(host.SendRecord(FormScreen(4, 0)));
-        ASSERT_TRUE(log->WaitFor(ceSessionConnected)) << session->LastErrMsg();
-        ASSERT_TRUE(session->WaitForScreen(10000));
-        // The wait may end as the rebuild begins; the announcement comes once it is done.
-        ASSERT_TRUE(log->WaitFor(ceScreenChanged));
-        ASSERT_TRUE(session->WaitForUnlock(10000));
-        ASSERT_EQ(4, session->GetEditFields()->Count());
+        BusyHostTest::SetUp();
+        Open(FormScreen(4, 0), 4);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(session->WaitForUnlock(kBoundMs));
     }
-    void TearDown() override {
-        if (session) session->Disconnect();
-        session.reset();
-        log.reset();
-        MainThreadTest::TearDown();
-    }
-
-    InProcessHost host;
-    std::unique_ptr<TOrv5250> session;
-    std::unique_ptr<NotificationLog> log;
 };
 
 TEST_F(BusyHost5250Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField) {
