@@ -324,6 +324,9 @@ void TOrv5250::EndOfRecord() {
 
 void TOrv5250::SetMessageLine(const std::string& text) {
     TOrvTelnet::SetMessageLine(text);
+    // A rebuild in between would take the header from the stream's old text.
+    std::scoped_lock streamLock(m_streamLock);
+    ScreenLockGuard lock(*this);
     GetHostFields()->HeaderField().SetData(text);
     if (auto* stream = GetStream()) stream->SetMessageText(text);
 }

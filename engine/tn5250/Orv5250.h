@@ -114,7 +114,8 @@ public:
     void UpdateFields() override;
     // The base applies the record to the stream, under the stream lock (reader thread).
     void EndOfRecord() override;
-    // The base, then the text becomes the message line of the field list and the stream's.
+    // The base, then the text becomes the message line of the field list and the stream's,
+    // both in one hold of the stream lock and the screen lock.
     void SetMessageLine(const std::string& text) override;
     void NotifyEvent(std::uint8_t code) override;
     using TOrvTelnet::NotifyEvent;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,15 +55,15 @@ protected:
         BusyHostTest::SetUp();
         Open(FormScreen(4, 0), 4);
         if (HasFatalFailure()) return;
+        // The lock indicator settles after each block, not after a quiet time this host
+        // seldom leaves.
+        session->SetXLockDelay(0);
         ASSERT_TRUE(session->WaitForUnlock(kBoundMs));
     }
 };
 
 TEST_F(BusyHost5250Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField) {
     constexpr int kEnters = 150;
-    // The lock indicator settles after each block, not after a quiet time this host never
-    // leaves.
-    session->SetXLockDelay(0);
     // Writes that keep the screen, free the keyboard and invite input, every 100 us or so;
     // the writer stops (and is joined) before the host goes.
     std::jthread writer([&](std::stop_token stop) {
@@ -102,6 +103,23 @@ TEST_F(BusyHost5250Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) 
         ASSERT_GT(record->size(), kHeader + 2);
         EXPECT_EQ(kAidEnter, (*record)[kHeader + 2]) << "key string " << i << " went out with another AID";
         if (HasFailure()) break;
+    }
+}
+
+TEST_F(BusyHost5250Test, AMessageLineSetWhileTheHostWritesIsTheOneShown) {
+    constexpr int kLines = 300;
+    std::jthread writer([&](std::stop_token stop) {
+        const auto unlock = PutGet({kEsc, kWriteToDisplay, 0x00, kCc2Unlock});
+        while (!stop.stop_requested()) {
+            if (!host.SendRecord(unlock)) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    for (int i = 0; i < kLines; ++i) {
+        const std::string text = "NOTE " + std::to_string(i);
+        session->SetMessageLine(text);
+        TOrvComApi::ScreenLockGuard lock(*session);
+        ASSERT_EQ(text, session->GetHostFields()->HeaderField().GetData()) << "line " << i;
     }
 }
 
