@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,14 @@ constexpr std::size_t kHeader = 10;       // the record header; cursor row, colu
 
 // A put/get record: the 10-byte header, then `data`.
 std::vector<std::uint8_t> PutGet(const std::vector<std::uint8_t>& data) {
-    const std::size_t length = kHeader + data.size();
-    std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                                        0x12, 0xA0, 0x00, 0x00, 0x04, 0x00, 0x00, kOpPutGet};
-    record.insert(record.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> record(kHeader + data.size());
+    record[0] = static_cast<std::uint8_t>(record.size() >> 8);
+    record[1] = static_cast<std::uint8_t>(record.size());
+    record[2] = 0x12;  // general data stream
+    record[3] = 0xA0;
+    record[6] = 0x04;  // the variable header's length
+    record[9] = kOpPutGet;
+    std::copy(data.begin(), data.end(), record.begin() + kHeader);
     return record;
 }
 
