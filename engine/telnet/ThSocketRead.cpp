@@ -125,6 +125,7 @@ int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
         if (wait == TransportWait::Ready && MsSince(started) < kQuickWakeMs && ++m_quickWakes > kMaxQuickWakes) {
             return kQuickWakes;
         }
+        if (wait == TransportWait::Ready && !CountFruitlessTurn()) return EndLoop({});
         if (MsSince(lastTraffic) > m_keepAliveMs) {
             if (!m_host.CheckAlive()) return kAliveFailed;
             lastTraffic = SteadyClock::now();
@@ -138,32 +139,31 @@ int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
         return kReadFailed;
     }
     lastTraffic = SteadyClock::now();
+    const std::span<const std::uint8_t> block(m_readBuf.data(), read.count);
     try {
-        if (!ProcessBuffer(read.count)) {
-            m_host.Log(kLogErrors, "Receive error(loop).");
-            Terminate();
-            return kLoop;
-        }
+        if (m_host.FeedBlock(block, m_terminated)) m_host.NotifyEvent(ceScreenChanged);
         AfterBlock();
     } catch (const std::exception& e) {
         m_host.Log(kLogErrors, Format("Exception in TThSocketRead.Execute. ERROR: %s", e.what()));
+        if (!CountFruitlessTurn()) return EndLoop(block);
     }
     return kNone;
 }
 
-bool TThSocketRead::ProcessBuffer(std::size_t count) {
-    if (count == 0) return true;
-    const std::span<const std::uint8_t> block(m_readBuf.data(), count);
-    if (m_host.FeedBlock(block, m_terminated)) m_host.NotifyEvent(ceScreenChanged);
+bool TThSocketRead::CountFruitlessTurn() {
     const SystemTimePoint now = Clock::Now();
     if (now - m_windowStart >= std::chrono::milliseconds(kLoopWindowMs)) {
         m_windowStart = now;
         m_windowCount = 0;
-        return true;
     }
-    if (++m_windowCount < kLoopLimit) return true;
-    LogDataDump(kLogDumps, Format(kReceivedAscii, static_cast<int>(count)), block);
-    return false;
+    return ++m_windowCount < kLoopLimit;
+}
+
+int TThSocketRead::EndLoop(std::span<const std::uint8_t> lastBlock) {
+    if (!lastBlock.empty()) LogDataDump(kLogDumps, Format(kReceivedAscii, static_cast<int>(lastBlock.size())), lastBlock);
+    m_host.Log(kLogErrors, "Receive error(loop).");
+    Terminate();
+    return kLoop;
 }
 
 void TThSocketRead::AfterBlock() {

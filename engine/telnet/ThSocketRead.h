@@ -1,8 +1,8 @@
 #pragma once
 // TThSocketRead: the socket reader of one connection of a Telnet session. It connects the
 // transport it is given, reads up to 16384 bytes per wake, hands each block to its host,
-// keeps the line alive, guards against a host that floods it, and tells the host when the
-// connection ends. It knows its session only as an ISocketReaderHost, which must outlive
+// keeps the line alive, guards against a loop that makes no progress, and tells the host
+// when the connection ends. It knows its session only as an ISocketReaderHost, which must outlive
 // the reader's thread; the session owns the reader (a shared pointer) and joins it.
 //
 // Threads: Start, Join and the destructor belong to the session's threads; Terminate,
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/net/ConnectionPath.h"
@@ -28,7 +29,9 @@ public:
     static constexpr int kSocketWaitMs = 10000;  // longest wait for data in one turn
     static constexpr int kQuickWakeMs = 250;     // a wake without data sooner than this is counted
     static constexpr int kMaxQuickWakes = 10;    // more of them since the last data end the reader
-    // The loop guard: this many blocks within one window end the connection.
+    // The loop guard: this many turns without progress within one window end the connection.
+    // A turn without progress is a wake that read nothing or a block whose processing
+    // failed; a host that keeps sending, however fast or however slowly, is never cut off.
     static constexpr int kLoopWindowMs = 5000;
     static constexpr int kLoopLimit = 1000;
 
@@ -85,7 +88,10 @@ private:
     void ReportConnectFailure(const TransportError& error);
     int ReadLoop();
     int ReadTurn(SteadyTime& lastTraffic);
-    bool ProcessBuffer(std::size_t count);
+    // False once the loop guard's limit is reached.
+    bool CountFruitlessTurn();
+    // Logs the guard's end (with the last block's dump, when there was one) and stops.
+    int EndLoop(std::span<const std::uint8_t> lastBlock);
     void AfterBlock();
     void Leave(int code);
     int WaitMs(SteadyTime lastTraffic) const;

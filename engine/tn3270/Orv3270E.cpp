@@ -1,5 +1,6 @@
 #include "engine/tn3270/Orv3270E.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/profiles/ConnectionProfile.h"
@@ -291,10 +292,32 @@ void TOrv3270E::RefuseTn3270e() {
 
 // ---- Records ----
 
+// The screen lock from a record's write-back of typed fields to the end of its rebuild. A
+// key typed in between would go into lists that the rebuild replaces, and be lost.
+class TOrv3270E::RecordScreenHold final {
+public:
+    explicit RecordScreenHold(TOrv3270E& session) : m_session(session) { m_session.m_recordHold = this; }
+    ~RecordScreenHold() { m_session.m_recordHold = nullptr; }
+    RecordScreenHold(const RecordScreenHold&) = delete;
+    RecordScreenHold& operator=(const RecordScreenHold&) = delete;
+
+    void Take() {
+        if (!m_guard) m_guard.emplace(m_session);
+    }
+    // Before a notification: its handlers may read the screen from another thread. A later
+    // write-back in the same record takes the lock again and writes whatever was typed.
+    void Release() { m_guard.reset(); }
+
+private:
+    TOrv3270E& m_session;
+    std::optional<ScreenLockGuard> m_guard;
+};
+
 void TOrv3270E::EndOfRecord() {
     bool changed = false;
     {
         std::scoped_lock lock(m_streamLock);
+        const RecordScreenHold hold(*this);
         TOrvTelnet::EndOfRecord();
         if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
             stream->Display()->SetChanged(false);
@@ -310,7 +333,16 @@ void TOrv3270E::EndOfRecord() {
 
 void TOrv3270E::UpdateBufferFromFields() {
     std::scoped_lock lock(m_streamLock);
+    if (m_recordHold) m_recordHold->Release();
     NotifyEvent(ceReadFields);
+    // The fields are typed into under the screen lock by any thread. Within a record the
+    // lock stays taken until the rebuild.
+    std::optional<ScreenLockGuard> screenLock;
+    if (m_recordHold) {
+        m_recordHold->Take();
+    } else {
+        screenLock.emplace(*this);
+    }
     if (WriteBackFields(false)) {
         if (auto* stream = GetStream()) stream->Display()->SetCursor(GetEditFields()->CursorPos() - 1);
     }
@@ -419,16 +451,20 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
     if (OnSendAid) OnSendAid(*this);
     {
         std::scoped_lock lock(m_streamLock);
-        const auto edit = GetEditFields();
-        auto& display = stream->Display3270();
-        display.SetCursor(edit->CursorPos() - 1);
-        WriteBackFields(true);
-        // A selected protected field goes to the host as modified.
-        for (const FieldPtr& field : GetHostFields()->Snapshot()) {
-            if (field->GetEditable() || !field->GetModified()) continue;
-            display.MarkFieldModified(field->GetPos() - 1);
-            display.SetFieldMDT(field->GetPos() - 1, true);
-            field->SetModified(false);
+        {
+            // Fields are read and written under the screen lock only; the send below runs
+            // without it, so readers of the screen never wait for the socket.
+            ScreenLockGuard screenLock(*this);
+            auto& display = stream->Display3270();
+            display.SetCursor(GetEditFields()->CursorPos() - 1);
+            WriteBackFields(true);
+            // A selected protected field goes to the host as modified.
+            for (const FieldPtr& field : GetHostFields()->Snapshot()) {
+                if (field->GetEditable() || !field->GetModified()) continue;
+                display.MarkFieldModified(field->GetPos() - 1);
+                display.SetFieldMDT(field->GetPos() - 1, true);
+                field->SetModified(false);
+            }
         }
         // The AID is stored and read back in one hold of the stream lock: a host Write that
         // frees the keyboard meanwhile resets the stream's AID.

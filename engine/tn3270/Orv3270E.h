@@ -10,6 +10,7 @@
 // caller's thread. Everything that touches the presentation space from either side runs
 // under the session's stream lock (a re-entrant lock that runs queued main-thread calls
 // while the main thread waits for it), so the two threads never touch the buffer at once.
+// Field objects are read and written under the screen lock, taken after the stream lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -136,7 +137,8 @@ private:
     void AnswerNewEnviron();
     std::string RequestedDeviceName() const;
     void RefuseTn3270e();
-    // Modified edit fields into the presentation space; true when one was written.
+    // Modified edit fields into the presentation space; true when one was written. The
+    // caller holds the stream lock, then the screen lock.
     bool WriteBackFields(bool clearModified);
     void RunKeys(const std::string& text);
 
@@ -150,6 +152,8 @@ private:
     int m_codePageNumber = kDefaultCodePageNumber;
 
     RecursiveLock m_streamLock;  // the presentation space: reader thread vs caller's thread
+    class RecordScreenHold;
+    RecordScreenHold* m_recordHold = nullptr;  // the record being applied (under the stream lock)
     std::mutex m_copyLock;       // the screen copy: rebuild vs row readers
     Orv3270ScreenCopy m_copy;
 };

@@ -304,6 +304,7 @@ void TOrv5250::UpdateFields() {
     if (!IsConnected()) return;
     TOrv5250stream* stream = GetStream();
     if (!stream) return;
+    std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard lock(*this);
     const auto fields = NewScreen()->Fields();
     fields->SetHeaderFlag1(1);
@@ -316,8 +317,16 @@ void TOrv5250::UpdateFields() {
     TOrvComApi::UpdateFields();
 }
 
+void TOrv5250::EndOfRecord() {
+    std::scoped_lock lock(m_streamLock);
+    TOrvTelnet::EndOfRecord();
+}
+
 void TOrv5250::SetMessageLine(const std::string& text) {
     TOrvTelnet::SetMessageLine(text);
+    // A rebuild in between would take the header from the stream's old text.
+    std::scoped_lock streamLock(m_streamLock);
+    ScreenLockGuard lock(*this);
     GetHostFields()->HeaderField().SetData(text);
     if (auto* stream = GetStream()) stream->SetMessageText(text);
 }
@@ -503,35 +512,48 @@ void TOrv5250::SetAidKey(std::uint8_t number) {
         return;
     }
     m_pendingAid = *AidByte(number);
-    stream->SetAid(m_pendingAid);
     WriteBackAndSend(number);
 }
 
 void TOrv5250::SendSystemRequestRecord() {
-    TOrv5250stream& stream = *GetStream();
     SetIsLocked(true);
     NotifyEvent(ceKbdLocked);
-    std::vector<std::uint8_t> data;
-    data.reserve(m_systemRequest.size());
-    for (const char c : m_systemRequest) data.push_back(stream.OutboundTable()[static_cast<std::uint8_t>(c)]);
-    stream.SendRecord(data, kSrqFlag, 0x00, 0x00);
-    stream.SetMaySend(true);
+    {
+        std::scoped_lock lock(m_streamLock);
+        TOrv5250stream& stream = *GetStream();
+        std::vector<std::uint8_t> data;
+        data.reserve(m_systemRequest.size());
+        for (const char c : m_systemRequest) data.push_back(stream.OutboundTable()[static_cast<std::uint8_t>(c)]);
+        stream.SendRecord(data, kSrqFlag, 0x00, 0x00);
+        stream.SetMaySend(true);
+    }
     NotifyEvent(ceKbdUnLocked);
 }
 
 void TOrv5250::WriteBackAndSend(std::uint8_t number) {
-    TOrv5250stream& stream = *GetStream();
-    TOrv5250display& display = stream.Display5250();
-    const auto editList = GetEditFields();
-    display.SetCursor(editList->CursorPos() - 1);
+    // The cursor goes out where it was when the key was pressed, whatever the handlers do.
+    const int cursor = GetEditFields()->CursorPos() - 1;
+    // Handlers run before any lock is taken: one that waits for the main thread must not
+    // hold the reader up.
     NotifyEvent(ceSendAid);
     if (OnSendAid) OnSendAid(*this);
-    const auto edit = editList->Snapshot();
-    ShareModifiedFlags(edit, display);
-    for (const auto& field : edit) {
-        if (field->GetModified()) display.PutFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+    {
+        std::scoped_lock lock(m_streamLock);
+        TOrv5250stream& stream = *GetStream();
+        TOrv5250display& display = stream.Display5250();
+        {
+            ScreenLockGuard screenLock(*this);
+            display.SetCursor(cursor);
+            const auto edit = GetEditFields()->Snapshot();
+            ShareModifiedFlags(edit, display);
+            for (const auto& field : edit) {
+                if (field->GetModified()) display.PutFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+            }
+        }
+        // The AID is stored and read back in one hold of the stream lock.
+        stream.SetAid(m_pendingAid);
+        stream.SendInput();
     }
-    stream.SendInput();
     if (number == kAidAttn) NotifyEvent(ceKbdUnLocked);
 }
 

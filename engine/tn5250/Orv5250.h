@@ -6,9 +6,10 @@
 //
 // Threads: settings belong to the owning thread and change while not connected; the
 // negotiation, the records and the rebuild run in the reader thread (see TOrvTelnet).
-// SetAidKey, SendAid and SendKeys run in the caller's thread and write the typed text into
-// the stream's buffer without a lock of their own: the keyboard lock keeps the host quiet
-// while an input record is built.
+// SetAidKey, SendAid and SendKeys run in the caller's thread. A host may write while the
+// keyboard is free, so whatever touches the stream from either side (records, rebuilds,
+// input records) holds the session's stream lock; field objects are read and written under
+// the screen lock, taken after the stream lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engine/tn5250/Orv5250TerminalType.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
+#include "platform/RecursiveLock.h"
 
 namespace orv {
 
@@ -107,10 +109,13 @@ public:
     TOrv5250stream* GetStream() const;
 
     // ---- Screen ----
-    // Rebuilds the field list from the stream's buffer under the screen lock; nothing while
-    // not connected.
+    // Rebuilds the field list from the stream's buffer under the stream lock and the screen
+    // lock; nothing while not connected.
     void UpdateFields() override;
-    // The base, then the text becomes the message line of the field list and the stream's.
+    // The base applies the record to the stream, under the stream lock (reader thread).
+    void EndOfRecord() override;
+    // The base, then the text becomes the message line of the field list and the stream's,
+    // both in one hold of the stream lock and the screen lock.
     void SetMessageLine(const std::string& text) override;
     void NotifyEvent(std::uint8_t code) override;
     using TOrvTelnet::NotifyEvent;
@@ -170,6 +175,7 @@ private:
 
     TOrv5250TerminalType m_terminalType = TOrv5250TerminalType::tt3179m2;
     mutable std::mutex m_signOnLock;  // the sign-on values are read by the reader thread
+    RecursiveLock m_streamLock;       // the stream: reader thread vs caller's thread
     std::string m_userId;
     std::string m_password;
     std::string m_randomSeed;

@@ -717,34 +717,34 @@ TEST_F(TelnetReaderTest, SecretsAreNeverLogged) {
     std::filesystem::remove_all(folder);
 }
 
-// The loop guard counts blocks within a window of the injected clock.
-TEST_F(TelnetReaderTest, TheThousandthBlockWithinFiveSecondsEndsTheConnection) {
+// The loop guard counts turns without progress within a window of the injected clock: a
+// host that keeps sending stays connected however many blocks it takes, a socket that
+// keeps waking with nothing to read is dropped.
+TEST_F(TelnetReaderTest, OnlyTheThousandthTurnWithoutDataWithinFiveSecondsEndsTheConnection) {
     struct Case {
         const char* name;
-        bool windowPasses;  // the clock moves 5000 ms after block 999
+        int emptyWakesPerBlock;  // never more than the quick-wake guard allows in a row
         bool connectedAfter;
     };
-    for (const Case c : {Case{"one window", false, false}, Case{"a new window", true, true}}) {
+    for (const Case c : {Case{"blocks only", 0, true}, Case{"empty wakes between blocks", 10, false}}) {
         SCOPED_TRACE(c.name);
-        SystemTimePoint now = Clock::Now();
-        Clock::SetSource([&now] { return now; });
+        const SystemTimePoint now = Clock::Now();
+        Clock::SetSource([now] { return now; });
         session = TOrvComApi::Make<TTestTelnet>();
         wire = std::make_shared<FakeTransportControl>();
         Start(false);
-        for (int block = 1; block < 999; ++block) wire->QueueData(B("41"));
-        wire->QueueData(B(kTimingMark));  // block 999
-        ASSERT_TRUE(wire->WaitWritten(3, 10s));
-        EXPECT_TRUE(session->IsConnected());
-        if (c.windowPasses) now += 5000ms;
-        wire->QueueData(B("41"));
+        for (int block = 0; block < 3000; ++block) {
+            for (int i = 0; i < c.emptyWakesPerBlock; ++i) wire->QueueWouldBlock();
+            wire->QueueData(B("41"));
+        }
         wire->QueueData(B(kTimingMark));
         if (c.connectedAfter) {
-            ASSERT_TRUE(wire->WaitWritten(6, 10s));
+            ASSERT_TRUE(wire->WaitWritten(3, 10s));
             EXPECT_TRUE(session->IsConnected());
             EXPECT_EQ(0, log->Count(ceSessionDisconnected));
         } else {
             ASSERT_TRUE(log->WaitFor(ceSessionDisconnected));
-            EXPECT_EQ(3u, wire->Written().size()) << "nothing after the guard tripped";
+            EXPECT_EQ(0u, wire->Written().size()) << "nothing after the guard tripped";
         }
         session.reset();
         Clock::SetSource({});

@@ -1,7 +1,7 @@
 // The socket reader over the scripted transport, with a recording host: the life of a
 // connection, how it ends, the keep-alive tick, the lock-indicator refresh and the two
-// guards against a host that floods or a socket that keeps waking. Then the slot that keeps
-// a session's readers.
+// guards against a loop that makes no progress and a socket that keeps waking. Then the
+// slot that keeps a session's readers.
 #include "engine/telnet/ThSocketRead.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,30 +265,76 @@ TEST(ThSocketRead, QuickWakesWithoutDataEndTheReader) {
               run.host.Transcript());
 }
 
-// The loop guard counts blocks within a window of the injected clock.
-TEST(ThSocketRead, TheThousandthBlockWithinOneWindowEndsTheConnection) {
+// The reader's clock for one scope; the real one again at its end, however the test ends.
+class ClockSource final {
+public:
+    explicit ClockSource(std::function<SystemTimePoint()> source) { Clock::SetSource(std::move(source)); }
+    ~ClockSource() { Clock::SetSource({}); }
+    ClockSource(const ClockSource&) = delete;
+    ClockSource& operator=(const ClockSource&) = delete;
+};
+
+// A host that keeps sending is never cut off, however many reads its data takes: every
+// block reaches the session in order, all within one window of the (stopped) clock.
+TEST(ThSocketRead, DataOnFarMoreReadsThanTheLoopLimitWithinOneWindowKeepsTheConnection) {
+    constexpr int kBlocks = 5 * TThSocketRead::kLoopLimit;
+    const SystemTimePoint frozen = Clock::Now();
+    const ClockSource clock([frozen] { return frozen; });
+    {
+        ReaderRun run;
+        run.host.statusDelayMs = 60000;
+        std::string sent;
+        for (int block = 0; block < kBlocks; ++block) {
+            const std::uint8_t bytes[] = {static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
+            run.wire->QueueData(bytes);
+            sent += (sent.empty() ? "BLOCK " : "; BLOCK ") + Hex(bytes);
+        }
+        run.wire->QueueEof();
+        run.Start();
+        run.Finish();
+        EXPECT_EQ(kBlocks, run.host.Blocks());
+        EXPECT_EQ("CONNECTING host.example:23; CONNECTED; " + sent + "; LOG 9 TThSocketRead.Execute. Break: 4; ENDED terminated",
+                  run.host.Transcript());
+    }
+}
+
+// The loop guard counts turns that made no progress (a wake that read nothing, a block that
+// failed) within a window of the injected clock; the thousandth ends the connection.
+TEST(ThSocketRead, TheThousandthTurnWithoutProgressWithinOneWindowEndsTheConnection) {
+    constexpr int kWakeGroups = TThSocketRead::kLoopLimit / TThSocketRead::kMaxQuickWakes;
+    constexpr const char* kLoopEnd =
+        "LOG 1 Receive error(loop).; LOG 9 TThSocketRead.Execute. Break: 5; ENDED terminated";
     struct Case {
         const char* name;
-        bool windowPasses;  // the clock moves on by the window while block 1000 is fed
-        const char* transcript;
+        bool failingBlocks;  // every block's processing throws; otherwise empty wakes between blocks
+        bool windowPasses;   // the clock moves on by the window while block 1000 is fed
+        int blocks;          // blocks fed before the end
     };
     const Case cases[] = {
-        {"one window", false,
-         "CONNECTING host.example:23; CONNECTED; LOG 1 Receive error(loop).; "
-         "LOG 9 TThSocketRead.Execute. Break: 5; ENDED terminated"},
-        {"a new window", true, "CONNECTING host.example:23; CONNECTED; ENDED terminated"},
+        // Never more quick wakes in a row than that guard allows: data comes between them.
+        {"wakes that read nothing", false, false, kWakeGroups - 1},
+        {"blocks that fail", true, false, TThSocketRead::kLoopLimit},
+        {"blocks that fail, a new window", true, true, TThSocketRead::kLoopLimit + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<SystemTimePoint> now{Clock::Now()};
-        Clock::SetSource([&now] { return now.load(); });
+        const ClockSource clock([&now] { return now.load(); });
         {
             ReaderRun run;
             run.host.statusDelayMs = 60000;
             run.host.onBlock = [&](int block) {
                 if (c.windowPasses && block == TThSocketRead::kLoopLimit) now = now.load() + 5000ms;
+                if (c.failingBlocks && block <= TThSocketRead::kLoopLimit) throw std::runtime_error("bad block");
             };
-            for (int block = 0; block < TThSocketRead::kLoopLimit; ++block) run.wire->QueueData(FromHex("41"));
+            if (c.failingBlocks) {
+                for (int block = 0; block < TThSocketRead::kLoopLimit; ++block) run.wire->QueueData(FromHex("41"));
+            } else {
+                for (int group = 0; group < kWakeGroups; ++group) {
+                    for (int i = 0; i < TThSocketRead::kMaxQuickWakes; ++i) run.wire->QueueWouldBlock();
+                    run.wire->QueueData(FromHex("41"));
+                }
+            }
             run.wire->QueueData(FromHex("42"));
             run.Start();
             if (c.windowPasses) {
@@ -295,10 +342,12 @@ TEST(ThSocketRead, TheThousandthBlockWithinOneWindowEndsTheConnection) {
                 run.Stop();
             }
             run.Finish();
-            EXPECT_EQ(TThSocketRead::kLoopLimit + (c.windowPasses ? 1 : 0), run.host.Blocks());
-            EXPECT_EQ(c.transcript, run.host.Transcript(false));
+            EXPECT_EQ(c.blocks, run.host.Blocks());
+            const std::string transcript = run.host.Transcript(false);
+            const std::string tail = transcript.substr(transcript.size() - std::min<std::size_t>(transcript.size(), 200));
+            EXPECT_EQ(!c.windowPasses, transcript.ends_with(kLoopEnd)) << tail;
+            EXPECT_TRUE(transcript.ends_with("ENDED terminated")) << tail;
         }
-        Clock::SetSource({});
     }
 }
 

@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "engine/base/OrvExceptions.h"
+#include "engine/telnet/ThSocketRead.h"
 #include "engine/tn3270/Orv3270Stream.h"
-#include "tests/support/InProcessHost.h"
-#include "tests/support/TelnetTestSupport.h"
+#include "tests/support/BusyHostTest.h"
 
 namespace orv {
 namespace {
-
-using test::NotificationLog;
 
 constexpr std::uint8_t kEraseWrite = 0xF5;
 constexpr std::uint8_t kWrite = 0xF1;
@@ -45,32 +43,27 @@ std::vector<std::uint8_t> FormScreen(std::uint8_t command, int inputs, int mark)
     return record;
 }
 
-class BusyHost3270Test : public MainThreadTest {
+// A screen record of about 60 KB: the whole screen written over many times, the last time
+// with letters that vary by `mark`.
+std::vector<std::uint8_t> LargeScreen(int mark) {
+    constexpr int kCells = 24 * 80;
+    constexpr int kCoats = 32;
+    std::vector<std::uint8_t> record = {kEraseWrite, kWccRestore};
+    record.reserve(2 + kCoats * (3 + kCells));
+    for (int coat = 0; coat < kCoats; ++coat) {
+        record.push_back(0x11);  // SBA
+        TOrv3270stream::AppendAddress(record, 0);
+        record.insert(record.end(), kCells, static_cast<std::uint8_t>(0xC1 + (coat + mark) % 9));
+    }
+    return record;
+}
+
+class BusyHost3270Test : public test::BusyHostTest<TOrv3270E> {
 protected:
     void SetUp() override {
-        MainThreadTest::SetUp();
-        ASSERT_NE(0, host.Port());
-        session = TOrvComApi::Make<TOrv3270E>();
-        log = std::make_unique<NotificationLog>(*session, false);
-        session->SetHost("127.0.0.1");
-        session->SetPort(host.Port());
-        session->Connect();
-        ASSERT_TRUE(host.WaitForClient(10000));
-        ASSERT_TRUE(host.SendRecord(FormScreen(kEraseWrite, 4, 0)));
-        ASSERT_TRUE(log->WaitFor(ceSessionConnected)) << session->LastErrMsg();
-        ASSERT_TRUE(session->WaitForScreen(10000));
-        ASSERT_EQ(4, session->GetEditFields()->Count());
+        BusyHostTest::SetUp();
+        Open(FormScreen(kEraseWrite, 4, 0), 4);
     }
-    void TearDown() override {
-        if (session) session->Disconnect();
-        session.reset();
-        log.reset();
-        MainThreadTest::TearDown();
-    }
-
-    InProcessHost host;
-    std::unique_ptr<TOrv3270E> session;
-    std::unique_ptr<NotificationLog> log;
 };
 
 TEST_F(BusyHost3270Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField) {
@@ -125,6 +118,24 @@ TEST_F(BusyHost3270Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) 
         EXPECT_EQ(kAidEnter, (*record)[0]) << "key string " << i << " went out with another AID";
         if (HasFailure()) break;
     }
+}
+
+// A host that sends as fast as loopback allows is never cut off: far more reads than the
+// reader's loop guard counts, within a few seconds, and every screen is announced.
+TEST_F(BusyHost3270Test, AFiftyMegabyteBurstOfScreensIsReadWholeAndEveryScreenIsAnnounced) {
+    constexpr std::size_t kBurstBytes = 50u << 20;
+    static_assert(kBurstBytes / TThSocketRead::kReadSize > 3 * TThSocketRead::kLoopLimit);
+    const int before = log->Count(ceScreenChanged);
+    int screens = 0;
+    for (std::size_t sent = 0; sent < kBurstBytes; ++screens) {
+        const auto record = LargeScreen(screens);
+        ASSERT_TRUE(host.SendRecord(record)) << "the connection ended after " << sent << " bytes";
+        sent += record.size();
+    }
+    EXPECT_TRUE(log->WaitFor(ceScreenChanged, before + screens, 120000))
+        << log->Count(ceScreenChanged) - before << " of " << screens << " screens announced";
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(std::string(80, 'A' + (screens - 1 + 31) % 9), session->GetScreenRow(1));
 }
 
 }  // namespace
