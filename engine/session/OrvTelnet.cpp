@@ -8,7 +8,7 @@
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvFechaLogg.h"
 #include "engine/log/OrvIntfLogg.h"
-#include "engine/net/HeadlessTlsClientHost.h"
+#include "engine/session/NotificationBooks.h"
 #include "engine/stream/OrvStream.h"
 #include "engine/telnet/TelnetCodes.h"
 #include "platform/Dispatcher.h"
@@ -23,24 +23,6 @@ constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
 
 // Numbers that name the sessions' log files; never reused while the process runs.
 std::atomic<int> g_sessionNumbers{0};
-
-// What the base session does with a notification before its dispatch: the log line, and
-// the locked flag it sets (-1: left as it is).
-struct NotifyBookkeeping {
-    std::uint8_t code;
-    const char* line;
-    int locked;
-};
-
-constexpr NotifyBookkeeping kBookkeeping[] = {
-    {ceSessionConnected, "Notify event ceSessionConnected", 0},
-    {ceSessionConnectFail, "Notify event ceSessionConnectedFail", 0},
-    {ceSessionDisconnected, "Notify event ceSessionDisconnected", 0},
-    {ceSessionState, "Notify event ceSessionState", -1},
-    {ceScreenChanged, "Notify event ceScreenChanged", -1},
-    {ceKbdLocked, "Notify event ceSystemLocked", 1},
-    {ceKbdUnLocked, "Notify event ceSystemUnLocked", 0},
-};
 
 }  // namespace
 
@@ -130,28 +112,14 @@ void TOrvTelnet::NotifyHere(std::uint8_t code) {
 }
 
 void TOrvTelnet::TelnetBookkeeping(std::uint8_t code) {
-    const std::uint8_t bare = code & 0x7F;
-    const auto* entry = std::find_if(std::begin(kBookkeeping), std::end(kBookkeeping),
-                                     [bare](const NotifyBookkeeping& b) { return b.code == bare; });
-    if (entry == std::end(kBookkeeping)) return;
-    if (bare == ceSessionConnected) m_feed.ResetStream();
-    WriteLog(kLogEvents, entry->line);
-    if (bare == ceSessionConnected || bare == ceSessionConnectFail) LogCipherText();
-    if (entry->locked >= 0) SetIsLocked(entry->locked == 1);
-}
-
-void TOrvTelnet::LogCipherText() {
-    std::string text = CipherText();
-    if (text.empty()) return;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 3)) {
-        text.replace(at, 2, " | ");
+    const auto books = BookkeepingFor(code);
+    if (!books) return;
+    if (books->resetStream) m_feed.ResetStream();
+    WriteLog(kLogEvents, books->line);
+    if (const std::string cipher = books->logCipher ? CipherText() : std::string(); !cipher.empty()) {
+        WriteLog(kLogEvents, "SSLData: " + CipherLogLine(cipher));
     }
-    WriteLog(kLogEvents, "SSLData: " + text);
-}
-
-template <class R>
-R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
-    return m_handoff.Run<R>([&] { return IsBeingDestroyed() ? fallback : call(); }, fallback, *this);
+    if (books->locked) SetIsLocked(*books->locked);
 }
 
 // ---- Received data ----
@@ -189,16 +157,6 @@ bool TOrvTelnet::CheckAlive() {
     return IsConnected();
 }
 
-std::string TOrvTelnet::Location() const {
-    std::scoped_lock lock(m_locationLock);
-    return m_location;
-}
-
-void TOrvTelnet::SetLocation(const std::string& text) {
-    std::scoped_lock lock(m_locationLock);
-    m_location = text;
-}
-
 // ---- Sending ----
 
 void TOrvTelnet::SendString(std::string_view text) {
@@ -209,24 +167,21 @@ void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
     SendBuffer(RecordChannel::Frame(record, UsesEndOfRecord()));
 }
 
-void TOrvTelnet::SendNop() {
-    const std::uint8_t bytes[] = {telnet::kIac, telnet::kNop};
-    LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
-    SendBuffer(bytes);
-}
+void TOrvTelnet::SendNop() { SendCommand(telnet::kNop, kSentAscii); }
 
 void TOrvTelnet::SendSysReq() {
     if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, telnet::kAo};
-    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
-    SendBuffer(bytes);
+    SendCommand(telnet::kAo, kSentEbcdic);
     m_sysReqPending = true;
 }
 
 void TOrvTelnet::SendAttn() {
-    if (!IsConnected()) return;
-    const std::uint8_t bytes[] = {telnet::kIac, telnet::kIp};
-    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
+    if (IsConnected()) SendCommand(telnet::kIp, kSentEbcdic);
+}
+
+void TOrvTelnet::SendCommand(std::uint8_t command, const char* title) {
+    const std::uint8_t bytes[] = {telnet::kIac, command};
+    LogData(kLogDumps, Format(title, 2), false, bytes);
     SendBuffer(bytes);
 }
 
@@ -277,19 +232,6 @@ void TOrvTelnet::SetDebugLevel(int level) {
         }
     }
     SetLogLevel(level);
-}
-
-// ---- TLS ----
-
-bool TOrvTelnet::AcceptCertificate(const TlsResults& results) {
-    m_tlsResults.Store(results);
-    if (!m_certificateForm) return HeadlessTlsClientHost().AcceptCertificate(results);
-    return RunForReader<bool>([this] { return m_certificateForm(*this); }, false);
-}
-
-std::optional<std::string> TOrvTelnet::AskPassword() {
-    if (!m_passwordForm) return HeadlessTlsClientHost().AskPassword();
-    return RunForReader<std::optional<std::string>>([this] { return m_passwordForm(*this); }, std::nullopt);
 }
 
 // ---- Display sessions ----

@@ -1,52 +1,41 @@
 #pragma once
-// TOrvTelnet: the Telnet session under every host session. Its work lives in owned parts:
-// ConnectionRunner (the socket readers, the transport, sends; it documents the threads and
-// the destruction order), StreamFeed (the byte machine and the data stream), TelnetSettings
-// (the settings its connection string and profile carry), TlsResultsStore and
-// NotificationHandoff. Most members here forward to one of them.
+// TOrvTelnet: the Telnet session under every host session. Its work lives in owned parts,
+// and most members here forward to one: ConnectionRunner (readers, transport, sends; its
+// header holds the thread and destruction contract), StreamFeed (byte machine and data
+// stream), TelnetSettings, TlsResultsStore, NotificationHandoff, DeviceSuffixLease.
 //
 // The display sessions derive from it: they create their stream in LoadCodePage (SetStream,
 // then TOrvTelnet::LoadCodePage for the tables) and answer their own options by overriding
-// Negotiate / SubNegotiate, passing every other option on to this class.
+// Negotiate / SubNegotiate, passing every other option on to this class. Construction is
+// two-phase (TOrvComApi::Make): Init calls the virtual LoadCodePage, so a subclass's stream
+// exists once Make returns. The destructor of every class below calls ShutDown() first
+// thing; a session is never destroyed from inside one of its own notification handlers
+// (hand it to Dispatcher::DisposeLater instead).
 //
-// Construction is two-phase (TOrvComApi::Make): Init settles the defaults and calls the
-// virtual LoadCodePage, so a subclass's stream exists once Make returns. The destructor of
-// every class below calls ShutDown() first thing. A session is never destroyed from inside
-// one of its own notification handlers (hand it to Dispatcher::DisposeLater instead).
-//
-// Threads: settings belong to the owner thread and change while not connected. Connect,
-// Disconnect, Close and the sends may be called from any thread (ConnectionRunner.h). The
-// reader runs the machine, the stream, the field rebuild and raises the notifications; with
+// Threads: settings belong to the owner thread and change while not connected. The reader
+// runs the machine, the stream and the field rebuild and raises the notifications; with
 // SynchronizeEvents on, each one raised outside the main thread is handed to the main
-// thread (NotificationHandoff) and the raising thread waits. The TLS results are read from
-// any thread.
+// thread and the raising thread waits. TLS results may be read from any thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/log/IOrvSessionLog.h"
+#include "engine/base/LockedText.h"
 #include "engine/log/OrvIntfLogg.h"
-#include "engine/net/ITlsClientHost.h"
-#include "engine/net/TlsResultsStore.h"
 #include "engine/profiles/ConnectionString.h"
 #include "engine/session/ConnectionRunner.h"
 #include "engine/session/DeviceSuffixLease.h"
-#include "engine/session/IConnectionRunnerHost.h"
-#include "engine/session/IStreamFeedHost.h"
-#include "engine/session/NotificationHandoff.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/session/SessionValues.h"
 #include "engine/session/StreamFeed.h"
+#include "engine/session/TlsClientForms.h"
 #include "engine/session/TelnetSettings.h"
-#include "engine/telnet/ITelnetMachineHost.h"
-#include "engine/telnet/ThSocketRead.h"
 
 namespace orv {
 
@@ -56,7 +45,7 @@ class TOrvTelnet : public TOrvComApi,
                    public ITelnetMachineHost,
                    public IConnectionRunnerHost,
                    public IStreamFeedHost,
-                   public ITlsClientHost,
+                   public ITlsFormsHost,
                    public IOrvSessionLog {
 public:
     static constexpr int kReadBufferSize = TThSocketRead::kReadSize;  // bytes read per wake
@@ -86,8 +75,7 @@ public:
     bool IsConnected() const override { return m_runner.IsConnected(); }
     // ssLuLu while connected, else ssNoSession.
     TSessionState GetSessionState() const override { return IsConnected() ? ssLuLu : ssNoSession; }
-    // The next Connect uses this transport instead of building one from the settings (tests,
-    // and hosts reached through a transport of the caller's own).
+    // The next Connect uses this transport instead of building one from the settings.
     void UseTransport(std::unique_ptr<OrvTransport> transport) { m_runner.UseTransport(std::move(transport)); }
 
     // ---- Dispatch ----
@@ -111,9 +99,8 @@ public:
     bool CheckAlive() override;
     // The reader ends the connection once the inactivity limit set this.
     bool TimedOut() const override { return TOrvComApi::TimedOut(); }
-    // True for a session that rebuilds its fields and announces its screen at each end of
-    // record itself; NewData then leaves the block's screen change to it. The base rebuilds
-    // once per block.
+    // True for a session that rebuilds and announces its screen at each end of record
+    // itself; the base rebuilds once per block.
     virtual bool RebuildsPerRecord() const { return false; }
 
     // ---- Negotiation (the byte machine's host) ----
@@ -151,8 +138,8 @@ public:
     void SetXLockDelay(int ms) { m_xLockDelay = ms; }
     bool Extended() const override { return m_settings.Extended; }
     void SetExtended(bool value) { m_settings.Extended = value; }
-    std::string Location() const override;
-    void SetLocation(const std::string& text);
+    std::string Location() const override { return m_location.Get(); }
+    void SetLocation(const std::string& text) { m_location.Set(text); }
     bool NewEnvironAllowed() const override { return m_newEnvironAllowed.load(); }
     // The keyboard map's name: the base's KbdProfile text.
     std::string KeyboardMapName() const { return KbdProfile(); }
@@ -190,8 +177,8 @@ public:
     std::string CipherText() const { return m_tlsResults.Get(&TlsResults::CipherText); }
     // The forms the UI hooks in; without them the decisions are those of
     // HeadlessTlsClientHost (a fault not accepted refuses; no password is asked).
-    void SetCertificateForm(CertificateForm form) { m_certificateForm = std::move(form); }
-    void SetPasswordForm(PasswordForm form) { m_passwordForm = std::move(form); }
+    void SetCertificateForm(CertificateForm form) { m_tlsForms.SetCertificateForm(std::move(form), *this); }
+    void SetPasswordForm(PasswordForm form) { m_tlsForms.SetPasswordForm(std::move(form), *this); }
 
     // SOCKS (the COM layer fills it; version svNoSocks: direct).
     SocksInfo& GetSocksInfo() { return m_settings.Socks; }
@@ -219,9 +206,8 @@ public:
     char HllApiPreferredShortName() const { return m_settings.HllApiPreferredShortName; }
     void SetHllApiPreferredShortName(char value) { m_settings.HllApiPreferredShortName = PreferredShortName(value); }
 
-    // Settings that only some display sessions hold; the connection string and the profile
-    // reach them through these. The base's setters ignore the value, its getters give the
-    // neutral one.
+    // Settings only some display sessions hold, for the connection string and the profile;
+    // the base ignores a value set and gives the neutral one.
     virtual std::string UserId() const { return {}; }
     virtual void SetUserId(const std::string& /*value*/) {}
     virtual std::string Password() const { return {}; }
@@ -242,8 +228,7 @@ public:
     // The process log folder.
     std::string DebugDir() const { return LogDir(); }
     void SetDebugDir(const std::string& folder) { SetLogDir(folder); }
-    // Opens (level above 0) or closes the session's own daily LOG and DAT files and sets the
-    // process log level.
+    // Opens (above 0) or closes the session's own daily LOG and DAT files; sets the level.
     void SetDebugLevel(int level);
     // The number that names this session's log files; unique among the live sessions.
     int SessionNumber() const { return m_sessionNumber; }
@@ -254,8 +239,7 @@ public:
     void SetOutputCodePage(const std::string& name) override;
     std::string GetConversionTable() const override { return m_feed.ConversionTable(); }
     void SetConversionTable(const std::string& name) override { m_feed.SetConversionTable(name); }
-    // Loads both translation tables of the stream from CodePage. The display sessions
-    // override it to create their stream first.
+    // Loads the stream's tables from CodePage; the display sessions create their stream first.
     virtual void LoadCodePage() { m_feed.LoadTables(CodePage()); }
 
     // Closes the session's own log files, then stores the host.
@@ -268,9 +252,8 @@ public:
     std::int32_t GetRows() const override { return Stream() ? Stream()->GetRows() : TOrvComApi::GetRows(); }
     void SetLastErrMsg(const std::string& text) override { TOrvComApi::SetLastErrMsg(text); }
 
-    // The base part, then the Telnet settings: session type (ApplyProfileSessionType), TLS,
-    // gateway, remote agent, keep-alive, Extended, terminal name, preferences, table, SOCKS.
-    // A SOCKS port that is missing or no number leaves the default port, with a level-1 line.
+    // The base part, then the session type (ApplyProfileSessionType) and the Telnet part
+    // (TelnetProfileXml.h).
     void LoadFromXml(const TXMLConnectionType& connection) override;
     void SaveToXml(TXMLConnectionType& connection) override;
 
@@ -287,24 +270,22 @@ public:
     using TOrvComApi::LogValues;
     void LogValues(int level, std::string_view title, std::span<const LogParam> values) override { TOrvComApi::LogValues(level, title, values); }
 
-    // ---- TLS client host (the reader's thread) ----
-    bool AcceptCertificate(const TlsResults& results) override;
-    std::optional<std::string> AskPassword() override;
+    // ---- TLS client host (the reader's thread; TlsClientForms.h) ----
+    bool AcceptCertificate(const TlsResults& results) { return m_tlsForms.AcceptCertificate(results); }
+    std::optional<std::string> AskPassword() { return m_tlsForms.AskPassword(); }
 
 protected:
-    // First thing in the destructor of every class below (idempotent): dispatch stops, the
-    // readers end and are waited for, the stream's hooks are removed.
+    // First thing in every destructor below (idempotent): dispatch stops, the readers end
+    // and are waited for, the stream's hooks are removed.
     void ShutDown();
 
-    // Settles the defaults (24 x 80) and loads the code page; the transport itself is built
-    // at each Connect from the settings of that moment.
+    // Settles the defaults (24 x 80) and loads the code page; each Connect builds its transport.
     virtual void CreateTransport();
     // Hands data bytes to the stream's AddData.
     virtual void PassToStream(std::span<const std::uint8_t> bytes) { m_feed.PassToStream(bytes); }
     // Shows one record of plain NVT text in the screen buffer (after its 5-byte header).
     virtual void WriteNVT(std::span<const std::uint8_t> bytes) { m_feed.ShowNvtText(bytes); }
-    // The stream's status handler: raises ceKbdLocked or ceKbdUnLocked when the status text
-    // and the locked flag disagree.
+    // Raises ceKbdLocked or ceKbdUnLocked when the status text and the locked flag disagree.
     void CheckKeyboardLock() override;
     // The activity time-out logged at connect; 0 unless a session has one.
     virtual int ActivityTimeout() const { return 0; }
@@ -326,16 +307,13 @@ protected:
     // The byte machine, for the option answers of the subclasses.
     TelnetMachine& Machine() { return m_feed.Machine(); }
 
-    // The display sessions' connection string. ApplyConnectionString stores text (base),
-    // resets the settings the string carries to their defaults and applies the pairs from
-    // left to right; an unknown "TRM=" name raises from SetTerminalTypeName, the pairs
-    // before it applied. BuildConnectionString makes the text from the settings.
+    // The display sessions' connection string (TelnetConnectionString.h): Apply stores the
+    // text (base), then maps it; an unknown "TRM=" name raises, the pairs before it applied.
     void ApplyConnectionString(const std::string& text, ConnectionDialect dialect);
     std::string BuildConnectionString(ConnectionDialect dialect);
 
-    // The Display attributes both display sessions carry (device name, suffix kind, HLLAPI
-    // short names, last LU name) and Host Dump as Debug; the sessions call them after the
-    // Telnet part and add their own attributes.
+    // The Display attributes both display sessions carry (TelnetProfileXml.h); the sessions
+    // call them after the Telnet part and add their own.
     void LoadDisplaySessionFromXml(const TXMLConnectionType& connection);
     void SaveDisplaySessionToXml(TXMLConnectionType& connection);
 
@@ -344,7 +322,7 @@ protected:
     bool ApplyProfileSessionType(const std::string& type);
 
 private:
-    // ---- IConnectionRunnerHost (the reader's thread) ----
+    // ---- IConnectionRunnerHost (the reader's thread) and ITlsFormsHost ----
     bool DispatchStopped() const override { return IsBeingDestroyed(); }
     void ResetStream() override { m_feed.Unhook(true); }
     bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override {
@@ -353,15 +331,12 @@ private:
     bool RecordPending() const override { return m_feed.RecordPending(); }
     int StatusDelayMs() const override { return XLockDelay(); }
 
-    // After a block: rebuilds the fields when the screen changed, unless the session does so
-    // at each record.
+    // Rebuilds the fields after a block that changed the screen, unless RebuildsPerRecord.
     bool Rebuild(bool screenChanged);
     void NotifyHere(std::uint8_t code);
     void TelnetBookkeeping(std::uint8_t code);
-    void LogCipherText();
-    // Runs call on the main thread for the reader, counted as a hand-off the reader waits on.
-    template <class R>
-    R RunForReader(const std::function<R()>& call, R fallback);
+    // IAC and one command, dumped, then sent.
+    void SendCommand(std::uint8_t command, const char* title);
     // The values the connection string and the profile are built and saved from.
     SessionValues CurrentSessionValues();
 
@@ -369,15 +344,13 @@ private:
     TlsResultsStore m_tlsResults;
     NotificationHandoff m_handoff;
     StreamFeed m_feed{*this, *this};
-    ConnectionRunner m_runner{*this, m_handoff, *this, m_settings.Tls, m_tlsResults};
+    TlsClientForms m_tlsForms{*this, m_handoff, *this, m_tlsResults};
+    ConnectionRunner m_runner{*this, m_handoff, m_tlsForms, m_settings.Tls, m_tlsResults};
     bool m_shutDown = false;
     std::atomic<bool> m_sysReqPending{false};
     std::atomic<int> m_xLockDelay{kDefaultXLockDelay};
     std::atomic<bool> m_newEnvironAllowed{false};
-    mutable std::mutex m_locationLock;
-    std::string m_location;
-    CertificateForm m_certificateForm;
-    PasswordForm m_passwordForm;
+    LockedText m_location;
     const int m_sessionNumber;
     DeviceSuffixLease m_deviceSuffix{*this};
 };
