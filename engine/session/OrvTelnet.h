@@ -2,7 +2,8 @@
 // TOrvTelnet: the Telnet session under every host session. Its work lives in owned parts,
 // and most members here forward to one: ConnectionRunner (readers, transport, sends; its
 // header holds the thread and destruction contract), StreamFeed (byte machine and data
-// stream), TelnetSettings, TlsResultsStore, NotificationHandoff, DeviceSuffixLease.
+// stream), TlsClientForms, TelnetSettings, TlsResultsStore, NotificationHandoff and
+// DeviceSuffixLease.
 //
 // The display sessions derive from it: they create their stream in LoadCodePage (SetStream,
 // then TOrvTelnet::LoadCodePage for the tables) and answer their own options by overriding
@@ -12,10 +13,12 @@
 // thing; a session is never destroyed from inside one of its own notification handlers
 // (hand it to Dispatcher::DisposeLater instead).
 //
-// Threads: settings belong to the owner thread and change while not connected. The reader
-// runs the machine, the stream and the field rebuild and raises the notifications; with
-// SynchronizeEvents on, each one raised outside the main thread is handed to the main
-// thread and the raising thread waits. TLS results may be read from any thread.
+// Threads: settings belong to the owner thread and change while not connected. Connect,
+// Disconnect, Close and SendBuffer may be called from any thread, also inside a
+// notification handler. The reader runs the machine, the stream and the field rebuild and
+// raises the notifications; with SynchronizeEvents on, each one raised outside the main
+// thread is handed to the main thread and the raising thread waits. TLS results may be
+// read from any thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -262,13 +265,19 @@ public:
 
     // ---- Logs ----
     void Log(int level, const std::string& text) override { WriteLog(level, text); }
-    void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) override { LogData(level, title, false, bytes); }
+    void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) override {
+        LogData(level, title, false, bytes);
+    }
     void WriteLog(int level, std::string_view text) override { TOrvComApi::WriteLog(level, text); }
     void WriteLog(int level, const std::string& text) override { TOrvComApi::WriteLog(level, text); }
     void WriteLog(int level, const char* text) { TOrvComApi::WriteLog(level, text); }
-    void LogDataArr(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) override { LogData(level, title, ebcdic, bytes); }
+    void LogDataArr(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) override {
+        LogData(level, title, ebcdic, bytes);
+    }
     using TOrvComApi::LogValues;
-    void LogValues(int level, std::string_view title, std::span<const LogParam> values) override { TOrvComApi::LogValues(level, title, values); }
+    void LogValues(int level, std::string_view title, std::span<const LogParam> values) override {
+        TOrvComApi::LogValues(level, title, values);
+    }
 
     // ---- TLS client host (the reader's thread; TlsClientForms.h) ----
     bool AcceptCertificate(const TlsResults& results) { return m_tlsForms.AcceptCertificate(results); }

@@ -79,10 +79,11 @@ bool StreamFeed::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
         } catch (...) {
             error = "Unknown exception";
         }
-        m_log.WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
-        m_log.WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", TThSocketRead::kReadSize));
-        m_log.WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
-        m_log.WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(at - 1)));
+        constexpr const char* kWhere = "Exception in TOrvTelnet.NewData.";
+        m_log.WriteLog(kLogErrors, std::string(kWhere) + " ERROR: " + error);
+        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Length = %d", kWhere, TThSocketRead::kReadSize));
+        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Count = %d", kWhere, static_cast<int>(bytes.size())));
+        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Index = %d", kWhere, static_cast<int>(at - 1)));
         DropRecord();
     }
     if (stop && stop->load()) return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -49,7 +51,8 @@ public:
 
     bool WaitFor(const std::string& event) {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, kBound, [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
+        return m_changed.wait_for(lock, kBound,
+                                  [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
     }
     std::string Transcript() const {
         std::scoped_lock lock(m_lock);
