@@ -1,8 +1,18 @@
 #include "engine/log/SessionLogFiles.h"
 
+#include <algorithm>
+
 #include "engine/log/OrvIntfLogg.h"
+#include "platform/Format.h"
 
 namespace orv {
+
+SessionLogName MakeSessionLogName(std::string_view connectionName, std::string_view host, int sessionNumber) {
+    const bool blank = std::all_of(connectionName.begin(), connectionName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    if (blank) return {Format("TN%s%.5d_", SafeLogName(host).c_str(), sessionNumber), {}};
+    return {"TN" + SafeLogName(connectionName) + "_", Format("%5d.", sessionNumber)};
+}
 
 void SessionLogFiles::Set(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
     std::scoped_lock lock(m_lock);

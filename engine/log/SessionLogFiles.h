@@ -16,6 +16,16 @@
 
 namespace orv {
 
+// How a session's own files are named: for a named connection the prefix "TN<name>_" and
+// the extension start "<number>." (five places, blank-filled), else "TN<host><number>_"
+// (five digits) and none. Name and host are made safe (SafeLogName): neither may lead the
+// file out of the log folder.
+struct SessionLogName {
+    std::string prefix;
+    std::string number;
+};
+SessionLogName MakeSessionLogName(std::string_view connectionName, std::string_view host, int sessionNumber);
+
 class SessionLogFiles final {
 public:
     // Takes both files; null closes them.

@@ -3,41 +3,11 @@
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/OrvTelnet.h"
+#include "engine/session/SessionSettingsTarget.h"
 #include "engine/session/TelnetConnectionString.h"
 #include "engine/session/TelnetProfileXml.h"
 
 namespace orv {
-
-namespace {
-
-// The session's own setters, as the mapping sets them: each one the session's member with
-// all its effects.
-class SessionSettingsTarget final : public ISessionSettingsTarget {
-public:
-    explicit SessionSettingsTarget(TOrvTelnet& session) : m_session(session) {}
-
-    void SetHost(const std::string& value) override { m_session.SetHost(value); }
-    void SetPort(std::int32_t value) override { m_session.SetPort(value); }
-    void SetDeviceName(const std::string& value) override { m_session.SetDeviceName(value); }
-    void SetTerminalTypeName(const std::string& name) override { m_session.SetTerminalTypeName(name); }
-    void SetDebug(bool value) override { m_session.SetDebug(value); }
-    void SetCodePage(const std::string& value) override { m_session.SetCodePage(value); }
-    void SetConversionTable(const std::string& name) override { m_session.SetConversionTable(name); }
-    void SetUserId(const std::string& value) override { m_session.SetUserId(value); }
-    void SetPassword(const std::string& value) override { m_session.SetPassword(value); }
-    void SetReplInvalidCharWithNull(bool value) override { m_session.SetReplInvalidCharWithNull(value); }
-    void SetUseLastLUName(bool value) override { m_session.SetUseLastLUName(value); }
-    void SetAutoConnect(const std::string& text) override { m_session.SetAutoConnect(text); }
-    void SetHotSpotList(const std::string& text) override { m_session.SetHotSpotList(text); }
-    void SetScreenStyle(const std::string& text) override { m_session.SetScreenStyle(text); }
-    void SetKbdProfile(const std::string& text) override { m_session.SetKbdProfile(text); }
-    void SetWrapperList(const std::string& text) override { m_session.SetWrapperList(text); }
-
-private:
-    TOrvTelnet& m_session;
-};
-
-}  // namespace
 
 SessionValues TOrvTelnet::CurrentSessionValues() {
     SessionValues s;
