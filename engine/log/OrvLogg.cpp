@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <type_traits>
@@ -16,6 +17,10 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kDumpWidth = 16;  // bytes per dump line
+// A batch writes at least this much at once; bounds the memory a file holds back.
+constexpr std::size_t kBufferLimit = 64 * 1024;
+
+thread_local int t_batchDepth = 0;
 const std::string kRule = std::string(77, '=') + "\r\n";
 
 // Logging must never fail its caller: anything thrown (allocation failures) is dropped.
@@ -27,14 +32,23 @@ void NoThrow(F&& action) noexcept {
     }
 }
 
-std::string TimeStamped(std::string_view text) {
+// "T:HH.MM.SS.mmm I:ttttt " of now, made before the line's file is chosen.
+struct TimeStamp {
+    char text[48];
+    std::size_t size;
+};
+
+TimeStamp Stamp() {
     const LocalTime now = Clock::NowLocal();
-    char head[48];
-    std::snprintf(head, sizeof head, "T:%02d.%02d.%02d.%.3d I:%.5u ", now.hour, now.minute, now.second,
-                  now.millisecond, static_cast<unsigned>(ThreadId::Current() % 100000u));
-    std::string line(head);
-    line.append(text);
-    return line;
+    TimeStamp stamp{};
+    const int n = std::snprintf(stamp.text, sizeof stamp.text, "T:%02d.%02d.%02d.%.3d I:%.5u ", now.hour, now.minute,
+                                now.second, now.millisecond, static_cast<unsigned>(ThreadId::Current() % 100000u));
+    stamp.size = static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof stamp.text) - 1));
+    return stamp;
+}
+
+void AppendTimeStamped(std::string& out, const TimeStamp& stamp, std::string_view text) {
+    out.append(stamp.text, stamp.size).append(text);
 }
 
 void AppendDumpLine(std::string& out, std::string_view address, const std::string (&hex)[kDumpWidth],
@@ -61,9 +75,11 @@ std::string DumpHeader() {
     return out;
 }
 
-std::string DumpText(std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+void AppendDump(std::string& out, std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
     const TranslationTable table = translate ? ProcessHostToDisplay() : TranslationTable{};
-    std::string out = kRule + TimeStamped(title) + "\r\n" + kRule + DumpHeader() + kRule;
+    out.append(kRule);
+    AppendTimeStamped(out, Stamp(), title);
+    out.append("\r\n").append(kRule).append(DumpHeader()).append(kRule);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kDumpWidth) {
         char address[24];
         std::snprintf(address, sizeof address, "%08zX", offset);
@@ -83,10 +99,13 @@ std::string DumpText(std::string_view title, bool translate, std::span<const std
         AppendDumpLine(out, address, hex, chars);
     }
     out.append(kRule).append("\r\n");
-    return out;
 }
 
 }  // namespace
+
+LogBatch::LogBatch() { ++t_batchDepth; }
+LogBatch::~LogBatch() { --t_batchDepth; }
+bool LogBatch::Open() { return t_batchDepth > 0; }
 
 std::recursive_mutex& LogLock() {
     // Never destroyed: loggers may still run while static objects are torn down.
@@ -98,13 +117,46 @@ CLogg::~CLogg() { Close(); }
 
 bool CLogg::Passes(int level) const { return static_cast<int>(static_cast<std::uint16_t>(level)) <= m_level; }
 
+bool LevelTakes(int fileLevel, int lineLevel) {
+    return fileLevel > 0 && static_cast<int>(static_cast<std::uint16_t>(lineLevel)) <= fileLevel;
+}
+
+bool CLogg::LogOn(int level) const { return LevelTakes(m_level.load(std::memory_order_relaxed), level); }
+
+template <typename Fill>
+void CLogg::Emit(Fill&& fill) {
+    if (m_handle < 0) return;
+    const std::size_t before = m_buffer.size();
+    try {
+        fill(m_buffer);
+    } catch (...) {
+        m_buffer.resize(before);  // never half a line
+        throw;
+    }
+    if (!LogBatch::Open() || m_buffer.size() >= kBufferLimit) FlushLocked();
+}
+
 void CLogg::WriteRaw(std::string_view bytes) {
+    Emit([bytes](std::string& out) { out.append(bytes); });
+}
+
+void CLogg::FlushLocked() {
+    std::string_view bytes = m_buffer;
     while (m_handle >= 0 && !bytes.empty()) {
         const ssize_t n = ::write(m_handle, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    // What the file refused is dropped, as an unbuffered write would have lost it.
+    m_buffer.clear();
+    // One huge dump does not keep its memory for the file's life.
+    if (m_buffer.capacity() > 4 * kBufferLimit) std::string().swap(m_buffer);
+}
+
+void CLogg::Flush() {
+    std::scoped_lock lock(LogLock());
+    FlushLocked();
 }
 
 void CLogg::Open() {
@@ -129,6 +181,7 @@ bool CLogg::IsOpen() const {
 
 void CLogg::Close() {
     std::scoped_lock lock(LogLock());
+    FlushLocked();
     if (m_handle >= 0) ::close(m_handle);
     m_handle = -1;
 }
@@ -152,6 +205,7 @@ void CLogg::SetLevel(int level) {
         LogTime(1, "Cambio de Nivel de Level");
         LogTime(1, "Level anterior: " + std::to_string(old));
         LogTime(1, "Level nuevo   : " + std::to_string(level));
+        FlushLocked();
     });
 }
 
@@ -165,6 +219,7 @@ void CLogg::Rewind() {
         std::scoped_lock lock(LogLock());
         CheckDay();
         Open();
+        FlushLocked();
         if (m_handle >= 0) ::lseek(m_handle, 0, SEEK_SET);
     });
 }
@@ -175,9 +230,7 @@ void CLogg::WriteLine(int level, std::string_view text) {
         if (!Passes(level)) return;
         CheckDay();
         Open();
-        std::string line(text);
-        line.append("\r\n");
-        WriteRaw(line);
+        Emit([text](std::string& out) { out.append(text).append("\r\n"); });
     });
 }
 
@@ -187,7 +240,7 @@ void CLogg::WriteDump(int level, std::string_view title, bool translate, std::sp
         if (!Passes(level)) return;
         CheckDay();
         Open();
-        if (m_handle >= 0) WriteRaw(DumpText(title, translate, bytes));
+        Emit([&](std::string& out) { AppendDump(out, title, translate, bytes); });
     });
 }
 
@@ -196,7 +249,14 @@ void CLogg::LogLine(int level, std::string_view text) { WriteLine(level, text); 
 void CLogg::LogTime(int level, std::string_view text) {
     NoThrow([&] {
         std::scoped_lock lock(LogLock());
-        if (Passes(level)) WriteLine(level, TimeStamped(text));
+        if (!Passes(level)) return;
+        const TimeStamp stamp = Stamp();
+        CheckDay();
+        Open();
+        Emit([&](std::string& out) {
+            AppendTimeStamped(out, stamp, text);
+            out.append("\r\n");
+        });
     });
 }
 
@@ -225,6 +285,7 @@ void CLogg::SetShortName(std::string name) {
 }
 
 void LogParams(CLogg& logger, int level, std::string_view title, std::span<const LogParam> params) {
+    if (!logger.LogOn(level)) return;
     NoThrow([&] {
         std::string line(title);
         line.push_back(' ');

@@ -76,12 +76,13 @@ void TOrvTelnet::ShutDown() {
         m_stream->SetStatusHandler({});
         m_stream->SetEventProc({});
     }
+    FlushLogs();
 }
 
 // ---- Connection ----
 
 void TOrvTelnet::Connect() {
-    WriteLog(kLogEvents, "TOrvTelnet.Connect -> Class is " + ClassName());
+    if (LogOn(kLogEvents)) WriteLog(kLogEvents, "TOrvTelnet.Connect -> Class is " + ClassName());
     // The machine and the stream belong to the reader while one runs.
     if (HasReader()) return;
     TOrvComApi::Connect();
@@ -94,8 +95,10 @@ void TOrvTelnet::Connect() {
     WriteLog(kLogEvents, "TOrvTelnet.Connect -> I10");
     if (m_stream) m_stream->ClearScreen();
     const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_settings.Gateway, m_settings.Socks, m_settings.SSL);
-    WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
-    WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
+    if (LogOn(kLogSettings)) {
+        WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
+        WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
+    }
 
     std::shared_ptr<OrvTransport> transport = BuildTransport(path);
     BindStream();
@@ -113,11 +116,13 @@ void TOrvTelnet::Disconnect() {
     WriteLog(kLogEvents, "TOrvTelnet.Disconnect");
     TOrvComApi::Disconnect();
     if (HasReader()) Close();
+    FlushLogs();
 }
 
 void TOrvTelnet::Close() {
     if (m_closing.exchange(true)) return;
     WriteLog(kLogEvents, "TOrvTelnet.Close");
+    FlushLogs();
     try {
         auto current = m_readers.Current();
         if (!current || current->FailReported()) return;
@@ -132,6 +137,7 @@ void TOrvTelnet::Close() {
         if (wait) JoinReader(*reader);
     } catch (const std::exception& e) {
         WriteLog(kLogErrors, std::string("TOrvTelnet.Close. ERROR: ") + e.what());
+        FlushLogs();
     }
 }
 
@@ -150,12 +156,16 @@ void TOrvTelnet::PruneReaders() {
 void TOrvTelnet::JoinReader(TThSocketRead& reader) {
     if (reader.IsReaderThread()) {
         WriteLog(kLogErrors, "TOrvTelnet: the socket reader cannot wait for itself");
+        FlushLogs();
         return;
     }
     if (reader.Join(kDestroyWaitMs) == WaitResult::Signalled) return;
     // Its thread still uses the session: going on without it would leave it with freed memory.
-    WriteLog(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
-                                kDestroyWaitMs));
+    if (LogOn(kLogErrors)) {
+        WriteLog(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
+                                    kDestroyWaitMs));
+    }
+    FlushLogs();
     reader.Join(kInfinite);
 }
 
@@ -184,7 +194,7 @@ void TOrvTelnet::NotifyEvent(std::uint8_t code) {
 }
 
 void TOrvTelnet::NotifyHere(std::uint8_t code) {
-    if (SynchronizeEvents() && Dispatcher::IsMainThread()) {
+    if (SynchronizeEvents() && Dispatcher::IsMainThread() && LogOn(kLogEvents)) {
         WriteLog(kLogEvents, std::string("SynchronizeEvents.Processing ") + NotificationName(code));
     }
     TelnetBookkeeping(code);
@@ -228,6 +238,7 @@ void TOrvTelnet::TelnetBookkeeping(std::uint8_t code) {
 }
 
 void TOrvTelnet::LogCipherText() {
+    if (!LogOn(kLogEvents)) return;
     std::string text = CipherText();
     if (text.empty()) return;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 3)) {
@@ -244,7 +255,7 @@ R TOrvTelnet::RunForReader(const std::function<R()>& call, R fallback) {
 // ---- The reader's host ----
 
 void TOrvTelnet::Connecting(const ConnectionPath& path) {
-    if (path.tls) {
+    if (path.tls && LogOn(kLogConnect)) {
         WriteLog(kLogConnect, "TThSocketRead.Execute. SSLMethod: " + std::string(SSLMethodText(SSLMethod())));
         WriteLog(kLogConnect, "TThSocketRead.Execute. RootCertFile: " + SSLRootCertFile());
         WriteLog(kLogConnect, "TThSocketRead.Execute. CertFile: " + SSLCertFile());
@@ -264,7 +275,8 @@ void TOrvTelnet::ConnectFailed(TThSocketRead& reader, const TransportError& erro
     // Forgotten before the notification, so that a handler may connect again.
     const bool current = m_readers.Detach(reader);
     if (current && !IsBeingDestroyed()) NotifyEvent(ceSessionConnectFail);
-    WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+    if (LogOn(kLogConnect)) WriteLog(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+    FlushLogs();
 }
 
 void TOrvTelnet::KeepTlsResults(const OrvTransport& transport) {
@@ -272,9 +284,13 @@ void TOrvTelnet::KeepTlsResults(const OrvTransport& transport) {
 }
 
 bool TOrvTelnet::FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) {
+    // The block's lines go out in one write when it ends.
+    const auto batch = BatchLogs();
     const bool ebcdic = !block.empty() && block[0] != telnet::kIac && BinaryMode();
-    LogData(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())), ebcdic,
-            block);
+    if (LogOn(kLogDumps)) {
+        LogData(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())), ebcdic,
+                block);
+    }
     return Feed(block, &stop);
 }
 
@@ -284,6 +300,7 @@ void TOrvTelnet::Ended(TThSocketRead& reader) {
     if (!m_readers.Detach(reader)) return;
     if (reader.Terminated()) ResetStream();
     NotifyEvent(ceSessionDisconnected);
+    FlushLogs();
 }
 
 bool TOrvTelnet::RecordPending() const { return m_stream && m_stream->PendingCount() != 0; }
@@ -310,10 +327,15 @@ bool TOrvTelnet::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
         } catch (...) {
             error = "Unknown exception";
         }
-        WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
-        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", kReadBufferSize));
-        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
-        WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(at - 1)));
+        if (LogOn(kLogErrors)) {
+            WriteLog(kLogErrors, "Exception in TOrvTelnet.NewData. ERROR: " + error);
+            WriteLog(kLogErrors, Format("Exception in TOrvTelnet.NewData. aBuffer.Length = %d", kReadBufferSize));
+            WriteLog(kLogErrors,
+                     Format("Exception in TOrvTelnet.NewData. aBuffer.Count = %d", static_cast<int>(bytes.size())));
+            WriteLog(kLogErrors,
+                     Format("Exception in TOrvTelnet.NewData. aBuffer.Index = %d", static_cast<int>(at - 1)));
+        }
+        FlushLogs();
         DropRecord();
     }
     if (stop && stop->load()) return false;
@@ -337,8 +359,11 @@ void TOrvTelnet::AddData(std::span<const std::uint8_t> bytes) {
         return;
     }
     if (m_channel.AddText(bytes)) return;
-    WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.",
-                                static_cast<int>(RecordChannel::kMaxText)));
+    if (LogOn(kLogErrors)) {
+        WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.",
+                                    static_cast<int>(RecordChannel::kMaxText)));
+    }
+    FlushLogs();
 }
 
 void TOrvTelnet::PassToStream(std::span<const std::uint8_t> bytes) {
@@ -418,7 +443,8 @@ int TOrvTelnet::SendBuffer(std::span<const std::uint8_t> bytes) {
     if (!transport || !transport->IsConnected()) return 0;
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.
-    WriteLog(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    if (LogOn(kLogErrors)) WriteLog(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    FlushLogs();
     transport->Close();
     return 0;
 }
@@ -431,14 +457,14 @@ void TOrvTelnet::SendRecord(std::span<const std::uint8_t> record) {
 
 void TOrvTelnet::SendNop() {
     const std::uint8_t bytes[] = {telnet::kIac, telnet::kNop};
-    LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
+    if (LogOn(kLogDumps)) LogData(kLogDumps, Format(kSentAscii, 2), false, bytes);
     SendBuffer(bytes);
 }
 
 void TOrvTelnet::SendSysReq() {
     if (!IsConnected()) return;
     const std::uint8_t bytes[] = {telnet::kIac, telnet::kAo};
-    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
+    if (LogOn(kLogDumps)) LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
     m_sysReqPending = true;
 }
@@ -446,7 +472,7 @@ void TOrvTelnet::SendSysReq() {
 void TOrvTelnet::SendAttn() {
     if (!IsConnected()) return;
     const std::uint8_t bytes[] = {telnet::kIac, telnet::kIp};
-    LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
+    if (LogOn(kLogDumps)) LogData(kLogDumps, Format(kSentEbcdic, 2), false, bytes);
     SendBuffer(bytes);
 }
 

@@ -309,6 +309,7 @@ public:
     void UseTransport(std::unique_ptr<OrvTransport> transport);
 
     // ---- Logs ----
+    bool LogOn(int level) const override { return TOrvComApi::LogOn(level); }
     void Log(int level, const std::string& text) override { WriteLog(level, text); }
     void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) override;
     void WriteLog(int level, std::string_view text) override { TOrvComApi::WriteLog(level, text); }
