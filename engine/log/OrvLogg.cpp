@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <type_traits>
@@ -75,28 +76,39 @@ std::string DumpHeader() {
     return out;
 }
 
+// "AAAAAAAA | HH HH .. HH | cccccccccccccccc": the offset in at least eight hex digits, the
+// row's bytes (blank cells past its end) and its characters, below 0x20 shown as ".".
+void AppendDumpRow(std::string& out, std::size_t offset, std::span<const std::uint8_t> row,
+                   const TranslationTable* table) {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    char address[2 * sizeof(std::size_t)];
+    std::size_t digits = 8;
+    while (digits < sizeof address && (offset >> (4 * digits)) != 0) ++digits;
+    for (std::size_t i = 0; i < digits; ++i) address[digits - 1 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+    char cells[kDumpWidth * 3 - 1];
+    char chars[kDumpWidth];
+    std::fill(std::begin(cells), std::end(cells), ' ');
+    std::fill(std::begin(chars), std::end(chars), ' ');
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::uint8_t b = row[i];
+        cells[3 * i] = kHexDigits[b >> 4];
+        cells[3 * i + 1] = kHexDigits[b & 0xF];
+        const std::uint8_t shown = table ? (*table)[b] : b;
+        chars[i] = shown < 0x20 ? '.' : static_cast<char>(shown);
+    }
+    out.append(address, digits).append(" | ").append(cells, sizeof cells);
+    out.append(" | ").append(chars, sizeof chars).append("\r\n");
+}
+
 void AppendDump(std::string& out, std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+    static const std::string kHeader = DumpHeader();
     const TranslationTable table = translate ? ProcessHostToDisplay() : TranslationTable{};
     out.append(kRule);
     AppendTimeStamped(out, Stamp(), title);
-    out.append("\r\n").append(kRule).append(DumpHeader()).append(kRule);
+    out.append("\r\n").append(kRule).append(kHeader).append(kRule);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kDumpWidth) {
-        char address[24];
-        std::snprintf(address, sizeof address, "%08zX", offset);
-        std::string hex[kDumpWidth];
-        std::string chars(kDumpWidth, ' ');
-        for (std::size_t i = 0; i < kDumpWidth && offset + i < bytes.size(); ++i) {
-            const std::uint8_t b = bytes[offset + i];
-            char cell[3];
-            std::snprintf(cell, sizeof cell, "%02X", static_cast<unsigned>(b));
-            hex[i] = cell;
-            const std::uint8_t shown = translate ? table[b] : b;
-            chars[i] = shown < 0x20 ? '.' : static_cast<char>(shown);
-        }
-        for (auto& h : hex) {
-            if (h.empty()) h = "  ";
-        }
-        AppendDumpLine(out, address, hex, chars);
+        AppendDumpRow(out, offset, bytes.subspan(offset, std::min(kDumpWidth, bytes.size() - offset)),
+                      translate ? &table : nullptr);
     }
     out.append(kRule).append("\r\n");
 }
