@@ -117,7 +117,7 @@ void AppendDump(std::string& out, std::string_view title, bool translate, std::s
 
 LogBatch::LogBatch() { ++t_batchDepth; }
 LogBatch::~LogBatch() { --t_batchDepth; }
-bool LogBatch::Open() { return t_batchDepth > 0; }
+bool LogBatch::Active() { return t_batchDepth > 0; }
 
 std::recursive_mutex& LogLock() {
     // Never destroyed: loggers may still run while static objects are torn down.
@@ -145,7 +145,7 @@ void CLogg::Emit(Fill&& fill) {
         m_buffer.resize(before);  // never half a line
         throw;
     }
-    if (!LogBatch::Open() || m_buffer.size() >= kBufferLimit) FlushLocked();
+    if (!LogBatch::Active() || m_buffer.size() >= kBufferLimit) FlushLocked();
 }
 
 void CLogg::WriteRaw(std::string_view bytes) {

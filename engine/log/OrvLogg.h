@@ -38,7 +38,7 @@ public:
     LogBatch& operator=(const LogBatch&) = delete;
 
     // True while the calling thread has a batch open.
-    static bool Open();
+    static bool Active();
 };
 
 class CLogg {

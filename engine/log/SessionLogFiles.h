@@ -31,7 +31,7 @@ public:
 
     private:
         SessionLogFiles& m_files;
-        LogBatch m_batch;  // ends before the flush above
+        LogBatch m_batch;
     };
 
     // Takes both files; null closes them. The files they replace are flushed and closed.
