@@ -3,18 +3,21 @@
 // byte machine, the record path, the interpreter and the session's own rebuild.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "engine/session/OrvTelnet.h"
+#include "engine/telnet/ISocketReaderHost.h"
 #include "engine/telnet/TelnetCodes.h"
 
 namespace orv::bench {
 
 // Feeds `record`, framed as the host sends it, to a session in binary mode once per
-// iteration; every record must give one rebuilt screen.
-inline void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record) {
+// iteration through `feed`; every record must give one rebuilt screen.
+template <class Feed>
+void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record, Feed feed) {
     using namespace telnet;
     const std::uint8_t binary[] = {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary,
                                    kIac, kWill, kOptEor,    kIac, kDo, kOptEor};
@@ -23,11 +26,26 @@ inline void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::sp
     AppendEscaped(wire, record);
     wire.insert(wire.end(), {kIac, kEor});
     const std::int32_t before = session.ScreenCounter();
-    for (auto _ : state) session.NewData(wire);
+    for (auto _ : state) feed(std::span<const std::uint8_t>(wire));
     if (session.ScreenCounter() - before != static_cast<std::int32_t>(state.iterations())) {
         state.SkipWithError("a screen was not rebuilt");
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// Through NewData, as a caller hands the session its bytes.
+inline void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record) {
+    RunSessionFeed(state, session, record, [&session](std::span<const std::uint8_t> wire) { session.NewData(wire); });
+}
+
+// Each record as one block the socket reader received, handled as the reader does: the
+// path with the received-data dump, the end of the block and the screen notification.
+inline void RunSessionBlocks(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record) {
+    const std::atomic<bool> stop{false};
+    IConnectionRunnerHost& reader = session;
+    RunSessionFeed(state, session, record, [&](std::span<const std::uint8_t> wire) {
+        if (reader.FeedBlock(wire, stop)) reader.NotifyEvent(ceScreenChanged);
+    });
 }
 
 }  // namespace orv::bench

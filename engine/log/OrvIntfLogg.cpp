@@ -71,7 +71,7 @@ void Start(const std::string& iniPath, const std::string& baseName) {
     SetLevelLocked(level);
 }
 
-bool Passes(int level) { return static_cast<int>(static_cast<std::uint16_t>(level)) <= g_level.load(); }
+bool On(int level) { return LevelTakes(g_level.load(std::memory_order_relaxed), level); }
 
 // Closes the files when the module ends.
 struct ModuleEnd {
@@ -122,6 +122,19 @@ int LogLevel() {
     return g_level;
 }
 
+bool ProcessLogOn(int level) {
+    InitProcessLog();
+    return On(level);
+}
+
+void FlushProcessLog() {
+    InitProcessLog();
+    std::scoped_lock lock(LogLock());
+    ProcessLogState& s = State();
+    if (s.log) s.log->Flush();
+    if (s.dat) s.dat->Flush();
+}
+
 std::string LogDir() {
     InitProcessLog();
     std::scoped_lock lock(LogLock());
@@ -136,14 +149,14 @@ std::string LogPrefix() {
 
 void LogText(int level, std::string_view text) {
     InitProcessLog();
-    if (!Passes(level)) return;
+    if (!On(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().log) State().log->LogTime(level, text);
 }
 
 void LogParams(int level, std::string_view title, std::span<const LogParam> params) {
     InitProcessLog();
-    if (!Passes(level)) return;
+    if (!On(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().log) LogParams(*State().log, level, title, params);
 }
@@ -154,7 +167,7 @@ void LogParams(int level, std::string_view title, std::initializer_list<LogParam
 
 void LogDataDump(int level, std::string_view title, std::span<const std::uint8_t> bytes, bool translate) {
     InitProcessLog();
-    if (!Passes(level)) return;
+    if (!On(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().dat) State().dat->WriteDump(level, title, translate, bytes);
 }

@@ -29,6 +29,10 @@ void SetLogLevel(int level);
 void SetLogDir(const std::string& folder);
 
 int LogLevel();
+// True when a line of this level would reach the process LOG file; takes no lock.
+bool ProcessLogOn(int level);
+// Writes what the process files hold back for batches (see LogBatch).
+void FlushProcessLog();
 std::string LogDir();
 std::string LogPrefix();
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <type_traits>
@@ -16,6 +18,10 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kDumpWidth = 16;  // bytes per dump line
+// A batch writes at least this much at once; bounds the memory a file holds back.
+constexpr std::size_t kBufferLimit = 64 * 1024;
+
+thread_local int t_batchDepth = 0;
 const std::string kRule = std::string(77, '=') + "\r\n";
 
 // Logging must never fail its caller: anything thrown (allocation failures) is dropped.
@@ -27,14 +33,23 @@ void NoThrow(F&& action) noexcept {
     }
 }
 
-std::string TimeStamped(std::string_view text) {
+// "T:HH.MM.SS.mmm I:ttttt " of now, made before the line's file is chosen.
+struct TimeStamp {
+    char text[48];
+    std::size_t size;
+};
+
+TimeStamp Stamp() {
     const LocalTime now = Clock::NowLocal();
-    char head[48];
-    std::snprintf(head, sizeof head, "T:%02d.%02d.%02d.%.3d I:%.5u ", now.hour, now.minute, now.second,
-                  now.millisecond, static_cast<unsigned>(ThreadId::Current() % 100000u));
-    std::string line(head);
-    line.append(text);
-    return line;
+    TimeStamp stamp{};
+    const int n = std::snprintf(stamp.text, sizeof stamp.text, "T:%02d.%02d.%02d.%.3d I:%.5u ", now.hour, now.minute,
+                                now.second, now.millisecond, static_cast<unsigned>(ThreadId::Current() % 100000u));
+    stamp.size = static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof stamp.text) - 1));
+    return stamp;
+}
+
+void AppendTimeStamped(std::string& out, const TimeStamp& stamp, std::string_view text) {
+    out.append(stamp.text, stamp.size).append(text);
 }
 
 void AppendDumpLine(std::string& out, std::string_view address, const std::string (&hex)[kDumpWidth],
@@ -61,32 +76,48 @@ std::string DumpHeader() {
     return out;
 }
 
-std::string DumpText(std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+// "AAAAAAAA | HH HH .. HH | cccccccccccccccc": the offset in at least eight hex digits, the
+// row's bytes (blank cells past its end) and its characters, below 0x20 shown as ".".
+void AppendDumpRow(std::string& out, std::size_t offset, std::span<const std::uint8_t> row,
+                   const TranslationTable* table) {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    char address[2 * sizeof(std::size_t)];
+    std::size_t digits = 8;
+    while (digits < sizeof address && (offset >> (4 * digits)) != 0) ++digits;
+    for (std::size_t i = 0; i < digits; ++i) address[digits - 1 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+    char cells[kDumpWidth * 3 - 1];
+    char chars[kDumpWidth];
+    std::fill(std::begin(cells), std::end(cells), ' ');
+    std::fill(std::begin(chars), std::end(chars), ' ');
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::uint8_t b = row[i];
+        cells[3 * i] = kHexDigits[b >> 4];
+        cells[3 * i + 1] = kHexDigits[b & 0xF];
+        const std::uint8_t shown = table ? (*table)[b] : b;
+        chars[i] = shown < 0x20 ? '.' : static_cast<char>(shown);
+    }
+    out.append(address, digits).append(" | ").append(cells, sizeof cells);
+    out.append(" | ").append(chars, sizeof chars).append("\r\n");
+}
+
+void AppendDump(std::string& out, std::string_view title, bool translate, std::span<const std::uint8_t> bytes) {
+    static const std::string kHeader = DumpHeader();
     const TranslationTable table = translate ? ProcessHostToDisplay() : TranslationTable{};
-    std::string out = kRule + TimeStamped(title) + "\r\n" + kRule + DumpHeader() + kRule;
+    out.append(kRule);
+    AppendTimeStamped(out, Stamp(), title);
+    out.append("\r\n").append(kRule).append(kHeader).append(kRule);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kDumpWidth) {
-        char address[24];
-        std::snprintf(address, sizeof address, "%08zX", offset);
-        std::string hex[kDumpWidth];
-        std::string chars(kDumpWidth, ' ');
-        for (std::size_t i = 0; i < kDumpWidth && offset + i < bytes.size(); ++i) {
-            const std::uint8_t b = bytes[offset + i];
-            char cell[3];
-            std::snprintf(cell, sizeof cell, "%02X", static_cast<unsigned>(b));
-            hex[i] = cell;
-            const std::uint8_t shown = translate ? table[b] : b;
-            chars[i] = shown < 0x20 ? '.' : static_cast<char>(shown);
-        }
-        for (auto& h : hex) {
-            if (h.empty()) h = "  ";
-        }
-        AppendDumpLine(out, address, hex, chars);
+        AppendDumpRow(out, offset, bytes.subspan(offset, std::min(kDumpWidth, bytes.size() - offset)),
+                      translate ? &table : nullptr);
     }
     out.append(kRule).append("\r\n");
-    return out;
 }
 
 }  // namespace
+
+LogBatch::LogBatch() { ++t_batchDepth; }
+LogBatch::~LogBatch() { --t_batchDepth; }
+bool LogBatch::Active() { return t_batchDepth > 0; }
 
 std::recursive_mutex& LogLock() {
     // Never destroyed: loggers may still run while static objects are torn down.
@@ -98,13 +129,46 @@ CLogg::~CLogg() { Close(); }
 
 bool CLogg::Passes(int level) const { return static_cast<int>(static_cast<std::uint16_t>(level)) <= m_level; }
 
+bool LevelTakes(int fileLevel, int lineLevel) {
+    return fileLevel > 0 && static_cast<int>(static_cast<std::uint16_t>(lineLevel)) <= fileLevel;
+}
+
+bool CLogg::LogOn(int level) const { return LevelTakes(m_level.load(std::memory_order_relaxed), level); }
+
+template <typename Fill>
+void CLogg::Emit(Fill&& fill) {
+    if (m_handle < 0) return;
+    const std::size_t before = m_buffer.size();
+    try {
+        fill(m_buffer);
+    } catch (...) {
+        m_buffer.resize(before);  // never half a line
+        throw;
+    }
+    if (!LogBatch::Active() || m_buffer.size() >= kBufferLimit) FlushLocked();
+}
+
 void CLogg::WriteRaw(std::string_view bytes) {
+    Emit([bytes](std::string& out) { out.append(bytes); });
+}
+
+void CLogg::FlushLocked() {
+    std::string_view bytes = m_buffer;
     while (m_handle >= 0 && !bytes.empty()) {
         const ssize_t n = ::write(m_handle, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    // What the file refused is dropped, as an unbuffered write would have lost it.
+    m_buffer.clear();
+    // One huge dump does not keep its memory for the file's life.
+    if (m_buffer.capacity() > 4 * kBufferLimit) std::string().swap(m_buffer);
+}
+
+void CLogg::Flush() {
+    std::scoped_lock lock(LogLock());
+    FlushLocked();
 }
 
 void CLogg::Open() {
@@ -129,6 +193,7 @@ bool CLogg::IsOpen() const {
 
 void CLogg::Close() {
     std::scoped_lock lock(LogLock());
+    FlushLocked();
     if (m_handle >= 0) ::close(m_handle);
     m_handle = -1;
 }
@@ -152,6 +217,7 @@ void CLogg::SetLevel(int level) {
         LogTime(1, "Cambio de Nivel de Level");
         LogTime(1, "Level anterior: " + std::to_string(old));
         LogTime(1, "Level nuevo   : " + std::to_string(level));
+        FlushLocked();
     });
 }
 
@@ -165,6 +231,7 @@ void CLogg::Rewind() {
         std::scoped_lock lock(LogLock());
         CheckDay();
         Open();
+        FlushLocked();
         if (m_handle >= 0) ::lseek(m_handle, 0, SEEK_SET);
     });
 }
@@ -175,9 +242,7 @@ void CLogg::WriteLine(int level, std::string_view text) {
         if (!Passes(level)) return;
         CheckDay();
         Open();
-        std::string line(text);
-        line.append("\r\n");
-        WriteRaw(line);
+        Emit([text](std::string& out) { out.append(text).append("\r\n"); });
     });
 }
 
@@ -187,7 +252,7 @@ void CLogg::WriteDump(int level, std::string_view title, bool translate, std::sp
         if (!Passes(level)) return;
         CheckDay();
         Open();
-        if (m_handle >= 0) WriteRaw(DumpText(title, translate, bytes));
+        Emit([&](std::string& out) { AppendDump(out, title, translate, bytes); });
     });
 }
 
@@ -196,7 +261,14 @@ void CLogg::LogLine(int level, std::string_view text) { WriteLine(level, text); 
 void CLogg::LogTime(int level, std::string_view text) {
     NoThrow([&] {
         std::scoped_lock lock(LogLock());
-        if (Passes(level)) WriteLine(level, TimeStamped(text));
+        if (!Passes(level)) return;
+        const TimeStamp stamp = Stamp();
+        CheckDay();
+        Open();
+        Emit([&](std::string& out) {
+            AppendTimeStamped(out, stamp, text);
+            out.append("\r\n");
+        });
     });
 }
 
@@ -225,6 +297,7 @@ void CLogg::SetShortName(std::string name) {
 }
 
 void LogParams(CLogg& logger, int level, std::string_view title, std::span<const LogParam> params) {
+    if (!logger.LogOn(level)) return;
     NoThrow([&] {
         std::string line(title);
         line.push_back(' ');

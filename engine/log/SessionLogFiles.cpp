@@ -5,6 +5,8 @@
 #include "engine/log/OrvIntfLogg.h"
 #include "platform/Format.h"
 
+#include <algorithm>
+
 namespace orv {
 
 SessionLogName MakeSessionLogName(std::string_view connectionName, std::string_view host, int sessionNumber) {
@@ -18,6 +20,8 @@ void SessionLogFiles::Set(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFec
     std::scoped_lock lock(m_lock);
     m_text = std::move(text);
     m_data = std::move(data);
+    m_ownLevel = std::max(m_text ? m_text->Level() : -1, m_data ? m_data->Level() : -1);
+    m_ownHalf = !m_text != !m_data;
 }
 
 std::string SessionLogFiles::Directory() const {
@@ -25,7 +29,23 @@ std::string SessionLogFiles::Directory() const {
     return m_text ? m_text->Directory() : std::string();
 }
 
+bool SessionLogFiles::On(int level) const {
+    const int own = m_ownLevel.load(std::memory_order_relaxed);
+    if (own >= 0 && LevelTakes(own, level)) return true;
+    return (own < 0 || m_ownHalf.load(std::memory_order_relaxed)) && ProcessLogOn(level);
+}
+
+void SessionLogFiles::Flush() {
+    {
+        std::scoped_lock lock(m_lock);
+        if (m_text) m_text->Flush();
+        if (m_data) m_data->Flush();
+    }
+    FlushProcessLog();
+}
+
 void SessionLogFiles::Write(int level, std::string_view text) {
+    if (!On(level)) return;
     std::scoped_lock lock(m_lock);
     if (m_text) {
         m_text->LogTime(level, text);
@@ -35,6 +55,7 @@ void SessionLogFiles::Write(int level, std::string_view text) {
 }
 
 void SessionLogFiles::Data(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
+    if (!On(level)) return;
     std::scoped_lock lock(m_lock);
     if (m_data) {
         m_data->WriteDump(level, title, ebcdic, bytes);
@@ -44,6 +65,7 @@ void SessionLogFiles::Data(int level, std::string_view title, bool ebcdic, std::
 }
 
 void SessionLogFiles::Values(int level, std::string_view title, std::span<const LogParam> params) {
+    if (!On(level)) return;
     std::scoped_lock lock(m_lock);
     if (m_text) {
         LogParams(*m_text, level, title, params);

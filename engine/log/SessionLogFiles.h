@@ -7,6 +7,7 @@
 #include "engine/log/OrvFechaLogg.h"
 #include "engine/log/OrvLogg.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,30 @@ SessionLogName MakeSessionLogName(std::string_view connectionName, std::string_v
 
 class SessionLogFiles final {
 public:
-    // Takes both files; null closes them.
+    // Lines the calling thread writes while a Batch is open wait in memory (see LogBatch),
+    // and go out, to the own files and the process files alike, when the batch ends. For a
+    // stretch of work on one thread, such as one block of received data.
+    class Batch final {
+    public:
+        explicit Batch(SessionLogFiles& files) : m_files(files) {}
+        ~Batch() { m_files.Flush(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SessionLogFiles& m_files;
+        LogBatch m_batch;
+    };
+
+    // Takes both files; null closes them. The files they replace are flushed and closed.
     void Set(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data);
     // The folder of the text log, empty while there is none.
     std::string Directory() const;
+
+    // True when a line of this level would be written; lets a caller skip making it.
+    bool On(int level) const;
+    // Writes every line held back, of the own files and the process files.
+    void Flush();
 
     void Write(int level, std::string_view text);
     // A hex dump; with ebcdic the character column is translated from the host code.
@@ -42,6 +63,10 @@ private:
     mutable std::mutex m_lock;
     std::unique_ptr<CFechaLogg> m_text;
     std::unique_ptr<CFechaLogg> m_data;
+    // For On without the lock: the highest level of the own files, -1 without any, and
+    // whether only one of them is set (the other kind then goes to the process files).
+    std::atomic<int> m_ownLevel{-1};
+    std::atomic<bool> m_ownHalf{false};
 };
 
 }  // namespace orv

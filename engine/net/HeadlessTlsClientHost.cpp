@@ -10,6 +10,8 @@ std::optional<std::string> HeadlessTlsClientHost::AskPassword() { return std::nu
 
 void HeadlessTlsClientHost::WriteLog(int level, const std::string& text) { LogText(level, text); }
 
+bool HeadlessTlsClientHost::LogOn(int level) const { return ProcessLogOn(level); }
+
 void HeadlessTlsClientHost::LogValues(int level, std::string_view title, std::span<const LogParam> values) {
     LogParams(level, title, values);
 }

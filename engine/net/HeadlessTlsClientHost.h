@@ -12,6 +12,7 @@ public:
     std::optional<std::string> AskPassword() override;
     void WriteLog(int level, const std::string& text) override;
     void LogValues(int level, std::string_view title, std::span<const LogParam> values) override;
+    bool LogOn(int level) const override;
 };
 
 }  // namespace orv

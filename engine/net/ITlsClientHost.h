@@ -30,6 +30,8 @@ public:
     // The session's log: a timestamped line, and a line of named values.
     virtual void WriteLog(int level, const std::string& text) = 0;
     virtual void LogValues(int level, std::string_view title, std::span<const LogParam> values) = 0;
+    // False when a line of this level would be dropped, so that it need not be made.
+    virtual bool LogOn(int /*level*/) const { return true; }
 };
 
 }  // namespace orv

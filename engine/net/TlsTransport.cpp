@@ -242,7 +242,7 @@ bool TlsTransport::Handshake(const std::string& host, SteadyClock::time_point de
         return FailConnect(TransportFault::TlsSetup, "The host name cannot be checked: " + OpenSslErrorText());
     SSL_set_connect_state(ssl);
 
-    m_host.WriteLog(kLogConnect, std::string(kValidate) + "Begin");
+    if (m_host.LogOn(kLogConnect)) m_host.WriteLog(kLogConnect, std::string(kValidate) + "Begin");
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_connect(ssl);
@@ -282,6 +282,7 @@ void TlsTransport::FillCipherInfo() {
 }
 
 void TlsTransport::LogCertificateSummary() {
+    if (!m_host.LogOn(kLogConnect)) return;
     const TlsResults results = Results();
     m_host.WriteLog(kLogConnect, kValidate + ("Issuer=" + results.SSLCertificateIssuer));
     m_host.WriteLog(kLogConnect, kValidate + ("Subject=" + results.SSLCertificateSubject));
@@ -348,8 +349,10 @@ void TlsTransport::InfoCallback(const SSL* ssl, int where, int ret) {
         const int code = ret & 0xFF;
         if (code != SSL_AD_CLOSE_NOTIFY) {
             const bool fatal = (ret >> 8) == SSL3_AL_FATAL;
-            self->m_host.WriteLog(kLogErrors, Format("TOrvTelnet.SSLssbError(ErrorCode:%d - Fatal:%s - Remote:%s)",
-                                                     code, fatal ? "True" : "False", remote ? "True" : "False"));
+            if (self->m_host.LogOn(kLogErrors)) {
+                self->m_host.WriteLog(kLogErrors, Format("TOrvTelnet.SSLssbError(ErrorCode:%d - Fatal:%s - Remote:%s)",
+                                                         code, fatal ? "True" : "False", remote ? "True" : "False"));
+            }
         }
         return;
     }
@@ -358,7 +361,7 @@ void TlsTransport::InfoCallback(const SSL* ssl, int where, int ret) {
 }
 
 void TlsTransport::OnStatus(const std::string& text) {
-    m_host.WriteLog(kLogTlsDetails, "TOrvTelnet.SSLStatusInfo --> " + text);
+    if (m_host.LogOn(kLogTlsDetails)) m_host.WriteLog(kLogTlsDetails, "TOrvTelnet.SSLStatusInfo --> " + text);
     std::scoped_lock lock(m_lock);
     m_results.CipherText += text + "\r\n";
 }
@@ -380,21 +383,29 @@ bool TlsTransport::SupplyClientCertificate(X509** certOut, EVP_PKEY** keyOut) {
     const std::string& keyFile = m_settings.SSLKeyFile;
     m_host.WriteLog(kLogConnect, kNeeded);
     const bool pem = HasPemExtension(certFile);
-    m_host.WriteLog(kLogTlsFiles, std::string(kNeeded) + ": IsPEM? -> " + (pem ? "True" : "False"));
+    if (m_host.LogOn(kLogTlsFiles)) {
+        m_host.WriteLog(kLogTlsFiles, std::string(kNeeded) + ": IsPEM? -> " + (pem ? "True" : "False"));
+    }
     std::string password = pem ? SSLGetPassword() : std::string();
     X509Ptr cert(nullptr, X509_free);
     KeyPtr key(nullptr, EVP_PKEY_free);
     try {
         if (FileExists(certFile)) {
-            m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLCertFile " + certFile);
+            if (m_host.LogOn(kLogTlsDetails)) {
+                m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLCertFile " + certFile);
+            }
             cert = LoadCertificate(certFile, pem, password);
         }
         if (FileExists(keyFile)) {
-            m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLKeyFile " + keyFile);
+            if (m_host.LogOn(kLogTlsDetails)) {
+                m_host.WriteLog(kLogTlsDetails, std::string(kNeeded) + ": Loading SSLKeyFile " + keyFile);
+            }
             key = LoadKey(keyFile, pem, password);
         }
     } catch (const EOrvException& e) {
-        m_host.WriteLog(kLogErrors, Format("%s: Error. EXCEPTION %s. %s", kNeeded, "EOrvException", e.what()));
+        if (m_host.LogOn(kLogErrors)) {
+            m_host.WriteLog(kLogErrors, Format("%s: Error. EXCEPTION %s. %s", kNeeded, "EOrvException", e.what()));
+        }
         cert.reset();
         key.reset();
     }

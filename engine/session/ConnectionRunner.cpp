@@ -29,6 +29,7 @@ void ConnectionRunner::Start(std::unique_ptr<OrvTransport> transport, const Conn
 void ConnectionRunner::Close() {
     if (m_closing.exchange(true)) return;
     m_host.Log(kLogEvents, "TOrvTelnet.Close");
+    m_host.FlushLogs();
     try {
         auto current = m_readers.Current();
         if (!current || current->FailReported()) return;
@@ -43,6 +44,7 @@ void ConnectionRunner::Close() {
         if (wait) JoinReader(*reader);
     } catch (const std::exception& e) {
         m_host.Log(kLogErrors, std::string("TOrvTelnet.Close. ERROR: ") + e.what());
+        m_host.FlushLogs();
     }
 }
 
@@ -57,12 +59,16 @@ void ConnectionRunner::StopAll() {
 void ConnectionRunner::JoinReader(TThSocketRead& reader) {
     if (reader.IsReaderThread()) {
         m_host.Log(kLogErrors, "TOrvTelnet: the socket reader cannot wait for itself");
+        m_host.FlushLogs();
         return;
     }
     if (reader.Join(kDestroyWaitMs) == WaitResult::Signalled) return;
     // Its thread still uses the session: going on without it would leave it with freed memory.
-    m_host.Log(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
-                                  kDestroyWaitMs));
+    if (m_host.LogOn(kLogErrors)) {
+        m_host.Log(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
+                                      kDestroyWaitMs));
+    }
+    m_host.FlushLogs();
     reader.Join(kInfinite);
 }
 
@@ -72,13 +78,14 @@ int ConnectionRunner::Send(std::span<const std::uint8_t> bytes) {
     if (!transport || !transport->IsConnected()) return 0;
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.
-    m_host.Log(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    if (m_host.LogOn(kLogErrors)) m_host.Log(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    m_host.FlushLogs();
     transport->Close();
     return 0;
 }
 
 void ConnectionRunner::Connecting(const ConnectionPath& path) {
-    if (path.tls) {
+    if (path.tls && m_host.LogOn(kLogConnect)) {
         m_host.Log(kLogConnect, "TThSocketRead.Execute. SSLMethod: " + std::string(SSLMethodText(m_tls.SSLMethod)));
         m_host.Log(kLogConnect, "TThSocketRead.Execute. RootCertFile: " + m_tls.SSLRootCertFile);
         m_host.Log(kLogConnect, "TThSocketRead.Execute. CertFile: " + m_tls.SSLCertFile);
@@ -98,7 +105,8 @@ void ConnectionRunner::ConnectFailed(TThSocketRead& reader, const TransportError
     // Forgotten before the notification, so that a handler may connect again.
     const bool current = m_readers.Detach(reader);
     if (current && !m_host.DispatchStopped()) m_host.NotifyEvent(ceSessionConnectFail);
-    m_host.Log(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+    if (m_host.LogOn(kLogConnect)) m_host.Log(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
+    m_host.FlushLogs();
 }
 
 void ConnectionRunner::KeepTlsResults(const OrvTransport& transport) {
@@ -111,6 +119,7 @@ void ConnectionRunner::Ended(TThSocketRead& reader) {
     if (!m_readers.Detach(reader)) return;
     if (reader.Terminated()) m_host.ResetStream();
     m_host.NotifyEvent(ceSessionDisconnected);
+    m_host.FlushLogs();
 }
 
 }  // namespace orv

@@ -19,6 +19,10 @@ public:
     virtual void NotifyEvent(std::uint8_t code) = 0;
     virtual void SetLastErrMsg(const std::string& text) = 0;
     virtual void Log(int level, const std::string& text) = 0;
+    // False when a line of this level would be dropped, so that it need not be made.
+    virtual bool LogOn(int level) const = 0;
+    // Writes the lines a buffer holds: at errors and at the end of a connection.
+    virtual void FlushLogs() = 0;
     // True once the session is being destroyed: no notification is raised any more.
     virtual bool DispatchStopped() const = 0;
     // The connection the session asked to end has ended: the stream lets go of it.

@@ -6,11 +6,11 @@ namespace orv {
 
 void NotificationHandoff::Pass(std::uint8_t code, IOrvSessionLog& log,
                                const std::function<void(std::uint8_t)>& dispatch) {
-    const std::string name = NotificationName(code);
-    log.WriteLog(kLogEvents, "SynchronizeEvents.Queueing " + name);
+    const std::string_view name = NotificationName(code);
+    if (log.LogOn(kLogEvents)) log.WriteLog(kLogEvents, "SynchronizeEvents.Queueing " + std::string(name));
     m_slot.Wait(kInfinite);
     m_code = code;
-    log.WriteLog(kLogEvents, "SynchronizeEvents.Locker.Aquired - " + name);
+    if (log.LogOn(kLogEvents)) log.WriteLog(kLogEvents, "SynchronizeEvents.Locker.Aquired - " + std::string(name));
     log.WriteLog(kLogEvents, "SynchronizeEvents.Synchronizing.D7");
     bool ran = false;
     try {
@@ -28,7 +28,9 @@ void NotificationHandoff::Pass(std::uint8_t code, IOrvSessionLog& log,
 
 void NotificationHandoff::Dispatch(IOrvSessionLog& log, const std::function<void(std::uint8_t)>& dispatch) {
     const std::uint8_t code = m_code;
-    log.WriteLog(kLogEvents, "SynchronizeEvents.Locker.Left - " + std::string(NotificationName(code)));
+    if (log.LogOn(kLogEvents)) {
+        log.WriteLog(kLogEvents, "SynchronizeEvents.Locker.Left - " + std::string(NotificationName(code)));
+    }
     m_slot.Release();
     DepthScope scope(m_depth);
     try {

@@ -68,7 +68,9 @@ R NotificationHandoff::Run(const std::function<R()>& call, R fallback, IOrvSessi
             result = call();
         });
     } catch (const std::exception& e) {
-        log.WriteLog(kLogErrors, std::string("TOrvTelnet: a form for the socket reader failed: ") + e.what());
+        if (log.LogOn(kLogErrors)) {
+            log.WriteLog(kLogErrors, std::string("TOrvTelnet: a form for the socket reader failed: ") + e.what());
+        }
         result = fallback;
     }
     return result;

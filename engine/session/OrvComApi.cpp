@@ -260,21 +260,22 @@ std::uint8_t TOrvComApi::GetAidKey() const { return BaseAidNumber(GetAidString()
 // ---- Screen lock and text ----
 
 void TOrvComApi::LockScreen() {
-    WriteLog(1, Format("Entering LockScreen RecursionCount:%d", m_screenLock.Depth()));
+    if (LogOn(1)) WriteLog(1, Format("Entering LockScreen RecursionCount:%d", m_screenLock.Depth()));
     m_screenLock.lock();
-    WriteLog(1, Format("Leaving LockScreen RecursionCount:%d", m_screenLock.Depth()));
+    if (LogOn(1)) WriteLog(1, Format("Leaving LockScreen RecursionCount:%d", m_screenLock.Depth()));
 }
 
 void TOrvComApi::UnLockScreen() {
-    WriteLog(1, Format("Entering UnLockScreen RecursionCount:%d", m_screenLock.Depth()));
+    if (LogOn(1)) WriteLog(1, Format("Entering UnLockScreen RecursionCount:%d", m_screenLock.Depth()));
     const bool last = m_screenLock.Depth() == 1;  // read while this thread holds it
     m_screenLock.unlock();
-    WriteLog(1, Format("Leaving UnLockScreen RecursionCount:%d", m_screenLock.Depth()));
+    if (LogOn(1)) WriteLog(1, Format("Leaving UnLockScreen RecursionCount:%d", m_screenLock.Depth()));
     if (!last) return;
     try {
         m_hotspots.RunDeferred();
     } catch (const std::exception& e) {
         WriteLog(1, e.what());
+        FlushLogs();
     }
 }
 
@@ -366,7 +367,7 @@ void TOrvComApi::Connect() {
 // ---- Logging ----
 
 void TOrvComApi::ReleaseToPool() {
-    WriteLog(9, Format("Releasing SessionId:%s", m_sessionId.c_str()));
+    if (LogOn(9)) WriteLog(9, Format("Releasing SessionId:%s", m_sessionId.c_str()));
     ReturnToPool(*this);
 }
 

@@ -388,6 +388,12 @@ public:
     }
 
     // ---- Logging (any thread; never throws): SessionLogFiles ----
+    // True when a line of this level would be written: a line that costs work to make is
+    // made only then.
+    bool LogOn(int level) const { return m_logs.On(level); }
+    // Writes the lines held back for a batch (own and process files); for disconnects,
+    // errors and the end of a block of received data.
+    void FlushLogs() { m_logs.Flush(); }
     void WriteLog(int level, std::string_view text) { m_logs.Write(level, text); }
     void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
         m_logs.Data(level, title, ebcdic, bytes);
@@ -423,6 +429,8 @@ protected:
     void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
     std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) { return m_planes.Plane(plane); }
 
+    // Holds back the lines this thread writes until the returned batch ends (see LogBatch).
+    [[nodiscard]] SessionLogFiles::Batch BatchLogs() { return SessionLogFiles::Batch(m_logs); }
     // The session's own log files while Debug is on; null closes them.
     void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
         m_logs.Set(std::move(text), std::move(data));

@@ -54,12 +54,13 @@ void TOrvTelnet::ShutDown() {
     if (HasReader()) Disconnect();
     m_runner.StopAll();
     m_feed.Unhook(false);
+    FlushLogs();
 }
 
 // ---- Connection ----
 
 void TOrvTelnet::Connect() {
-    WriteLog(kLogEvents, "TOrvTelnet.Connect -> Class is " + ClassName());
+    if (LogOn(kLogEvents)) WriteLog(kLogEvents, "TOrvTelnet.Connect -> Class is " + ClassName());
     // The machine and the stream belong to the reader while one runs.
     if (HasReader()) return;
     TOrvComApi::Connect();
@@ -68,8 +69,10 @@ void TOrvTelnet::Connect() {
     WriteLog(kLogEvents, "TOrvTelnet.Connect -> I10");
     m_feed.Restart();
     const ConnectionPath path = ChooseConnectionPath(GetHost(), GetPort(), m_settings.Gateway, m_settings.Socks, m_settings.SSL);
-    WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
-    WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
+    if (LogOn(kLogSettings)) {
+        WriteLog(kLogSettings, Format("InactivityTimeout: %d", InactivityTimeout()));
+        WriteLog(kLogSettings, Format("ActivityTimeout: %d", ActivityTimeout()));
+    }
     auto transport = m_runner.BuildTransport(path);
     m_feed.Hook(*this);
     m_runner.Start(std::move(transport), path, KeepAliveTime());
@@ -79,6 +82,7 @@ void TOrvTelnet::Disconnect() {
     WriteLog(kLogEvents, "TOrvTelnet.Disconnect");
     TOrvComApi::Disconnect();
     if (HasReader()) Close();
+    FlushLogs();
 }
 
 // ---- Dispatch ----
@@ -104,7 +108,7 @@ void TOrvTelnet::NotifyEvent(std::uint8_t code) {
 }
 
 void TOrvTelnet::NotifyHere(std::uint8_t code) {
-    if (SynchronizeEvents() && Dispatcher::IsMainThread()) {
+    if (SynchronizeEvents() && Dispatcher::IsMainThread() && LogOn(kLogEvents)) {
         WriteLog(kLogEvents, std::string("SynchronizeEvents.Processing ") + NotificationName(code));
     }
     TelnetBookkeeping(code);
@@ -116,7 +120,8 @@ void TOrvTelnet::TelnetBookkeeping(std::uint8_t code) {
     if (!books) return;
     if (books->resetStream) m_feed.ResetStream();
     WriteLog(kLogEvents, books->line);
-    if (const std::string cipher = books->logCipher ? CipherText() : std::string(); !cipher.empty()) {
+    if (const std::string cipher = books->logCipher && LogOn(kLogEvents) ? CipherText() : std::string();
+        !cipher.empty()) {
         WriteLog(kLogEvents, "SSLData: " + CipherLogLine(cipher));
     }
     if (books->locked) SetIsLocked(*books->locked);
@@ -181,7 +186,7 @@ void TOrvTelnet::SendAttn() {
 
 void TOrvTelnet::SendCommand(std::uint8_t command, const char* title) {
     const std::uint8_t bytes[] = {telnet::kIac, command};
-    LogData(kLogDumps, Format(title, 2), false, bytes);
+    if (LogOn(kLogDumps)) LogData(kLogDumps, Format(title, 2), false, bytes);
     SendBuffer(bytes);
 }
 

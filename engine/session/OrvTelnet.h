@@ -264,6 +264,9 @@ public:
     TOrvStreamBase* Stream() const { return m_feed.Stream(); }
 
     // ---- Logs ----
+    bool LogOn(int level) const override { return TOrvComApi::LogOn(level); }
+    void FlushLogs() override { TOrvComApi::FlushLogs(); }
+    void FlushLog() override { TOrvComApi::FlushLogs(); }
     void Log(int level, const std::string& text) override { WriteLog(level, text); }
     void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) override {
         LogData(level, title, false, bytes);
@@ -335,6 +338,7 @@ private:
     bool DispatchStopped() const override { return IsBeingDestroyed(); }
     void ResetStream() override { m_feed.Unhook(true); }
     bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override {
+        const auto batch = BatchLogs();  // the block's lines go out in one write when it ends
         return Rebuild(m_feed.FeedBlock(block, stop));
     }
     bool RecordPending() const override { return m_feed.RecordPending(); }

@@ -69,8 +69,10 @@ bool TOrvTelnet::ApplyProfileSessionType(const std::string& type) {
         SetSessionType(type);
         return true;
     }
-    WriteLog(kLogErrors, "Session type " + type + " of the profile ignored: this session is of type " +
-                             GetSessionType());
+    if (LogOn(kLogErrors)) {
+        WriteLog(kLogErrors, "Session type " + type + " of the profile ignored: this session is of type " +
+                                 GetSessionType());
+    }
     return false;
 }
 

@@ -57,8 +57,10 @@ void StreamFeed::Unhook(bool clearScreen) {
 
 bool StreamFeed::FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) {
     const bool ebcdic = !block.empty() && block[0] != telnet::kIac && m_machine.BinaryMode();
-    m_log.LogDataArr(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())),
-                     ebcdic, block);
+    if (m_log.LogOn(kLogDumps)) {
+        m_log.LogDataArr(kLogDumps, Format(ebcdic ? kReceivedEbcdic : kReceivedAscii, static_cast<int>(block.size())),
+                         ebcdic, block);
+    }
     return Feed(block, &stop);
 }
 
@@ -80,10 +82,13 @@ bool StreamFeed::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
             error = "Unknown exception";
         }
         constexpr const char* kWhere = "Exception in TOrvTelnet.NewData.";
-        m_log.WriteLog(kLogErrors, std::string(kWhere) + " ERROR: " + error);
-        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Length = %d", kWhere, TThSocketRead::kReadSize));
-        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Count = %d", kWhere, static_cast<int>(bytes.size())));
-        m_log.WriteLog(kLogErrors, Format("%s aBuffer.Index = %d", kWhere, static_cast<int>(at - 1)));
+        if (m_log.LogOn(kLogErrors)) {
+            m_log.WriteLog(kLogErrors, std::string(kWhere) + " ERROR: " + error);
+            m_log.WriteLog(kLogErrors, Format("%s aBuffer.Length = %d", kWhere, TThSocketRead::kReadSize));
+            m_log.WriteLog(kLogErrors, Format("%s aBuffer.Count = %d", kWhere, static_cast<int>(bytes.size())));
+            m_log.WriteLog(kLogErrors, Format("%s aBuffer.Index = %d", kWhere, static_cast<int>(at - 1)));
+        }
+        m_log.FlushLog();
         DropRecord();
     }
     if (stop && stop->load()) return false;
@@ -104,8 +109,10 @@ void StreamFeed::PassToStream(std::span<const std::uint8_t> bytes) {
 
 void StreamFeed::AddText(std::span<const std::uint8_t> bytes) {
     if (m_channel.AddText(bytes)) return;
+    if (!m_log.LogOn(kLogErrors)) return;
     m_log.WriteLog(kLogErrors, Format("NVT text longer than %d bytes: the rest is dropped.",
                                       static_cast<int>(RecordChannel::kMaxText)));
+    m_log.FlushLog();
 }
 
 bool StreamFeed::ProcessRecord() {

@@ -112,8 +112,10 @@ void LoadSocks(const TXMLSocksType& socks, SocksInfo& info, IOrvSessionLog& log)
         info.Port = socks.Port();
     } catch (const EXmlConversionError&) {
         info.Port = SocksInfo{}.Port;
-        log.WriteLog(kLogErrors, "Socks Port \"" + socks.GetText("Port") + "\" of the profile is no number; port " +
-                                     std::to_string(info.Port) + " used");
+        if (log.LogOn(kLogErrors)) {
+            log.WriteLog(kLogErrors, "Socks Port \"" + socks.GetText("Port") + "\" of the profile is no number; port " +
+                                         std::to_string(info.Port) + " used");
+        }
     }
     if (socks.Authentication() == "saNoAuthentication") {
         info.Authentication = SocksAuthentication::saNoAuthentication;
@@ -195,7 +197,9 @@ void LoadTelnetProfile(const TXMLConnectionType& connection, TelnetSettings& set
         try {
             session.SetTerminalTypeName(terminal);
         } catch (const std::exception& e) {
-            log.WriteLog(kLogErrors, "Terminal type " + terminal + " of the profile ignored: " + e.what());
+            if (log.LogOn(kLogErrors)) {
+                log.WriteLog(kLogErrors, "Terminal type " + terminal + " of the profile ignored: " + e.what());
+            }
         }
     }
     const TXMLPreferencesType preferences = connection.Preferences();

@@ -54,7 +54,7 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > kMaxRecord - m_recvCount) {
         m_recvRefused = true;
         m_recvCount = 0;
-        LogLine(1, Format("Record longer than %zu bytes dropped", kMaxRecord));
+        if (LogOn(1)) LogLine(1, Format("Record longer than %zu bytes dropped", kMaxRecord));
         return false;
     }
     const std::size_t needed = m_recvCount + bytes.size();
@@ -100,7 +100,7 @@ void TOrvStream::SendData(std::span<const std::uint8_t> bytes) {
     telnet::AppendEscaped(m_sendBuf, bytes);
     const auto mask = std::exchange(m_dumpMask, {});
     if (!SendProc()) return;
-    if (!DumpWanted(kDumpLevel)) {
+    if (!LogOn(kDumpLevel)) {
         SendProc()(m_sendBuf);
         return;
     }
@@ -144,7 +144,7 @@ void TOrvStream::LogData(int level, std::string_view title, bool translate, std:
     }
 }
 
-bool TOrvStream::DumpWanted(int level) const { return m_session || LogLevel() >= level; }
+bool TOrvStream::LogOn(int level) const { return m_session ? m_session->LogOn(level) : ProcessLogOn(level); }
 
 void TOrvStream::LogLine(int level, std::string_view text) {
     if (m_session) {

@@ -79,9 +79,8 @@ public:
     virtual void ResetMDT() = 0;
     // A line to the session's log, or to the process log without a session.
     virtual void LogLine(int level, std::string_view text);
-    // False when a dump at this level would go nowhere (no session and the process log
-    // below it), so that its title need not be made.
-    bool DumpWanted(int level) const;
+    // False when a line or dump at this level would be dropped, so that it need not be made.
+    bool LogOn(int level) const;
 
     // The screen buffer; the stream owns it. Null until the subclass sets one.
     TOrvdisplay* Display() const { return m_display.get(); }

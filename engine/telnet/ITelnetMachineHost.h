@@ -53,6 +53,8 @@ public:
     // Session log (text lines) and data log (dumps, untranslated), each with its level.
     virtual void Log(int level, const std::string& text) = 0;
     virtual void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) = 0;
+    // False when a line or dump of this level would be dropped, so that it need not be made.
+    virtual bool LogOn(int /*level*/) const { return true; }
 };
 
 }  // namespace orv

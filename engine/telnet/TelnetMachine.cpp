@@ -283,10 +283,12 @@ void TelnetMachine::ApplyOption(std::uint8_t verb, std::uint8_t option) {
 void TelnetMachine::Answer(std::uint8_t verb, std::uint8_t option) {
     const std::array<std::uint8_t, 2> answer{verb, option};
     if (option != kOptTimingMark && m_lastAnswer == answer) return;
-    m_host.Log(kLogSettings, Format("Answer(%s, %s)", TelnetVerbName(verb), TelnetOptionName(option)));
+    if (m_host.LogOn(kLogSettings)) {
+        m_host.Log(kLogSettings, Format("Answer(%s, %s)", TelnetVerbName(verb), TelnetOptionName(option)));
+    }
     m_lastAnswer = answer;
     const std::uint8_t bytes[] = {kIac, verb, option};
-    m_host.Dump(kLogDumps, Format(kTnStreamSent, 3), bytes);
+    if (m_host.LogOn(kLogDumps)) m_host.Dump(kLogDumps, Format(kTnStreamSent, 3), bytes);
     m_host.SendBuffer(bytes);
 }
 
@@ -294,8 +296,10 @@ void TelnetMachine::SendSubnegotiation(std::uint8_t option, std::span<const std:
                                        SendDump dump) {
     const std::vector<std::uint8_t> wire = FrameSubnegotiation(option, payload);
     const int count = static_cast<int>(wire.size());
-    if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
-    if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
+    if (m_host.LogOn(kLogDumps)) {
+        if (dump == SendDump::TnStream) m_host.Dump(kLogDumps, Format(kTnStreamSent, count), wire);
+        if (dump == SendDump::Gateway) m_host.Dump(kLogDumps, Format(kGatewaySent, count), wire);
+    }
     m_host.SendBuffer(wire);
 }
 

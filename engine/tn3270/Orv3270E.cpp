@@ -82,7 +82,9 @@ TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::stri
     // pool has room.
     const char* text = acquired.Made ? "New Tn3270 created. PoolId:%s, SessionId:%s"
                                      : "Acquiring Tn3270. PoolId:%s, SessionId:%s";
-    session->WriteLog(kLogExits, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    if (session->LogOn(kLogExits)) {
+        session->WriteLog(kLogExits, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    }
     session->SetInactivityTimeout(timeoutMinutes);
     session->SetLastActivityTime(Clock::Now());
     return session;
@@ -252,7 +254,7 @@ void TOrv3270E::SubNegotiate(std::span<const std::uint8_t> bytes) {
     if (decision.functions) m_functions = *decision.functions;
     if (decision.errorText) {
         SetLastErrMsg(*decision.errorText);
-        WriteLog(kLogErrors, "TN3270E device type rejected: " + *decision.errorText);
+        if (LogOn(kLogErrors)) WriteLog(kLogErrors, "TN3270E device type rejected: " + *decision.errorText);
     }
     switch (decision.action) {
     case Tn3270eDecision::Action::Send: SendTn3270e(decision.payload); break;

@@ -219,7 +219,7 @@ RecordStatus TOrv3270stream::ProcessData() {
         }
     } recordEnd{*this};
     m_record = RecvData();
-    if (DumpWanted(6)) {
+    if (LogOn(6)) {
         LogData(6, Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", m_record.size()), !m_transferMode, m_record);
     }
     m_alarmCount = 0;
@@ -228,7 +228,7 @@ RecordStatus TOrv3270stream::ProcessData() {
     m_fault.clear();
     m_recordColour = m_recordHighlight = 0;
     if (Dispatch()) return RecordStatus::Applied;
-    LogLine(kFaultLevel, "Record dropped: " + m_fault);
+    if (LogOn(kFaultLevel)) LogLine(kFaultLevel, "Record dropped: " + m_fault);
     return RecordStatus::Dropped;
 }
 
@@ -352,8 +352,10 @@ void TOrv3270stream::ProcessBind() {
         SetDefaultSize(defRows, defCols);
         SetAlternateSize(altRows, altCols);
     } else {
-        LogLine(kFaultLevel, Format("BIND sizes %dx%d and %dx%d refused: the buffer holds %d cells", defRows, defCols,
-                                    altRows, altCols, TOrvdisplay::kMaxCells));
+        if (LogOn(kFaultLevel)) {
+            LogLine(kFaultLevel, Format("BIND sizes %dx%d and %dx%d refused: the buffer holds %d cells", defRows,
+                                        defCols, altRows, altCols, TOrvdisplay::kMaxCells));
+        }
     }
     auto& display = Display3270();
     display.Clear();
@@ -451,8 +453,10 @@ void TOrv3270stream::ApplyWcc(std::uint8_t wcc) {
         m_savedCols = display.Cols();
         const std::uint8_t cols = PrintCols(wcc);
         if (!display.SetCols(cols)) {
-            LogLine(kFaultLevel, Format("Print line of %d columns refused: the buffer holds %d cells", cols,
-                                        TOrvdisplay::kMaxCells));
+            if (LogOn(kFaultLevel)) {
+                LogLine(kFaultLevel, Format("Print line of %d columns refused: the buffer holds %d cells", cols,
+                                            TOrvdisplay::kMaxCells));
+            }
         }
         m_fixedLineLength = cols != 132;
         return;
@@ -464,8 +468,10 @@ void TOrv3270stream::ApplyWcc(std::uint8_t wcc) {
 void TOrv3270stream::RestoreSavedCols() {
     if (m_savedCols <= 0) return;
     if (!Display3270().SetCols(m_savedCols)) {
-        LogLine(kFaultLevel, Format("Restoring %d columns refused: the buffer holds %d cells", m_savedCols,
-                                    TOrvdisplay::kMaxCells));
+        if (LogOn(kFaultLevel)) {
+            LogLine(kFaultLevel, Format("Restoring %d columns refused: the buffer holds %d cells", m_savedCols,
+                                        TOrvdisplay::kMaxCells));
+        }
     }
     m_savedCols = 0;
 }
@@ -919,7 +925,9 @@ void TOrv3270stream::CallFtHandler(std::span<const std::uint8_t> data, int lengt
     m_ftHandler(data, length, m_reply);
     if (length <= 0) return;
     if (static_cast<std::size_t>(length) > kFtReplySize) {
-        LogLine(kFaultLevel, Format("File-transfer reply of %d bytes cut to %zu", length, kFtReplySize));
+        if (LogOn(kFaultLevel)) {
+            LogLine(kFaultLevel, Format("File-transfer reply of %d bytes cut to %zu", length, kFtReplySize));
+        }
         length = static_cast<int>(kFtReplySize);
     }
     std::this_thread::sleep_for(m_ftReplyDelay);

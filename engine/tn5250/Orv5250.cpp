@@ -292,7 +292,7 @@ TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string
         return nullptr;
     }
     const char* text = got.Made ? "New Tn5250 created. PoolId:%s, SessionId:%s" : "Acquiring Tn5250. PoolId:%s, SessionId:%s";
-    session->WriteLog(9, Format(text, poolId.c_str(), session->SessionId().c_str()));
+    if (session->LogOn(9)) session->WriteLog(9, Format(text, poolId.c_str(), session->SessionId().c_str()));
     session->SetInactivityTimeout(timeoutMinutes);
     session->SetLastActivityTime(Clock::Now());
     return session;

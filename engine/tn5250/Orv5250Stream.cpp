@@ -234,7 +234,7 @@ TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, Orv5250Rea
 }
 
 void TOrv5250stream::DumpReceived(std::span<const std::uint8_t> received) {
-    if (!DumpWanted(6)) return;
+    if (!LogOn(6)) return;
     const std::string title = Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", received.size());
     if (m_receivedHidden.empty()) return LogData(6, title, true, received);
     std::vector<std::uint8_t> shown(received.begin(), received.end());
@@ -782,6 +782,7 @@ void TOrv5250stream::SetStatusBoth(std::string_view text) {
 }
 
 void TOrv5250stream::LogF(int level, const char* fmt, ...) {
+    if (!LogOn(level)) return;
     std::va_list args;
     va_start(args, fmt);
     std::string text;
