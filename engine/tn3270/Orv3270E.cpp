@@ -350,7 +350,7 @@ void TOrv3270E::UpdateFields() {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());
         SetScreenEmpty(m_copy.FillFields(*fields));
-        ScreenPlane(ScreenPlaneKind::Flags)[0] = static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute());
+        SetFirstCellMark(static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute()));
     }
     TOrvComApi::UpdateFields();
 }

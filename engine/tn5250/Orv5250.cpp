@@ -312,7 +312,7 @@ void TOrv5250::UpdateFields() {
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
     // The base reads whether the last field may run on into the first cell here.
-    ScreenPlane(ScreenPlaneKind::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
+    SetFirstCellMark(m_screen.FirstCellIsAttribute() ? 1 : 0);
     TOrvComApi::UpdateFields();
 }
 
