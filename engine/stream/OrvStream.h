@@ -83,6 +83,16 @@ public:
     // below it), so that its title need not be made.
     bool DumpWanted(int level) const;
 
+    // True while the stream is as it was made for rows × cols and option: no data taken and
+    // not handed to a connection (MarkUsed). A session keeps such a stream instead of making
+    // another; ResetTables gives back the tables it was made with.
+    bool FreshFor(int rows, int cols, int option) const {
+        return !m_used && m_madeRows == rows && m_madeCols == cols && m_option == option;
+    }
+    void MarkUsed() { m_used = true; }
+    // Both tables as a new stream has them ("CP037/2").
+    void ResetTables();
+
     // The screen buffer; the stream owns it. Null until the subclass sets one.
     TOrvdisplay* Display() const { return m_display.get(); }
     // Frees the buffer held so far and takes this one.
@@ -153,6 +163,9 @@ private:
     std::uint8_t m_altRows;
     std::uint8_t m_altCols;
     int m_option;
+    int m_madeRows;
+    int m_madeCols;
+    bool m_used = false;
 };
 
 }  // namespace orv

@@ -185,6 +185,7 @@ void TOrv3270E::Connect() {
     if (HasReader()) return;
     LoadCodePage();
     if (auto* stream = GetStream()) {
+        stream->MarkUsed();
         stream->SetSessionState(ssNoSession);
         stream->SetHeaderMode(false);
         stream->SetDataHook([this](TOrvStreamBase&) { UpdateBufferFromFields(); });
@@ -197,7 +198,12 @@ void TOrv3270E::LoadCodePage() {
     if (TOrvComApi::GetRows() == 0) return;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);
-        SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
+        // A stream nothing has used yet is kept: making one costs more than the rest of a session.
+        if (auto* stream = GetStream(); stream && stream->FreshFor(info.Rows, info.Cols, 0)) {
+            stream->ResetTables();
+        } else {
+            SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
+        }
     }
     TOrvTelnet::LoadCodePage();
     auto* stream = GetStream();
