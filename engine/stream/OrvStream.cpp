@@ -24,7 +24,8 @@ TOrvStream::TOrvStream(int rows, int cols, int option) : m_option(option), m_mad
     m_defRows = m_altRows = static_cast<std::uint8_t>(rows);
     m_defCols = m_altCols = static_cast<std::uint8_t>(cols);
     ResetTables();
-    m_recvBuf.resize(kInitialRecvSize);
+    m_recvBuf = std::make_unique_for_overwrite<std::uint8_t[]>(kInitialRecvSize);
+    m_recvCapacity = kInitialRecvSize;
 }
 
 void TOrvStream::ResetTables() { LoadCodePage("CP037/2", m_outboundTable, m_inboundTable); }
@@ -61,8 +62,14 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
         return false;
     }
     const std::size_t needed = m_recvCount + bytes.size();
-    if (m_recvBuf.size() < needed) m_recvBuf.resize(std::min(needed + kRecvGrowth, kMaxRecord));
-    std::copy(bytes.begin(), bytes.end(), m_recvBuf.begin() + static_cast<std::ptrdiff_t>(m_recvCount));
+    if (m_recvCapacity < needed) {
+        const std::size_t capacity = std::min(needed + kRecvGrowth, kMaxRecord);
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        std::copy_n(m_recvBuf.get(), m_recvCount, grown.get());
+        m_recvBuf = std::move(grown);
+        m_recvCapacity = capacity;
+    }
+    std::copy(bytes.begin(), bytes.end(), m_recvBuf.get() + m_recvCount);
     m_recvCount = needed;
     return true;
 }

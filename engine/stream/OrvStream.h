@@ -108,8 +108,8 @@ public:
     void SetAid(std::uint8_t aid) { m_aid = aid; }
 
     // The record collected so far; valid until the next AddData, ProcessData or Reset.
-    std::span<const std::uint8_t> RecvData() const { return {m_recvBuf.data(), m_recvCount}; }
-    std::size_t RecvCapacity() const { return m_recvBuf.size(); }
+    std::span<const std::uint8_t> RecvData() const { return {m_recvBuf.get(), m_recvCount}; }
+    std::size_t RecvCapacity() const { return m_recvCapacity; }
 
     std::uint8_t DefRows() const { return m_defRows; }
     std::uint8_t DefCols() const { return m_defCols; }
@@ -153,7 +153,9 @@ private:
     std::unique_ptr<TOrvdisplay> m_display;
     IOrvSessionLog* m_session = nullptr;
     std::vector<std::uint8_t> m_sendBuf;
-    std::vector<std::uint8_t> m_recvBuf;
+    // Not cleared when made: an idle session touches only the pages a record filled.
+    std::unique_ptr<std::uint8_t[]> m_recvBuf;
+    std::size_t m_recvCapacity = 0;
     std::size_t m_recvCount = 0;
     bool m_recvRefused = false;
     DumpMask m_dumpMask;
