@@ -4,9 +4,11 @@
 // Dispatcher::InvokeBlocking does not deadlock.
 #include "platform/Waitable.h"
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace orv {
 
@@ -16,6 +18,10 @@ public:
     // object. An exception leaving body ends the process, as with std::thread: a thread body
     // catches what it can handle.
     explicit Thread(std::function<void()> body);
+    // The same with a stack of stackBytes (rounded up to what the system allows) instead of
+    // the process default; 0 keeps the default. Throws std::system_error when the thread
+    // cannot be made.
+    Thread(std::function<void()> body, std::size_t stackBytes);
     // Joins (Join(kInfinite)) unless joined or detached already; run on the thread itself it
     // detaches, so a thread may free its own object and end by itself.
     ~Thread();
@@ -31,13 +37,15 @@ public:
     void Detach();
 
     // True on this thread itself.
-    bool IsCurrent() const { return std::this_thread::get_id() == m_id; }
+    bool IsCurrent() const { return ::pthread_equal(::pthread_self(), m_handle) != 0; }
 
 private:
     struct Shared;
+    static void* Run(void* shared);
+
     std::shared_ptr<Shared> m_shared;  // shared with the thread, which may outlive a detached object
-    std::thread m_thread;
-    std::thread::id m_id;
+    pthread_t m_handle{};
+    bool m_joinable = false;
     bool m_detached = false;
 };
 

@@ -428,6 +428,8 @@ protected:
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
     std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) { return m_planes.Plane(plane); }
+    // The field-attribute mark of screen position 1, without making the flags plane.
+    void SetFirstCellMark(std::uint8_t mark) { m_planes.SetFirstCellMark(mark); }
 
     // Holds back the lines this thread writes until the returned batch ends (see LogBatch).
     [[nodiscard]] SessionLogFiles::Batch BatchLogs() { return SessionLogFiles::Batch(m_logs); }

@@ -11,6 +11,8 @@ TOrvdisplay::TOrvdisplay(int rows, int cols) : m_rows(rows), m_cols(cols) {
         throw std::invalid_argument("Screen size " + std::to_string(rows) + "x" + std::to_string(cols) +
                                     " does not fit the buffer");
     }
+    m_capacity = rows * cols;
+    for (auto& plane : m_planes) plane.resize(PlaneLength());
 }
 
 void TOrvdisplay::Init() { Clear(); }
@@ -56,6 +58,12 @@ bool TOrvdisplay::ValidSize(int rows, int cols) {
 bool TOrvdisplay::SetSize(int rows, int cols) {
     if (!ValidSize(rows, cols)) return false;
     BeforeResize();
+    if (rows * cols > m_capacity) {
+        // The cells gained read as those of a buffer made at the largest size: never written.
+        m_capacity = rows * cols;
+        for (auto& plane : m_planes) plane.resize(PlaneLength());
+        AfterGrow();
+    }
     const int oldSize = GetSize();
     m_rows = rows;
     m_cols = cols;

@@ -3,6 +3,11 @@
 // tells whether the keyboard is free, and seven parallel byte planes with one byte per cell.
 // The 3270 and 5250 buffers derive from it and give planes 1 and 3 to 6 their meaning.
 //
+// The planes hold the size the buffer was made with and grow (never shrink) when SetSize
+// asks for more, up to kMaxCells: a session holds what its model needs, not the largest
+// page of the system. Growing moves the planes, so a span or pointer taken from Plane is
+// valid only until the next SetSize.
+//
 // Threads: no lock of its own. The session's reader thread writes it through the stream;
 // readers take the session's screen lock. OnStatusChange runs in the thread that changes
 // the status text.
@@ -14,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/base/CopyableAtomic.h"
 #include "engine/base/LockedText.h"
@@ -29,7 +35,7 @@ class TOrvdisplay {
 public:
     // The largest buffer of the system: a 66-line, 132-column printer page.
     static constexpr int kMaxCells = 66 * 132;
-    // One spare cell beyond the largest buffer.
+    // A full-size plane: one spare cell beyond the largest buffer.
     static constexpr int kPlaneSize = kMaxCells + 1;
     static constexpr int kPlaneCount = 7;
 
@@ -42,8 +48,8 @@ public:
     static constexpr std::uint8_t kChangedFlag = 0x08;  // changed since the last CommitChanges
     static constexpr std::uint8_t kRunMask = 0x07;      // groups neighbouring changed cells
 
-    using PlaneSpan = std::span<std::uint8_t, kPlaneSize>;
-    using ConstPlaneSpan = std::span<const std::uint8_t, kPlaneSize>;
+    using PlaneSpan = std::span<std::uint8_t>;
+    using ConstPlaneSpan = std::span<const std::uint8_t>;
 
     // Construction is two-phase because the first Clear must reach the subclass's planes:
     // use Create<T>, which constructs and then calls Init. A size outside
@@ -95,13 +101,17 @@ public:
     static bool ValidSize(int rows, int cols);
     // Changes the size; a size outside ValidSize is refused (false, nothing changed).
     // Cells that the new size uncovers start cleared, and a cursor beyond the new size
-    // goes to 0, so nothing left from an earlier, larger screen shows again.
+    // goes to 0, so nothing left from an earlier, larger screen shows again. A size beyond
+    // Capacity grows the planes first.
     bool SetSize(int rows, int cols);
     bool SetCols(int cols) { return SetSize(m_rows, cols); }
+    // The most cells the planes hold now (the largest size the buffer has had).
+    int Capacity() const { return m_capacity; }
 
-    // A whole plane (kPlaneSize cells); only cells below GetSize belong to the screen.
-    PlaneSpan Plane(int plane) { return PlaneSpan(m_planes.at(static_cast<std::size_t>(plane))); }
-    ConstPlaneSpan Plane(int plane) const { return ConstPlaneSpan(m_planes.at(static_cast<std::size_t>(plane))); }
+    // A whole plane (Capacity() + 1 cells, one spare); only cells below GetSize belong to
+    // the screen. std::out_of_range for a plane number outside 0 .. kPlaneCount − 1.
+    PlaneSpan Plane(int plane) { return m_planes.at(static_cast<std::size_t>(plane)); }
+    ConstPlaneSpan Plane(int plane) const { return m_planes.at(static_cast<std::size_t>(plane)); }
     PlaneSpan Chars() { return Plane(kCharPlane); }
     ConstPlaneSpan Chars() const { return Plane(kCharPlane); }
     PlaneSpan Flags() { return Plane(kFlagPlane); }
@@ -113,9 +123,15 @@ protected:
     // Called by SetSize before the size changes, so that a subclass can settle state that
     // depends on the old size.
     virtual void BeforeResize() {}
+    // Called by SetSize after the planes grew, so that a subclass can grow its own
+    // per-cell state to PlaneLength().
+    virtual void AfterGrow() {}
+    std::size_t PlaneLength() const { return static_cast<std::size_t>(m_capacity) + 1; }
 
 private:
-    std::array<std::array<std::uint8_t, kPlaneSize>, kPlaneCount> m_planes{};
+    int m_capacity;
+    // Apart, not one block, so that a read beyond a plane is a fault the sanitizers see.
+    std::array<std::vector<std::uint8_t>, kPlaneCount> m_planes;
     bool m_formatted = false;
     LockedText m_statusText;  // set by the caller's thread too, read by the reader
     StatusHandler m_onStatusChange;

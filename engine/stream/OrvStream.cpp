@@ -16,16 +16,19 @@ constexpr std::size_t kNvtHeader = 5;  // bytes in front of an NVT record's text
 
 }  // namespace
 
-TOrvStream::TOrvStream(int rows, int cols, int option) : m_option(option) {
+TOrvStream::TOrvStream(int rows, int cols, int option) : m_option(option), m_madeRows(rows), m_madeCols(cols) {
     if (rows > 0xFF || cols > 0xFF || !TOrvdisplay::ValidSize(rows, cols)) {
         throw std::invalid_argument("Stream size " + std::to_string(rows) + "x" + std::to_string(cols) +
                                     " does not fit the buffer");
     }
     m_defRows = m_altRows = static_cast<std::uint8_t>(rows);
     m_defCols = m_altCols = static_cast<std::uint8_t>(cols);
-    LoadCodePage("CP037/2", m_outboundTable, m_inboundTable);
-    m_recvBuf.resize(kInitialRecvSize);
+    ResetTables();
+    m_recvBuf = std::make_unique_for_overwrite<std::uint8_t[]>(kInitialRecvSize);
+    m_recvCapacity = kInitialRecvSize;
 }
+
+void TOrvStream::ResetTables() { LoadCodePage("CP037/2", m_outboundTable, m_inboundTable); }
 
 StatusHandler TOrvStream::GetStatusHandler() const {
     return m_display ? m_display->OnStatusChange() : StatusHandler{};
@@ -50,6 +53,7 @@ void TOrvStream::Reset() {
 }
 
 bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
+    m_used = true;
     if (m_recvRefused) return false;
     if (bytes.size() > kMaxRecord - m_recvCount) {
         m_recvRefused = true;
@@ -58,8 +62,14 @@ bool TOrvStream::AddData(std::span<const std::uint8_t> bytes) {
         return false;
     }
     const std::size_t needed = m_recvCount + bytes.size();
-    if (m_recvBuf.size() < needed) m_recvBuf.resize(std::min(needed + kRecvGrowth, kMaxRecord));
-    std::copy(bytes.begin(), bytes.end(), m_recvBuf.begin() + static_cast<std::ptrdiff_t>(m_recvCount));
+    if (m_recvCapacity < needed) {
+        const std::size_t capacity = std::min(needed + kRecvGrowth, kMaxRecord);
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        std::copy_n(m_recvBuf.get(), m_recvCount, grown.get());
+        m_recvBuf = std::move(grown);
+        m_recvCapacity = capacity;
+    }
+    std::copy(bytes.begin(), bytes.end(), m_recvBuf.get() + m_recvCount);
     m_recvCount = needed;
     return true;
 }
@@ -76,6 +86,7 @@ void TOrvStream::DiscardRecord() {
 }
 
 void TOrvStream::ShowNvtText(std::span<const std::uint8_t> record) {
+    m_used = true;
     if (!m_display) return;
     TOrvdisplay& display = *m_display;
     ClearScreen();

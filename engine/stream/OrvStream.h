@@ -82,6 +82,16 @@ public:
     // False when a line or dump at this level would be dropped, so that it need not be made.
     bool LogOn(int level) const;
 
+    // True while the stream is as it was made for rows × cols and option: no data taken and
+    // not handed to a connection (MarkUsed). A session keeps such a stream instead of making
+    // another; ResetTables gives back the tables it was made with.
+    bool FreshFor(int rows, int cols, int option) const {
+        return !m_used && m_madeRows == rows && m_madeCols == cols && m_option == option;
+    }
+    void MarkUsed() { m_used = true; }
+    // Both tables as a new stream has them ("CP037/2").
+    void ResetTables();
+
     // The screen buffer; the stream owns it. Null until the subclass sets one.
     TOrvdisplay* Display() const { return m_display.get(); }
     // Frees the buffer held so far and takes this one.
@@ -97,8 +107,8 @@ public:
     void SetAid(std::uint8_t aid) { m_aid = aid; }
 
     // The record collected so far; valid until the next AddData, ProcessData or Reset.
-    std::span<const std::uint8_t> RecvData() const { return {m_recvBuf.data(), m_recvCount}; }
-    std::size_t RecvCapacity() const { return m_recvBuf.size(); }
+    std::span<const std::uint8_t> RecvData() const { return {m_recvBuf.get(), m_recvCount}; }
+    std::size_t RecvCapacity() const { return m_recvCapacity; }
 
     std::uint8_t DefRows() const { return m_defRows; }
     std::uint8_t DefCols() const { return m_defCols; }
@@ -142,7 +152,9 @@ private:
     std::unique_ptr<TOrvdisplay> m_display;
     IOrvSessionLog* m_session = nullptr;
     std::vector<std::uint8_t> m_sendBuf;
-    std::vector<std::uint8_t> m_recvBuf;
+    // Not cleared when made: an idle session touches only the pages a record filled.
+    std::unique_ptr<std::uint8_t[]> m_recvBuf;
+    std::size_t m_recvCapacity = 0;
     std::size_t m_recvCount = 0;
     bool m_recvRefused = false;
     DumpMask m_dumpMask;
@@ -152,6 +164,9 @@ private:
     std::uint8_t m_altRows;
     std::uint8_t m_altCols;
     int m_option;
+    int m_madeRows;
+    int m_madeCols;
+    bool m_used = false;
 };
 
 }  // namespace orv

@@ -37,7 +37,7 @@ TThSocketRead::TThSocketRead(ISocketReaderHost& host, std::shared_ptr<OrvTranspo
 TThSocketRead::~TThSocketRead() = default;
 
 void TThSocketRead::Start() {
-    m_thread = std::make_unique<Thread>([this] { Execute(); });
+    m_thread = std::make_unique<Thread>([this] { Execute(); }, kStackBytes);
 }
 
 void TThSocketRead::CloseTransport() {

@@ -9,6 +9,7 @@
 // CloseTransport and the queries may be called from any thread.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,6 +35,12 @@ public:
     // failed; a host that keeps sending, however fast or however slowly, is never cut off.
     static constexpr int kLoopWindowMs = 5000;
     static constexpr int kLoopLimit = 1000;
+    // The reader's stack. Its deepest paths are a TLS handshake, name resolution, and a
+    // record whose notifications run user handlers on this thread (SynchronizeEvents off)
+    // that type keys and send again. Every test passes with 64 KB; four times that leaves
+    // room for deeper user handlers and the sanitizers' larger frames. The default 8 MB
+    // would reserve 80 GB of address space for 10,000 sessions.
+    static constexpr std::size_t kStackBytes = 256 * 1024;
 
     // Why the reader left its loop, as the level-9 line names it.
     enum BreakCode : int {

@@ -107,7 +107,7 @@ void TOrv3270display::Clear() {
     for (int plane : {kAttrPlane, kColorPlane, kHighlightPlane, kValidationPlane, kGePlane}) {
         std::fill_n(Plane(plane).begin(), size, std::uint8_t{0});
     }
-    if (m_anyPending) m_pending.fill(0);
+    if (m_anyPending) std::fill(m_pending.begin(), m_pending.end(), std::uint8_t{0});
     m_anyPending = false;
 }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/stream/OrvDisplay.h"
 
@@ -45,7 +46,7 @@ public:
     static constexpr std::uint8_t kAttrMdt = 0x01;
 
     // Use TOrvdisplay::Create<TOrv3270display>.
-    using TOrvdisplay::TOrvdisplay;
+    TOrv3270display(int rows, int cols) : TOrvdisplay(rows, cols), m_pending(PlaneLength()) {}
 
     // Reverse 0x80, blink 0x40, colour − 0xF0 in bits 3 to 5, underscore 0x04, a field
     // validation 0x02, graphic escape 0x01; colour and highlighting fall back to those of
@@ -93,13 +94,14 @@ public:
 
 protected:
     void BeforeResize() override { ResolveFlags(); }
+    void AfterGrow() override { m_pending.resize(PlaneLength()); }
 
 private:
     static std::uint8_t ComposeCellAttr(std::uint8_t highlight, std::uint8_t colour, std::uint8_t validation,
                                         std::uint8_t ge);
 
     // Attribute cells whose flags still have to reach their field.
-    std::array<std::uint8_t, kPlaneSize> m_pending{};
+    std::vector<std::uint8_t> m_pending;
     bool m_anyPending = false;
 };
 

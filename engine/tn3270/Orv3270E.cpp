@@ -188,6 +188,7 @@ void TOrv3270E::Connect() {
     if (HasReader()) return;
     LoadCodePage();
     if (auto* stream = GetStream()) {
+        stream->MarkUsed();
         stream->SetSessionState(ssNoSession);
         stream->SetHeaderMode(false);
         stream->SetDataHook([this](TOrvStreamBase&) { UpdateBufferFromFields(); });
@@ -200,7 +201,12 @@ void TOrv3270E::LoadCodePage() {
     if (TOrvComApi::GetRows() == 0) return;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);
-        SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
+        // A stream nothing has used yet is kept: making one costs more than the rest of a session.
+        if (auto* stream = GetStream(); stream && stream->FreshFor(info.Rows, info.Cols, 0)) {
+            stream->ResetTables();
+        } else {
+            SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
+        }
     }
     TOrvTelnet::LoadCodePage();
     auto* stream = GetStream();
@@ -384,7 +390,7 @@ void TOrv3270E::UpdateFields() {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());
         SetScreenEmpty(m_copy.FillFields(*fields));
-        ScreenPlane(ScreenPlaneKind::Flags)[0] = static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute());
+        SetFirstCellMark(static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute()));
     }
     TOrvComApi::UpdateFields();
 }

@@ -190,6 +190,11 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     m_cols = display.Cols();
     m_size = display.GetSize();
     m_cursorPos = display.CursorPos();
+    if (m_chars.size() < Cells()) {
+        m_chars.resize(Cells());
+        m_flags.resize(Cells());
+        m_cellAttrs.resize(Cells());
+    }
     std::copy_n(display.Chars().begin(), m_size, m_chars.begin());
     std::copy_n(display.Flags().begin(), m_size, m_flags.begin());
     display.GetCellAttrs({m_cellAttrs.data(), Cells()});

@@ -10,10 +10,10 @@
 // FirstCellIsAttribute.
 //
 // Threads: no lock of its own; the session's screen lock guards it.
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
@@ -57,9 +57,10 @@ private:
     int m_cols = 0;
     int m_size = 0;
     int m_cursorPos = 0;
-    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_chars{};
-    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_flags{};
-    std::array<std::uint8_t, TOrvdisplay::kMaxCells> m_cellAttrs{};
+    // As large as the largest screen taken so far.
+    std::vector<std::uint8_t> m_chars;
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::uint8_t> m_cellAttrs;
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;

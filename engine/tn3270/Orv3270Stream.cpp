@@ -166,7 +166,6 @@ TOrv3270stream::TOrv3270stream(IOrvSessionLog* session, int rows, int cols, int 
     : TOrvStream(rows, cols, option) {
     SetSessionLog(session);
     SetDisplay(TOrvdisplay::Create<TOrv3270display>(rows, cols));
-    m_reply.reserve(kReplyCapacity);
     auto& display = Display3270();
     display.Clear();
     display.SetChanged(true);
@@ -476,14 +475,19 @@ void TOrv3270stream::RestoreSavedCols() {
     m_savedCols = 0;
 }
 
-bool TOrv3270stream::ProcessOrders(std::span<const std::uint8_t> orders) {
+void TOrv3270stream::TakeOrderPlanes() {
     auto& display = Display3270();
-    m_order = OrderState{};
     m_order.charPlane = display.Chars().data();
     m_order.flagPlane = display.Flags().data();
     m_order.gePlane = display.Plane(TOrv3270display::kGePlane).data();
     m_order.colourPlane = display.Plane(TOrv3270display::kColorPlane).data();
     m_order.highlightPlane = display.Plane(TOrv3270display::kHighlightPlane).data();
+}
+
+bool TOrv3270stream::ProcessOrders(std::span<const std::uint8_t> orders) {
+    auto& display = Display3270();
+    m_order = OrderState{};
+    TakeOrderPlanes();
     m_order.pos = display.CursorPos();
     m_order.size = display.GetSize();
     m_printStart = m_printEnd = m_order.pos;
@@ -496,6 +500,7 @@ bool TOrv3270stream::ProcessOrders(std::span<const std::uint8_t> orders) {
         if (IsOrder(b)) {
             if (m_recordFlag && m_savedCols > 0 && !m_order.orderSeen) {
                 RestoreSavedCols();
+                TakeOrderPlanes();  // a size beyond the buffer's grows it, which moves the planes
                 m_order.size = display.GetSize();
                 if (m_order.pos >= m_order.size) m_order.pos = 0;
             }
@@ -1066,6 +1071,7 @@ void TOrv3270stream::ReadBuffer() {
     auto& display = Display3270();
     display.ResolveFlags();
     m_reply.clear();
+    m_reply.reserve(3 + 4 * static_cast<std::size_t>(display.GetSize()));  // at most: every cell an extended attribute
     m_reply.push_back(m_aid);
     AppendAddress(m_reply, display.CursorPos());
     const auto chars = display.Chars();

@@ -141,7 +141,7 @@ protected:
 private:
     // Where ProcessOrders stands within one order and text range.
     struct OrderState {
-        // The planes a character write touches (fixed arrays of the presentation space).
+        // The planes a character write touches (valid until the presentation space is resized).
         std::uint8_t* charPlane = nullptr;
         std::uint8_t* flagPlane = nullptr;
         std::uint8_t* gePlane = nullptr;
@@ -168,6 +168,7 @@ private:
     bool ProcessWrite(std::span<const std::uint8_t> data);
     void ApplyWcc(std::uint8_t wcc);
     void RestoreSavedCols();
+    void TakeOrderPlanes();
     bool ProcessOrders(std::span<const std::uint8_t> orders);
     bool ProcessOrder(std::span<const std::uint8_t> orders, std::size_t& i);
     void ProcessCharacter(std::span<const std::uint8_t> orders, std::size_t i);

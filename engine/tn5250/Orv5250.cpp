@@ -150,9 +150,14 @@ void TOrv5250::LoadCodePage() {
     const int rows = TOrvComApi::GetRows();
     const int cols = TOrvComApi::GetCols();
     if (rows == 0 || HasReader()) return;
-    auto created = std::make_unique<TOrv5250stream>(this, rows, cols, Monochrome() ? 1 : 0);
-    TOrv5250stream& stream = *created;
-    SetStream(std::move(created));
+    const int option = Monochrome() ? 1 : 0;
+    // A stream nothing has used yet is kept: making one costs more than the rest of a session.
+    if (auto* kept = GetStream(); kept && kept->FreshFor(rows, cols, option)) {
+        kept->ResetTables();
+    } else {
+        SetStream(std::make_unique<TOrv5250stream>(this, rows, cols, option));
+    }
+    TOrv5250stream& stream = *GetStream();
     TOrvTelnet::LoadCodePage();
     stream.SetTerminalType(GetTerminalTypeName());
     stream.SetMessageLineBelow(true);
@@ -259,7 +264,10 @@ void TOrv5250::Connect() {
     // The reader owns the stream while it runs; a second Connect then changes nothing.
     if (HasReader()) return;
     LoadCodePage();
-    if (auto* stream = GetStream()) stream->SetSessionState(0);
+    if (auto* stream = GetStream()) {
+        stream->MarkUsed();
+        stream->SetSessionState(0);
+    }
     {
         std::scoped_lock lock(m_signOnLock);
         m_randomSeed.clear();
@@ -313,7 +321,7 @@ void TOrv5250::UpdateFields() {
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
     // The base reads whether the last field may run on into the first cell here.
-    ScreenPlane(ScreenPlaneKind::Flags)[0] = m_screen.FirstCellIsAttribute() ? 1 : 0;
+    SetFirstCellMark(m_screen.FirstCellIsAttribute() ? 1 : 0);
     TOrvComApi::UpdateFields();
 }
 
@@ -349,7 +357,10 @@ void TOrv5250::NotifyEvent(std::uint8_t code) {
             if (connected) TakeDeviceSuffix(SuffixType());
             else GiveBackDeviceSuffix();
             if (!connected) {
-                if (auto* stream = GetStream()) stream->SetSessionState(0);
+                if (auto* stream = GetStream()) {
+        stream->MarkUsed();
+        stream->SetSessionState(0);
+    }
             }
             GetHostFields()->Clear();
             GetEditFields()->RemoveAll();

@@ -5,6 +5,7 @@
 #include "tests/platform/Rescue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,34 @@ namespace orv {
 namespace {
 
 using ThreadTest = MainThreadTest;
+
+std::size_t OwnStackBytes() {
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return 0;
+    std::size_t bytes = 0;
+    ::pthread_attr_getstacksize(&attributes, &bytes);
+    ::pthread_attr_destroy(&attributes);
+    return bytes;
+}
+
+TEST_F(ThreadTest, AThreadRunsOnTheStackItAsksFor) {
+    struct Case {
+        std::size_t asked;
+        std::size_t least, most;
+    };
+    const Case cases[] = {
+        {256 * 1024, 256 * 1024, 256 * 1024 + 4096},
+        {1, 16 * 1024, 256 * 1024},      // raised to what the system allows
+        {0, 1024 * 1024, std::size_t{1} << 30},  // the process default
+    };
+    for (const auto& c : cases) {
+        std::size_t seen = 0;
+        Thread worker([&] { seen = OwnStackBytes(); }, c.asked);
+        ASSERT_EQ(WaitResult::Signalled, worker.Join(Rescue::kLongerWaitMs));
+        EXPECT_GE(seen, c.least) << c.asked;
+        EXPECT_LE(seen, c.most) << c.asked;
+    }
+}
 
 TEST_F(ThreadTest, JoinOnTheMainThreadServesAWorkerWaitingForIt) {
     bool ranOnMain = false;

@@ -117,6 +117,25 @@ TEST(OrvDisplay, GrowingUncoversClearedCellsAndKeepsTheCursorInside) {
     EXPECT_EQ(display.Flags()[3000], TOrvdisplay::kChangedFlag);
 }
 
+TEST(OrvDisplay, HoldsItsOwnSizeAndGrowsKeepingEveryPlane) {
+    PlainDisplay display(24, 80);
+    EXPECT_EQ(display.Capacity(), 1920);
+    EXPECT_EQ(display.Plane(TOrvdisplay::kPlaneCount - 1).size(), 1921u);  // one spare cell
+    for (int plane = 0; plane < TOrvdisplay::kPlaneCount; ++plane) display.Plane(plane)[100] = static_cast<std::uint8_t>(plane + 1);
+    display.SetCursor(100);
+    EXPECT_FALSE(display.SetSize(67, 132));
+    EXPECT_EQ(display.Capacity(), 1920);
+    ASSERT_TRUE(display.SetSize(66, 132));
+    EXPECT_EQ(display.Capacity(), TOrvdisplay::kMaxCells);
+    for (int plane = 0; plane < TOrvdisplay::kPlaneCount; ++plane) {
+        EXPECT_EQ(display.Plane(plane).size(), static_cast<std::size_t>(TOrvdisplay::kPlaneSize)) << plane;
+        EXPECT_EQ(display.Plane(plane)[100], plane + 1) << plane;
+        EXPECT_EQ(display.Plane(plane)[TOrvdisplay::kMaxCells - 1], plane == TOrvdisplay::kFlagPlane ? TOrvdisplay::kChangedFlag : 0) << plane;
+    }
+    EXPECT_EQ(display.CursorPos(), 100);
+    EXPECT_THROW(display.Plane(TOrvdisplay::kPlaneCount), std::out_of_range);
+}
+
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {

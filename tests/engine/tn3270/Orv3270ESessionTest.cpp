@@ -456,6 +456,35 @@ TEST_F(Session3270Test, TerminalTypeNamesSelectTheModelSize) {
     EXPECT_EQ(TOrv3270TerminalType::tt3278m4E, session->TerminalType());
 }
 
+// Making a stream is most of what making a session costs; one nothing has used is kept.
+TEST_F(Session3270Test, AStreamIsMadeAgainOnlyWhenItsShapeChangesOrItWasUsed) {
+    TOrv3270stream* const made = session->GetStream();
+    session->SetTerminalTypeName("IBM-3278-2-E");
+    session->LoadCodePage();
+    EXPECT_EQ(made, session->GetStream());
+    session->SetTerminalTypeName("IBM-3278-5-E");
+    TOrv3270stream* const model5 = session->GetStream();
+    EXPECT_NE(made, model5);
+    EXPECT_EQ(27, model5->AltRows());
+    session->NewData(test::B("FF FB 00 FF FD 00 FF FB 19 FF FD 19 F5 C3 11 40 40 C1 FF EF"));
+    session->SetTerminalTypeName("IBM-3278-5-E");
+    EXPECT_NE(model5, session->GetStream());
+    EXPECT_EQ(' ', session->GetRowText(1, false, false)[0]);  // nothing of the used stream's screen
+}
+
+// A page the tables do not know leaves them as a new stream has them, not as the last
+// known page left them.
+TEST_F(Session3270Test, AKeptStreamHasTheTablesOfANewOne) {
+    const auto fresh = TOrvComApi::Make<TOrv3270E>();
+    fresh->SetCodePage("CP99999");
+    session->SetCodePage("Albania [CP500]");
+    ASSERT_NE(fresh->GetStream()->InboundTable(), session->GetStream()->InboundTable());
+    session->SetCodePage("CP99999");
+    session->LoadCodePage();
+    EXPECT_EQ(fresh->GetStream()->InboundTable(), session->GetStream()->InboundTable());
+    EXPECT_EQ(fresh->GetStream()->OutboundTable(), session->GetStream()->OutboundTable());
+}
+
 TEST_F(Session3270Test, CodePagesShortNamesAndAidNames) {
     session->SetCodePage("Deutsch [CP273/2]");
     EXPECT_EQ(273, session->CodePageNumber());
