@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/FormScreens.h"
 #include "bench/SessionFeed.h"
 #include "engine/fields/HostFields.h"
 #include "engine/tn3270/Orv3270ScreenCopy.h"
@@ -18,24 +19,6 @@
 namespace {
 
 using namespace orv;
-
-// An erase/write of a form: on each of `formRows` rows a protected label and an unprotected
-// input field with some text, then the cursor in the first input field.
-std::vector<std::uint8_t> FormScreen(std::uint8_t command, int cols, int formRows, int labelLen, int inputLen) {
-    std::vector<std::uint8_t> record = {command, 0xC3};
-    for (int row = 0; row < formRows; ++row) {
-        record.push_back(0x11);  // SBA
-        TOrv3270stream::AppendAddress(record, row * cols);
-        record.insert(record.end(), {0x1D, 0x60});  // protected label
-        for (int i = 0; i < labelLen; ++i) record.push_back(static_cast<std::uint8_t>(0xC1 + (row + i) % 9));
-        record.insert(record.end(), {0x1D, 0x40});  // input field
-        for (int i = 0; i < inputLen; ++i) record.push_back(static_cast<std::uint8_t>(0xF0 + i % 10));
-    }
-    record.push_back(0x11);
-    TOrv3270stream::AppendAddress(record, labelLen + 2);
-    record.push_back(0x13);  // IC
-    return record;
-}
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
@@ -72,24 +55,24 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
 }
 
 void BM_3270_Screen_24x80(benchmark::State& state) {
-    RunScreens(state, 24, 80, FormScreen(0xF5, 80, 20, 20, 12));  // 40 fields
+    RunScreens(state, 24, 80, bench::Form3270_24x80());  // 40 fields
 }
 BENCHMARK(BM_3270_Screen_24x80);
 
 void BM_3270_Screen_27x132(benchmark::State& state) {
-    RunScreens(state, 27, 132, FormScreen(0x7E, 132, 27, 30, 40));
+    RunScreens(state, 27, 132, bench::FormScreen3270(0x7E, 132, 27, 30, 40));
 }
 BENCHMARK(BM_3270_Screen_27x132);
 
 void BM_3270_SessionScreen_24x80(benchmark::State& state) {
-    RunScreens(state, 24, 80, FormScreen(0xF5, 80, 20, 20, 12), true);
+    RunScreens(state, 24, 80, bench::Form3270_24x80(), true);
 }
 BENCHMARK(BM_3270_SessionScreen_24x80);
 
 // The same screen through a whole 3270 session, which rebuilds at the end of the record.
 void BM_3270_SessionFeed_24x80(benchmark::State& state) {
     const auto session = TOrvComApi::Make<TOrv3270E>();
-    bench::RunSessionFeed(state, *session, FormScreen(0xF5, 80, 20, 20, 12));
+    bench::RunSessionFeed(state, *session, bench::Form3270_24x80());
 }
 BENCHMARK(BM_3270_SessionFeed_24x80);
 
