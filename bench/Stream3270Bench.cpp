@@ -22,12 +22,12 @@ using namespace orv;
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
-std::int64_t SessionLists(const Orv3270ScreenCopy& copy) {
+std::int64_t SessionLists(const Orv3270ScreenCopy& copy, FieldPool<TOrvField>& joinPool) {
     const auto info = TOrvFieldsInfo::Create();
     copy.FillFields(*info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
                                 static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
-    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields());
+    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
     return info->Fields()->Count();
 }
 
@@ -36,13 +36,14 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     test::Session3270Stream setup(altRows, altCols);
     TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
+    FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     std::int64_t fieldCount = 0;
     for (auto _ : state) {
         stream.AddData(record);
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
         if (sessionLists) {
-            fieldCount = SessionLists(copy);
+            fieldCount = SessionLists(copy, joinPool);
         } else {
             const auto fields = THostFields::Create<TORVFields>();
             copy.FillFields(*fields);

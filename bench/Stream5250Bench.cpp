@@ -21,11 +21,11 @@ using namespace orv;
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
-int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen) {
+int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, FieldPool<TOrvField>& joinPool) {
     const auto info = TOrvFieldsInfo::Create();
     screen.Rebuild(stream, *info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false, screen.FirstCellIsAttribute() ? 1 : 0);
-    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields());
+    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
     return info->Fields()->Count();
 }
 
@@ -33,13 +33,14 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
     test::Session5250Stream setup(24, 80);
     TOrv5250stream& stream = setup.stream;
     Orv5250Screen screen;
+    FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     const auto record = bench::FormRecord5250();
     int fieldCount = 0;
     for (auto _ : state) {
         stream.AddData(record);
         stream.ProcessData();
         if (sessionLists) {
-            fieldCount = SessionLists(stream, screen);
+            fieldCount = SessionLists(stream, screen, joinPool);
             benchmark::DoNotOptimize(fieldCount);
             continue;
         }

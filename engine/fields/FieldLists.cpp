@@ -17,11 +17,14 @@ int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
 OrvFieldClass JoinClassOf(const TOrvField& field) {
-    // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
+    // Both classes are final and answer their own class, so the class value tells them apart
+    // without comparing type names.
     static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
-    const std::type_info& type = typeid(field);
-    if (type == typeid(THostBasicField) || type == typeid(TOrvHotSpotField)) return FieldClassOf<TOrvField>;
-    return field.FieldClass();
+    const OrvFieldClass fieldClass = field.FieldClass();
+    if (fieldClass == FieldClassOf<THostBasicField> || fieldClass == FieldClassOf<TOrvHotSpotField>) {
+        return FieldClassOf<TOrvField>;
+    }
+    return fieldClass;
 }
 
 std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
@@ -79,7 +82,19 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
     for (const auto& field : edit) field->SetGroup(field->Group() - 1);
 }
 
-void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+namespace {
+
+// A plain field from the pool is made exactly as its class makes it (CreateField).
+FieldPtr MakeJoined(const TOrvField& field, int cols, int rows, FieldPool<TOrvField>* pool) {
+    const OrvFieldClass fieldClass = JoinClassOf(field);
+    if (!pool || fieldClass != FieldClassOf<TOrvField>) return fieldClass(cols, rows);
+    FieldPtr made = pool->Make(cols, rows);
+    made->Init();
+    return made;
+}
+
+void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+              FieldPool<TOrvField>* pool) {
     joinedList.Clear();
     joinedEditList.RemoveAll();
     const int cols = fields.Cols();
@@ -96,7 +111,7 @@ void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields&
             joined->AddPart(field);
             joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
         } else {
-            FieldPtr made = JoinClassOf(*field)(cols, rows);
+            FieldPtr made = MakeJoined(*field, cols, rows, pool);
             joined = made.get();
             joined->Assign(*field);
             joined->AddPart(field);
@@ -113,6 +128,18 @@ void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields&
     const std::string aid = fields.AidText();
     joinedList.SetAidText(aid);
     joinedEditList.SetAidText(aid);
+}
+
+}  // namespace
+
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+    JoinWith(fields, joinedList, joinedEditList, nullptr);
+}
+
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+                FieldPool<TOrvField>& pool) {
+    pool.Collect();
+    JoinWith(fields, joinedList, joinedEditList, &pool);
 }
 
 void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
