@@ -84,12 +84,32 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
 
 namespace {
 
-// A plain field from the pool is made exactly as its class makes it (CreateField).
-FieldPtr MakeJoined(const TOrvField& field, int cols, int rows, FieldPool<TOrvField>* pool) {
-    const OrvFieldClass fieldClass = JoinClassOf(field);
-    if (!pool || fieldClass != FieldClassOf<TOrvField>) return fieldClass(cols, rows);
+// The joined field that starts with field: a copy of it (Assign) holding it as its first
+// part. A plain field from the pool is made as CreateField makes it, and takes the copy
+// without the text, which the first part replaces at once (the plain SetData only stores).
+FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvField>* pool) {
+    const OrvFieldClass fieldClass = JoinClassOf(*field);
+    if (!pool || fieldClass != FieldClassOf<TOrvField>) {
+        FieldPtr made = fieldClass(cols, rows);
+        made->Assign(*field);
+        made->AddPart(field);
+        return made;
+    }
     FieldPtr made = pool->Make(cols, rows);
-    made->Init();
+    TOrvField& joined = *made;
+    const TOrvField& source = *field;
+    joined.SetName(source.GetName());
+    joined.SetRow(source.Row());
+    joined.SetCol(source.Col());
+    joined.SetLen(source.Len());
+    joined.StoreAttr(source.Attr());
+    joined.SetEab(source.Eab());
+    joined.AssignEabs(source.Eabs());
+    joined.SetTemplate(source.Template());
+    joined.SetPreviousPart(source.PreviousPart());
+    joined.SetNextPart(source.NextPart());
+    joined.SetGroup(source.Group());
+    joined.AddPart(field);
     return made;
 }
 
@@ -111,10 +131,8 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
             joined->AddPart(field);
             joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
         } else {
-            FieldPtr made = MakeJoined(*field, cols, rows, pool);
+            FieldPtr made = StartJoined(field, cols, rows, pool);
             joined = made.get();
-            joined->Assign(*field);
-            joined->AddPart(field);
             if (joined->GetEditable()) joinedEditFields.push_back(made);
             joinedFields.push_back(std::move(made));
         }

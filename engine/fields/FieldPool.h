@@ -48,7 +48,7 @@ public:
         m_nextFree = 0;
         // A free field lets go of the fields it holds as parts now, so that their own pool
         // finds them free at its next collection.
-        for (std::size_t i = 0; i < m_freeEnd; ++i) m_kept[i]->Renew(m_kept[i]->Cols(), m_kept[i]->Rows());
+        for (std::size_t i = 0; i < m_freeEnd; ++i) m_kept[i]->DropParts();
         // At the bound, fields others hold give way so that new ones can be kept.
         if (m_kept.size() >= kMaxKept) m_kept.erase(held, m_kept.end());
     }
