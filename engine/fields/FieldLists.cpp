@@ -17,13 +17,13 @@ int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
 OrvFieldClass JoinClassOf(const TOrvField& field) {
-    // Both classes are final and answer their own class, so the class value tells them apart
-    // without comparing type names.
-    static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
+    // The session fields answer the plain class: no type names to compare for them.
     const OrvFieldClass fieldClass = field.FieldClass();
-    if (fieldClass == FieldClassOf<THostBasicField> || fieldClass == FieldClassOf<TOrvHotSpotField>) {
-        return FieldClassOf<TOrvField>;
-    }
+    if (fieldClass == FieldClassOf<TOrvField>) return fieldClass;
+    // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
+    static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
+    const std::type_info& type = typeid(field);
+    if (type == typeid(THostBasicField) || type == typeid(TOrvHotSpotField)) return FieldClassOf<TOrvField>;
     return fieldClass;
 }
 
