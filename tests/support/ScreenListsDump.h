@@ -9,6 +9,7 @@
 // (on purpose, after a change to what the lists should hold). Header-only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +177,18 @@ private:
     std::vector<std::uint8_t> m_sent;
     int m_screens = 0;
 };
+
+// The seeds of a fuzz corpus in name order, each as a line "seed NAME" and what transcript
+// (a std::string(const std::vector<std::uint8_t>&)) makes of its bytes.
+template <class Transcript>
+std::string SeedsTranscript(const std::filesystem::path& corpus, Transcript transcript) {
+    std::vector<std::filesystem::path> seeds;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) seeds.push_back(entry);
+    std::sort(seeds.begin(), seeds.end());
+    std::string all;
+    for (const auto& seed : seeds) all += "seed " + seed.filename().string() + "\n" + transcript(ReadBytes(seed));
+    return all;
+}
 
 inline void ExpectGolden(const std::string& actual, const std::filesystem::path& golden) {
     if (std::getenv("ORV_REGENERATE_GOLDEN")) {

@@ -106,14 +106,9 @@ std::vector<Bytes> SeedRecords(const Bytes& seed) {
 }
 
 TEST(ScreenLists3270Test, FuzzSeedsGiveTheGoldenLists) {
-    std::vector<std::filesystem::path> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(kData / "fuzz" / "stream3270")) seeds.push_back(entry);
-    std::sort(seeds.begin(), seeds.end());
-    ASSERT_FALSE(seeds.empty());
-    std::string all;
-    for (const auto& seed : seeds) {
-        all += "seed " + seed.filename().string() + "\n" + Walk(SeedRecords(test::ReadBytes(seed)));
-    }
+    const std::string all = test::SeedsTranscript(kData / "fuzz" / "stream3270",
+                                                  [](const Bytes& seed) { return Walk(SeedRecords(seed)); });
+    ASSERT_FALSE(all.empty());
     test::ExpectGolden(all, kData / "screenlists" / "seeds3270.golden");
 }
 

@@ -91,14 +91,9 @@ std::vector<Bytes> SeedRecords(std::span<const std::uint8_t> seed) {
 }
 
 TEST(ScreenLists5250Test, FuzzSeedsGiveTheGoldenLists) {
-    std::vector<std::filesystem::path> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(kData / "fuzz" / "stream5250")) seeds.push_back(entry);
-    std::sort(seeds.begin(), seeds.end());
-    ASSERT_FALSE(seeds.empty());
-    std::string all;
-    for (const auto& seed : seeds) {
-        all += "seed " + seed.filename().string() + "\n" + Walk(SeedRecords(test::ReadBytes(seed)));
-    }
+    const std::string all = test::SeedsTranscript(kData / "fuzz" / "stream5250",
+                                                  [](const Bytes& seed) { return Walk(SeedRecords(seed)); });
+    ASSERT_FALSE(all.empty());
     test::ExpectGolden(all, kData / "screenlists" / "seeds5250.golden");
 }
 
