@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "bench/FormScreen3270.h"
+#include "bench/FormScreens.h"
 #include "bench/SessionFeed.h"
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvIntfLogg.h"
@@ -59,7 +59,7 @@ void BM_LogCost_3270Screen_24x80(benchmark::State& state) {
     LogFolderScope logs(static_cast<int>(state.range(0)));
     {
         const auto session = TOrvComApi::Make<TOrv3270E>();
-        bench::RunSessionBlocks(state, *session, bench::FormScreen24x80());
+        bench::RunSessionBlocks(state, *session, bench::Form3270_24x80());
     }
     SetLogLevel(0);  // closes the files, so that every line is counted
     state.counters["logBytesPerScreen"] =

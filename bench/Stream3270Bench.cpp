@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/FormScreen3270.h"
+#include "bench/FormScreens.h"
 #include "bench/SessionFeed.h"
 #include "engine/fields/HostFields.h"
 #include "engine/tn3270/Orv3270ScreenCopy.h"
@@ -19,16 +19,15 @@
 namespace {
 
 using namespace orv;
-using bench::FormScreen;
 
 // The fields as a session derives them: the four lists of a new screen, the first filled,
 // then the edit and joined lists made from it.
-std::int64_t SessionLists(const Orv3270ScreenCopy& copy) {
+std::int64_t SessionLists(const Orv3270ScreenCopy& copy, FieldPool<TOrvField>& joinPool) {
     const auto info = TOrvFieldsInfo::Create();
     copy.FillFields(*info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
                                 static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
-    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields());
+    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
     return info->Fields()->Count();
 }
 
@@ -37,13 +36,14 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     test::Session3270Stream setup(altRows, altCols);
     TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
+    FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     std::int64_t fieldCount = 0;
     for (auto _ : state) {
         stream.AddData(record);
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
         if (sessionLists) {
-            fieldCount = SessionLists(copy);
+            fieldCount = SessionLists(copy, joinPool);
         } else {
             const auto fields = THostFields::Create<TORVFields>();
             copy.FillFields(*fields);
@@ -56,24 +56,24 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
 }
 
 void BM_3270_Screen_24x80(benchmark::State& state) {
-    RunScreens(state, 24, 80, bench::FormScreen24x80());  // 40 fields
+    RunScreens(state, 24, 80, bench::Form3270_24x80());  // 40 fields
 }
 BENCHMARK(BM_3270_Screen_24x80);
 
 void BM_3270_Screen_27x132(benchmark::State& state) {
-    RunScreens(state, 27, 132, FormScreen(0x7E, 132, 27, 30, 40));
+    RunScreens(state, 27, 132, bench::FormScreen3270(0x7E, 132, 27, 30, 40));
 }
 BENCHMARK(BM_3270_Screen_27x132);
 
 void BM_3270_SessionScreen_24x80(benchmark::State& state) {
-    RunScreens(state, 24, 80, bench::FormScreen24x80(), true);
+    RunScreens(state, 24, 80, bench::Form3270_24x80(), true);
 }
 BENCHMARK(BM_3270_SessionScreen_24x80);
 
 // The same screen through a whole 3270 session, which rebuilds at the end of the record.
 void BM_3270_SessionFeed_24x80(benchmark::State& state) {
     const auto session = TOrvComApi::Make<TOrv3270E>();
-    bench::RunSessionFeed(state, *session, bench::FormScreen24x80());
+    bench::RunSessionFeed(state, *session, bench::Form3270_24x80());
 }
 BENCHMARK(BM_3270_SessionFeed_24x80);
 

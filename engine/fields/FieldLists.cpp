@@ -17,11 +17,14 @@ int EndPos(const TOrvField& field) { return field.GetPos() + field.Len(); }
 
 // Joined fields keep the session field classes; anything else joins as a plain field.
 OrvFieldClass JoinClassOf(const TOrvField& field) {
+    // The session fields answer the plain class: no type names to compare for them.
+    const OrvFieldClass fieldClass = field.FieldClass();
+    if (fieldClass == FieldClassOf<TOrvField>) return fieldClass;
     // Both classes are final, so comparing the dynamic type is the cheap form of dynamic_cast.
     static_assert(std::is_final_v<THostBasicField> && std::is_final_v<TOrvHotSpotField>);
     const std::type_info& type = typeid(field);
     if (type == typeid(THostBasicField) || type == typeid(TOrvHotSpotField)) return FieldClassOf<TOrvField>;
-    return field.FieldClass();
+    return fieldClass;
 }
 
 std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
@@ -79,7 +82,39 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
     for (const auto& field : edit) field->SetGroup(field->Group() - 1);
 }
 
-void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+namespace {
+
+// The joined field that starts with field: a copy of it (Assign) holding it as its first
+// part. A plain field from the pool is made as CreateField makes it, and takes the copy
+// without the text, which the first part replaces at once (the plain SetData only stores).
+FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvField>* pool) {
+    const OrvFieldClass fieldClass = JoinClassOf(*field);
+    if (!pool || fieldClass != FieldClassOf<TOrvField>) {
+        FieldPtr made = fieldClass(cols, rows);
+        made->Assign(*field);
+        made->AddPart(field);
+        return made;
+    }
+    FieldPtr made = pool->Make(cols, rows);
+    TOrvField& joined = *made;
+    const TOrvField& source = *field;
+    joined.SetName(source.GetName());
+    joined.SetRow(source.Row());
+    joined.SetCol(source.Col());
+    joined.SetLen(source.Len());
+    joined.StoreAttr(source.Attr());
+    joined.SetEab(source.Eab());
+    joined.AssignEabs(source.Eabs());
+    joined.SetTemplate(source.Template());
+    joined.SetPreviousPart(source.PreviousPart());
+    joined.SetNextPart(source.NextPart());
+    joined.SetGroup(source.Group());
+    joined.AddPart(field);
+    return made;
+}
+
+void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+              FieldPool<TOrvField>* pool) {
     joinedList.Clear();
     joinedEditList.RemoveAll();
     const int cols = fields.Cols();
@@ -96,10 +131,8 @@ void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields&
             joined->AddPart(field);
             joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
         } else {
-            FieldPtr made = JoinClassOf(*field)(cols, rows);
+            FieldPtr made = StartJoined(field, cols, rows, pool);
             joined = made.get();
-            joined->Assign(*field);
-            joined->AddPart(field);
             if (joined->GetEditable()) joinedEditFields.push_back(made);
             joinedFields.push_back(std::move(made));
         }
@@ -113,6 +146,18 @@ void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields&
     const std::string aid = fields.AidText();
     joinedList.SetAidText(aid);
     joinedEditList.SetAidText(aid);
+}
+
+}  // namespace
+
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+    JoinWith(fields, joinedList, joinedEditList, nullptr);
+}
+
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+                FieldPool<TOrvField>& pool) {
+    pool.Collect();
+    JoinWith(fields, joinedList, joinedEditList, &pool);
 }
 
 void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {

@@ -4,6 +4,7 @@
 //
 // Threads: the lists lock themselves (HostFields.h); the caller keeps the lists of one screen
 // away from other writers while it derives them (the sessions hold their screen lock).
+#include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ void SplitFields(const THostFields& fields, THostFields& splitList, THostFields&
 // Fills joinedList with the fields of fields, those that continue each other joined into one,
 // and joinedEditList with the editable joined fields.
 void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList);
+// The same, with the plain joined fields made by pool (collected here) rather than anew.
+void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+                FieldPool<TOrvField>& pool);
 
 // Writes into every editable field on row that covers col: blanks from the field's start to
 // col, then text (cut to the field).

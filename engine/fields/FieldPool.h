@@ -27,7 +27,8 @@ template <class T>
 class FieldPool final {
     // Renewal resets every member as the constructor sets it, through the Renew of the exact
     // class: a field class with members beyond the base's must renew them in a Renew of its own.
-    static_assert(std::is_base_of_v<TOrvField, T> && std::is_final_v<T>);
+    // The pool makes every field it keeps, so a pool of the base class holds only base fields.
+    static_assert(std::is_base_of_v<TOrvField, T> && (std::is_final_v<T> || std::is_same_v<T, TOrvField>));
     static_assert(sizeof(T) == sizeof(TOrvField) ||
                   std::is_same_v<decltype(&T::Renew), void (T::*)(int, int) noexcept>);
 
@@ -45,6 +46,9 @@ public:
         std::atomic_thread_fence(std::memory_order_acquire);
         m_freeEnd = static_cast<std::size_t>(held - m_kept.begin());
         m_nextFree = 0;
+        // A free field lets go of the fields it holds as parts now, so that their own pool
+        // finds them free at its next collection.
+        for (std::size_t i = 0; i < m_freeEnd; ++i) m_kept[i]->DropParts();
         // At the bound, fields others hold give way so that new ones can be kept.
         if (m_kept.size() >= kMaxKept) m_kept.erase(held, m_kept.end());
     }

@@ -4,6 +4,7 @@
 #include "engine/base/OrvStrConsts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <istream>
 #include <iterator>
@@ -147,10 +148,27 @@ void THostFields::Propagate(V Header::*member, V value) {
     if (m_master) {
         m_master->Propagate(member, value);
     } else {
-        for (const auto& list : AttachedLists()) {
+        // A screen has three attached lists; only more than kInline are taken in a vector.
+        constexpr std::size_t kInline = 4;
+        std::array<std::shared_ptr<THostFields>, kInline> inlineLists;
+        std::vector<std::shared_ptr<THostFields>> moreLists;
+        std::size_t count = 0;
+        {
+            auto guard = Guard();
+            if (m_attached.size() > kInline) {
+                moreLists = AttachedLists();
+            } else {
+                for (const auto& weak : m_attached) {
+                    if (auto list = weak.lock()) inlineLists[count++] = std::move(list);
+                }
+            }
+        }
+        const auto store = [&](const std::shared_ptr<THostFields>& list) {
             auto guard = list->Guard();
             list->m_head.*member = value;
-        }
+        };
+        std::for_each(inlineLists.begin(), inlineLists.begin() + static_cast<std::ptrdiff_t>(count), store);
+        std::for_each(moreLists.begin(), moreLists.end(), store);
     }
     auto guard = Guard();
     m_head.*member = value;

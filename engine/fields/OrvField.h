@@ -146,6 +146,8 @@ protected:
     // Every member as the constructor sets it, the text and highlight buffers keeping their
     // capacity (for FieldPool; a class with members of its own renews them in its own Renew).
     void Renew(int cols, int rows) noexcept;
+    // Lets go of the parts (for FieldPool, so that a free field holds no other field).
+    void DropParts() noexcept { m_parts.clear(); }
 
 private:
     // Renews fields in place and keeps their text storage.

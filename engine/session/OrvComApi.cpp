@@ -241,7 +241,11 @@ void TOrvComApi::UpdateFields() {
     const auto fields = info->Fields();
     if (!IsConnected()) fields->Clear();
     BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(), m_planes.FirstCellMark());
-    JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields());
+    {
+        // Every rebuild of the sessions holds it already; the pool needs it whoever calls.
+        std::scoped_lock screenLock(m_screenLock);
+        JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields(), m_joinPool);
+    }
     m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
 }
 

@@ -331,6 +331,10 @@ public:
     static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
         orv::JoinFields(fields, joinedList, joinedEditList);
     }
+    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
+                           FieldPool<TOrvField>& pool) {
+        orv::JoinFields(fields, joinedList, joinedEditList, pool);
+    }
 
     bool IsScreenEmpty() const { return m_history.ScreenEmpty(); }
     static bool IsFieldModified(const TOrvField* field) { return orv::IsFieldModified(field); }
@@ -462,6 +466,9 @@ private:
     SessionActivity m_activity;
 
     ScreenHistory m_history;
+    // The joined fields of screens every holder let go of, made new for the next rebuild;
+    // used under the screen lock.
+    FieldPool<TOrvField> m_joinPool;
     RecursiveLock m_screenLock;
     HotspotHandOff m_hotspots;
     ScreenPlanes m_planes;

@@ -39,10 +39,23 @@ void Scribble(TOrvField& f) {
     f.AddPart(CreateField<TOrv5250Field>(80, 24));
 }
 
+// A free field holds no other field after a collection: the parts' own pool can reuse them.
+TEST(FieldPoolParts, AFreeFieldLetsGoOfItsPartsAtCollection) {
+    FieldPool<TOrvField> pool;
+    pool.Collect();
+    const auto part = CreateField<TOrv3270Field>(80, 24);
+    pool.Make(80, 24)->AddPart(part);
+    const auto held = pool.Make(80, 24);
+    held->AddPart(part);
+    EXPECT_EQ(part.use_count(), 3);
+    pool.Collect();
+    EXPECT_EQ(part.use_count(), 2);  // the held field keeps its part
+}
+
 template <class T>
 class FieldPoolTest : public ::testing::Test {};
 
-using FieldClasses = ::testing::Types<TOrv5250Field, TOrv3270Field>;
+using FieldClasses = ::testing::Types<TOrv5250Field, TOrv3270Field, TOrvField>;
 TYPED_TEST_SUITE(FieldPoolTest, FieldClasses);
 
 TYPED_TEST(FieldPoolTest, RenewedFieldIsLikeANewOne) {

@@ -1,0 +1,127 @@
+// CPU time per host screen with everything a connected session does: a host in this process
+// (its own thread) writes a 24 × 80 form of 40 fields to a session over loopback TCP, and
+// the session's reader takes it through the byte machine, the interpreter and the rebuild
+// and announces it. Each iteration sends one screen and waits for its announcement; the
+// counter cpu_us_per_screen is the process's CPU time (host, reader and this thread) over
+// the screens announced.
+//
+// The iterations are fixed below the reader's loop guard (TThSocketRead::kLoopLimit blocks
+// within kLoopWindowMs end a connection), which a host sending as fast as it can would trip.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "bench/FormScreens.h"
+#include "engine/base/OrvConsts.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
+#include "tests/support/InProcessHost.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int kBoundMs = 10000;  // a screen or a connection that does not come fails the run
+constexpr int kScreens = 400;    // per run: well below the loop guard's blocks per window
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Counts the screens it announces and lets another thread wait for the next one.
+template <class Session>
+class CountingSession final : public Session {
+public:
+    using Session::NotifyEvent;
+    void NotifyEvent(std::uint8_t code) override {
+        Session::NotifyEvent(code);
+        const std::uint8_t plain = code & 0x7F;
+        if (plain != ceScreenChanged && plain != ceSessionConnected) return;
+        {
+            std::scoped_lock lock(m_lock);
+            if (plain == ceScreenChanged) ++m_screens;
+            else m_connected = true;
+        }
+        m_changed.notify_all();
+    }
+
+    bool WaitConnected() {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [this] { return m_connected; });
+    }
+    bool WaitScreens(std::int64_t count) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return m_screens >= count; });
+    }
+    std::int64_t Screens() {
+        std::scoped_lock lock(m_lock);
+        return m_screens;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::int64_t m_screens = 0;
+    bool m_connected = false;
+};
+
+// Two screens of one layout, sent in turn, so that every record changes the screen.
+template <class Session>
+void RunEndToEnd(benchmark::State& state, const std::vector<std::uint8_t>& first,
+                 const std::vector<std::uint8_t>& second) {
+    InProcessHost host;
+    if (host.Port() == 0) return state.SkipWithError("the host could not listen");
+    const auto session = TOrvComApi::Make<CountingSession<Session>>();
+    session->SetHost("127.0.0.1");
+    session->SetPort(host.Port());
+    session->Connect();
+    if (!host.WaitForClient(kBoundMs) || !session->WaitConnected()) {
+        session->Disconnect();
+        return state.SkipWithError("the session did not connect");
+    }
+    // The first screen outside the measure: the session's first rebuild sizes its buffers.
+    std::int64_t expected = session->Screens() + 1;
+    host.SendRecord(first);
+    if (!session->WaitScreens(expected)) {
+        session->Disconnect();
+        return state.SkipWithError("the first screen was not announced");
+    }
+    const std::int64_t before = session->Screens();
+    const double cpuBefore = ProcessCpuSeconds();
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        ++expected;
+        if (!host.SendRecord(odd ? second : first) || !session->WaitScreens(expected)) {
+            state.SkipWithError("a screen was not announced in time");
+            break;
+        }
+    }
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const std::int64_t screens = session->Screens() - before;
+    session->Disconnect();
+    state.SetItemsProcessed(screens);
+    if (screens > 0) state.counters["cpu_us_per_screen"] = cpu * 1e6 / static_cast<double>(screens);
+}
+
+void BM_3270_EndToEnd_24x80(benchmark::State& state) {
+    RunEndToEnd<TOrv3270E>(state, bench::Form3270_24x80(0), bench::Form3270_24x80(1));
+}
+BENCHMARK(BM_3270_EndToEnd_24x80)->Iterations(kScreens)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_5250_EndToEnd_24x80(benchmark::State& state) {
+    RunEndToEnd<TOrv5250>(state, bench::FormRecord5250(0), bench::FormRecord5250(1));
+}
+BENCHMARK(BM_5250_EndToEnd_24x80)->Iterations(kScreens)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
