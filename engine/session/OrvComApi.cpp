@@ -7,6 +7,7 @@
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvPool.h"
+#include "engine/session/ScreenText.h"
 #include "platform/Dispatcher.h"
 #include "platform/Format.h"
 #include "platform/Guid.h"
@@ -32,10 +33,6 @@ std::string ClassNameOf(const std::type_info& type) {
     std::string name = status == 0 && demangled ? demangled.get() : type.name();
     const auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
-std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
-    return pos >= text.size() ? std::string() : text.substr(pos, count);
 }
 
 // Takes the session out of every session pool without freeing it: the pool must not free a
@@ -285,19 +282,7 @@ std::string TOrvComApi::GetScreenRow(int row) {
 
 std::string TOrvComApi::GetText(int from, int to, bool attr, bool eab) {
     std::unique_lock lock(m_screenLock, std::try_to_lock);  // read whether or not the lock is free
-    const int cols = GetCols();
-    const int cells = GetRows() * cols;
-    if (cols <= 0 || cells <= 0) return {};
-    if (from <= 0) from = 1;
-    if (to <= 0 || to > cells) to = cells;
-    if (to < from) return {};
-    const int firstRow = (from - 1) / cols + 1;
-    const int lastRow = (to - 1) / cols + 1;
-    std::string text;
-    for (int row = firstRow; row <= lastRow; ++row) text += GetRowText(row, attr, eab);
-    const auto offset = static_cast<std::size_t>(from - (firstRow - 1) * cols - 1);
-    const auto count = static_cast<std::size_t>(to - from + 1);
-    return eab ? SafeSubstr(text, 2 * offset, 2 * count) : SafeSubstr(text, offset, count);
+    return ScreenTextBetween(from, to, GetRows(), GetCols(), eab, [&](int row) { return GetRowText(row, attr, eab); });
 }
 
 void TOrvComApi::SetText(int to, const std::string& text) {
@@ -305,17 +290,6 @@ void TOrvComApi::SetText(int to, const std::string& text) {
     int row = 0;
     PosToRowCol(to, GetCols(), col, row);
     PutText(row, col, text);
-}
-
-void TOrvComApi::PosToRowCol(int pos, int cols, int& col, int& row) {
-    if (cols == 0) cols = 80;
-    col = (pos - 1) % cols + 1;
-    row = (pos - 1) / cols + 1;
-}
-
-int TOrvComApi::RowColToPos(int row, int col, int cols) {
-    if (cols == 0) cols = 80;
-    return col + cols * (row - 1);
 }
 
 // ---- Keys and connection ----
