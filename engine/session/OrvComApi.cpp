@@ -3,9 +3,9 @@
 #include "engine/session/BraceKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
+#include "engine/base/TypeName.h"
 #include "engine/base/Variant.h"
 #include "engine/profiles/ConnectionXml.h"
-#include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvPool.h"
 #include "engine/session/ScreenText.h"
 #include "platform/Dispatcher.h"
@@ -13,10 +13,6 @@
 #include "platform/Guid.h"
 #include "platform/ThreadId.h"
 
-#include <cxxabi.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -24,16 +20,6 @@
 namespace orv {
 
 namespace {
-
-// The class name of a session, without namespaces.
-std::string ClassNameOf(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    const auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
 
 // Takes the session out of every session pool without freeing it: the pool must not free a
 // session that is already going.
@@ -72,7 +58,7 @@ void TOrvComApi::Init() {
     m_settings.SetSubKey(name.size() > 1 ? name.substr(1) : std::string());
 }
 
-std::string TOrvComApi::ClassName() const { return ClassNameOf(typeid(*this)); }
+std::string TOrvComApi::ClassName() const { return UnqualifiedTypeName(typeid(*this)); }
 
 // ---- Settings and profile ----
 
@@ -87,56 +73,6 @@ void TOrvComApi::SetOrvProfiles(Component* store) {
     } catch (...) {
         // A store whose default profile does not load still binds.
     }
-}
-
-void TOrvComApi::SetConnectionName(const std::string& name) {
-    m_profile.SetName(name);
-    if (name.empty() || name == m_profile.LoadedName()) return;
-    try {
-        auto* store = m_profile.Store();
-        if (!store) {
-            m_profile.SetLoadedName(name);
-            return;
-        }
-        LoadProfile(name, {});
-        m_profile.MarkLoaded(GetSubKey(), name);
-        store->SetCurrent(GetSubKey(), name, ProfileType());
-    } catch (...) {
-        // A profile that does not load leaves the session as far as it got.
-    }
-}
-
-void TOrvComApi::LoadProfile(const std::string& name, const std::string& id) {
-    if (name.empty() && id.empty()) return;
-    if (!m_profile.Store()) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (!m_profile.IsXmlStore()) {
-        SetConnectionString(m_profile.ReadConnectionString(GetSubKey(), name));
-        return;
-    }
-    const std::string text = m_profile.ReadXml(GetSubKey(), name, ProfileType(), id);
-    if (text.empty()) return;
-    SetXml(text);
-    m_profile.SetLoadedName(m_profile.Name());
-}
-
-void TOrvComApi::LoadDefaultProfile() {
-    auto* store = m_profile.Store();
-    if (!store || !m_profile.LoadedName().empty()) return;
-    const std::string name = store->GetCurrent(GetSubKey());
-    if (name.empty()) return;
-    LoadProfile(name, {});
-    m_profile.MarkLoaded(GetSubKey(), name);
-}
-
-void TOrvComApi::SaveProfile(const std::string& name) {
-    auto* store = m_profile.Store();
-    if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (!m_profile.IsXmlStore()) {
-        m_profile.WriteConnectionString(GetSubKey(), name, GetConnectionString());
-        return;
-    }
-    m_profile.SetName(name);
-    store->WriteProfile(GetSubKey(), GetXml(), m_profile.Location());
 }
 
 void TOrvComApi::SaveToXml(TXMLConnectionType& connection) {

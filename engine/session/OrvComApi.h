@@ -36,6 +36,7 @@
 #include "engine/session/IOrvTrace.h"
 #include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
+#include "engine/session/ProfileStoreUse.h"
 #include "engine/session/ScreenHistory.h"
 #include "engine/session/ScreenPlanes.h"
 #include "engine/session/ScreenText.h"
@@ -61,7 +62,7 @@ namespace orv {
 
 struct KeyPolicy;
 
-class TOrvComApi : public Component {
+class TOrvComApi : public Component, public IProfileSession {
 public:
     static constexpr int kHistoryDepth = ScreenHistory::kDepth;  // screens the history keeps
     static constexpr int kScreenCells = ScreenPlanes::kCells;
@@ -90,7 +91,7 @@ public:
     virtual void SetLastLUName(const std::string& /*value*/) {}
     virtual std::string GetDeviceName() const { return m_profile.CurrentHost().DeviceName; }
     virtual void SetDeviceName(const std::string& value) { m_profile.CurrentHost().DeviceName = value; }
-    virtual std::string GetSubKey() const;
+    std::string GetSubKey() const override;
     void SetSubKey(std::string value) { m_settings.SetSubKey(std::move(value)); }
     virtual std::string GetModel() const { return "2E"; }
     virtual void SetHost(const std::string& value) { m_profile.CurrentHost().Address = value; }
@@ -106,8 +107,8 @@ public:
     virtual void SetLastErrMsg(const std::string& text) { m_settings.SetLastErrMsg(text); }
     std::string LastErrMsg() const { return m_settings.LastErrMsg(); }
     // The base stores and returns the text; the display sessions parse and rebuild it.
-    virtual std::string GetConnectionString() { return m_connectionString; }
-    virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
+    std::string GetConnectionString() override { return m_connectionString; }
+    void SetConnectionString(const std::string& text) override { m_connectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
     virtual void SetOutputCodePage(const std::string& name) { m_settings.SetOutputCodePage(name); }
@@ -127,27 +128,27 @@ public:
     // A new name other than the loaded profile's loads that profile from the store (when
     // one is bound), records it as the store's last used one and takes the name the store
     // finds it under; errors are swallowed, keeping what was set so far.
-    virtual void SetConnectionName(const std::string& name);
+    virtual void SetConnectionName(const std::string& name) { m_profileStore.SetConnectionName(name); }
     virtual std::string GetConnectionName() const { return m_profile.Name(); }
     // The base part is BaseProfile's; overrides call the base first.
     virtual void LoadFromXml(const TXMLConnectionType& connection) { m_profile.Load(connection); }
     virtual void SaveToXml(TXMLConnectionType& connection);
     // SaveToXml into a new Connection document, as file text.
-    virtual std::string GetXml();
+    std::string GetXml() override;
     // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
     // EXmlBindingError when it does not parse or its root is not Connection.
-    virtual void SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
+    void SetXml(const std::string& text) override { LoadFromXml(ParseConnection(text)); }
     void LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
     // Loads a profile of the profile store: by SetXml from an XML store (the location it was
     // found in is kept; a profile not found loads nothing), by SetConnectionString from a
     // compound-file store (whose errors pass on). Nothing when name and id are empty;
     // EOrvException "Property OrvProfiles is empty!" without a store.
-    virtual void LoadProfile(const std::string& name, const std::string& id);
+    void LoadProfile(const std::string& name, const std::string& id) override { m_profileStore.Load(name, id); }
     // Saves the session as profile name: in an XML store the session's XML goes to its
     // location (the cached document; the store's Save writes the file); in a compound-file
     // store the connection string, its passwords protected. EOrvException "Property
     // OrvProfiles is empty!" without a store.
-    virtual void SaveProfile(const std::string& name);
+    virtual void SaveProfile(const std::string& name) { m_profileStore.Save(name); }
     void NewConnectionId() { m_profile.NewId(); }
     const std::string& ProfileId() const { return m_profile.Id(); }
     // Names the session's device-name suffix pool too. Set while not connected.
@@ -398,9 +399,9 @@ protected:
     std::optional<std::uint8_t> TypeUnderScreenLock(const KeyPolicy& policy, std::string_view keys);
 
     // Loads the store's last used profile, unless a profile is loaded already.
-    virtual void LoadDefaultProfile();
+    virtual void LoadDefaultProfile() { m_profileStore.LoadDefault(); }
     // The session type without its leading "TN" (any case): the profile type of the stores.
-    std::string ProfileType() const { return m_settings.ProfileType(); }
+    std::string ProfileType() const override { return m_settings.ProfileType(); }
 
 private:
     void Bookkeeping(std::uint8_t code);
@@ -421,6 +422,7 @@ private:
 
     BaseProfile m_profile;
     SessionSettings m_settings;
+    ProfileStoreUse m_profileStore{m_profile, *this};
     std::atomic<std::uint8_t> m_lastAidKey{0};
     TSessionState m_sessionState = ssNoSession;
     std::int32_t m_cols = 0;
