@@ -19,17 +19,6 @@
 
 namespace orv {
 
-namespace {
-
-// Takes the session out of every session pool without freeing it: the pool must not free a
-// session that is already going.
-void LeavePools(TOrvComApi& session) { PoolList().Remove(&session); }
-
-// Gives the session back to the pool that holds it in use.
-void ReturnToPool(TOrvComApi& session) { PoolList().Release(&session); }
-
-}  // namespace
-
 // ---- Construction ----
 
 TOrvComApi::TOrvComApi(Component* owner) : Component(owner) {
@@ -42,7 +31,7 @@ TOrvComApi::TOrvComApi(Component* owner) : Component(owner) {
 TOrvComApi::~TOrvComApi() {
     m_handOff.Close();
     m_sync.reset();
-    LeavePools(*this);
+    PoolList().Remove(this);  // out of every pool unfreed: a pool must not free a session that is going
     ClearHistory();
     // Subscribers hear of the session's end while it is whole: they unsubscribe here.
     for (Component* subscriber : m_notifications.Subscribers()) {
@@ -70,8 +59,7 @@ void TOrvComApi::SetOrvProfiles(Component* store) {
     store->FreeNotification(*this);
     try {
         LoadDefaultProfile();
-    } catch (...) {
-        // A store whose default profile does not load still binds.
+    } catch (...) {  // a store whose default profile does not load still binds
     }
 }
 
@@ -89,7 +77,7 @@ std::string TOrvComApi::GetXml() {
 
 void TOrvComApi::SetOrvTrace(IOrvTrace* trace) {
     m_orvTrace.Set(trace);
-    if (trace && !m_pageText.empty()) trace->WriteText(2, m_pageText);
+    if (trace && !PageText().empty()) trace->WriteText(2, PageText());
     m_sync->SetOrvTrace(trace);
 }
 
@@ -142,20 +130,11 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
         ClearHistory();
         ResetScreenCounter();
         break;
-    case ceKbdLocked:
-        m_isLocked = true;
-        break;
-    case ceKbdUnLocked:
-        m_isLocked = false;
-        break;
-    case ceIsAlive:
-        m_activity.Tick(Clock::Now());
-        break;
-    case ceSendAid:
-        m_activity.AidSent(Clock::Now());
-        break;
-    default:
-        break;
+    case ceKbdLocked: m_isLocked = true; break;
+    case ceKbdUnLocked: m_isLocked = false; break;
+    case ceIsAlive: m_activity.Tick(Clock::Now()); break;
+    case ceSendAid: m_activity.AidSent(Clock::Now()); break;
+    default: break;
     }
 }
 
@@ -277,7 +256,7 @@ void TOrvComApi::Connect() {
 
 void TOrvComApi::ReleaseToPool() {
     WriteLog(9, Format("Releasing SessionId:%s", m_sessionId.c_str()));
-    ReturnToPool(*this);
+    PoolList().Release(this);
 }
 
 }  // namespace orv

@@ -7,7 +7,8 @@
 // The work lives in parts the session owns; they know nothing of it and their headers state
 // the rules: NotificationList (subscribers), EventHandOff (handlers on the main thread),
 // SessionActivity (time-out), ScreenHistory (screens; the derived lists in
-// fields/FieldLists.h), HotspotHandOff, BaseProfile and log/SessionLogFiles.h. The session
+// fields/FieldLists.h), ScreenText, HotspotHandOff, BaseProfile with ProfileStoreUse (loads
+// and saves through the store), SessionSettings and log/SessionLogFiles.h. The session
 // keeps the order of things: what a notification changes, which virtual step comes next.
 //
 // Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
@@ -107,8 +108,8 @@ public:
     virtual void SetLastErrMsg(const std::string& text) { m_settings.SetLastErrMsg(text); }
     std::string LastErrMsg() const { return m_settings.LastErrMsg(); }
     // The base stores and returns the text; the display sessions parse and rebuild it.
-    std::string GetConnectionString() override { return m_connectionString; }
-    void SetConnectionString(const std::string& text) override { m_connectionString = text; }
+    std::string GetConnectionString() override { return m_texts.ConnectionString; }
+    void SetConnectionString(const std::string& text) override { m_texts.ConnectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
     virtual void SetOutputCodePage(const std::string& name) { m_settings.SetOutputCodePage(name); }
@@ -164,20 +165,19 @@ public:
     const std::vector<TOrvHostInfo>& Hosts() const { return m_profile.Hosts(); }
     std::size_t CurrentHostIndex() const { return m_profile.CurrentHostIndex(); }
 
-    // Texts kept for the emulator and the COM controls; PageText is the ASP page's that
-    // drives the session.
-    const std::string& AutoConnect() const { return m_autoConnect; }
-    void SetAutoConnect(std::string text) { m_autoConnect = std::move(text); }
-    const std::string& HotSpotList() const { return m_hotSpotList; }
-    void SetHotSpotList(std::string text) { m_hotSpotList = std::move(text); }
-    const std::string& ScreenStyle() const { return m_screenStyle; }
-    void SetScreenStyle(std::string text) { m_screenStyle = std::move(text); }
-    const std::string& KbdProfile() const { return m_kbdProfile; }
-    void SetKbdProfile(std::string text) { m_kbdProfile = std::move(text); }
-    const std::string& WrapperList() const { return m_wrapperList; }
-    void SetWrapperList(std::string text) { m_wrapperList = std::move(text); }
-    const std::string& PageText() const { return m_pageText; }
-    void SetPageText(std::string text) { m_pageText = std::move(text); }
+    // Texts kept for the emulator and the COM controls (SessionTexts).
+    const std::string& AutoConnect() const { return m_texts.AutoConnect; }
+    void SetAutoConnect(std::string text) { m_texts.AutoConnect = std::move(text); }
+    const std::string& HotSpotList() const { return m_texts.HotSpotList; }
+    void SetHotSpotList(std::string text) { m_texts.HotSpotList = std::move(text); }
+    const std::string& ScreenStyle() const { return m_texts.ScreenStyle; }
+    void SetScreenStyle(std::string text) { m_texts.ScreenStyle = std::move(text); }
+    const std::string& KbdProfile() const { return m_texts.KbdProfile; }
+    void SetKbdProfile(std::string text) { m_texts.KbdProfile = std::move(text); }
+    const std::string& WrapperList() const { return m_texts.WrapperList; }
+    void SetWrapperList(std::string text) { m_texts.WrapperList = std::move(text); }
+    const std::string& PageText() const { return m_texts.PageText; }
+    void SetPageText(std::string text) { m_texts.PageText = std::move(text); }
 
     // ---- Dispatch ----
     // The base raises the notification at once (NotifyEvent).
@@ -427,13 +427,7 @@ private:
     TSessionState m_sessionState = ssNoSession;
     std::int32_t m_cols = 0;
     std::int32_t m_rows = 0;
-    std::string m_connectionString;
-    std::string m_autoConnect = "0";
-    std::string m_hotSpotList;
-    std::string m_screenStyle;
-    std::string m_kbdProfile;
-    std::string m_wrapperList;
-    std::string m_pageText;
+    SessionTexts m_texts;
     std::string m_sessionId;
 
     InterfaceLink<IOrvTrace> m_orvTrace;
