@@ -190,11 +190,6 @@ void TOrvComApi::UnLockScreen() {
     }
 }
 
-std::string TOrvComApi::GetScreenRow(int row) {
-    std::scoped_lock lock(m_screenLock);
-    return GetRowText(row, false, false);
-}
-
 std::string TOrvComApi::GetText(int from, int to, bool attr, bool eab) {
     std::unique_lock lock(m_screenLock, std::try_to_lock);  // read whether or not the lock is free
     return ScreenTextBetween(from, to, GetRows(), GetCols(), eab, [&](int row) { return GetRowText(row, attr, eab); });

@@ -52,6 +52,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -224,7 +225,7 @@ public:
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
     // The same without attributes, under the screen lock.
-    virtual std::string GetScreenRow(int row);
+    virtual std::string GetScreenRow(int row) { std::scoped_lock lock(m_screenLock); return GetRowText(row, false, false); }
     bool Press(const std::string& name) { return SendAid(name); }
     // SendAid, then WaitForUnlock: true when the unlock came in time.
     bool PressAndWait(const std::string& name, int timeoutMs) { SendAid(name); return WaitForUnlock(timeoutMs); }
