@@ -127,9 +127,7 @@ public:
     // Stores the link; a store given loads its default profile, errors ignored.
     virtual void SetOrvProfiles(Component* store);
     Component* OrvProfiles() const { return m_profile.StoreComponent(); }
-    // A new name other than the loaded profile's loads that profile from the store (when
-    // one is bound), records it as the store's last used one and takes the name the store
-    // finds it under; errors are swallowed, keeping what was set so far.
+    // SetConnectionName, LoadProfile, SaveProfile and LoadDefaultProfile: ProfileStoreUse.
     virtual void SetConnectionName(const std::string& name) { m_profileStore.SetConnectionName(name); }
     virtual std::string GetConnectionName() const { return m_profile.Name(); }
     // The base part is BaseProfile's; overrides call the base first.
@@ -141,15 +139,7 @@ public:
     // EXmlBindingError when it does not parse or its root is not Connection.
     void SetXml(const std::string& text) override { LoadFromXml(ParseConnection(text)); }
     void LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
-    // Loads a profile of the profile store: by SetXml from an XML store (the location it was
-    // found in is kept; a profile not found loads nothing), by SetConnectionString from a
-    // compound-file store (whose errors pass on). Nothing when name and id are empty;
-    // EOrvException "Property OrvProfiles is empty!" without a store.
     void LoadProfile(const std::string& name, const std::string& id) override { m_profileStore.Load(name, id); }
-    // Saves the session as profile name: in an XML store the session's XML goes to its
-    // location (the cached document; the store's Save writes the file); in a compound-file
-    // store the connection string, its passwords protected. EOrvException "Property
-    // OrvProfiles is empty!" without a store.
     virtual void SaveProfile(const std::string& name) { m_profileStore.Save(name); }
     void NewConnectionId() { m_profile.NewId(); }
     const std::string& ProfileId() const { return m_profile.Id(); }

@@ -33,11 +33,22 @@ public:
     // Both outlive this part: they are its owner's.
     ProfileStoreUse(BaseProfile& profile, IProfileSession& session) : m_profile(profile), m_session(session) {}
 
-    // The rules are those of TOrvComApi's SetConnectionName, LoadProfile, LoadDefaultProfile
-    // and SaveProfile.
+    // The name becomes the profile's. A name other than the loaded profile's loads that
+    // profile from the store (when one is bound), records it as the store's last used one and
+    // takes the name the store finds it under; errors are swallowed, keeping what was set so
+    // far. Without a store the name only becomes the loaded name.
     void SetConnectionName(const std::string& name);
+    // By SetXml from an XML store (the location it was found in is kept; a profile not found
+    // loads nothing), by SetConnectionString from a compound-file store (whose errors pass
+    // on). Nothing when name and id are empty; EOrvException "Property OrvProfiles is
+    // empty!" without a store.
     void Load(const std::string& name, const std::string& id);
+    // The store's last used profile, unless a profile is loaded already.
     void LoadDefault();
+    // Saves the session as profile name: in an XML store the session's XML goes to its
+    // location (the cached document; the store's Save writes the file); in a compound-file
+    // store the connection string, its passwords protected. EOrvException "Property
+    // OrvProfiles is empty!" without a store.
     void Save(const std::string& name);
 
 private:
