@@ -3,49 +3,21 @@
 #include "engine/session/BraceKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
+#include "engine/base/TypeName.h"
 #include "engine/base/Variant.h"
 #include "engine/profiles/ConnectionXml.h"
-#include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvPool.h"
+#include "engine/session/ScreenText.h"
 #include "platform/Dispatcher.h"
 #include "platform/Format.h"
 #include "platform/Guid.h"
 #include "platform/ThreadId.h"
 
-#include <cxxabi.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <typeinfo>
 #include <utility>
 
 namespace orv {
-
-namespace {
-
-// The class name of a session, without namespaces.
-std::string ClassNameOf(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    const auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
-std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t count) {
-    return pos >= text.size() ? std::string() : text.substr(pos, count);
-}
-
-// Takes the session out of every session pool without freeing it: the pool must not free a
-// session that is already going.
-void LeavePools(TOrvComApi& session) { PoolList().Remove(&session); }
-
-// Gives the session back to the pool that holds it in use.
-void ReturnToPool(TOrvComApi& session) { PoolList().Release(&session); }
-
-}  // namespace
 
 // ---- Construction ----
 
@@ -59,7 +31,7 @@ TOrvComApi::TOrvComApi(Component* owner) : Component(owner) {
 TOrvComApi::~TOrvComApi() {
     m_handOff.Close();
     m_sync.reset();
-    LeavePools(*this);
+    PoolList().Remove(this);  // out of every pool unfreed: a pool must not free a session that is going
     ClearHistory();
     // Subscribers hear of the session's end while it is whole: they unsubscribe here.
     for (Component* subscriber : m_notifications.Subscribers()) {
@@ -75,7 +47,7 @@ void TOrvComApi::Init() {
     m_settings.SetSubKey(name.size() > 1 ? name.substr(1) : std::string());
 }
 
-std::string TOrvComApi::ClassName() const { return ClassNameOf(typeid(*this)); }
+std::string TOrvComApi::ClassName() const { return UnqualifiedTypeName(typeid(*this)); }
 
 // ---- Settings and profile ----
 
@@ -87,59 +59,8 @@ void TOrvComApi::SetOrvProfiles(Component* store) {
     store->FreeNotification(*this);
     try {
         LoadDefaultProfile();
-    } catch (...) {
-        // A store whose default profile does not load still binds.
+    } catch (...) {  // a store whose default profile does not load still binds
     }
-}
-
-void TOrvComApi::SetConnectionName(const std::string& name) {
-    m_profile.SetName(name);
-    if (name.empty() || name == m_profile.LoadedName()) return;
-    try {
-        auto* store = m_profile.Store();
-        if (!store) {
-            m_profile.SetLoadedName(name);
-            return;
-        }
-        LoadProfile(name, {});
-        m_profile.MarkLoaded(GetSubKey(), name);
-        store->SetCurrent(GetSubKey(), name, ProfileType());
-    } catch (...) {
-        // A profile that does not load leaves the session as far as it got.
-    }
-}
-
-void TOrvComApi::LoadProfile(const std::string& name, const std::string& id) {
-    if (name.empty() && id.empty()) return;
-    if (!m_profile.Store()) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (!m_profile.IsXmlStore()) {
-        SetConnectionString(m_profile.ReadConnectionString(GetSubKey(), name));
-        return;
-    }
-    const std::string text = m_profile.ReadXml(GetSubKey(), name, ProfileType(), id);
-    if (text.empty()) return;
-    SetXml(text);
-    m_profile.SetLoadedName(m_profile.Name());
-}
-
-void TOrvComApi::LoadDefaultProfile() {
-    auto* store = m_profile.Store();
-    if (!store || !m_profile.LoadedName().empty()) return;
-    const std::string name = store->GetCurrent(GetSubKey());
-    if (name.empty()) return;
-    LoadProfile(name, {});
-    m_profile.MarkLoaded(GetSubKey(), name);
-}
-
-void TOrvComApi::SaveProfile(const std::string& name) {
-    auto* store = m_profile.Store();
-    if (!store) throw EOrvException(GetMessageText(OrvMessage::OrvProfilesEmpty));
-    if (!m_profile.IsXmlStore()) {
-        m_profile.WriteConnectionString(GetSubKey(), name, GetConnectionString());
-        return;
-    }
-    m_profile.SetName(name);
-    store->WriteProfile(GetSubKey(), GetXml(), m_profile.Location());
 }
 
 void TOrvComApi::SaveToXml(TXMLConnectionType& connection) {
@@ -156,7 +77,7 @@ std::string TOrvComApi::GetXml() {
 
 void TOrvComApi::SetOrvTrace(IOrvTrace* trace) {
     m_orvTrace.Set(trace);
-    if (trace && !m_pageText.empty()) trace->WriteText(2, m_pageText);
+    if (trace && !PageText().empty()) trace->WriteText(2, PageText());
     m_sync->SetOrvTrace(trace);
 }
 
@@ -209,20 +130,11 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
         ClearHistory();
         ResetScreenCounter();
         break;
-    case ceKbdLocked:
-        m_isLocked = true;
-        break;
-    case ceKbdUnLocked:
-        m_isLocked = false;
-        break;
-    case ceIsAlive:
-        m_activity.Tick(Clock::Now());
-        break;
-    case ceSendAid:
-        m_activity.AidSent(Clock::Now());
-        break;
-    default:
-        break;
+    case ceKbdLocked: m_isLocked = true; break;
+    case ceKbdUnLocked: m_isLocked = false; break;
+    case ceIsAlive: m_activity.Tick(Clock::Now()); break;
+    case ceSendAid: m_activity.AidSent(Clock::Now()); break;
+    default: break;
     }
 }
 
@@ -283,26 +195,9 @@ void TOrvComApi::UnLockScreen() {
     }
 }
 
-std::string TOrvComApi::GetScreenRow(int row) {
-    std::scoped_lock lock(m_screenLock);
-    return GetRowText(row, false, false);
-}
-
 std::string TOrvComApi::GetText(int from, int to, bool attr, bool eab) {
     std::unique_lock lock(m_screenLock, std::try_to_lock);  // read whether or not the lock is free
-    const int cols = GetCols();
-    const int cells = GetRows() * cols;
-    if (cols <= 0 || cells <= 0) return {};
-    if (from <= 0) from = 1;
-    if (to <= 0 || to > cells) to = cells;
-    if (to < from) return {};
-    const int firstRow = (from - 1) / cols + 1;
-    const int lastRow = (to - 1) / cols + 1;
-    std::string text;
-    for (int row = firstRow; row <= lastRow; ++row) text += GetRowText(row, attr, eab);
-    const auto offset = static_cast<std::size_t>(from - (firstRow - 1) * cols - 1);
-    const auto count = static_cast<std::size_t>(to - from + 1);
-    return eab ? SafeSubstr(text, 2 * offset, 2 * count) : SafeSubstr(text, offset, count);
+    return ScreenTextBetween(from, to, GetRows(), GetCols(), eab, [&](int row) { return GetRowText(row, attr, eab); });
 }
 
 void TOrvComApi::SetText(int to, const std::string& text) {
@@ -310,17 +205,6 @@ void TOrvComApi::SetText(int to, const std::string& text) {
     int row = 0;
     PosToRowCol(to, GetCols(), col, row);
     PutText(row, col, text);
-}
-
-void TOrvComApi::PosToRowCol(int pos, int cols, int& col, int& row) {
-    if (cols == 0) cols = 80;
-    col = (pos - 1) % cols + 1;
-    row = (pos - 1) / cols + 1;
-}
-
-int TOrvComApi::RowColToPos(int row, int col, int cols) {
-    if (cols == 0) cols = 80;
-    return col + cols * (row - 1);
 }
 
 // ---- Keys and connection ----
@@ -372,7 +256,7 @@ void TOrvComApi::Connect() {
 
 void TOrvComApi::ReleaseToPool() {
     if (LogOn(9)) WriteLog(9, Format("Releasing SessionId:%s", m_sessionId.c_str()));
-    ReturnToPool(*this);
+    PoolList().Release(this);
 }
 
 }  // namespace orv

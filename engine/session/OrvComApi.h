@@ -7,7 +7,8 @@
 // The work lives in parts the session owns; they know nothing of it and their headers state
 // the rules: NotificationList (subscribers), EventHandOff (handlers on the main thread),
 // SessionActivity (time-out), ScreenHistory (screens; the derived lists in
-// fields/FieldLists.h), HotspotHandOff, BaseProfile and log/SessionLogFiles.h. The session
+// fields/FieldLists.h), ScreenText, HotspotHandOff, BaseProfile with ProfileStoreUse (loads
+// and saves through the store), SessionSettings and log/SessionLogFiles.h. The session
 // keeps the order of things: what a notification changes, which virtual step comes next.
 //
 // Construction is two-phase: construct, then Init() (Make<T> does both), so that Init reaches
@@ -36,8 +37,10 @@
 #include "engine/session/IOrvTrace.h"
 #include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
+#include "engine/session/ProfileStoreUse.h"
 #include "engine/session/ScreenHistory.h"
 #include "engine/session/ScreenPlanes.h"
+#include "engine/session/ScreenText.h"
 #include "engine/session/SessionActivity.h"
 #include "engine/session/SessionSettings.h"
 #include "platform/Clock.h"
@@ -49,6 +52,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,7 +64,7 @@ namespace orv {
 
 struct KeyPolicy;
 
-class TOrvComApi : public Component {
+class TOrvComApi : public Component, public IProfileSession {
 public:
     static constexpr int kHistoryDepth = ScreenHistory::kDepth;  // screens the history keeps
     static constexpr int kScreenCells = ScreenPlanes::kCells;
@@ -74,17 +78,13 @@ public:
 
     explicit TOrvComApi(Component* owner = nullptr);
     ~TOrvComApi() override;
-
-    // Second phase of construction: SubKey becomes the class name without its first letter.
-    // An override calls this first.
+    // Second phase: SubKey becomes the class name without its first letter. Overrides call it first.
     virtual void Init();
-
-    // The name of the session's most derived class, without namespaces ("TOrv3270E").
+    // The most derived class's name, without namespaces ("TOrv3270E").
     std::string ClassName() const;
 
-    // ---- Settings (owning thread) ----
-    // Stored as SessionSettings keeps them; host, port and device name are the current host
-    // entry's (BaseProfile).
+    // ---- Settings (owning thread): SessionSettings; host, port and device name are the
+    // current host entry's (BaseProfile); GetSubKey is "Connections" with an XML store bound ----
     virtual bool GetUseLastLUName() const { return false; }
     virtual void SetUseLastLUName(bool /*value*/) {}
     virtual std::int32_t GetPort() const { return m_profile.CurrentHost().Port; }
@@ -93,25 +93,9 @@ public:
     virtual void SetLastLUName(const std::string& /*value*/) {}
     virtual std::string GetDeviceName() const { return m_profile.CurrentHost().DeviceName; }
     virtual void SetDeviceName(const std::string& value) { m_profile.CurrentHost().DeviceName = value; }
-    // "Connections" when an XML profile store is bound, else the stored SubKey.
-    virtual std::string GetSubKey() const;
+    std::string GetSubKey() const override;
     void SetSubKey(std::string value) { m_settings.SetSubKey(std::move(value)); }
-
-    // Refuses in history mode; waits up to kAidUnlockWaitMs for a locked keyboard (and goes on
-    // either way); records number as the last AID and its name as the current AID text.
-    // Sends nothing: the session classes call it and then send.
-    virtual void SetAidKey(std::uint8_t number);
     virtual std::string GetModel() const { return "2E"; }
-
-    // Stores the link; a store given loads its default profile, errors ignored.
-    virtual void SetOrvProfiles(Component* store);
-    Component* OrvProfiles() const { return m_profile.StoreComponent(); }
-
-    // A new name other than the loaded profile's loads that profile from the store (when
-    // one is bound), records it as the store's last used one and takes the name the store
-    // finds it under; errors are swallowed, keeping what was set so far.
-    virtual void SetConnectionName(const std::string& name);
-    virtual std::string GetConnectionName() const { return m_profile.Name(); }
     virtual void SetHost(const std::string& value) { m_profile.CurrentHost().Address = value; }
     virtual std::string GetHost() const { return m_profile.CurrentHost().Address; }
     virtual void SetSessionType(const std::string& value) { m_settings.SetSessionType(value); }
@@ -122,13 +106,11 @@ public:
     virtual void SetFtBufferSize(std::int32_t value) { m_settings.SetFtBufferSize(value); }
     virtual OrvFtHandler GetFtHandler() const { return m_settings.FtHandler(); }
     virtual void SetFtHandler(OrvFtHandler handler) { m_settings.SetFtHandler(std::move(handler)); }
-    // One screen row without attributes, read under the screen lock.
-    virtual std::string GetScreenRow(int row);
     virtual void SetLastErrMsg(const std::string& text) { m_settings.SetLastErrMsg(text); }
     std::string LastErrMsg() const { return m_settings.LastErrMsg(); }
     // The base stores and returns the text; the display sessions parse and rebuild it.
-    virtual std::string GetConnectionString() { return m_connectionString; }
-    virtual void SetConnectionString(const std::string& text) { m_connectionString = text; }
+    std::string GetConnectionString() override { return m_texts.ConnectionString; }
+    void SetConnectionString(const std::string& text) override { m_texts.ConnectionString = text; }
     virtual std::string GetConversionTable() const = 0;
     virtual void SetConversionTable(const std::string& name) = 0;
     virtual void SetOutputCodePage(const std::string& name) { m_settings.SetOutputCodePage(name); }
@@ -138,41 +120,55 @@ public:
     std::string InputCodePage() const { return m_settings.InputCodePage(); }
     std::string OutputCodePage() const { return m_settings.OutputCodePage(); }
     virtual TSessionState GetSessionState() const { return m_sessionState; }
+    bool ExcludeEmptyFields() const { return m_settings.ExcludeEmptyFields(); }
+    void SetExcludeEmptyFields(bool value) { m_settings.SetExcludeEmptyFields(value); }
 
     // ---- Session profile (owning thread) ----
-    // The base part is BaseProfile's. An override calls the base first.
+    // Stores the link; a store given loads its default profile, errors ignored.
+    virtual void SetOrvProfiles(Component* store);
+    Component* OrvProfiles() const { return m_profile.StoreComponent(); }
+    // SetConnectionName, LoadProfile, SaveProfile and LoadDefaultProfile: ProfileStoreUse.
+    virtual void SetConnectionName(const std::string& name) { m_profileStore.SetConnectionName(name); }
+    virtual std::string GetConnectionName() const { return m_profile.Name(); }
+    // The base part is BaseProfile's; overrides call the base first.
     virtual void LoadFromXml(const TXMLConnectionType& connection) { m_profile.Load(connection); }
     virtual void SaveToXml(TXMLConnectionType& connection);
     // SaveToXml into a new Connection document, as file text.
-    virtual std::string GetXml();
+    std::string GetXml() override;
     // The text parsed (declaration put in front when it lacks one) and LoadFromXml.
     // EXmlBindingError when it does not parse or its root is not Connection.
-    virtual void SetXml(const std::string& text) { LoadFromXml(ParseConnection(text)); }
-    // The Connection file read and LoadFromXml.
+    void SetXml(const std::string& text) override { LoadFromXml(ParseConnection(text)); }
     void LoadConnection(const std::string& fileName) { LoadFromXml(orv::LoadConnection(fileName)); }
-    // Saves the session as profile name: in an XML store the session's XML goes to its
-    // location (the cached document; the store's Save writes the file); in a compound-file
-    // store the connection string, its passwords protected. EOrvException "Property
-    // OrvProfiles is empty!" without a store.
-    virtual void SaveProfile(const std::string& name);
+    void LoadProfile(const std::string& name, const std::string& id) override { m_profileStore.Load(name, id); }
+    virtual void SaveProfile(const std::string& name) { m_profileStore.Save(name); }
     void NewConnectionId() { m_profile.NewId(); }
     const std::string& ProfileId() const { return m_profile.Id(); }
+    // Names the session's device-name suffix pool too. Set while not connected.
+    void SetProfileId(std::string id) { m_profile.SetId(std::move(id)); }
+    std::int32_t ProfileLocationIndex() const { return m_profile.Location(); }
     const std::string& Desc() const { return m_profile.Description(); }
     void SetDesc(std::string text) { m_profile.SetDescription(std::move(text)); }
     // The name the current profile was loaded under; empty when none.
     const std::string& LoadedProfileName() const { return m_profile.LoadedName(); }
+    // Host entries: entry 0 is the main host.
+    void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port)
+        { m_profile.AddHost(address, deviceName, port); }
+    const std::vector<TOrvHostInfo>& Hosts() const { return m_profile.Hosts(); }
+    std::size_t CurrentHostIndex() const { return m_profile.CurrentHostIndex(); }
 
-    // Texts kept for the emulator and the COM controls.
-    const std::string& AutoConnect() const { return m_autoConnect; }
-    void SetAutoConnect(std::string text) { m_autoConnect = std::move(text); }
-    const std::string& HotSpotList() const { return m_hotSpotList; }
-    void SetHotSpotList(std::string text) { m_hotSpotList = std::move(text); }
-    const std::string& ScreenStyle() const { return m_screenStyle; }
-    void SetScreenStyle(std::string text) { m_screenStyle = std::move(text); }
-    const std::string& KbdProfile() const { return m_kbdProfile; }
-    void SetKbdProfile(std::string text) { m_kbdProfile = std::move(text); }
-    const std::string& WrapperList() const { return m_wrapperList; }
-    void SetWrapperList(std::string text) { m_wrapperList = std::move(text); }
+    // Texts kept for the emulator and the COM controls (SessionTexts).
+    const std::string& AutoConnect() const { return m_texts.AutoConnect; }
+    void SetAutoConnect(std::string text) { m_texts.AutoConnect = std::move(text); }
+    const std::string& HotSpotList() const { return m_texts.HotSpotList; }
+    void SetHotSpotList(std::string text) { m_texts.HotSpotList = std::move(text); }
+    const std::string& ScreenStyle() const { return m_texts.ScreenStyle; }
+    void SetScreenStyle(std::string text) { m_texts.ScreenStyle = std::move(text); }
+    const std::string& KbdProfile() const { return m_texts.KbdProfile; }
+    void SetKbdProfile(std::string text) { m_texts.KbdProfile = std::move(text); }
+    const std::string& WrapperList() const { return m_texts.WrapperList; }
+    void SetWrapperList(std::string text) { m_texts.WrapperList = std::move(text); }
+    const std::string& PageText() const { return m_texts.PageText; }
+    void SetPageText(std::string text) { m_texts.PageText = std::move(text); }
 
     // ---- Dispatch ----
     // The base raises the notification at once (NotifyEvent).
@@ -187,14 +183,16 @@ public:
     // With rebuild, UpdateFields; otherwise the screen counter goes up and the hotspots are
     // applied in the calling thread. Then ceScreenChanged through PostEvent.
     virtual void ScreenChanged(bool rebuild);
-    // Runs handler with this session as sender (EventHandOff::Run). Never throws.
-    virtual void SyncCall(const OrvNotifyEvent& handler) {
-        if (handler) m_handOff.Run(handler, *this);
-    }
-    // As SyncCall, but queued (EventHandOff::Post): a session that goes first is not called.
+    // Run handler with this session as sender, now (never throws) or queued so that a session
+    // that goes first is not called: EventHandOff's Run and Post.
+    virtual void SyncCall(const OrvNotifyEvent& handler) { if (handler) m_handOff.Run(handler, *this); }
     virtual void AsyncCall(const OrvNotifyEvent& handler) { m_handOff.Post(handler, *this); }
 
     // ---- Keys and connection ----
+    // Refuses in history mode; waits up to kAidUnlockWaitMs for a locked keyboard (and goes on
+    // either way); records number as the last AID and its name as the current AID text.
+    // Sends nothing: the session classes call it and then send.
+    virtual void SetAidKey(std::uint8_t number);
     // Types a key string: runs of text into the fields from the cursor field on, tokens in
     // braces ("{ENTER}", "{TAB}", ...) as keys. A text with a single "@" is left to the
     // session classes. Raises EParameterError "Invalid cursor position" when text is to be
@@ -212,25 +210,15 @@ public:
     virtual bool SendAid(const std::string& name) = 0;
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
-    virtual bool SystemRequest(const std::string& /*command*/) {
-        SendAid("SYSREQ");
-        return true;
-    }
+    virtual bool SystemRequest(const std::string& /*command*/) { SendAid("SYSREQ"); return true; }
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;
-    // Loads a profile of the profile store: by SetXml from an XML store (the location it was
-    // found in is kept; a profile not found loads nothing), by SetConnectionString from a
-    // compound-file store (whose errors pass on). Nothing when name and id are empty;
-    // EOrvException "Property OrvProfiles is empty!" without a store.
-    virtual void LoadProfile(const std::string& name, const std::string& id);
-
+    // The same without attributes, under the screen lock.
+    virtual std::string GetScreenRow(int row) { std::scoped_lock lock(m_screenLock); return GetRowText(row, false, false); }
     bool Press(const std::string& name) { return SendAid(name); }
     // SendAid, then WaitForUnlock: true when the unlock came in time.
-    bool PressAndWait(const std::string& name, int timeoutMs) {
-        SendAid(name);
-        return WaitForUnlock(timeoutMs);
-    }
+    bool PressAndWait(const std::string& name, int timeoutMs) { SendAid(name); return WaitForUnlock(timeoutMs); }
     void TypeKeys(const std::string& text) { SendKeys(text); }
 
     // ---- Subscribers (any thread; component registration on the owning thread) ----
@@ -255,14 +243,8 @@ public:
 
     // Published handlers, run after the subscribers of their code. Set them before the session
     // raises notifications. OnSendAid is called by the session classes when they send an AID.
-    OrvNotifyEvent OnConnect;
-    OrvNotifyEvent OnConnectionFail;
-    OrvNotifyEvent OnDisconnect;
-    OrvNotifyEvent OnSessionState;
-    OrvNotifyEvent OnScreenChange;
-    OrvNotifyEvent OnSystemLock;
-    OrvNotifyEvent OnSystemUnLock;
-    OrvNotifyEvent OnSendAid;
+    OrvNotifyEvent OnConnect, OnConnectionFail, OnDisconnect, OnSessionState, OnScreenChange, OnSystemLock,
+        OnSystemUnLock, OnSendAid;
 
     // ---- Links (owning thread; std::invalid_argument for an object that is no component) ----
     // Also writes the page text to the trace as a type-2 record when there is one, and binds
@@ -273,34 +255,18 @@ public:
     IOrvHotspots* OrvHotSpots() const { return m_hotspots.Get(); }
     TOrvSync& Sync() const { return *m_sync; }
 
-    // ---- State ----
+    // ---- State; InactivityTimeout: minutes without an AID after which a keep-alive tick sets
+    // TimedOut (SessionActivity) ----
     bool GetIsLocked() const { return m_isLocked.load(); }
     std::int32_t ScreenCounter() const { return m_history.Counter(); }
     const std::string& SessionId() const { return m_sessionId; }
     std::uint8_t LastAidKey() const { return m_lastAidKey.load(); }
-    // The text of the ASP page that drives the session; set by the COM session controls.
-    const std::string& PageText() const { return m_pageText; }
-    // Names the session's device-name suffix pool too. Set while not connected.
-    void SetProfileId(std::string id) { m_profile.SetId(std::move(id)); }
-    void SetPageText(std::string text) { m_pageText = std::move(text); }
-    std::int32_t ProfileLocationIndex() const { return m_profile.Location(); }
-    bool ExcludeEmptyFields() const { return m_settings.ExcludeEmptyFields(); }
-    void SetExcludeEmptyFields(bool value) { m_settings.SetExcludeEmptyFields(value); }
-
-    // Minutes without an AID after which a keep-alive tick sets TimedOut (SessionActivity).
     std::int32_t InactivityTimeout() const { return m_activity.InactivityTimeout(); }
     void SetInactivityTimeout(std::int32_t minutes) { m_activity.SetInactivityTimeout(minutes); }
     bool TimedOut() const { return m_activity.TimedOut(); }
     SystemTimePoint ConnectTime() const { return m_activity.ConnectTime(); }
     SystemTimePoint LastActivityTime() const { return m_activity.LastActivity(); }
     void SetLastActivityTime(SystemTimePoint time) { m_activity.SetLastActivity(time); }
-
-    // ---- Host entries (owning thread) ----
-    void AddHost(const std::string& address, const std::string& deviceName, std::int32_t port) {
-        m_profile.AddHost(address, deviceName, port);
-    }
-    const std::vector<TOrvHostInfo>& Hosts() const { return m_profile.Hosts(); }
-    std::size_t CurrentHostIndex() const { return m_profile.CurrentHostIndex(); }
 
     // ---- Screens and field lists (any thread; the rules are ScreenHistory's) ----
     // The lists of the screen the history index selects. Never null.
@@ -321,20 +287,15 @@ public:
     void ResetScreenCounter() { m_history.ResetCounter(); }
     void ClearHistory() { m_history.Clear(); }
 
-    static void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
-                                std::uint8_t firstCellIsAttribute) {
-        orv::BuildEditFields(fields, editFields, excludeEmptyFields, firstCellIsAttribute);
-    }
-    static void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
-        orv::SplitFields(fields, splitList, splitEditList);
-    }
-    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
-        orv::JoinFields(fields, joinedList, joinedEditList);
-    }
+    // The derived lists: fields/FieldLists.h.
+    static void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmpty, std::uint8_t firstCellIsAttr)
+        { orv::BuildEditFields(fields, editFields, excludeEmpty, firstCellIsAttr); }
+    static void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList)
+        { orv::SplitFields(fields, splitList, splitEditList); }
+    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList)
+        { orv::JoinFields(fields, joinedList, joinedEditList); }
     static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
-                           FieldPool<TOrvField>& pool) {
-        orv::JoinFields(fields, joinedList, joinedEditList, pool);
-    }
+                           FieldPool<TOrvField>& pool) { orv::JoinFields(fields, joinedList, joinedEditList, pool); }
 
     bool IsScreenEmpty() const { return m_history.ScreenEmpty(); }
     static bool IsFieldModified(const TOrvField* field) { return orv::IsFieldModified(field); }
@@ -359,7 +320,6 @@ public:
         ~ScreenLockGuard() { m_session.UnLockScreen(); }
         ScreenLockGuard(const ScreenLockGuard&) = delete;
         ScreenLockGuard& operator=(const ScreenLockGuard&) = delete;
-
     private:
         TOrvComApi& m_session;
     };
@@ -369,10 +329,9 @@ public:
     std::string GetText(int from, int to, bool attr, bool eab);
     void SetText(int to, const std::string& text);
     void PutText(int row, int col, const std::string& text) { orv::PutText(*GetHostFields(), row, col, text); }
-
     // Column count 0 means 80.
-    static void PosToRowCol(int pos, int cols, int& col, int& row);
-    static int RowColToPos(int row, int col, int cols);
+    static void PosToRowCol(int pos, int cols, int& col, int& row) { orv::PosToRowCol(pos, cols, col, row); }
+    static int RowColToPos(int row, int col, int cols) { return orv::RowColToPos(row, col, cols); }
 
     // ---- Waits: those of the own TOrvSync (timeouts in ms, -1 its WaitTimeout) ----
     bool WaitForNewUnlock(int timeoutMs) { return m_sync->WaitForNewUnlock(timeoutMs); }
@@ -383,13 +342,11 @@ public:
     bool WaitForConnect(int timeoutMs) { return m_sync->WaitForConnect(timeoutMs); }
     bool WaitForDisconnect(int timeoutMs) { return m_sync->WaitForDisconnect(timeoutMs); }
     bool Wait(int timeoutMs) { return m_sync->Wait(timeoutMs); }
-    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos) {
-        return m_sync->WaitFor(text, timeoutMs, waitNew, startPos);
-    }
+    bool WaitFor(const std::string& text, int timeoutMs, bool waitNew, int startPos)
+        { return m_sync->WaitFor(text, timeoutMs, waitNew, startPos); }
     // The index of the first text found, -1 when none came in time.
-    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew) {
-        return m_sync->WaitForAny(texts, timeoutMs, waitNew);
-    }
+    int WaitForEx(std::span<const std::string> texts, int timeoutMs, bool waitNew)
+        { return m_sync->WaitForAny(texts, timeoutMs, waitNew); }
 
     // ---- Logging (any thread; never throws): SessionLogFiles ----
     // True when a line of this level would be written: a line that costs work to make is
@@ -425,10 +382,7 @@ protected:
     void SetScreenEmpty(bool value) { m_history.SetScreenEmpty(value); }
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
-    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) {
-        m_rows = rows;
-        m_cols = cols;
-    }
+    void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) { m_rows = rows; m_cols = cols; }
     void SetStoredSessionState(TSessionState state) { m_sessionState = state; }
     void SetCurrentHostIndex(std::size_t index) { m_profile.SetCurrentHostIndex(index); }
     std::span<std::uint8_t, kScreenCells> ScreenPlane(ScreenPlaneKind plane) { return m_planes.Plane(plane); }
@@ -438,9 +392,8 @@ protected:
     // Holds back the lines this thread writes until the returned batch ends (see LogBatch).
     [[nodiscard]] SessionLogFiles::Batch BatchLogs() { return SessionLogFiles::Batch(m_logs); }
     // The session's own log files while Debug is on; null closes them.
-    void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data) {
-        m_logs.Set(std::move(text), std::move(data));
-    }
+    void SetSessionLogs(std::unique_ptr<CFechaLogg> text, std::unique_ptr<CFechaLogg> data)
+        { m_logs.Set(std::move(text), std::move(data)); }
     // The folder of the own text log, empty while there is none.
     std::string SessionLogDirectory() const { return m_logs.Directory(); }
 
@@ -449,9 +402,9 @@ protected:
     std::optional<std::uint8_t> TypeUnderScreenLock(const KeyPolicy& policy, std::string_view keys);
 
     // Loads the store's last used profile, unless a profile is loaded already.
-    virtual void LoadDefaultProfile();
+    virtual void LoadDefaultProfile() { m_profileStore.LoadDefault(); }
     // The session type without its leading "TN" (any case): the profile type of the stores.
-    std::string ProfileType() const { return m_settings.ProfileType(); }
+    std::string ProfileType() const override { return m_settings.ProfileType(); }
 
 private:
     void Bookkeeping(std::uint8_t code);
@@ -475,17 +428,12 @@ private:
 
     BaseProfile m_profile;
     SessionSettings m_settings;
+    ProfileStoreUse m_profileStore{m_profile, *this};
     std::atomic<std::uint8_t> m_lastAidKey{0};
     TSessionState m_sessionState = ssNoSession;
     std::int32_t m_cols = 0;
     std::int32_t m_rows = 0;
-    std::string m_connectionString;
-    std::string m_autoConnect = "0";
-    std::string m_hotSpotList;
-    std::string m_screenStyle;
-    std::string m_kbdProfile;
-    std::string m_wrapperList;
-    std::string m_pageText;
+    SessionTexts m_texts;
     std::string m_sessionId;
 
     InterfaceLink<IOrvTrace> m_orvTrace;

@@ -20,6 +20,18 @@ namespace orv {
 // length, 0 for none) and the reply buffer.
 using OrvFtHandler = std::function<void(std::span<const std::uint8_t> data, int& replyLength, std::span<std::uint8_t> reply)>;
 
+// Texts the session keeps for the emulator and the COM controls, and the connection string as
+// the base session stores it. PageText is that of the ASP page that drives the session.
+struct SessionTexts {
+    std::string ConnectionString;
+    std::string AutoConnect = "0";
+    std::string HotSpotList;
+    std::string ScreenStyle;
+    std::string KbdProfile;
+    std::string WrapperList;
+    std::string PageText;
+};
+
 class SessionSettings final {
 public:
     static constexpr int kMinFtBufferSize = 1024;
