@@ -29,7 +29,7 @@ void ConnectionRunner::Start(std::unique_ptr<OrvTransport> transport, const Conn
 void ConnectionRunner::Close() {
     if (m_closing.exchange(true)) return;
     m_host.Log(kLogEvents, "TOrvTelnet.Close");
-    m_host.FlushLogs();
+    m_host.FlushLog();
     try {
         auto current = m_readers.Current();
         if (!current || current->FailReported()) return;
@@ -44,7 +44,7 @@ void ConnectionRunner::Close() {
         if (wait) JoinReader(*reader);
     } catch (const std::exception& e) {
         m_host.Log(kLogErrors, std::string("TOrvTelnet.Close. ERROR: ") + e.what());
-        m_host.FlushLogs();
+        m_host.FlushLog();
     }
 }
 
@@ -59,7 +59,7 @@ void ConnectionRunner::StopAll() {
 void ConnectionRunner::JoinReader(TThSocketRead& reader) {
     if (reader.IsReaderThread()) {
         m_host.Log(kLogErrors, "TOrvTelnet: the socket reader cannot wait for itself");
-        m_host.FlushLogs();
+        m_host.FlushLog();
         return;
     }
     if (reader.Join(kDestroyWaitMs) == WaitResult::Signalled) return;
@@ -68,7 +68,7 @@ void ConnectionRunner::JoinReader(TThSocketRead& reader) {
         m_host.Log(kLogErrors, Format("TOrvTelnet: the socket reader did not end within %d ms; still waiting",
                                       kDestroyWaitMs));
     }
-    m_host.FlushLogs();
+    m_host.FlushLog();
     reader.Join(kInfinite);
 }
 
@@ -79,7 +79,7 @@ int ConnectionRunner::Send(std::span<const std::uint8_t> bytes) {
     if (transport->Write(bytes)) return static_cast<int>(bytes.size());
     // A connection that lost bytes is out of step with the host: it ends here.
     if (m_host.LogOn(kLogErrors)) m_host.Log(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
-    m_host.FlushLogs();
+    m_host.FlushLog();
     transport->Close();
     return 0;
 }
@@ -106,7 +106,7 @@ void ConnectionRunner::ConnectFailed(TThSocketRead& reader, const TransportError
     const bool current = m_readers.Detach(reader);
     if (current && !m_host.DispatchStopped()) m_host.NotifyEvent(ceSessionConnectFail);
     if (m_host.LogOn(kLogConnect)) m_host.Log(kLogConnect, "TThSocketRead.Execute. ERROR: " + error.text);
-    m_host.FlushLogs();
+    m_host.FlushLog();
 }
 
 void ConnectionRunner::KeepTlsResults(const OrvTransport& transport) {
@@ -119,7 +119,7 @@ void ConnectionRunner::Ended(TThSocketRead& reader) {
     if (!m_readers.Detach(reader)) return;
     if (reader.Terminated()) m_host.ResetStream();
     m_host.NotifyEvent(ceSessionDisconnected);
-    m_host.FlushLogs();
+    m_host.FlushLog();
 }
 
 }  // namespace orv

@@ -22,7 +22,7 @@ public:
     // False when a line of this level would be dropped, so that it need not be made.
     virtual bool LogOn(int level) const = 0;
     // Writes the lines a buffer holds: at errors and at the end of a connection.
-    virtual void FlushLogs() = 0;
+    virtual void FlushLog() = 0;
     // True once the session is being destroyed: no notification is raised any more.
     virtual bool DispatchStopped() const = 0;
     // The connection the session asked to end has ended: the stream lets go of it.

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/base/TextCase.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
@@ -25,12 +26,6 @@ std::string Undouble(std::string_view run) {
     return text;
 }
 
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
 KeyItem Text(std::string text) { return {KeyItem::Kind::Text, std::move(text)}; }
 KeyItem Key(std::string name) { return {KeyItem::Kind::Key, std::move(name)}; }
 
@@ -46,7 +41,7 @@ std::vector<KeyItem> SplitBraces(std::string_view keys) {
         }
         if (!run.empty()) items.push_back(Text(Undouble(std::exchange(run, {}))));
         const std::string_view token = keys.substr(i, close - i + 1);
-        items.push_back(token.size() > 2 ? Key(Upper(token.substr(1, token.size() - 2))) : Text(std::string(token)));
+        items.push_back(token.size() > 2 ? Key(UpperAscii(token.substr(1, token.size() - 2))) : Text(std::string(token)));
         i = close + 1;
     }
     if (!run.empty()) items.push_back(Text(Undouble(run)));

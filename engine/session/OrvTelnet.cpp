@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/base/TextCase.h"
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvFechaLogg.h"
 #include "engine/log/OrvIntfLogg.h"
@@ -245,10 +246,7 @@ std::string TOrvTelnet::TrimUpper(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(' ');
-    std::string result = text.substr(first, last - first + 1);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
+    return UpperAscii(std::string_view(text).substr(first, last - first + 1));
 }
 
 }  // namespace orv

@@ -265,7 +265,6 @@ public:
 
     // ---- Logs ----
     bool LogOn(int level) const override { return TOrvComApi::LogOn(level); }
-    void FlushLogs() override { TOrvComApi::FlushLogs(); }
     void FlushLog() override { TOrvComApi::FlushLogs(); }
     void Log(int level, const std::string& text) override { WriteLog(level, text); }
     void Dump(int level, const std::string& title, std::span<const std::uint8_t> bytes) override {

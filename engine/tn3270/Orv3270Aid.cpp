@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 
@@ -54,9 +55,7 @@ std::optional<Orv3270AidInfo> AidOfNumber(int number) {
 
 int AidNumberFromName(std::string_view name) {
     using namespace aid3270;
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const std::string upper = UpperAscii(name);
     const std::string_view key = upper;
     if (key == "ENTER") return kEnter;
     if (key == "CLEAR") return kClear;

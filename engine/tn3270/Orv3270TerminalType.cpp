@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 
@@ -32,10 +33,8 @@ const TerminalType3270Info& TerminalTypeInfo(TOrv3270TerminalType type) {
 TOrv3270TerminalType TerminalType3270FromName(std::string_view name) {
     const auto first = name.find_first_not_of(' ');
     const auto last = name.find_last_not_of(' ');
-    std::string wanted;
-    if (first != std::string_view::npos) wanted = std::string(name.substr(first, last - first + 1));
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const std::string wanted =
+        first == std::string_view::npos ? std::string() : UpperAscii(name.substr(first, last - first + 1));
     for (std::size_t i = 0; i < kTerminalTypes.size(); ++i) {
         if (kTerminalTypes[i].Name == wanted) return static_cast<TOrv3270TerminalType>(i);
     }

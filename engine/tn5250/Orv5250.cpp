@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/OrvSync.h"
+#include "engine/base/TextCase.h"
 #include "engine/profiles/ConnectionProfile.h"
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/tn5250/Orv5250Stream.h"
@@ -65,12 +66,6 @@ constexpr std::array<AidAlias, 12> kAidAliases{{
     {"PG-LEFT", 35}, {"PAGE-LEFT", 35}, {"PAGELEFT", 35},
     {"PG-RIGHT", 36}, {"PAGE-RIGHT", 36}, {"PAGERIGHT", 36},
 }};
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 
 // A character that belongs to a requested variable name.
@@ -459,7 +454,7 @@ void TOrv5250::ReadRequestedVars(std::span<const std::uint8_t> bytes) {
         }
         if (!IsNameChar(c)) continue;
         name += static_cast<char>(c);
-        if (Upper(name) != "IBMRSEED") continue;
+        if (UpperAscii(name) != "IBMRSEED") continue;
         // The seed follows the name; a short one is not a seed.
         if (bytes.size() - i < kSeedLen) return;
         std::string seed;
@@ -486,7 +481,7 @@ std::optional<std::uint8_t> TOrv5250::AidByte(std::uint8_t number) {
 }
 
 std::optional<std::uint8_t> TOrv5250::AidNumber(const std::string& name) {
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperAscii(name);
     if (wanted.empty()) return std::nullopt;
     for (std::uint8_t n = 1; n <= kMaxAid; ++n) {
         if (AidKeyName(n) == wanted) return n;

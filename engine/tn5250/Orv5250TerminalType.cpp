@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 
@@ -31,9 +32,7 @@ const TerminalType5250Info& TerminalTypeInfo(TOrv5250TerminalType type) {
 }
 
 TOrv5250TerminalType TerminalType5250FromName(std::string_view name) {
-    std::string wanted(name);
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const std::string wanted = UpperAscii(name);
     for (std::size_t i = 0; i < kTerminalTypes.size(); ++i) {
         if (kTerminalTypes[i].Name == wanted) return static_cast<TOrv5250TerminalType>(i);
     }

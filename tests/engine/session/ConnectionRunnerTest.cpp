@@ -37,7 +37,7 @@ public:
         if (level <= kLogConnect) Note("LOG " + text);
     }
     bool LogOn(int) const override { return true; }
-    void FlushLogs() override {}
+    void FlushLog() override {}
     bool DispatchStopped() const override { return stopped.load(); }
     void ResetStream() override { Note("RESET"); }
     bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>&) override {
