@@ -11,6 +11,7 @@
 // Threads: no lock of its own. The session's reader thread writes it through the stream;
 // readers take the session's screen lock. OnStatusChange runs in the thread that changes
 // the status text.
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -91,8 +92,9 @@ public:
     // A position outside 0 .. Rows × Cols − 1 puts the cursor at 0.
     void SetCursor(int pos);
 
-    bool Changed() const { return m_changed; }
-    void SetChanged(bool value) { m_changed = value; }
+    // Set by the thread that changes the buffer, cleared by the rebuild of another.
+    bool Changed() const { return m_changed.load(std::memory_order_relaxed); }
+    void SetChanged(bool value) { m_changed.store(value, std::memory_order_relaxed); }
 
     int Rows() const { return m_rows; }
     int Cols() const { return m_cols; }
@@ -138,7 +140,7 @@ private:
     int m_cursorPos = 0;
     int m_cursorRow = 1;
     int m_cursorCol = 1;
-    bool m_changed = false;
+    std::atomic<bool> m_changed{false};
     // The reader resizes while waits read the size.
     CopyableAtomic<int> m_rows;
     CopyableAtomic<int> m_cols;

@@ -489,7 +489,11 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
     GetHostFields()->Clear();
     GetEditFields()->Clear();
     GetEditFields()->SetCursorPos(1);
-    if (stream->FormattedInput() || stream->SnaState() != ssSscpLu) return;
+    {
+        // The reader changes both as records arrive.
+        std::scoped_lock lock(m_streamLock);
+        if (stream->FormattedInput() || stream->SnaState() != ssSscpLu) return;
+    }
     UpdateFields();
     NotifyEvent(ceScreenChanged);
     NotifyEvent(ceKbdUnLocked);
