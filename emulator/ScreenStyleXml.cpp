@@ -49,13 +49,7 @@ TXMLScreenLayoutType NewScreenStyle() {
 }
 
 TXMLScreenLayoutType ParseScreenStyle(std::string_view text) {
-    auto document = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result = ParseXmlText(*document, AddXmlDeclaration(text));
-    if (!result) {
-        throw EXmlBindingError(std::string("XML error at offset ") + std::to_string(result.offset) + ": " +
-                               result.description());
-    }
-    return GetScreenStyle(document);
+    return GetScreenStyle(ParseXmlDocument(text));
 }
 
 std::string ScreenStyleDocumentText(const TXMLScreenLayoutType& style) {

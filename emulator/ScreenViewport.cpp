@@ -4,14 +4,6 @@
 
 namespace orv {
 
-void TScreenViewport::Assign(const Persistent& source) {
-    const auto& other = SourceAs<TScreenViewport>(source);
-    SetTopRow(other.m_topRow);
-    SetBottomRow(other.m_bottomRow);
-    SetLeftCol(other.m_leftCol);
-    SetRightCol(other.m_rightCol);
-}
-
 CellPoint TScreenViewport::ClampCell(CellPoint cell) const {
     return {std::max(std::min(cell.X, m_rightCol - 1), m_leftCol - 1),
             std::max(std::min(cell.Y, m_bottomRow - 1), m_topRow - 1)};

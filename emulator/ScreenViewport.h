@@ -1,7 +1,5 @@
 #pragma once
 // The visible part of the host screen, in 1-based inclusive cell coordinates.
-#include "emulator/Persistent.h"
-
 namespace orv {
 
 // A cell of the screen control, 0-based: X the column, Y the row.
@@ -20,13 +18,10 @@ protected:
     ~IViewportOwner() = default;
 };
 
-class TScreenViewport final : public Persistent {
+class TScreenViewport final {
 public:
     // owner, when given, outlives the viewport (the screen control owns it).
     explicit TScreenViewport(IViewportOwner* owner = nullptr) : m_owner(owner) {}
-
-    // Copies the four bounds, telling the owner of each one that changes.
-    void Assign(const Persistent& source) override;
 
     int TopRow() const { return m_topRow; }
     int BottomRow() const { return m_bottomRow; }

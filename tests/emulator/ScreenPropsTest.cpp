@@ -385,11 +385,8 @@ TEST(ScreenViewportTest, BoundsTellTheOwnerOnlyWhenTheyChange) {
     viewport.SetBottomRow(27);
     viewport.SetLeftCol(3);
     EXPECT_EQ(owner.changes, 2);
-    TScreenViewport other(nullptr);
-    viewport.Assign(other);
-    EXPECT_EQ(owner.changes, 4);
-    EXPECT_EQ(viewport.BottomRow(), 24);
-    EXPECT_THROW(viewport.Assign(THostBasicColors{}), EInvalidCast);
+    EXPECT_EQ(viewport.BottomRow(), 27);
+    EXPECT_EQ(viewport.LeftCol(), 3);
 }
 
 TEST(ScreenViewportTest, ClampCellKeepsCellsInside) {
