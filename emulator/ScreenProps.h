@@ -10,6 +10,13 @@
 // Id, name or 5250 attribute colours, the XML no row spacing or font pitch, neither carries
 // UseInvalidCharsAsMask.
 //
+// Three rules look odd but stay, since stored styles and the dialog rely on them: the XML
+// writer leaves out field colours equal to the standard style while the reader starts from
+// the snapshot, so such a colour comes back as the snapshot has it (a black background read
+// on a screen whose "[Standard]" is white comes back white); "[Standard]" restores the
+// snapshot's first record, not its last; Assign writes the snapshot from position 0 without
+// cutting off what lies beyond.
+//
 // Setters only store: the screen control repaints when it applies a style. One thread at a
 // time, the screen's (the main thread).
 #include <array>
