@@ -68,13 +68,7 @@ TXMLConnectionType NewConnection() {
 }
 
 TXMLConnectionType ParseConnection(std::string_view text) {
-    auto document = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result = ParseXmlText(*document, AddXmlDeclaration(text));
-    if (!result) {
-        throw EXmlBindingError(std::string("XML error at offset ") + std::to_string(result.offset) + ": " +
-                               result.description());
-    }
-    return GetConnection(document);
+    return GetConnection(ParseXmlDocument(text));
 }
 
 TXMLConnectionType LoadConnection(const std::string& fileName) {

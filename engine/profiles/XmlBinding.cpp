@@ -5,8 +5,19 @@
 #include <string>
 
 #include "engine/base/Variant.h"
+#include "engine/profiles/XmlUtils.h"
 
 namespace orv {
+
+XmlDocumentPtr ParseXmlDocument(std::string_view text) {
+    auto document = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result result = ParseXmlText(*document, AddXmlDeclaration(text));
+    if (!result) {
+        throw EXmlBindingError(std::string("XML error at offset ") + std::to_string(result.offset) + ": " +
+                               result.description());
+    }
+    return document;
+}
 namespace {
 
 std::string ConversionMessage(pugi::xml_node node, const char* name, const char* kindName) {

@@ -36,6 +36,10 @@ public:
     using EOrvException::EOrvException;
 };
 
+// A new document of text; a text without the engine's XML declaration gets it first
+// (AddXmlDeclaration). EXmlBindingError "XML error at offset N: why" when it does not parse.
+XmlDocumentPtr ParseXmlDocument(std::string_view text);
+
 class XmlNode {
 public:
     // node must be an element of document (std::invalid_argument otherwise).
