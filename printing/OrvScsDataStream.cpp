@@ -148,6 +148,7 @@ ProcessOutput TOrvScsDataStream::Process(std::span<const std::uint8_t> input, st
         EndLine(false, false);
     ProcessOutput result{std::move(m_output), in.pos};
     m_output = std::string();
+    m_output.reserve(result.Text.size());  // the next call's text is likely as long
     return result;
 }
 
