@@ -95,7 +95,7 @@ TEST_P(Pr3287Peer, PrintsTheSameText) {
     // pr3287 ends when the host closes after the job.
     ASSERT_TRUE(printer.Wait(30s)) << printer.Describe() << "\n" << printer.Errors();
     ASSERT_TRUE(host.Finish()) << host.Report();
-    EXPECT_EQ(std::string::npos, host.Errors().find("FAILED")) << host.Errors();
+    EXPECT_EQ("", host.Errors());  // the host saw every response it asked for
 
     std::string ours = WithoutCarriageReturns(OurText(ScsOfJob(jobPath)));
     if (job.lineEndBeforeFormFeed)
