@@ -963,6 +963,17 @@ def agree_binary_and_eor(channel: TelnetChannel, deadline: float) -> None:
                           f"binary mode or end of record")
 
 
+def answer_functions_request(channel: TelnetChannel, requested: bytes, supported: tuple) -> Optional[set]:
+    """The agreed functions when the request is agreed as it stands; otherwise
+    proposes the supported subset, and the client's next word decides (None)."""
+    wanted = bytes(code for code in dict.fromkeys(requested) if code in supported)
+    if len(wanted) == len(requested):
+        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
+        return set(wanted)
+    channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
+    return None
+
+
 def bind_image(rows: int, columns: int) -> bytes:
     """An LU type 2 BIND: default size 24 x 80, alternate the model's size,
     primary LU name DEMOAPPL."""
@@ -1065,15 +1076,10 @@ class Demo3270Application(DemoApplication):
         return device_type, name
 
     def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
-        """True when the request is agreed as it stands; otherwise proposes the
-        subset the demo supports and waits for the client's next word."""
-        wanted = bytes(code for code in dict.fromkeys(requested) if code in DEMO_FUNCTIONS)
-        if len(wanted) == len(requested):
-            channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
-            self._functions = set(wanted)
-            return True
-        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
-        return False
+        agreed = answer_functions_request(channel, requested, DEMO_FUNCTIONS)
+        if agreed is not None:
+            self._functions = agreed
+        return agreed is not None
 
     def _negotiate_tn3270(self, channel: TelnetChannel, deadline: float) -> tuple:
         self._extended = False
@@ -1315,13 +1321,10 @@ class Demo3287Application(Application):
         return True
 
     def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
-        wanted = bytes(code for code in dict.fromkeys(requested) if code in PRINTER_FUNCTIONS)
-        if len(wanted) == len(requested):
-            channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
-            self._functions = set(wanted)
-            return True
-        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
-        return False
+        agreed = answer_functions_request(channel, requested, PRINTER_FUNCTIONS)
+        if agreed is not None:
+            self._functions = agreed
+        return agreed is not None
 
     def _send(self, channel: TelnetChannel, data_type: int, data: bytes, ask: bool) -> int:
         sequence = self._sequence
