@@ -56,6 +56,8 @@ struct FakeHostOptions {
     std::string capturePath;
     // A hex transcript of the sessions; none when empty.
     std::string logPath;
+    // The print job of a 3287 demo host (its --job); the demo report when empty.
+    std::string jobPath;
 };
 
 class FakeHost final {
@@ -147,6 +149,8 @@ private:
             args.insert(args.end(), {"--capture", options.capturePath});
         if (!options.logPath.empty())
             args.insert(args.end(), {"--log", options.logPath});
+        if (!options.jobPath.empty())
+            args.insert(args.end(), {"--job", options.jobPath});
         if (!script.demoKind.empty())
             args.insert(args.end(), {"--demo", script.demoKind});
         else

@@ -4,6 +4,7 @@
 Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE]
 
 Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
 first and only line on stdout, plays SCRIPT ("-" reads it from stdin) against
@@ -19,6 +20,16 @@ bounds the negotiation; a terminal may sit on a screen for an hour.
         with an optional "@" device name, EOR, BINARY) when the client refuses.
   5250: NEW-ENVIRON SEND with a random IBMRSEED (USER with IBMSUBSPW or
         PASSWORD in the reply signs on at once), TERMINAL-TYPE, EOR, BINARY.
+  3287: a printer LU: TN3270E only, DEVICE-TYPE IBM-3287-1 (CONNECT with a
+        name, ASSOCIATE with a display LU name, or no name: one is assigned),
+        FUNCTIONS any subset of BIND-IMAGE, DATA-STREAM-CTL, RESPONSES and
+        SCS-CTL-CODES; then it plays one print job and closes. With RESPONSES
+        agreed every SCS-DATA record asks ALWAYS-RESPONSE, and a missing or
+        wrong response fails the connection. --job FILE picks the job (default
+        ../data/print/report.job beside this file): either a text file of
+        typed records, one a line ("scs HEX", "3270 HEX", "eoj"; blank lines
+        and "#" comments allowed), or any other file, sent as raw SCS in
+        SCS-DATA records of at most 1024 bytes and a PRINT-EOJ.
 Malformed inbound records, ATTN and SYSREQ are answered with the current
 screen again.
 
@@ -952,6 +963,17 @@ def agree_binary_and_eor(channel: TelnetChannel, deadline: float) -> None:
                           f"binary mode or end of record")
 
 
+def answer_functions_request(channel: TelnetChannel, requested: bytes, supported: tuple) -> Optional[set]:
+    """The agreed functions when the request is agreed as it stands; otherwise
+    proposes the supported subset, and the client's next word decides (None)."""
+    wanted = bytes(code for code in dict.fromkeys(requested) if code in supported)
+    if len(wanted) == len(requested):
+        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
+        return set(wanted)
+    channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
+    return None
+
+
 def bind_image(rows: int, columns: int) -> bytes:
     """An LU type 2 BIND: default size 24 x 80, alternate the model's size,
     primary LU name DEMOAPPL."""
@@ -1054,15 +1076,10 @@ class Demo3270Application(DemoApplication):
         return device_type, name
 
     def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
-        """True when the request is agreed as it stands; otherwise proposes the
-        subset the demo supports and waits for the client's next word."""
-        wanted = bytes(code for code in dict.fromkeys(requested) if code in DEMO_FUNCTIONS)
-        if len(wanted) == len(requested):
-            channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_IS]) + wanted)
-            self._functions = set(wanted)
-            return True
-        channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
-        return False
+        agreed = answer_functions_request(channel, requested, DEMO_FUNCTIONS)
+        if agreed is not None:
+            self._functions = agreed
+        return agreed is not None
 
     def _negotiate_tn3270(self, channel: TelnetChannel, deadline: float) -> tuple:
         self._extended = False
@@ -1172,7 +1189,171 @@ class Demo5250Application(DemoApplication):
         return REPAINT if entered is None else entered
 
 
-DEMO_APPLICATIONS = {"3270": Demo3270Application, "5250": Demo5250Application}
+# ------------------------------------------------------------- printer LU
+
+PRINTER_TYPE = "IBM-3287-1"
+PRINTER_FUNCTIONS = (0, 1, 2, 3)  # BIND-IMAGE, DATA-STREAM-CTL, RESPONSES, SCS-CTL-CODES
+FUNCTION_DATA_STREAM_CTL, FUNCTION_SCS_CTL_CODES = 1, 3
+DATA_SCS, DATA_PRINT_EOJ = 1, 8
+RESPONSE_POSITIVE, DEVICE_END = 0, 0x00
+MAX_SCS_RECORD = 1024          # raw jobs go out in SCS-DATA records of at most this many bytes
+MAX_JOB = 16 << 20             # a job file is read whole; a larger one is a mistake
+JOB_KEYWORDS = {"scs", "3270", "eoj"}
+DEFAULT_JOB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "print", "report.job")
+
+
+def lu1_bind_image() -> bytes:
+    """An LU type 1 BIND (SCS printer): primary LU name DEMOAPPL."""
+    return bytes([0x31, 0x01, 0x03, 0x03, 0xA1, 0xA0, 0x30, 0x80, 0x00, 0x01, 0x85, 0x85, 0x0A, 0x00,
+                  0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x00, 8]) + demoapp.ebcdic("DEMOAPPL")
+
+
+def parse_typed_job(text: str) -> Optional[List[tuple]]:
+    """(data type, bytes) records of a typed job; None when the text is not one."""
+    records = []
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = raw.split("#", 1)[0].strip()
+        if not line:
+            continue
+        keyword, _, rest = line.partition(" ")
+        if keyword not in JOB_KEYWORDS:
+            return None
+        if keyword == "eoj":
+            if rest.strip():
+                raise ScriptError(number, "eoj takes no bytes")
+            records.append((DATA_PRINT_EOJ, b""))
+            continue
+        try:
+            data = bytes.fromhex(rest)
+        except ValueError:
+            raise ScriptError(number, f"{keyword}: not hex: {rest[:40]!r}") from None
+        records.append((DATA_SCS if keyword == "scs" else DATA_3270, data))
+    return records
+
+
+def load_job(path: str) -> List[tuple]:
+    """The records of a job file: typed when it reads as one, else raw SCS."""
+    with open(path, "rb") as file:
+        data = file.read(MAX_JOB + 1)
+    if len(data) > MAX_JOB:
+        raise ScriptError(0, f"{path}: a job longer than {MAX_JOB} bytes")
+    try:
+        records = parse_typed_job(data.decode("ascii"))
+    except UnicodeDecodeError:
+        records = None
+    if records is not None:
+        return records
+    return [(DATA_SCS, data[at:at + MAX_SCS_RECORD]) for at in range(0, len(data), MAX_SCS_RECORD)] \
+        + [(DATA_PRINT_EOJ, b"")]
+
+
+class Demo3287Application(Application):
+    """A printer LU over TN3270E: agrees the device and functions, plays
+    one print job, then closes."""
+
+    def __init__(self, timeout: float, recorder: Recorder, job: List[tuple]):
+        self._timeout = timeout
+        self._recorder = recorder
+        self._job = job
+        self._functions = set()
+        self._sequence = 0
+
+    def play(self, conn: Connection) -> None:
+        channel = TelnetChannel(conn)
+        deadline = time.monotonic() + self._timeout
+        channel.send(bytes([IAC, DO, TN3270E]))
+        if not channel.await_answers(deadline, [(DO, TN3270E)])[(DO, TN3270E)]:
+            raise HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: the printer refuses TN3270E")
+        self._negotiate(channel, deadline)
+        if FUNCTION_BIND_IMAGE in self._functions:
+            self._send(channel, DATA_BIND_IMAGE, lu1_bind_image(), False)
+        for data_type, data in self._job:
+            if data_type == DATA_SCS and FUNCTION_SCS_CTL_CODES not in self._functions:
+                raise HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: SCS data, but SCS-CTL-CODES not agreed")
+            if data_type == DATA_PRINT_EOJ and FUNCTION_DATA_STREAM_CTL not in self._functions:
+                continue  # without DATA-STREAM-CTL the job just ends
+            ask = data_type == DATA_SCS and FUNCTION_RESPONSES in self._functions
+            sequence = self._send(channel, data_type, data, ask)
+            if ask:
+                self._await_response(channel, sequence)
+        conn.close(0)
+
+    def _negotiate(self, channel: TelnetChannel, deadline: float) -> None:
+        channel.send_sb(TN3270E, bytes([E_SEND, E_DEVICE_TYPE]))
+        named = False
+        for _ in range(MAX_TN3270E_ROUNDS):
+            payload = channel.await_sb(deadline, TN3270E)
+            if payload is None:
+                raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the printer turned TN3270E off")
+            if payload[:2] == bytes([E_DEVICE_TYPE, E_REQUEST]):
+                named = self._answer_device_request(channel, payload[2:])
+            elif payload[:2] == bytes([E_FUNCTIONS, E_REQUEST]) and named:
+                if self._answer_functions_request(channel, payload[2:]):
+                    return
+            elif payload[:2] == bytes([E_FUNCTIONS, E_IS]) and named:
+                self._functions = set(payload[2:]) & set(PRINTER_FUNCTIONS)
+                return
+        raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no TN3270E agreement after "
+                          f"{MAX_TN3270E_ROUNDS} requests")
+
+    def _answer_device_request(self, channel: TelnetChannel, request: bytes) -> bool:
+        cut = next((i for i, byte in enumerate(request) if byte in (E_CONNECT, E_ASSOCIATE)), len(request))
+        type_bytes, link, name_bytes = request[:cut], request[cut:cut + 1], request[cut + 1:]
+        device_type = type_bytes.decode("ascii", "replace").upper()
+        name = name_bytes.decode("ascii", "replace").upper()
+        reason = None
+        if device_type != PRINTER_TYPE:
+            reason = REJECT_INV_DEVICE_TYPE
+        elif link == bytes([E_ASSOCIATE]) and not DEVICE_NAME.fullmatch(name):
+            reason = REJECT_INV_ASSOCIATE
+        elif link == bytes([E_CONNECT]) and not DEVICE_NAME.fullmatch(name):
+            reason = REJECT_INV_NAME
+        if reason is not None:
+            channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_REJECT, E_REASON, reason]))
+            return False
+        if link == bytes([E_ASSOCIATE]):
+            name = name[:7] + "P"  # the printer paired with that display
+        elif not link:
+            name = f"PRT{channel.conn.ident % 10000:04d}"
+        channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_IS]) + PRINTER_TYPE.encode("ascii")
+                        + bytes([E_CONNECT]) + name.encode("ascii"))
+        return True
+
+    def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
+        agreed = answer_functions_request(channel, requested, PRINTER_FUNCTIONS)
+        if agreed is not None:
+            self._functions = agreed
+        return agreed is not None
+
+    def _send(self, channel: TelnetChannel, data_type: int, data: bytes, ask: bool) -> int:
+        sequence = self._sequence
+        flag = RESPONSE_ALWAYS if ask else 0
+        channel.send_record(bytes([data_type, 0, flag]) + sequence.to_bytes(2, "big") + data)
+        self._sequence = (self._sequence + 1) & 0xFFFF
+        return sequence
+
+    def _await_response(self, channel: TelnetChannel, sequence: int) -> None:
+        deadline = time.monotonic() + self._timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise HostFailure(EXIT_TIMEOUT, f"conn {channel.conn.ident}: no response to "
+                                  f"SCS-DATA {sequence}")
+            unit = channel.next_unit(deadline, left)
+            if unit.kind != "record":
+                channel.refuse(unit)
+                continue
+            expected = bytes([DATA_RESPONSE, 0, RESPONSE_POSITIVE]) + sequence.to_bytes(2, "big") \
+                + bytes([DEVICE_END])
+            if unit.data != expected:
+                raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: response to SCS-DATA "
+                                  f"{sequence}: expected {hex_bytes(expected)}, got "
+                                  f"{hex_bytes(unit.data[:DIFF_WINDOW])}")
+            return
+
+
+DEMO_APPLICATIONS = {"3270": Demo3270Application, "5250": Demo5250Application, "3287": Demo3287Application}
 
 
 # ------------------------------------------------------------------ server
@@ -1257,8 +1438,9 @@ class DemoServer:
     """Serves the demo application of one session kind until the process is
     stopped: a thread per connection, failures confined to their connection."""
 
-    def __init__(self, kind: str, timeout: float, recorder: Recorder, port: int):
+    def __init__(self, kind: str, timeout: float, recorder: Recorder, port: int, job=None):
         self._application = DEMO_APPLICATIONS[kind]
+        self._extra = () if job is None else (job,)
         self._timeout = timeout
         self._recorder = recorder
         self._listener = open_listener(port)
@@ -1288,7 +1470,7 @@ class DemoServer:
         # recorder's lock, which the signal handler takes in that thread.
         conn = Connection(sock, ident, self._timeout, self._recorder)
         try:
-            self._application(self._timeout, self._recorder).play(conn)
+            self._application(self._timeout, self._recorder, *self._extra).play(conn)
         except ClientClosed:
             conn.closed_by_client(0)
         except (HostFailure, OSError) as failure:
@@ -1330,6 +1512,7 @@ def parse_arguments(argv):
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: any free)")
     parser.add_argument("--capture", help="write a pcap of the sessions to this file")
     parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
+    parser.add_argument("--job", help="the print job of --demo 3287 (default: the demo report)")
     args = parser.parse_args(argv)
     if not args.timeout > 0:
         parser.error("--timeout must be above 0")
@@ -1337,14 +1520,17 @@ def parse_arguments(argv):
         parser.error("--port must be 0 to 65535")
     if (args.script is None) == (args.demo is None):
         parser.error("give a script or --demo KIND")
+    if args.job is not None and args.demo != "3287":
+        parser.error("--job goes with --demo 3287")
     return args
 
 
 def run_demo(args) -> int:
     try:
+        job = load_job(args.job or DEFAULT_JOB) if args.demo == "3287" else None
         recorder = Recorder(args.capture, args.log)
-        server = DemoServer(args.demo, args.timeout, recorder, args.port)
-    except OSError as error:
+        server = DemoServer(args.demo, args.timeout, recorder, args.port, job)
+    except (OSError, ScriptError) as error:
         print(f"fakehost: {error}", file=sys.stderr)
         return EXIT_USAGE
     stop_on_signals(recorder)

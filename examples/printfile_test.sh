@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# printfile on SCS files: the text of a job, a display set other than Windows-1252, a control
+# sequence cut at the program's read boundary, and its errors.
+#   printfile_test.sh PRINTFILE SOURCE_DIR
+set -euo pipefail
+printfile=$1
+source_dir=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+fail() { echo "$*" >&2; exit 1; }
+
+# A line longer than its SHF print position wraps; lines end with CR LF.
+"$printfile" --scs --text "$source_dir/tests/data/print/longline.scs" >"$dir/out"
+printf 'A LINE OF SEVENTY CHARACTERS, LONGER THA\r\nN THE FORTY OF ITS MPP, WRAPS.\r\nSHORT\r\n' >"$dir/want"
+cmp "$dir/out" "$dir/want" || fail "longline.scs: wrong text"
+
+# Turkish text in CP1026 comes out as UTF-8 through its own display set (Windows-1254).
+python3 -c 'import sys; sys.stdout.buffer.write("ŞĞİ ok".encode("cp1026") + b"\x15")' >"$dir/tr.scs"
+[ "$("$printfile" --scs --codepage CP1026 "$dir/tr.scs")" = $'ŞĞİ ok\r' ] || fail "CP1026: wrong text"
+
+# TRN data that straddles the 64 KiB read boundary is read whole with the next piece.
+python3 -c 'import sys; sys.stdout.buffer.write(b"\x2b\xc1\x02\x00" + b"\x15" * 65530 + b"\x35\x05HELLO\x15")' >"$dir/cut.scs"
+[ "$("$printfile" --scs "$dir/cut.scs" | tail -c 7)" = $'HELLO\r' ] || fail "TRN across the read boundary lost"
+
+# Errors: usage 2, unknown code page 2, unreadable file 1.
+status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
+[ "$(status "$printfile" "$dir/tr.scs")" = 2 ] || fail "a missing --scs was not a usage error"
+[ "$(status "$printfile" --scs)" = 2 ] || fail "a missing FILE was not a usage error"
+[ "$(status "$printfile" --scs --codepage CP9999 "$dir/tr.scs")" = 2 ] || fail "an unknown code page was taken"
+[ "$(status "$printfile" --scs "$dir/absent.scs")" = 1 ] || fail "a missing file did not fail"
+echo "printfile: all checks passed"
