@@ -319,14 +319,18 @@ void TOrvTrace::DoSendAid(TOrvComApi& sender) {
 
 void TOrvTrace::WriteFields(TOrvComApi& sender, std::uint8_t recordType, bool edit) {
     if (!Active()) return;  // the list is not saved for nothing
-    std::stringstream buffer;
-    {
-        // Field objects are read under the screen lock only.
-        TOrvComApi::ScreenLockGuard guard(sender);
-        const auto fields = edit ? sender.GetEditFields() : sender.GetHostFields();
-        fields->SaveToStream(buffer, HidePasswordFields());
+    try {
+        std::stringstream buffer;
+        {
+            // Field objects are read under the screen lock only.
+            TOrvComApi::ScreenLockGuard guard(sender);
+            const auto fields = edit ? sender.GetEditFields() : sender.GetHostFields();
+            fields->SaveToStream(buffer, HidePasswordFields());
+        }
+        WriteStream(recordType, buffer);
+    } catch (...) {
+        // The record is lost; the session's dispatch goes on.
     }
-    WriteStream(recordType, buffer);
 }
 
 // ---- The viewer ----
