@@ -66,6 +66,11 @@ void TOrvTrace::SetViewerHook(ViewerHook hook) {
     Process().viewer = std::move(hook);
 }
 
+std::size_t TOrvTrace::ServedClients() {
+    std::scoped_lock lock(Process().lock);
+    return Process().server ? Process().server->ClientCount() : 0;
+}
+
 TOrvTrace::TOrvTrace(Component* owner) : Component(owner), m_purge(std::make_shared<std::atomic<bool>>(true)) {
     std::scoped_lock lock(Process().lock);
     ++Process().count;

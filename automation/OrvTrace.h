@@ -56,6 +56,8 @@ public:
     };
     // Process-wide; an empty hook removes it.
     static void SetViewerHook(ViewerHook hook);
+    // The clients the process's trace server serves now; 0 without a server.
+    static std::size_t ServedClients();
 
     explicit TOrvTrace(Component* owner = nullptr);
     ~TOrvTrace() override;

@@ -181,6 +181,12 @@ std::shared_ptr<TTraceInfo> TTraceServer::FindTrace(std::string_view name) {
     return nullptr;
 }
 
+std::size_t TTraceServer::ClientCount() {
+    ReapFinished();
+    std::scoped_lock lock(m_clientsLock);
+    return m_clients.size();
+}
+
 std::size_t TTraceServer::TraceCount() {
     std::scoped_lock lock(m_listLock);
     return m_traces.size();

@@ -78,6 +78,8 @@ public:
     // The first listed trace whose name equals name ignoring ASCII case; null when none.
     std::shared_ptr<TTraceInfo> FindTrace(std::string_view name);
     std::size_t TraceCount();
+    // Clients connected now.
+    std::size_t ClientCount();
 
 private:
     void AcceptLoop();

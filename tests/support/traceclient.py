@@ -2,14 +2,15 @@
 """A client of the trace server, for tests and for following a trace by hand.
 
     traceclient.py --port P [--host H] [--name NAME]... [--crlf] [--first] [--records N]
-                   [--show] [--timeout S]
+                   [--show] [--timeout S] [--retry S]
 
 Every message from the server is printed as one line: "LIST <hex>" for a trace list,
 "RECORD <hex>" for a record (with --show: "RECORD time thread type text" instead), and
 "CLOSED" when the server ends the connection. After each list the next --name is sent (with
 CR LF after it when --crlf); with --first the first listed trace is asked for, asking again
 until one is listed. Without a name left to send the client ends after the list. Each record
-is acknowledged with "OK"; after --records N records the client ends by itself.
+is acknowledged with "OK"; after --records N records the client ends by itself. With --retry
+a refused connection is tried again for up to S seconds (a server not started yet).
 Standard library only.
 """
 
@@ -108,9 +109,18 @@ def main():
     parser.add_argument("--records", type=int, default=0)
     parser.add_argument("--show", action="store_true")
     parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--retry", type=float, default=0.0)
     args = parser.parse_args()
 
-    sock = socket.create_connection((args.host, args.port), timeout=args.timeout)
+    give_up = time.monotonic() + args.retry
+    while True:
+        try:
+            sock = socket.create_connection((args.host, args.port), timeout=args.timeout)
+            break
+        except ConnectionRefusedError:
+            if time.monotonic() >= give_up:
+                raise
+            time.sleep(0.05)
     names = list(args.name)
     records = 0
     while True:
