@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -231,7 +230,12 @@ void TOrvTrace::WriteText(std::uint8_t recordType, std::string_view text) {
 bool TOrvTrace::WriteStream(std::uint8_t recordType, std::istream& stream) {
     try {
         if (stream.tellg() != 0) return false;
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        stream.seekg(0, std::ios::end);
+        const auto size = static_cast<std::size_t>(stream.tellg());
+        stream.seekg(0);
+        std::vector<std::uint8_t> bytes(size);
+        stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        if (static_cast<std::size_t>(stream.gcount()) != size) return false;
         return Write(recordType, {}, bytes, true, kTraceKind);
     } catch (...) {
         return false;

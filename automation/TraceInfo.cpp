@@ -3,6 +3,7 @@
 #include "engine/log/OrvIntfLogg.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,14 +17,27 @@ namespace {
 
 constexpr int kMaxNumber = 9999;  // numbers tried for a free name before giving up
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+// The length and the record in one call, so that a record costs one system call.
+bool WriteUnit(int fd, const std::uint8_t (&length)[4], std::span<const std::uint8_t> record, std::uint64_t offset) {
+    iovec parts[2] = {{const_cast<std::uint8_t*>(length), 4},
+                      {const_cast<std::uint8_t*>(record.data()), record.size()}};
+    std::size_t left = 4 + record.size();
+    int first = 0;
+    while (left > 0) {
+        const ssize_t n = ::pwritev(fd, parts + first, 2 - first, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
+        auto done = static_cast<std::size_t>(n);
+        left -= done;
+        offset += done;
+        while (first < 2 && done >= parts[first].iov_len) {
+            done -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
     }
     return true;
 }
@@ -110,11 +124,9 @@ bool TTraceInfo::AppendRecord(std::span<const std::uint8_t> record) {
     {
         std::scoped_lock lock(m_lock);
         if (!OpenLocked()) return false;
-        std::vector<std::uint8_t> unit(4 + record.size());
-        const auto length = static_cast<std::uint32_t>(record.size());
-        for (int i = 0; i < 4; ++i) unit[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-        std::memcpy(unit.data() + 4, record.data(), record.size());
-        if (!WriteAll(m_fd, unit.data(), unit.size(), m_size)) {
+        std::uint8_t length[4];
+        for (int i = 0; i < 4; ++i) length[i] = static_cast<std::uint8_t>(record.size() >> (8 * i));
+        if (!WriteUnit(m_fd, length, record, m_size)) {
             Fail(std::string("cannot write ") + m_folder + m_stamp + ": " + std::strerror(errno));
             // A cut record would make every later one unreadable.
             if (::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
@@ -122,7 +134,7 @@ bool TTraceInfo::AppendRecord(std::span<const std::uint8_t> record) {
             }
             return false;
         }
-        m_size += unit.size();
+        m_size += 4 + record.size();
         ++m_records;
     }
     m_changed.notify_all();

@@ -90,12 +90,28 @@ protected:
         ASSERT_TRUE(session->Sync().SendKeys("joe{TAB}demo{ENTER}"));
         ASSERT_TRUE(session->Wait(kWaitMs));
         ASSERT_TRUE(session->WaitFor("Main Menu", kWaitMs, false, 0)) << Screen();
+        // The reader may still be writing the menu's records; the disconnect's come after.
+        ASSERT_TRUE(AwaitScreenRecord("Main Menu"));
         session->Disconnect();
         // Not a wait of the session's wait object: its call records would start a new file.
         for (int i = 0; i < kWaitMs / 10 && session->IsConnected(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(session->IsConnected());
+    }
+
+    // Until a screen record of the current file holds text.
+    bool AwaitScreenRecord(const std::string& text) {
+        for (int i = 0; i < kWaitMs / 10; ++i) {
+            const auto file = FileBytes(trace->CurrentFileName());
+            for (const auto bytes : SplitTraceFile(file)) {
+                const TraceRecord record = ReadTraceRecord(bytes);
+                const std::string value(record.bytes.begin(), record.bytes.end());
+                if (record.head.recordType == trScreen && value.find(text) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     std::string Screen() {

@@ -235,6 +235,7 @@ TEST_F(TraceServerTest, TheClientBeyondTheLimitIsClosed) {
         clients.push_back(std::make_unique<LoopbackClient>(port));
         ASSERT_EQ("02 00 00 00 01 00", Hex(clients.back()->Read(6))) << i;
     }
+    EXPECT_EQ(static_cast<std::size_t>(TTraceServer::kMaxTraceClients), TOrvTrace::ServedClients());
     LoopbackClient extra(port);
     ASSERT_TRUE(extra.Connected());
     EXPECT_TRUE(extra.ReadsEnd());
