@@ -91,9 +91,19 @@ TOrvTrace::~TOrvTrace() {
 
 // ---- Settings ----
 
+std::string TOrvTrace::Directory() const {
+    std::scoped_lock lock(m_lock);
+    return m_directory;
+}
+
+void TOrvTrace::SetDirectory(std::string folder) {
+    std::scoped_lock lock(m_lock);
+    m_directory = std::move(folder);
+}
+
 std::int32_t TOrvTrace::Port() const {
     std::scoped_lock lock(Process().lock);
-    return Process().server ? Process().server->Port() : m_port;
+    return Process().server ? Process().server->Port() : m_port.load();
 }
 
 bool TOrvTrace::Active() const {

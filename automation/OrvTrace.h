@@ -68,8 +68,8 @@ public:
     TOrvComApi* OrvCom() const { return m_orvCom.Get(); }
 
     // Empty: the system's temporary folder.
-    const std::string& Directory() const { return m_directory; }
-    void SetDirectory(std::string folder) { m_directory = std::move(folder); }
+    std::string Directory() const;
+    void SetDirectory(std::string folder);
     // The server's port while a server exists.
     std::int32_t Port() const;
     // Unchanged: nothing. Else stored; a running server stops and then takes the new port
@@ -135,14 +135,14 @@ private:
     void CloseCurrent();
 
     ComponentLink<TOrvComApi> m_orvCom;
-    std::string m_directory;
-    std::int32_t m_port = 0;
+    std::atomic<std::int32_t> m_port{0};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_hidePasswordFields{true};
     std::shared_ptr<std::atomic<bool>> m_purge;  // shared with the files, which outlive the component
     bool m_loading = false;
 
-    mutable std::mutex m_lock;  // the current file, the pending page text and the first-record flag
+    mutable std::mutex m_lock;  // the folder, the current file, the pending page text, the first-record flag
+    std::string m_directory;
     std::shared_ptr<TTraceInfo> m_current;
     std::string m_pageText;
     bool m_firstRecordDue = false;  // the current file has had no record yet
