@@ -198,6 +198,22 @@ TEST_F(TraceServerTest, DeactivationClosesTheClientsForEveryComponent) {
     EXPECT_FALSE(trace->Active());
 }
 
+TEST_F(TraceServerTest, APortChangeStopsTheServerUntilActivatedAndZeroFreesIt) {
+    const std::uint16_t moved = peers::FreePort();
+    trace->SetPort(moved);
+    EXPECT_FALSE(trace->Active());
+    EXPECT_EQ(moved, trace->Port());
+    trace->SetActive(true);
+    LoopbackClient client(moved);
+    EXPECT_EQ("02 00 00 00 01 00", Hex(client.Read(6)));
+    trace->SetPort(0);
+    EXPECT_TRUE(client.ReadsEnd());
+    EXPECT_EQ(0, trace->Port());
+    EXPECT_TRUE(trace->Active());  // the component's own value again, with no server
+    trace->SetActive(true);  // files and the event manager
+    EXPECT_NE("", trace->CurrentFileName());
+}
+
 TEST_F(TraceServerTest, ASecondComponentsFilesAreListedAndNotMirrored) {
     test::TraceMessages messages;
     other = MakeTrace();
