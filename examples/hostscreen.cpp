@@ -2,7 +2,7 @@
 // and prints the screen that follows.
 //
 //   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--timeout MS]
-//              (TARGET | --profile FILE NAME)
+//              [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
@@ -11,6 +11,11 @@
 // one line a row in UTF-8, with --fields one line a field: "row col length attributes data"
 // (see AttrByte). Exit status 1 with the session's error text when the connection fails or a
 // screen does not come in time, 2 for a usage error.
+//
+// --trace DIR records the session into a trace file in DIR (hidden fields as asterisks);
+// --trace-port N serves the trace files on port N while the program runs (in DIR, or the
+// temporary folder): it waits up to the time-out for a first client before it connects, and
+// after the session ends for its clients to take the last records.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "automation/OrvTrace.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -47,12 +53,14 @@ struct Options {
     std::string target;
     std::string profileFile;
     std::string profileName;
+    std::string traceDir;
+    int tracePort = 0;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] "
-                 "[--timeout MS] (TARGET | --profile FILE NAME)\n");
+                 "[--timeout MS] [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -66,8 +74,17 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         } else if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
-        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout") && hasValue) {
+        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
+                    arg == "--trace-port") &&
+                   hasValue) {
             const std::string value = argv[++i];
+            if (arg == "--trace") options.traceDir = value;
+            if (arg == "--trace-port") {
+                char* end = nullptr;
+                const long port = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || port < 1 || port > 65535) return std::nullopt;
+                options.tracePort = static_cast<int>(port);
+            }
             if (arg == "--type") options.type = value;
             if (arg == "--model") options.model = value;
             if (arg == "--keys") options.keys.push_back(value);
@@ -243,6 +260,31 @@ std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
     return store;
 }
 
+// Connects, prints the first screen, types each key string and prints what follows.
+int Run(TOrvTelnet& session, const Options& options) {
+    if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
+    if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
+    PrintScreen(session, options.fields);
+    for (const std::string& keys : options.keys) {
+        const std::int32_t before = session.ScreenCounter();
+        session.SendKeys(keys);
+        if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
+        std::printf("\n");
+        PrintScreen(session, options.fields);
+    }
+    session.Disconnect();
+    return 0;
+}
+
+// Until a client is served (first) or none is (so that the clients, which go with the
+// program's trace server, take the last records); bounded by the time-out.
+void AwaitTraceClients(int timeoutMs, bool first) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while ((TOrvTrace::ServedClients() > 0) != first && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,20 +306,21 @@ int main(int argc, char** argv) {
             if (!ApplyTarget(*session, options->target)) return Usage();
         }
         if (!options->model.empty()) session->SetTerminalTypeName(options->model);
-        if (!session->ConnectAndWait(options->timeoutMs)) return Fail(*session, "the connection failed");
-        if (!AwaitScreen(*session, 0, true, options->timeoutMs)) return Fail(*session, "no screen came in time");
-        PrintScreen(*session, options->fields);
-        for (const std::string& keys : options->keys) {
-            const std::int32_t before = session->ScreenCounter();
-            session->SendKeys(keys);
-            if (!AwaitScreen(*session, before, false, options->timeoutMs)) return Fail(*session, "no screen came in time");
-            std::printf("\n");
-            PrintScreen(*session, options->fields);
+        std::unique_ptr<TOrvTrace> trace;
+        if (!options->traceDir.empty() || options->tracePort != 0) {
+            trace = std::make_unique<TOrvTrace>();
+            trace->SetDirectory(options->traceDir);
+            trace->SetPort(options->tracePort);
+            trace->SetOrvCom(session.get());
+            trace->SetActive(true);
         }
-        session->Disconnect();
+        if (trace && options->tracePort != 0) AwaitTraceClients(options->timeoutMs, true);
+        const int result = Run(*session, *options);
+        if (trace && options->tracePort != 0) AwaitTraceClients(options->timeoutMs, false);
+        return result;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hostscreen: %s\n", e.what());
         return 1;
     }
-    return 0;
 }
+

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <stdexcept>
 
 namespace orv {
 namespace {
@@ -127,6 +128,16 @@ Variant MakeInteger(VariantKind kind, std::int64_t v) {
 Variant Variant::Null() {
     Variant v;
     v.m_kind = VariantKind::Null;
+    return v;
+}
+
+Variant Variant::Real(double value, VariantKind kind) {
+    if (kind != VariantKind::Single && kind != VariantKind::Double && kind != VariantKind::Currency) {
+        throw std::invalid_argument("Variant::Real needs a real kind");
+    }
+    Variant v;
+    v.m_kind = kind;
+    v.m_value = value;
     return v;
 }
 

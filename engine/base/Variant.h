@@ -20,6 +20,9 @@ enum class VariantKind : std::uint8_t {
     Int32,
     UInt32,
     Bool,
+    Single,    // reals and currency: carried by the trace's value records, not read from text
+    Double,
+    Currency,
 };
 
 class Variant final {
@@ -36,6 +39,8 @@ public:
     Variant(std::uint32_t v) : m_kind(VariantKind::UInt32), m_value(std::int64_t{v}) {}
 
     static Variant Null();
+    // A real of the kind given: Single, Double or Currency (std::invalid_argument otherwise).
+    static Variant Real(double value, VariantKind kind = VariantKind::Double);
 
     VariantKind Kind() const { return m_kind; }
     bool IsEmpty() const { return m_kind == VariantKind::Empty; }
@@ -47,6 +52,7 @@ public:
     const std::string& Text() const { return std::get<std::string>(m_value); }
     std::int64_t Int() const { return std::get<std::int64_t>(m_value); }
     bool Bool() const { return std::get<bool>(m_value); }
+    double RealValue() const { return std::get<double>(m_value); }
 
     // The text converted to the kind: text as it stands; an integer as optional sign and
     // decimal digits, "$" and hexadecimal digits, or "True"/"False" (1/0) in any letter
@@ -59,7 +65,7 @@ public:
 
 private:
     VariantKind m_kind = VariantKind::Empty;
-    std::variant<std::monostate, std::string, std::int64_t, bool> m_value;
+    std::variant<std::monostate, std::string, std::int64_t, bool, double> m_value;
 };
 
 // Compares ASCII letters without regard to case; other bytes must match exactly.
