@@ -85,6 +85,7 @@ void TThSocketRead::ReportConnectFailure(const TransportError& error) {
 }
 
 int TThSocketRead::ReadLoop() {
+    m_readBuf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
     auto lastTraffic = SteadyClock::now();
     m_windowStart = Clock::Now();
     m_windowCount = 0;
@@ -117,7 +118,7 @@ int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
     if (transport.Pending() == 0) wait = transport.Wait(true, WaitMs(lastTraffic));
     if (wait == TransportWait::Failed) return kNotConnected;
     ReadResult read{IoStatus::WouldBlock, 0};
-    if (wait == TransportWait::Ready) read = transport.Read(m_readBuf);
+    if (wait == TransportWait::Ready) read = transport.Read({m_readBuf.get(), static_cast<std::size_t>(kReadSize)});
     if (Terminated()) return kNone;
 
     if (read.status == IoStatus::WouldBlock) {
@@ -139,7 +140,7 @@ int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
         return kReadFailed;
     }
     lastTraffic = SteadyClock::now();
-    const std::span<const std::uint8_t> block(m_readBuf.data(), read.count);
+    const std::span<const std::uint8_t> block(m_readBuf.get(), read.count);
     try {
         if (m_host.FeedBlock(block, m_terminated)) m_host.NotifyEvent(ceScreenChanged);
         AfterBlock();
