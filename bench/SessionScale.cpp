@@ -1,8 +1,10 @@
 // orv_session_scale: what one idle 3270 session costs when a process holds many.
 //
 // Makes N sessions, connects them all to a loopback host and reports the resident memory
-// and the threads each idle session adds, the time the caller's thread spends making one,
-// and the time until every session shows the host's screen.
+// and the threads each idle session adds, the time the caller's thread spends making one
+// (wall time, which on a shared core includes what the readers and the host take meanwhile;
+// and apart, that thread's own CPU time and page faults), and the time until every session
+// shows the host's screen.
 //
 // The host runs in a child forked before any thread exists: both ends of 10,000
 // connections would not fit one process's descriptor limit. It accepts every client, offers
@@ -197,6 +199,23 @@ void RaiseDescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// CPU time and minor page faults of the calling thread, apart from the time other threads
+// (readers, the host) take from it on a shared core.
+struct ThreadUse {
+    double cpuMs = 0;
+    long faults = 0;
+
+    static ThreadUse Now() {
+        rusage use{};
+        ::getrusage(RUSAGE_THREAD, &use);
+        const auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
+        };
+        return {ms(use.ru_utime) + ms(use.ru_stime), use.ru_minflt};
+    }
+    ThreadUse operator-(const ThreadUse& earlier) const { return {cpuMs - earlier.cpuMs, faults - earlier.faults}; }
+};
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
@@ -231,6 +250,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<orv::TOrv3270E>> sessions;
     sessions.reserve(static_cast<std::size_t>(options.sessions));
     Clock::duration making{};
+    const ThreadUse callerBefore = ThreadUse::Now();
     const auto start = Clock::now();
     for (int i = 0; i < options.sessions; ++i) {
         const auto before = Clock::now();
@@ -247,6 +267,7 @@ int main(int argc, char** argv) {
         making += Clock::now() - before;
         sessions.push_back(std::move(session));
     }
+    const ThreadUse caller = ThreadUse::Now() - callerBefore;
     const auto deadline = start + std::chrono::seconds(options.limitSeconds);
     while (shown.load() < options.sessions && Clock::now() < deadline) {
         orv::Dispatcher::ProcessPending();
@@ -275,6 +296,8 @@ int main(int argc, char** argv) {
     std::printf("RSS per idle session         %.1f KB\n", static_cast<double>(rssAfter - rssBefore) / n);
     std::printf("threads per session          %.2f\n", static_cast<double>(threadsAfter - threadsBefore) / n);
     std::printf("making a session (caller)    %.3f ms\n", Ms(making) / n);
+    std::printf("  the caller's CPU in it     %.3f ms\n", caller.cpuMs / n);
+    std::printf("  its page faults            %.1f\n", static_cast<double>(caller.faults) / n);
     std::printf("until all show the screen    %.0f ms\n", Ms(allShown - start));
     std::printf("closing all                  %.0f ms\n", Ms(closed - closing));
     if (shownCount < options.sessions) {

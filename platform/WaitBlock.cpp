@@ -1,6 +1,7 @@
 #include "platform/WaitBlock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orv {
 
@@ -10,8 +11,13 @@ void WaitBlock::Arm() {
 }
 
 void WaitBlock::Wake() {
-    std::scoped_lock lock(m_mutex);
-    m_isWoken = true;
+    {
+        std::scoped_lock lock(m_mutex);
+        // Woken already since the last Arm: that wake's notify reaches the sleeper.
+        if (std::exchange(m_isWoken, true)) return;
+    }
+    // Outside the block's lock, so that the woken thread does not stop on it at once. The
+    // block cannot go meanwhile: every caller holds the lock that guards its removal.
     m_woken.notify_one();
 }
 

@@ -18,6 +18,7 @@ public:
     // Clears the flag before the waiter looks at what it waits for, so that a change made
     // after the look still wakes it.
     void Arm();
+    // Call with the lock of the list that holds the block (WaiterList).
     void Wake();
     // Returns when woken since the last Arm() or when the deadline passed.
     void SleepUntil(const WaitDeadline& deadline);

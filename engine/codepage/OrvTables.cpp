@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/ModuleInfo.h"
@@ -146,6 +147,17 @@ TranslationTable Inverse(const TranslationTable& inbound) {
     return out;
 }
 
+// The outbound table of each built-in page, made once per process: every session loads its
+// page several times while it is made and connected, and the pages never change.
+const TranslationTable& DisplayToHost(const CodePageResource& page) {
+    static const std::vector<TranslationTable> tables = [] {
+        std::vector<TranslationTable> made;
+        for (const CodePageResource& each : BuiltInCodePages()) made.push_back(Inverse(each.HostToDisplay));
+        return made;
+    }();
+    return tables[static_cast<std::size_t>(&page - BuiltInCodePages().data())];
+}
+
 struct ProcessTables {
     std::mutex mutex;
     TranslationTable hostToDisplay{};
@@ -232,7 +244,7 @@ bool LoadCodePage(std::string_view name, TranslationTable& outbound, Translation
     if (!page) return false;
     inbound = page->HostToDisplay;
     SetProcessHostToDisplay(page->HostToDisplay);
-    outbound = Inverse(page->HostToDisplay);
+    outbound = DisplayToHost(*page);
     return true;
 }
 

@@ -89,8 +89,7 @@ TelnetMachine::TelnetMachine(ITelnetMachineHost& host) : m_host(host) {}
 void TelnetMachine::Reset() {
     m_state = State::Data;
     m_pendingVerb = 0;
-    m_sbBuf.fill(0);
-    m_sbLen = 0;
+    ClearSubBuffer();
     m_sbOverflow = false;
     m_lastAnswer.reset();
     m_binaryMode = false;
@@ -201,8 +200,8 @@ void TelnetMachine::EventSubIac(std::uint8_t byte) {
 }
 
 void TelnetMachine::StoreSubByte(std::uint8_t byte) {
-    if (m_sbLen < m_sbBuf.size()) {
-        m_sbBuf[m_sbLen++] = byte;
+    if (m_sbBuf.size() < kMaxSubnegotiation) {
+        m_sbBuf.push_back(byte);
         return;
     }
     if (m_sbOverflow) return;
@@ -212,15 +211,22 @@ void TelnetMachine::StoreSubByte(std::uint8_t byte) {
 }
 
 void TelnetMachine::EndSubnegotiation() {
-    const std::size_t length = m_sbLen;
     m_state = State::Data;
-    m_sbLen = 0;
     m_sbOverflow = false;
     // The bytes stay in place during the call; nothing writes the buffer until the next
-    // subnegotiation, which cannot begin before this call returns.
-    m_host.SubNegotiate({m_sbBuf.data(), length});
+    // subnegotiation, which cannot begin before this call returns. A handler that raises
+    // still leaves the next one an empty buffer.
+    struct Clearing {
+        TelnetMachine& machine;
+        ~Clearing() { machine.ClearSubBuffer(); }
+    } clearing{*this};
+    m_host.SubNegotiate(m_sbBuf);
     m_host.NotifyEvent(ceNegociateSubOption);
-    std::fill_n(m_sbBuf.begin(), length, std::uint8_t{0});
+}
+
+void TelnetMachine::ClearSubBuffer() {
+    std::fill(m_sbBuf.begin(), m_sbBuf.end(), std::uint8_t{0});
+    m_sbBuf.clear();
 }
 
 void TelnetMachine::BaseNegotiate(std::uint8_t verb, std::uint8_t option) {

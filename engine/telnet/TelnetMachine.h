@@ -71,8 +71,8 @@ public:
     std::uint8_t PendingVerb() const { return m_pendingVerb; }  // 0 = none
     bool IacSeen() const { return m_state == State::Iac || m_state == State::SubIac; }
     bool InSubneg() const { return m_state == State::Sub || m_state == State::SubIac; }
-    std::size_t SbLen() const { return m_sbLen; }
-    std::span<const std::uint8_t> SbBuf() const { return {m_sbBuf.data(), m_sbLen}; }
+    std::size_t SbLen() const { return m_sbBuf.size(); }
+    std::span<const std::uint8_t> SbBuf() const { return m_sbBuf; }
 
     // Option state.
     std::optional<std::array<std::uint8_t, 2>> LastAnswer() const { return m_lastAnswer; }
@@ -104,6 +104,7 @@ private:
     void EventSub(std::uint8_t byte);
     void EventSubIac(std::uint8_t byte);
     void StoreSubByte(std::uint8_t byte);
+    void ClearSubBuffer();
     void EndSubnegotiation();
 
     std::uint8_t AnswerFor(std::uint8_t verb, std::uint8_t option) const;
@@ -118,8 +119,9 @@ private:
 
     State m_state = State::Data;
     std::uint8_t m_pendingVerb = 0;
-    std::array<std::uint8_t, kMaxSubnegotiation> m_sbBuf{};
-    std::size_t m_sbLen = 0;
+    // Grown as a subnegotiation arrives, up to kMaxSubnegotiation: most sessions see a few
+    // short ones, and a session that was only made sees none.
+    std::vector<std::uint8_t> m_sbBuf;
     bool m_sbOverflow = false;  // this subnegotiation already lost bytes (logged once)
 
     std::optional<std::array<std::uint8_t, 2>> m_lastAnswer;

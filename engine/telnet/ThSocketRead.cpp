@@ -85,6 +85,7 @@ void TThSocketRead::ReportConnectFailure(const TransportError& error) {
 }
 
 int TThSocketRead::ReadLoop() {
+    m_readBuf = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
     auto lastTraffic = SteadyClock::now();
     m_windowStart = Clock::Now();
     m_windowCount = 0;
@@ -113,11 +114,12 @@ int TThSocketRead::WaitMs(SteadyTime lastTraffic) const {
 int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
     OrvTransport& transport = *m_transport;
     const auto started = SteadyClock::now();
+    // A wait sees data a lower layer holds too, so no separate look at what is pending.
     TransportWait wait = TransportWait::Ready;
-    if (transport.Pending() == 0) wait = transport.Wait(true, WaitMs(lastTraffic));
+    if (!std::exchange(m_readable, false)) wait = transport.Wait(true, WaitMs(lastTraffic));
     if (wait == TransportWait::Failed) return kNotConnected;
     ReadResult read{IoStatus::WouldBlock, 0};
-    if (wait == TransportWait::Ready) read = transport.Read(m_readBuf);
+    if (wait == TransportWait::Ready) read = transport.Read({m_readBuf.get(), static_cast<std::size_t>(kReadSize)});
     if (Terminated()) return kNone;
 
     if (read.status == IoStatus::WouldBlock) {
@@ -139,7 +141,7 @@ int TThSocketRead::ReadTurn(SteadyTime& lastTraffic) {
         return kReadFailed;
     }
     lastTraffic = SteadyClock::now();
-    const std::span<const std::uint8_t> block(m_readBuf.data(), read.count);
+    const std::span<const std::uint8_t> block(m_readBuf.get(), read.count);
     try {
         if (m_host.FeedBlock(block, m_terminated)) m_host.NotifyEvent(ceScreenChanged);
         AfterBlock();
@@ -169,9 +171,11 @@ int TThSocketRead::EndLoop(std::span<const std::uint8_t> lastBlock) {
 void TThSocketRead::AfterBlock() {
     if (Terminated()) return;
     if (m_host.RecordPending()) return;
-    // The lock indicator waits for the end of a burst of records.
-    if (m_transport->Pending() != 0) return;
-    if (m_transport->Wait(true, m_host.StatusDelayMs()) != TransportWait::TimedOut) return;
+    // The lock indicator waits for the end of a burst of records. A wait that ends with the
+    // next bytes there spares the next turn its own.
+    const TransportWait wait = m_transport->Wait(true, m_host.StatusDelayMs());
+    m_readable = wait == TransportWait::Ready;
+    if (wait != TransportWait::TimedOut) return;
     m_host.RefreshStatus();
 }
 

@@ -116,7 +116,10 @@ private:
     Event m_ended{ResetMode::Manual};
     std::unique_ptr<Thread> m_thread;
 
-    std::vector<std::uint8_t> m_readBuf = std::vector<std::uint8_t>(kReadSize);
+    // Made by the reader thread when the connection is up, and never zero-filled: a read
+    // writes what it returns, so the pages of a quiet connection stay untouched.
+    std::unique_ptr<std::uint8_t[]> m_readBuf;
+    bool m_readable = false;  // the last wait after a block ended with the connection readable
     int m_keepAliveMs = 0;
     int m_quickWakes = 0;
     SystemTimePoint m_windowStart{};

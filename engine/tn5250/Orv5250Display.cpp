@@ -20,6 +20,7 @@ TOrv5250display::TOrv5250display(int rows, int cols) : TOrvdisplay(rows, cols) {
         throw std::invalid_argument("5250 screen size " + std::to_string(rows) + "x" + std::to_string(cols) +
                                     " is beyond 27x132");
     }
+    m_fieldIndex.resize(PlaneLength());
 }
 
 TOrv5250display::~TOrv5250display() = default;
@@ -37,6 +38,8 @@ void TOrv5250display::Clear() {
 }
 
 void TOrv5250display::BeforeResize() { RemoveFields(); }
+
+void TOrv5250display::AfterGrow() { m_fieldIndex.resize(PlaneLength()); }
 
 bool TOrv5250display::FieldFits(const TOrv5250FormatEntry& entry) const {
     const int attrCell = AttributeCell(entry);
@@ -83,6 +86,7 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
     }
     std::fill_n(Flags().begin() + attrCell + 1, entry.Length, kChangedFlag);
     MarkCells(attrCell + 1, entry.Length, k);
+    if (m_entries.size() <= static_cast<std::size_t>(index)) m_entries.resize(static_cast<std::size_t>(index) + 1);
     TOrv5250FormatEntry& slot = m_entries[static_cast<std::size_t>(index)];
     std::string data = std::move(slot.Data);  // keeps its buffer
     data.assign(entry.Data, 0, entry.Length);
@@ -119,7 +123,7 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
         m_used.fill(false);
         m_firstMaybeFree = 1;
         m_fieldCount = 0;
-        m_fieldIndex.fill(0);
+        std::fill(m_fieldIndex.begin(), m_fieldIndex.end(), std::uint16_t{0});
         return;
     }
     const int first = top * Cols() + left;

@@ -16,8 +16,10 @@
 // Threads: see TOrvdisplay.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/stream/OrvDisplay.h"
 
@@ -120,19 +122,21 @@ public:
 protected:
     // The format table names cells of the old size; it goes with it.
     void BeforeResize() override;
+    void AfterGrow() override;
 
 private:
     int LowestFreeIndex() const;
     void MarkCells(int from, int count, std::uint16_t index);
 
     // The table: slots keep their data buffers when emptied, so the next screen's fields
-    // reuse them. Slot 0 is never used.
-    std::array<TOrv5250FormatEntry, kMaxFields + 1> m_entries;
+    // reuse them. Slot 0 is never used. Slots are added up to the highest index a host
+    // used, in a deque so that an entry handed out stays where it is when later slots come.
+    std::deque<TOrv5250FormatEntry> m_entries;
     std::array<bool, kMaxFields + 1> m_used{};
     int m_firstMaybeFree = 1;  // every slot below it is used, so the search for a free one starts there
     int m_fieldCount = 0;
-    // Holds 0 .. 256, so a byte per cell would not do.
-    std::array<std::uint16_t, kMaxCells5250> m_fieldIndex{};
+    // Holds 0 .. 256, so a byte per cell would not do; sized as the planes are.
+    std::vector<std::uint16_t> m_fieldIndex;
 };
 
 }  // namespace orv

@@ -334,6 +334,9 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     m_rows = display.Rows();
     m_cols = display.Cols();
     const auto cells = static_cast<std::ptrdiff_t>(Cells());
+    if (m_chars.size() < Cells()) {
+        for (auto* plane : {&m_chars, &m_flags, &m_attrs}) plane->resize(Cells());
+    }
     std::copy_n(display.Chars().begin(), cells, m_chars.begin());
     std::copy_n(display.Flags().begin(), cells, m_flags.begin());
     std::copy_n(display.AttrCells().begin(), cells, m_attrs.begin());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
@@ -64,9 +65,10 @@ private:
 
     int m_rows = 0;
     int m_cols = 0;
-    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_chars{};
-    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_flags{};
-    std::array<std::uint8_t, TOrv5250display::kMaxCells5250> m_attrs{};
+    // Sized by the rebuild to the largest screen copied so far.
+    std::vector<std::uint8_t> m_chars;
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::uint8_t> m_attrs;
     // The fields of earlier rebuilds, made new again once no list holds them.
     FieldPool<TOrv5250Field> m_pool;
 };

@@ -151,6 +151,28 @@ TEST_F(DisplayTest, ResizeDropsTheFormatTable) {
     EXPECT_EQ(0, d.FieldIndexAt(81));
 }
 
+TEST_F(DisplayTest, GrownBufferMarksFieldsOnTheCellsItGained) {
+    ASSERT_TRUE(d.SetSize(27, 132));
+    const int k = d.AddField(Entry(27, 100, 30));
+    ASSERT_NE(0, k);
+    const int attrCell = 26 * 132 + 98;
+    EXPECT_EQ(k, d.FieldIndexAt(attrCell));
+    EXPECT_EQ(k, d.FieldIndexAt(attrCell + 30));
+    EXPECT_EQ(0, d.FieldIndexAt(attrCell + 31));
+    d.Clear();
+    EXPECT_EQ(0, d.FieldIndexAt(attrCell + 1));
+}
+
+TEST_F(DisplayTest, EntriesStayInPlaceWhenHigherSlotsAreTaken) {
+    ASSERT_EQ(1, d.AddField(Entry(1, 2, 4)));
+    const TOrv5250FormatEntry* first = d.Field(1);
+    ASSERT_EQ(256, d.AddField(Entry(20, 2, 2), 256));
+    EXPECT_EQ(first, d.Field(1));
+    EXPECT_EQ(4, first->Length);
+    EXPECT_EQ(2, d.FieldCount());
+    EXPECT_EQ(nullptr, d.Field(2));
+}
+
 TEST_F(DisplayTest, SizesBeyond27By132AreRefused) {
     EXPECT_THROW(TOrv5250display(28, 80), std::invalid_argument);
     EXPECT_THROW(TOrv5250display(24, 133), std::invalid_argument);
