@@ -117,11 +117,34 @@ void CheckIndex(int index, std::size_t count) {
     }
 }
 
+void SetUpHeaderField(THostBasicField& header) {
+    header.StoreAttr({A::attProtected, A::attAlphanumeric, A::attHigh, A::attDisplay, A::attNonModified});
+}
+
 }  // namespace
 
 THostFields::THostFields(bool labelSearch, std::shared_ptr<THostFields> source)
-    : m_header(CreateField<THostBasicField>(80, 24)), m_labelSearch(labelSearch), m_source(std::move(source)) {
-    m_header->StoreAttr({A::attProtected, A::attAlphanumeric, A::attHigh, A::attDisplay, A::attNonModified});
+    : m_header(CreateField<THostBasicField>(kHeaderCols, kHeaderRows)),
+      m_labelSearch(labelSearch),
+      m_source(std::move(source)) {
+    SetUpHeaderField(*m_header);
+}
+
+void THostFields::Renew() {
+    auto guard = Guard();
+    m_fields.clear();
+    m_header->Renew(kHeaderCols, kHeaderRows);
+    SetUpHeaderField(*m_header);
+    m_head = Header{};
+    m_fieldsSet = false;
+    m_locked = false;
+}
+
+std::vector<FieldPtr> THostFields::SpareStorage() {
+    std::vector<FieldPtr> storage;
+    auto guard = Guard();
+    if (m_fields.empty()) storage.swap(m_fields);
+    return storage;
 }
 
 void THostFields::Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self) {
@@ -204,7 +227,7 @@ void THostFields::InsertRange(int index, std::vector<FieldPtr> fields) {
     auto guard = Guard();
     CheckIndex(index, m_fields.size() + 1);
     if (m_fields.empty()) {
-        m_fields = std::move(fields);
+        m_fields.swap(fields);
         return;
     }
     m_fields.insert(m_fields.begin() + index, std::make_move_iterator(fields.begin()),

@@ -77,7 +77,11 @@ std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::
 class Orv5250Screen::Builder {
 public:
     Builder(Orv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
-        : m_screen(screen), m_display(display), m_fields(fields), m_cells(screen.m_rows * screen.m_cols) {
+        : m_screen(screen),
+          m_display(display),
+          m_fields(fields),
+          m_cells(screen.m_rows * screen.m_cols),
+          m_made(fields.SpareStorage()) {
         // Every field starts after an attribute cell or at a row start.
         m_made.reserve(CountAttributeCells(screen.Chars()) + static_cast<std::size_t>(screen.m_rows));
     }
