@@ -39,8 +39,7 @@ void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttri
 
 void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
                      std::uint8_t firstCellIsAttribute) {
-    editFields.SetCols(fields.Cols());
-    editFields.SetRows(fields.Rows());
+    editFields.SetCursorAndSize(fields.CursorPos(), fields.Cols(), fields.Rows());
     editFields.SetAidText(fields.AidText());
     const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
     std::vector<FieldPtr> editable = editFields.SpareStorage();
@@ -53,7 +52,6 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
         fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
     }
     editFields.InsertRange(0, std::move(editable));
-    editFields.SetCursorPos(fields.CursorPos());
     const int cells = editFields.Rows() * editFields.Cols();
     // Only the edit list's fields change: no other list is used under its lock.
     editFields.WithFields([&](std::span<const FieldPtr> edit) { LinkEditParts(edit, firstCellIsAttribute, cells); });
@@ -108,7 +106,7 @@ FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvFi
     FieldPtr made = pool->Make(cols, rows);
     TOrvField& joined = *made;
     const TOrvField& source = *field;
-    joined.SetName(source.GetName());
+    joined.CopyNameOf(source);
     joined.SetRow(source.Row());
     joined.SetCol(source.Col());
     joined.SetLen(source.Len());
@@ -152,9 +150,7 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
     });
     joinedList.AddRange(std::move(joinedFields));
     joinedEditList.AddRange(std::move(joinedEditFields));
-    joinedList.SetCursorPos(fields.CursorPos());
-    joinedList.SetCols(cols);
-    joinedList.SetRows(rows);
+    joinedList.SetCursorAndSize(fields.CursorPos(), cols, rows);
     const std::string aid = fields.AidText();
     joinedList.SetAidText(aid);
     joinedEditList.SetAidText(aid);

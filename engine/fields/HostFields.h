@@ -120,6 +120,8 @@ public:
     void SetRows(std::int32_t value);
     std::int32_t Cols() const;
     void SetCols(std::int32_t value);
+    // SetCursorPos, SetCols and SetRows in one pass over the lists of the screen.
+    void SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows);
     std::int32_t ScreenNumber() const;
     void SetScreenNumber(std::int32_t value);
 
@@ -195,8 +197,8 @@ private:
 
     std::vector<std::shared_ptr<THostFields>> AttachedLists() const;
     void Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self);
-    template <class V>
-    void Propagate(V Header::*member, V value);
+    template <class Change>
+    void Propagate(const Change& change);
     template <class V>
     V Read(V Header::*member) const {
         auto guard = Guard();

@@ -211,9 +211,7 @@ bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     walk.Run();
     auto guard = fields.Guard();
     fields.AddRange(walk.TakeFields());
-    fields.SetCursorPos(static_cast<std::int16_t>(m_cursorPos + 1));
-    fields.SetCols(m_cols);
-    fields.SetRows(m_rows);
+    fields.SetCursorAndSize(static_cast<std::int16_t>(m_cursorPos + 1), m_cols, m_rows);
     return walk.Empty();
 }
 

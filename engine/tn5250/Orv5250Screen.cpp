@@ -351,9 +351,7 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     header.SetLen(static_cast<std::int16_t>(m_cols - 2));
     header.SetRow(static_cast<std::int16_t>(stream.MessageLineBelow() ? m_rows + 1 : stream.ErrorRow()));
     header.SetData(stream.MessageText());
-    fields.SetCursorPos(static_cast<std::int16_t>(display.CursorPos() + 1));
-    fields.SetCols(m_cols);
-    fields.SetRows(m_rows);
+    fields.SetCursorAndSize(static_cast<std::int16_t>(display.CursorPos() + 1), m_cols, m_rows);
     return empty;
 }
 
