@@ -11,6 +11,7 @@
 #include "engine/fields/HostFields.h"
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/ScreenHistory.h"
 #include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn3270/Orv3270Stream.h"
@@ -20,10 +21,11 @@ namespace {
 
 using namespace orv;
 
-// The fields as a session derives them: the four lists of a new screen, the first filled,
+// The fields as a session derives them: the four lists of a new screen of the session's
+// history, the first filled,
 // then the edit and joined lists made from it.
-std::int64_t SessionLists(const Orv3270ScreenCopy& copy, FieldPool<TOrvField>& joinPool) {
-    const auto info = TOrvFieldsInfo::Create();
+std::int64_t SessionLists(const Orv3270ScreenCopy& copy, ScreenHistory& history, FieldPool<TOrvField>& joinPool) {
+    const auto info = history.NewScreen();
     copy.FillFields(*info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
                                 static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
@@ -36,6 +38,7 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     test::Session3270Stream setup(altRows, altCols);
     TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
+    ScreenHistory history;           // the session's screens
     FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     std::int64_t fieldCount = 0;
     for (auto _ : state) {
@@ -43,7 +46,7 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
         if (sessionLists) {
-            fieldCount = SessionLists(copy, joinPool);
+            fieldCount = SessionLists(copy, history, joinPool);
         } else {
             const auto fields = THostFields::Create<TORVFields>();
             copy.FillFields(*fields);
@@ -76,5 +79,14 @@ void BM_3270_SessionFeed_24x80(benchmark::State& state) {
     bench::RunSessionFeed(state, *session, bench::Form3270_24x80());
 }
 BENCHMARK(BM_3270_SessionFeed_24x80);
+
+// A Write that changes no cell, after the form: the session still announces a new screen.
+void BM_3270_SessionEmptyRecord(benchmark::State& state) {
+    const auto session = TOrvComApi::Make<TOrv3270E>();
+    bench::ShowScreen(*session, bench::Form3270_24x80());
+    const std::vector<std::uint8_t> write = {0xF1, 0xC3};  // Write, WCC: restore the keyboard, reset MDTs
+    bench::RunSessionFeed(state, *session, write);
+}
+BENCHMARK(BM_3270_SessionEmptyRecord);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/fields/HostFields.h"
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/ScreenHistory.h"
 #include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Stream.h"
@@ -19,10 +20,12 @@ namespace {
 
 using namespace orv;
 
-// The fields as a session derives them: the four lists of a new screen, the first filled,
+// The fields as a session derives them: the four lists of a new screen of the session's
+// history, the first filled,
 // then the edit and joined lists made from it.
-int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, FieldPool<TOrvField>& joinPool) {
-    const auto info = TOrvFieldsInfo::Create();
+int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, ScreenHistory& history,
+                 FieldPool<TOrvField>& joinPool) {
+    const auto info = history.NewScreen();
     screen.Rebuild(stream, *info->Fields());
     TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false, screen.FirstCellIsAttribute() ? 1 : 0);
     TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
@@ -33,6 +36,7 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
     test::Session5250Stream setup(24, 80);
     TOrv5250stream& stream = setup.stream;
     Orv5250Screen screen;
+    ScreenHistory history;           // the session's screens
     FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     const auto record = bench::FormRecord5250();
     int fieldCount = 0;
@@ -40,7 +44,7 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
         stream.AddData(record);
         stream.ProcessData();
         if (sessionLists) {
-            fieldCount = SessionLists(stream, screen, joinPool);
+            fieldCount = SessionLists(stream, screen, history, joinPool);
             benchmark::DoNotOptimize(fieldCount);
             continue;
         }

@@ -4,6 +4,7 @@
 #include "engine/fields/OrvHotSpotField.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -31,25 +32,34 @@ std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t cou
     return pos >= text.size() ? std::string() : text.substr(pos, count);
 }
 
+// Chains the editable fields that continue each other and numbers their groups.
+void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttribute, int cells);
+
 }  // namespace
 
 void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
                      std::uint8_t firstCellIsAttribute) {
-    editFields.SetCols(fields.Cols());
-    editFields.SetRows(fields.Rows());
+    editFields.SetCursorAndSize(fields.CursorPos(), fields.Cols(), fields.Rows());
     editFields.SetAidText(fields.AidText());
     const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
-    std::vector<FieldPtr> editable;
-    for (const auto& field : fields.Snapshot()) {
-        if (isEditable(*field)) editable.push_back(field);
-    }
+    std::vector<FieldPtr> editable = editFields.SpareStorage();
+    fields.WithFields([&](std::span<const FieldPtr> all) {
+        for (const auto& field : all) {
+            if (isEditable(*field)) editable.push_back(field);
+        }
+    });
     if (excludeEmptyFields) {
         fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
     }
     editFields.InsertRange(0, std::move(editable));
-    editFields.SetCursorPos(fields.CursorPos());
+    const int cells = editFields.Rows() * editFields.Cols();
+    // Only the edit list's fields change: no other list is used under its lock.
+    editFields.WithFields([&](std::span<const FieldPtr> edit) { LinkEditParts(edit, firstCellIsAttribute, cells); });
+}
 
-    const auto edit = editFields.Snapshot();
+namespace {
+
+void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttribute, int cells) {
     int group = -1;
     for (std::size_t i = 0; i < edit.size(); ++i) {
         // Links left by an earlier list the field was in would point into the wrong list.
@@ -67,7 +77,7 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
     // Without an attribute in position 1 the last field may run on from the screen's end into row 1.
     if (firstCellIsAttribute == 1 || group < 1 || edit.size() < 2 || edit.front()->GetPos() != 1) return;
     const auto& last = *edit.back();
-    if (EndPos(last) <= editFields.Rows() * editFields.Cols()) return;
+    if (EndPos(last) <= cells) return;
     const std::int32_t lastGroup = last.Group();
     const auto lastIndex = static_cast<std::int32_t>(edit.size() - 1);
     edit.back()->SetNextPart(0);
@@ -81,8 +91,6 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
     }
     for (const auto& field : edit) field->SetGroup(field->Group() - 1);
 }
-
-namespace {
 
 // The joined field that starts with field: a copy of it (Assign) holding it as its first
 // part. A plain field from the pool is made as CreateField makes it, and takes the copy
@@ -98,7 +106,7 @@ FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvFi
     FieldPtr made = pool->Make(cols, rows);
     TOrvField& joined = *made;
     const TOrvField& source = *field;
-    joined.SetName(source.GetName());
+    joined.CopyNameOf(source);
     joined.SetRow(source.Row());
     joined.SetCol(source.Col());
     joined.SetLen(source.Len());
@@ -119,30 +127,30 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
     joinedEditList.RemoveAll();
     const int cols = fields.Cols();
     const int rows = fields.Rows();
-    const auto all = fields.Snapshot();
-    std::vector<FieldPtr> joinedFields;
-    std::vector<FieldPtr> joinedEditFields;
-    joinedFields.reserve(all.size());
-    TOrvField* joined = nullptr;
-    int previousEnd = -1;
-    for (const auto& field : all) {
-        const int pos = field->GetPos();
-        if (joined && pos == previousEnd) {
-            joined->AddPart(field);
-            joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
-        } else {
-            FieldPtr made = StartJoined(field, cols, rows, pool);
-            joined = made.get();
-            if (joined->GetEditable()) joinedEditFields.push_back(made);
-            joinedFields.push_back(std::move(made));
+    std::vector<FieldPtr> joinedFields = joinedList.SpareStorage();
+    std::vector<FieldPtr> joinedEditFields = joinedEditList.SpareStorage();
+    // Under the lock of fields; the joined fields are new to any list.
+    fields.WithFields([&](std::span<const FieldPtr> all) {
+        joinedFields.reserve(all.size());
+        TOrvField* joined = nullptr;
+        int previousEnd = -1;
+        for (const auto& field : all) {
+            const int pos = field->GetPos();
+            if (joined && pos == previousEnd) {
+                joined->AddPart(field);
+                joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
+            } else {
+                FieldPtr made = StartJoined(field, cols, rows, pool);
+                joined = made.get();
+                if (joined->GetEditable()) joinedEditFields.push_back(made);
+                joinedFields.push_back(std::move(made));
+            }
+            previousEnd = pos + field->Len();
         }
-        previousEnd = pos + field->Len();
-    }
+    });
     joinedList.AddRange(std::move(joinedFields));
     joinedEditList.AddRange(std::move(joinedEditFields));
-    joinedList.SetCursorPos(fields.CursorPos());
-    joinedList.SetCols(cols);
-    joinedList.SetRows(rows);
+    joinedList.SetCursorAndSize(fields.CursorPos(), cols, rows);
     const std::string aid = fields.AidText();
     joinedList.SetAidText(aid);
     joinedEditList.SetAidText(aid);
@@ -200,8 +208,9 @@ void PutText(const THostFields& fields, int row, int col, const std::string& tex
 bool IsFieldModified(const TOrvField* field) { return field && (field->Template() & 0x80) != 0; }
 
 bool AnyFieldModified(const THostFields& fields) {
-    const auto list = fields.Snapshot();
-    return std::any_of(list.begin(), list.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); });
+    return fields.WithFields([](std::span<const FieldPtr> list) {
+        return std::any_of(list.begin(), list.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); });
+    });
 }
 
 }  // namespace orv

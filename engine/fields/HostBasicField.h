@@ -27,6 +27,14 @@ public:
     // Same start and both protected, or both unprotected.
     bool Matches(const TOrvField& other) const;
 
+    // Every member as a new field of cols × rows has it (for lists and pools that make
+    // fields again in place).
+    void Renew(int cols, int rows) noexcept {
+        TOrvField::Renew(cols, rows);
+        m_fieldNo = 0;
+        m_flag1 = m_flag2 = 0;
+    }
+
 private:
     void CopyFlags(const TOrvField& source);
 

@@ -117,11 +117,34 @@ void CheckIndex(int index, std::size_t count) {
     }
 }
 
+void SetUpHeaderField(THostBasicField& header) {
+    header.StoreAttr({A::attProtected, A::attAlphanumeric, A::attHigh, A::attDisplay, A::attNonModified});
+}
+
 }  // namespace
 
 THostFields::THostFields(bool labelSearch, std::shared_ptr<THostFields> source)
-    : m_header(CreateField<THostBasicField>(80, 24)), m_labelSearch(labelSearch), m_source(std::move(source)) {
-    m_header->StoreAttr({A::attProtected, A::attAlphanumeric, A::attHigh, A::attDisplay, A::attNonModified});
+    : m_header(CreateField<THostBasicField>(kHeaderCols, kHeaderRows)),
+      m_labelSearch(labelSearch),
+      m_source(std::move(source)) {
+    SetUpHeaderField(*m_header);
+}
+
+void THostFields::Renew() {
+    auto guard = Guard();
+    m_fields.clear();
+    m_header->Renew(kHeaderCols, kHeaderRows);
+    SetUpHeaderField(*m_header);
+    m_head = Header{};
+    m_fieldsSet = false;
+    m_locked = false;
+}
+
+std::vector<FieldPtr> THostFields::SpareStorage() {
+    std::vector<FieldPtr> storage;
+    auto guard = Guard();
+    if (m_fields.empty()) storage.swap(m_fields);
+    return storage;
 }
 
 void THostFields::Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self) {
@@ -141,12 +164,12 @@ std::vector<std::shared_ptr<THostFields>> THostFields::AttachedLists() const {
     return lists;
 }
 
-// A list with a master hands the value up; the top list stores it into every attached
-// list directly (their own setters would hand it back up). Either way this list stores it.
-template <class V>
-void THostFields::Propagate(V Header::*member, V value) {
+// A list with a master hands the change up; the top list makes it in every attached list
+// directly (their own setters would hand it back up). Either way this list makes it.
+template <class Change>
+void THostFields::Propagate(const Change& change) {
     if (m_master) {
-        m_master->Propagate(member, value);
+        m_master->Propagate(change);
     } else {
         // A screen has three attached lists; only more than kInline are taken in a vector.
         constexpr std::size_t kInline = 4;
@@ -165,13 +188,13 @@ void THostFields::Propagate(V Header::*member, V value) {
         }
         const auto store = [&](const std::shared_ptr<THostFields>& list) {
             auto guard = list->Guard();
-            list->m_head.*member = value;
+            change(list->m_head);
         };
         std::for_each(inlineLists.begin(), inlineLists.begin() + static_cast<std::ptrdiff_t>(count), store);
         std::for_each(moreLists.begin(), moreLists.end(), store);
     }
     auto guard = Guard();
-    m_head.*member = value;
+    change(m_head);
 }
 
 std::vector<FieldPtr> THostFields::Snapshot() const {
@@ -204,7 +227,7 @@ void THostFields::InsertRange(int index, std::vector<FieldPtr> fields) {
     auto guard = Guard();
     CheckIndex(index, m_fields.size() + 1);
     if (m_fields.empty()) {
-        m_fields = std::move(fields);
+        m_fields.swap(fields);
         return;
     }
     m_fields.insert(m_fields.begin() + index, std::make_move_iterator(fields.begin()),
@@ -372,13 +395,29 @@ FieldPtr THostFields::CaptionAnswer(std::size_t i, int n, std::size_t keyLen, in
 
 std::int16_t THostFields::LeadingValue() const { return Read(&Header::leadingValue); }
 std::int16_t THostFields::CursorPos() const { return Read(&Header::cursorPos); }
-void THostFields::SetCursorPos(std::int16_t value) { Propagate(&Header::cursorPos, value); }
+void THostFields::SetCursorPos(std::int16_t value) {
+    Propagate([value](Header& head) { head.cursorPos = value; });
+}
 std::int32_t THostFields::Rows() const { return Read(&Header::rows); }
-void THostFields::SetRows(std::int32_t value) { Propagate(&Header::rows, value); }
+void THostFields::SetRows(std::int32_t value) {
+    Propagate([value](Header& head) { head.rows = value; });
+}
 std::int32_t THostFields::Cols() const { return Read(&Header::cols); }
-void THostFields::SetCols(std::int32_t value) { Propagate(&Header::cols, value); }
+void THostFields::SetCols(std::int32_t value) {
+    Propagate([value](Header& head) { head.cols = value; });
+}
 std::int32_t THostFields::ScreenNumber() const { return Read(&Header::screenNumber); }
-void THostFields::SetScreenNumber(std::int32_t value) { Propagate(&Header::screenNumber, value); }
+void THostFields::SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows) {
+    Propagate([=](Header& head) {
+        head.cursorPos = cursorPos;
+        head.cols = cols;
+        head.rows = rows;
+    });
+}
+
+void THostFields::SetScreenNumber(std::int32_t value) {
+    Propagate([value](Header& head) { head.screenNumber = value; });
+}
 std::uint8_t THostFields::HeaderFlag1() const { return Read(&Header::flag1); }
 void THostFields::SetHeaderFlag1(std::uint8_t value) { Store(&Header::flag1, value); }
 std::uint8_t THostFields::HeaderFlag2() const { return Read(&Header::flag2); }

@@ -22,6 +22,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,10 +68,22 @@ public:
     int Count() const;
     // The fields as they are now, for a walk that must not hold the lock.
     std::vector<FieldPtr> Snapshot() const;
+    // Answers use(std::span<const FieldPtr>) of the fields, called under the list lock: a
+    // walk without the copy Snapshot makes (screen rebuilds walk every list). The span is
+    // valid during the call only; use must not change this list or use another list.
+    template <class Use>
+    decltype(auto) WithFields(Use use) const;
+    // An empty vector for a builder to fill and hand back through AddRange: the storage of
+    // this list when it is empty (so a list filled anew on every screen keeps its capacity),
+    // otherwise a new one.
+    std::vector<FieldPtr> SpareStorage();
     // Empties the list and clears FieldsSet.
     void RemoveAll();
     // Frees this list's fields (each goes when its last holder lets go), then RemoveAll.
     void Clear();
+    // Empty, with the header, header field and flags of a new list, for a list made again in
+    // place; the attached lists, source and storage stay.
+    void Renew();
 
     // The field at a 0-based index; null when out of range and label search finds nothing.
     FieldPtr Items(int index) const;
@@ -107,6 +120,8 @@ public:
     void SetRows(std::int32_t value);
     std::int32_t Cols() const;
     void SetCols(std::int32_t value);
+    // SetCursorPos, SetCols and SetRows in one pass over the lists of the screen.
+    void SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows);
     std::int32_t ScreenNumber() const;
     void SetScreenNumber(std::int32_t value);
 
@@ -162,6 +177,9 @@ public:
     bool LoadFromStream(std::istream& stream, OrvFieldClass fieldClass);
 
 private:
+    static constexpr int kHeaderCols = 80;  // the header field's own size, whatever the screen's
+    static constexpr int kHeaderRows = 24;
+
     // The screen header; a copy takes all of it but leadingValue and version.
     struct Header {
         std::int16_t leadingValue = 0;
@@ -179,8 +197,8 @@ private:
 
     std::vector<std::shared_ptr<THostFields>> AttachedLists() const;
     void Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self);
-    template <class V>
-    void Propagate(V Header::*member, V value);
+    template <class Change>
+    void Propagate(const Change& change);
     template <class V>
     V Read(V Header::*member) const {
         auto guard = Guard();
@@ -217,6 +235,12 @@ template <class Pred>
 int THostFields::RemoveIf(Pred drop) {
     auto guard = Guard();
     return static_cast<int>(std::erase_if(m_fields, [&](const FieldPtr& field) { return drop(std::as_const(*field)); }));
+}
+
+template <class Use>
+decltype(auto) THostFields::WithFields(Use use) const {
+    auto guard = Guard();
+    return use(std::span<const FieldPtr>(m_fields));
 }
 
 template <class T>

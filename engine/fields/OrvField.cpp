@@ -193,21 +193,39 @@ void TOrvField::SetModified(bool value) {
     SetAttr(value ? m_attr + A::attModified : m_attr - A::attModified);
 }
 
-std::string RowColName(int row, int col) {
-    // Short enough for the string's own buffer: no allocation for the name of every field.
+namespace {
+
+constexpr std::size_t kRowColNameMax = 24;  // "R" and "C" and two ints of 11 characters
+
+// "R<row>C<col>" into the caller's buffer; answers its length.
+std::size_t WriteRowColName(std::array<char, kRowColNameMax>& text, int row, int col) {
     constexpr std::ptrdiff_t kIntChars = 11;  // "-2147483648"
-    std::array<char, 2 + 2 * kIntChars> text{};
+    static_assert(kRowColNameMax >= 2 + 2 * kIntChars);
     text[0] = 'R';
     char* at = std::to_chars(text.data() + 1, text.data() + 1 + kIntChars, row).ptr;
     *at++ = 'C';
     at = std::to_chars(at, at + kIntChars, col).ptr;
-    return std::string(text.data(), at);
+    return static_cast<std::size_t>(at - text.data());
 }
 
-std::string TOrvField::GetName() const {
-    if (m_name.empty()) m_name = RowColName(m_row, m_col);
+}  // namespace
+
+std::string RowColName(int row, int col) {
+    std::array<char, kRowColNameMax> text{};
+    return std::string(text.data(), WriteRowColName(text, row, col));
+}
+
+const std::string& TOrvField::StoredName() const {
+    if (m_name.empty()) {
+        std::array<char, kRowColNameMax> text{};
+        m_name.assign(text.data(), WriteRowColName(text, m_row, m_col));
+    }
     return m_name;
 }
+
+std::string TOrvField::GetName() const { return StoredName(); }
+
+void TOrvField::CopyNameOf(const TOrvField& source) { m_name.assign(source.StoredName()); }
 
 bool TOrvField::GetNumeric() const {
     return !(m_attr * Set{A::attNumeric, A::attNumericOnly, A::attSignedNumeric}).Empty();

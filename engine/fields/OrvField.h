@@ -90,6 +90,9 @@ public:
     // The stored name; when empty, "R%dC%d" of Row and Col, which is then stored and stays.
     virtual std::string GetName() const;
     void SetName(std::string value) { m_name = std::move(value); }
+    // SetName(source.GetName()) of the base GetName, copied into the storage this field has
+    // (the joined lists name a field after its first part on every screen).
+    void CopyNameOf(const TOrvField& source);
 
     std::uint8_t Template() const { return m_template; }
     void SetTemplate(std::uint8_t value) { m_template = value; }
@@ -150,6 +153,9 @@ protected:
     void DropParts() noexcept { m_parts.clear(); }
 
 private:
+    // The stored name, made first when there is none (GetName's answer).
+    const std::string& StoredName() const;
+
     // Renews fields in place and keeps their text storage.
     template <class T>
     friend class FieldPool;

@@ -8,6 +8,7 @@
 // Threads: the lists lock themselves (HostFields.h); the set itself never changes its lists.
 #include "engine/fields/HostFields.h"
 
+#include <array>
 #include <memory>
 
 namespace orv {
@@ -39,11 +40,20 @@ public:
     std::shared_ptr<THostFields> JoinedEditFields() const override { return m_joinedEditFields; }
     void Clear() override;
 
+    // Makes the lists new again in place (empty, header of new lists) when only this set
+    // holds them, and answers true; answers false and changes nothing while anyone else
+    // holds one. The caller holds the set's only reference. One renewal at a time.
+    bool Renew();
+
 private:
+    std::array<long, 4> UseCounts() const;
+
     const std::shared_ptr<THostFields> m_fields;
     const std::shared_ptr<THostFields> m_editFields;
     const std::shared_ptr<THostFields> m_joinedFields;
     const std::shared_ptr<THostFields> m_joinedEditFields;
+    // The lists' reference counts when only the set and its lists hold them.
+    const std::array<long, 4> m_ownCounts;
 };
 
 }  // namespace orv

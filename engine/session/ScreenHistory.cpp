@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace orv {
 
@@ -52,13 +53,27 @@ std::shared_ptr<IOrvFieldsInfo> ScreenHistory::NewScreen() {
     const std::int32_t counter = ++m_counter;
     // An empty screen nobody typed into is replaced rather than kept.
     if (m_screenEmpty && !m_screens.empty() && !AnyFieldModified(*m_screens.front()->EditFields())) {
-        m_screens.pop_front();
+        Drop(std::move(m_screens.front()));
+        m_screens.erase(m_screens.begin());
     }
-    auto info = TOrvFieldsInfo::Create();
-    m_screens.push_front(info);
-    while (m_screens.size() > static_cast<std::size_t>(kDepth)) m_screens.pop_back();
+    while (m_screens.size() >= static_cast<std::size_t>(kDepth)) {
+        Drop(std::move(m_screens.back()));
+        m_screens.pop_back();
+    }
+    auto info = TakeSpare();
+    m_screens.insert(m_screens.begin(), info);
     info->Fields()->SetScreenNumber(counter);
     return info;
+}
+
+void ScreenHistory::Drop(std::shared_ptr<TOrvFieldsInfo> info) {
+    // A screen someone still holds goes with its last holder.
+    if (info.use_count() == 1 && info->Renew()) m_spare = std::move(info);
+}
+
+std::shared_ptr<TOrvFieldsInfo> ScreenHistory::TakeSpare() {
+    if (m_spare) return std::exchange(m_spare, nullptr);
+    return TOrvFieldsInfo::Create();
 }
 
 void ScreenHistory::ResetCounter() {

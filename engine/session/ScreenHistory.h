@@ -10,9 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace orv {
 
@@ -33,7 +33,9 @@ public:
 
     // Counts a new screen and puts new, empty lists in front (dropping the newest screen first
     // when it was marked empty and nobody modified a field of it, and the oldest beyond
-    // kDepth). The new lists carry the screen number; the rebuild fills them.
+    // kDepth). The new lists carry the screen number; the rebuild fills them. The lists of a
+    // dropped screen that nobody else holds are made new again for a later screen, so a
+    // steady stream of screens makes no lists.
     std::shared_ptr<IOrvFieldsInfo> NewScreen();
 
     std::int32_t Counter() const { return m_counter.load(); }
@@ -50,9 +52,12 @@ public:
 
 private:
     std::shared_ptr<IOrvFieldsInfo> NewestLocked() const;
+    void Drop(std::shared_ptr<TOrvFieldsInfo> info);
+    std::shared_ptr<TOrvFieldsInfo> TakeSpare();
 
     mutable std::mutex m_lock;
-    std::deque<std::shared_ptr<IOrvFieldsInfo>> m_screens;  // newest first
+    std::vector<std::shared_ptr<TOrvFieldsInfo>> m_screens;  // newest first; a few, so inserting in front is cheap
+    std::shared_ptr<TOrvFieldsInfo> m_spare;  // a dropped screen's lists, made new again
     const std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
     int m_index = 0;
     std::atomic<std::int32_t> m_counter{0};

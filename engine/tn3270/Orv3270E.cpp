@@ -1,6 +1,7 @@
 #include "engine/tn3270/Orv3270E.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "engine/profiles/ConnectionProfile.h"
@@ -361,12 +362,15 @@ bool TOrv3270E::WriteBackFields(bool clearModified) {
     if (!stream) return false;
     auto& display = stream->Display3270();
     bool written = false;
-    for (const FieldPtr& field : GetEditFields()->Snapshot()) {
-        if (!field->GetModified()) continue;
-        display.WriteFieldText(field->GetPos() - 1, field->Len(), field->GetData());
-        written = true;
-        if (clearModified) field->SetModified(false);
-    }
+    // Every record comes here: a walk under the list's lock, without a copy of it.
+    GetEditFields()->WithFields([&](std::span<const FieldPtr> edit) {
+        for (const FieldPtr& field : edit) {
+            if (!field->GetModified()) continue;
+            display.WriteFieldText(field->GetPos() - 1, field->Len(), field->GetData());
+            written = true;
+            if (clearModified) field->SetModified(false);
+        }
+    });
     return written;
 }
 

@@ -19,14 +19,18 @@ std::uint8_t FirstFieldBits(std::uint8_t bits) { return bits == 0x18 ? 0x02 : bi
 // Walks the copy cell by cell, opening and closing fields (positions are 1-based).
 class FieldWalk {
 public:
-    FieldWalk(const Orv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool)
+    FieldWalk(const Orv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool, std::vector<FieldPtr> storage,
+              std::string& text, std::string& eabs)
         : m_pool(pool),
           m_chars(copy.Chars()),
           m_flags(copy.Flags()),
           m_cellAttrs(copy.CellAttrs()),
           m_rows(copy.Rows()),
           m_cols(copy.Cols()),
-          m_size(static_cast<int>(copy.Chars().size())) {
+          m_size(static_cast<int>(copy.Chars().size())),
+          m_fields(std::move(storage)),
+          m_text(text),
+          m_eabs(eabs) {
         m_fields.reserve(static_cast<std::size_t>(2 * m_rows));
         m_text.reserve(static_cast<std::size_t>(m_cols));
     }
@@ -177,8 +181,8 @@ private:
         bool open = false;
     };
     Pending m_pending;
-    std::string m_text;
-    std::string m_eabs;  // Eabs's answer
+    std::string& m_text;
+    std::string& m_eabs;  // Eabs's answer
     bool m_empty = true;
 };
 
@@ -203,13 +207,11 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
 bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     if (m_size == 0) return true;
     m_pool.Collect();
-    FieldWalk walk(*this, m_pool);
+    FieldWalk walk(*this, m_pool, fields.SpareStorage(), m_text, m_eabs);
     walk.Run();
     auto guard = fields.Guard();
     fields.AddRange(walk.TakeFields());
-    fields.SetCursorPos(static_cast<std::int16_t>(m_cursorPos + 1));
-    fields.SetCols(m_cols);
-    fields.SetRows(m_rows);
+    fields.SetCursorAndSize(static_cast<std::int16_t>(m_cursorPos + 1), m_cols, m_rows);
     return walk.Empty();
 }
 

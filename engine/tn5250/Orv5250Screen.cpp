@@ -77,7 +77,11 @@ std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::
 class Orv5250Screen::Builder {
 public:
     Builder(Orv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
-        : m_screen(screen), m_display(display), m_fields(fields), m_cells(screen.m_rows * screen.m_cols) {
+        : m_screen(screen),
+          m_display(display),
+          m_fields(fields),
+          m_cells(screen.m_rows * screen.m_cols),
+          m_made(fields.SpareStorage()) {
         // Every field starts after an attribute cell or at a row start.
         m_made.reserve(CountAttributeCells(screen.Chars()) + static_cast<std::size_t>(screen.m_rows));
     }
@@ -350,9 +354,7 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     header.SetLen(static_cast<std::int16_t>(m_cols - 2));
     header.SetRow(static_cast<std::int16_t>(stream.MessageLineBelow() ? m_rows + 1 : stream.ErrorRow()));
     header.SetData(stream.MessageText());
-    fields.SetCursorPos(static_cast<std::int16_t>(display.CursorPos() + 1));
-    fields.SetCols(m_cols);
-    fields.SetRows(m_rows);
+    fields.SetCursorAndSize(static_cast<std::int16_t>(display.CursorPos() + 1), m_cols, m_rows);
     return empty;
 }
 
