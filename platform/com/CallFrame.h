@@ -3,8 +3,8 @@
 // declared order, and the member's result. Generated thunks read the arguments with the
 // typed getters, call the member and store its result; by-reference arguments are written
 // back to the frame (Put) and from there to the caller.
-#include <array>
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,22 +21,32 @@ public:
     // Most parameters a described member may have; the generator refuses more.
     static constexpr std::size_t kMaxParams = 16;
 
-    Variant& Arg(std::size_t index) { return m_args[index]; }
-    const Variant& Arg(std::size_t index) const { return m_args[index]; }
+    // Only the member's own parameters are made and cleared: a call by name must stay cheap.
+    explicit CallFrame(std::size_t count) : m_count(count < kMaxParams ? count : kMaxParams) {
+        for (std::size_t i = 0; i < m_count; ++i) new (&m_storage[i]) Variant();
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+    ~CallFrame() {
+        for (std::size_t i = 0; i < m_count; ++i) Args()[i].~Variant();
+    }
 
-    std::int16_t I2(std::size_t index) const { return m_args[index].I2(); }
-    std::int32_t I4(std::size_t index) const { return m_args[index].I4(); }
-    double R8(std::size_t index) const { return m_args[index].R8(); }
-    bool Bool(std::size_t index) const { return m_args[index].Bool(); }
-    std::uint8_t UI1(std::size_t index) const { return m_args[index].UI1(); }
-    std::string Ansi(std::size_t index) const { return m_args[index].Ansi(); }
-    ComPtr<IDispatch> Dispatch(std::size_t index) const { return m_args[index].Dispatch(); }
-    ComPtr<IUnknown> Unknown(std::size_t index) const { return m_args[index].Unknown(); }
-    std::vector<std::uint8_t> Bytes(std::size_t index) const { return m_args[index].Bytes(); }
+    Variant& Arg(std::size_t index) { return Args()[index]; }
+    const Variant& Arg(std::size_t index) const { return Args()[index]; }
+
+    std::int16_t I2(std::size_t index) const { return Arg(index).I2(); }
+    std::int32_t I4(std::size_t index) const { return Arg(index).I4(); }
+    double R8(std::size_t index) const { return Arg(index).R8(); }
+    bool Bool(std::size_t index) const { return Arg(index).Bool(); }
+    std::uint8_t UI1(std::size_t index) const { return Arg(index).UI1(); }
+    std::string Ansi(std::size_t index) const { return Arg(index).Ansi(); }
+    ComPtr<IDispatch> Dispatch(std::size_t index) const { return Arg(index).Dispatch(); }
+    ComPtr<IUnknown> Unknown(std::size_t index) const { return Arg(index).Unknown(); }
+    std::vector<std::uint8_t> Bytes(std::size_t index) const { return Arg(index).Bytes(); }
 
     // A by-reference argument's new value.
     template <class T>
-    void Put(std::size_t index, const T& value) { m_args[index] = MakeValue(value); }
+    void Put(std::size_t index, const T& value) { Arg(index) = MakeValue(value); }
     template <class T>
     void SetResult(const T& value) { m_result = MakeValue(value); }
 
@@ -60,7 +70,11 @@ private:
         }
     }
 
-    std::array<Variant, kMaxParams> m_args;
+    Variant* Args() { return std::launder(reinterpret_cast<Variant*>(m_storage)); }
+    const Variant* Args() const { return std::launder(reinterpret_cast<const Variant*>(m_storage)); }
+
+    std::size_t m_count;
+    alignas(Variant) std::byte m_storage[kMaxParams][sizeof(Variant)];
     Variant m_result;
 };
 

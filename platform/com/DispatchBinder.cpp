@@ -230,7 +230,7 @@ HRESULT InvokeMember(const InterfaceDesc& type, const ErrorSource& source, IDisp
     const DISPPARAMS& params = *request.params;
     ArgumentMap map;
     if (const HRESULT mapped = MapArguments(*member, params, map, request.argumentError); Failed(mapped)) return mapped;
-    CallFrame frame;
+    CallFrame frame(member->paramCount);
     if (const HRESULT filled = FillFrame(*member, params, map, frame, request.argumentError); Failed(filled)) return filled;
     try {
         member->thunk(self, frame);

@@ -79,12 +79,14 @@ bool IsKnownType(VARTYPE type);
 // Owns one VARIANT and clears it when it goes.
 class Variant {
 public:
-    Variant() { VariantInit(&m_value); }
+    Variant() : m_value{} {}
     Variant(const Variant& other);
     Variant(Variant&& other) noexcept;
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
-    ~Variant() { VariantClear(&m_value); }
+    ~Variant() {
+        if (OwnsResources(m_value.vt)) VariantClear(&m_value);
+    }
 
     explicit Variant(std::int16_t value);
     explicit Variant(std::int32_t value);
@@ -136,6 +138,12 @@ public:
     std::string ToAnsi() const;
 
 private:
+    // Plain numbers and references own nothing; skipping the call keeps frames cheap.
+    static bool OwnsResources(VARTYPE type) {
+        return type == VT_BSTR || type == VT_DISPATCH || type == VT_UNKNOWN || (type & VT_ARRAY) ||
+               (type & VT_TYPEMASK) > VT_UI1;
+    }
+
     VARIANT m_value;
 };
 
