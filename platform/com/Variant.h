@@ -17,7 +17,12 @@
 namespace orv::com {
 
 class IDispatch;
-struct VARIANT;
+
+// Keeps a value the size of the platform's layout (its largest member is two pointers).
+struct VariantRecord {
+    void* pvRecord;
+    void* pRecInfo;
+};
 
 struct VARIANT {
     VARTYPE vt;
@@ -47,10 +52,7 @@ struct VARIANT {
         std::uint8_t* pbVal;
         SAFEARRAY** pparray;
         void* byref;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } record;  // keeps the size of the platform's layout
+        VariantRecord record;
     };
 };
 static_assert(sizeof(VARIANT) == 8 + 2 * sizeof(void*));

@@ -1,6 +1,7 @@
 #pragma once
 // The toy object of the calls-by-name tests and of the Invoke fuzz target: every kind of
 // member the toy description holds, with behaviour simple enough to predict.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,16 +36,17 @@ public:
     void SetItem(std::int32_t index, const std::string& value) override { m_items.at(Checked(index)) = value; }
 
     std::string Greet(const std::string& name, std::int32_t times, const orv::com::Variant& suffix) override {
+        if (times > 100) throw std::invalid_argument("Too many greetings");
         std::string text;
         for (std::int32_t i = 0; i < times; ++i) text += (i ? " " : "") + name;
         return text + (suffix.IsMissing() ? std::string("!") : suffix.ToAnsi());
     }
 
-    std::int32_t Add(std::int32_t a, std::int32_t b) override { return a + b; }
+    std::int32_t Add(std::int32_t a, std::int32_t b) override { return Narrow(std::int64_t{a} + b); }
     std::int32_t GetCount() override { return static_cast<std::int32_t>(m_items.size()); }
 
     void Twice(std::int32_t& value, std::string& text) override {
-        value *= 2;
+        value = Narrow(std::int64_t{value} * 2);
         text += text;
     }
 
@@ -78,6 +80,11 @@ public:
     orv::com::ComPtr<orv::com::IUnknown> NewEnum() override { return orv::com::New<ToyEnumerator>(m_items); }
 
 private:
+    static std::int32_t Narrow(std::int64_t value) {
+        if (value < INT32_MIN || value > INT32_MAX) throw orv::com::OleError(orv::DISP_E_OVERFLOW);
+        return static_cast<std::int32_t>(value);
+    }
+
     // Items are 1-based, as a collection's client expects; others fail as an unresolved index.
     std::size_t Checked(std::int32_t index) const {
         if (index < 1 || static_cast<std::size_t>(index) > m_items.size()) {

@@ -42,6 +42,7 @@ struct Slot {
     SAFEARRAY array{};  // a caller's array, not the runtime's
     std::vector<std::uint8_t> arrayData;
     BSTR text = nullptr;
+    bool byRef = false;  // the argument refers to `inner` (a random tag may carry the flag too)
 };
 
 void MakeArray(Input& in, Slot& slot) {
@@ -96,6 +97,7 @@ void MakeArgument(Input& in, Slot& slot, IDispatch* object, VARIANT& argument) {
     // By reference: to a variable of the tag's type, or (VT_VARIANT) to a whole VARIANT.
     VariantInit(&argument);
     argument.vt = tag | VT_BYREF;
+    slot.byRef = true;
     if (tag == VT_VARIANT) {
         MakeValue(in, kTags[in.Byte() % (std::size(kTags) - 1)], slot, object, slot.inner, true);
         argument.pvarVal = &slot.inner;
@@ -108,7 +110,7 @@ void MakeArgument(Input& in, Slot& slot, IDispatch* object, VARIANT& argument) {
 // Frees what a by-reference variable holds after the call, whatever the callee put there.
 // The caller's own array is not the runtime's, so clearing leaves it alone.
 void FreeInner(Slot& slot, const VARIANT& argument) {
-    if (!(argument.vt & VT_BYREF)) return;
+    if (!slot.byRef) return;
     VARIANT held = slot.inner;
     if (argument.vt != (VT_VARIANT | VT_BYREF)) held.vt = static_cast<VARTYPE>(argument.vt & ~VT_BYREF);
     VariantClear(&held);
@@ -137,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t argumentError = 0;
         dispatch->Invoke(member, IID_NULL, 0, flags, &params, result.Out(), &exception, &argumentError);
         ClearExcepInfo(exception);
+        object->SetRefBuddy(nullptr);  // the toy may now hold itself: a cycle the caller made
         for (std::size_t i = 0; i < count; ++i) {
             FreeInner(slots[i], arguments[i]);
             SysFreeString(slots[i].text);
