@@ -1,6 +1,6 @@
 #pragma once
-// 32-bit result codes of the storage system, with their standard values, and their message
-// texts. Negative values are failures.
+// 32-bit result codes of the storage system, the object runtime and calls by name, with their
+// standard values, and their message texts. Negative values are failures.
 #include <cstdint>
 #include <string>
 

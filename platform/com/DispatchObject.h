@@ -27,7 +27,7 @@ public:
         if (index != 0) return DISP_E_BADINDEX;
         try {
             *info = MakeInterfaceTypeInfo(Primary::Library(), Primary::Desc()).Detach();
-            return S_OK;
+            return *info ? S_OK : TYPE_E_ELEMENTNOTFOUND;
         } catch (...) {
             return E_OUTOFMEMORY;
         }
