@@ -147,7 +147,8 @@ TEST_F(DispatchTest, ByReferenceArgumentsAreWrittenBack) {
     VARIANT nullRef;
     VariantInit(&nullRef);
     nullRef.vt = VT_I4 | VT_BYREF;
-    EXPECT_EQ(Raw(4, DISPATCH_METHOD, {Variant("x").Detach(), nullRef}), E_POINTER);
+    const Variant someText("x");
+    EXPECT_EQ(Raw(4, DISPATCH_METHOD, {someText.Raw(), nullRef}), E_POINTER);
     EXPECT_EQ(m_argumentError, 1u);
 }
 
