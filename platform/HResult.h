@@ -1,6 +1,6 @@
 #pragma once
-// 32-bit result codes of the storage system, with their standard values, and their message
-// texts. Negative values are failures.
+// 32-bit result codes of the storage system, the object runtime and calls by name, with their
+// standard values, and their message texts. Negative values are failures.
 #include <cstdint>
 #include <string>
 
@@ -15,9 +15,52 @@ constexpr bool Failed(HRESULT code) { return code < 0; }
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001);
+inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
+inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
 inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
+inline constexpr HRESULT E_UNEXPECTED = MakeHResult(0x8000FFFF);
+
+// Object runtime: classes, registration, apartments, connection points.
+inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHResult(0x80040110);
+inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHResult(0x80040111);
+inline constexpr HRESULT CLASS_E_NOTLICENSED = MakeHResult(0x80040112);
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154);
+inline constexpr HRESULT CO_E_NOTINITIALIZED = MakeHResult(0x800401F0);
+inline constexpr HRESULT CO_E_CLASSSTRING = MakeHResult(0x800401F3);
+inline constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHResult(0x80040200);
+inline constexpr HRESULT CONNECT_E_ADVISELIMIT = MakeHResult(0x80040201);
+inline constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHResult(0x80040202);
+inline constexpr HRESULT CONNECT_E_OVERRIDDEN = MakeHResult(0x80040203);
+inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHResult(0x80010106);
+inline constexpr HRESULT RPC_E_WRONG_THREAD = MakeHResult(0x8001010E);
+
+// Calls by name and type information.
+inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHResult(0x80020001);
+inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
+inline constexpr HRESULT DISP_E_PARAMNOTFOUND = MakeHResult(0x80020004);
+inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005);
+inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
+inline constexpr HRESULT DISP_E_NONAMEDARGS = MakeHResult(0x80020007);
+inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHResult(0x80020008);
+inline constexpr HRESULT DISP_E_EXCEPTION = MakeHResult(0x80020009);
+inline constexpr HRESULT DISP_E_OVERFLOW = MakeHResult(0x8002000A);
+inline constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000B);
+inline constexpr HRESULT DISP_E_UNKNOWNLCID = MakeHResult(0x8002000C);
+inline constexpr HRESULT DISP_E_ARRAYISLOCKED = MakeHResult(0x8002000D);
+inline constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHResult(0x8002000E);
+inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHResult(0x8002000F);
+inline constexpr HRESULT DISP_E_BADCALLEE = MakeHResult(0x80020010);
+inline constexpr HRESULT DISP_E_NOTACOLLECTION = MakeHResult(0x80020011);
+inline constexpr HRESULT DISP_E_DIVBYZERO = MakeHResult(0x80020012);
+inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHResult(0x8002802B);
+inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = MakeHResult(0x8002801D);
+
+// Errors of controls: an index or name that does not resolve, and a property that cannot
+// take the value (a linked control of the wrong kind).
+inline constexpr HRESULT CTL_E_INVALIDPROPERTYARRAYINDEX = MakeHResult(0x800A017D);
+inline constexpr HRESULT CTL_E_SETNOTSUPPORTED = MakeHResult(0x800A017F);
 
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = MakeHResult(0x80030001);
 inline constexpr HRESULT STG_E_FILENOTFOUND = MakeHResult(0x80030002);

@@ -1,0 +1,103 @@
+#include "platform/com/Bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "platform/AnsiText.h"
+
+namespace orv::com {
+namespace {
+
+constexpr std::size_t kPrefix = sizeof(std::uint32_t);
+// The prefix counts bytes in 32 bits; the terminator needs room as well.
+constexpr std::uint32_t kMaxUnits = (std::numeric_limits<std::uint32_t>::max() - kPrefix - 2) / 2;
+
+}  // namespace
+
+extern "C" BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t length) {
+    if (length > kMaxUnits) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + (std::size_t{length} + 1) * 2));
+    if (!block) return nullptr;
+    const std::uint32_t bytes = length * 2;
+    std::memcpy(block, &bytes, kPrefix);
+    auto* units = reinterpret_cast<OLECHAR*>(block + kPrefix);
+    if (text) {
+        std::memcpy(units, text, bytes);
+    } else {
+        std::memset(units, 0, bytes);
+    }
+    units[length] = 0;
+    return units;
+}
+
+extern "C" BSTR SysAllocString(const OLECHAR* text) {
+    if (!text) return nullptr;
+    return SysAllocStringLen(text, static_cast<std::uint32_t>(std::char_traits<char16_t>::length(text)));
+}
+
+extern "C" void SysFreeString(BSTR text) {
+    if (text) std::free(reinterpret_cast<unsigned char*>(text) - kPrefix);
+}
+
+extern "C" std::uint32_t SysStringLen(const OLECHAR* text) {
+    if (!text) return 0;
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - kPrefix, kPrefix);
+    return bytes / 2;
+}
+
+std::u16string_view BstrView(const OLECHAR* text) {
+    if (!text) return {};
+    return {text, SysStringLen(text)};
+}
+
+BSTR AllocBstrFromAnsi(std::string_view ansi) {
+    if (ansi.size() > kMaxUnits) throw std::bad_alloc();
+    BSTR text = SysAllocStringLen(nullptr, static_cast<std::uint32_t>(ansi.size()));
+    if (!text) throw std::bad_alloc();
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        text[i] = static_cast<OLECHAR>(AnsiToUnicode(static_cast<unsigned char>(ansi[i])));
+    }
+    return text;
+}
+
+std::string AnsiFromBstr(const OLECHAR* text) {
+    const auto units = BstrView(text);
+    std::string out(units.size(), '?');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto c = UnicodeToAnsi(units[i]);
+        if (c) out[i] = static_cast<char>(*c);
+    }
+    return out;
+}
+
+Bstr::Bstr(const Bstr& other) {
+    if (!other.m_text) return;
+    m_text = SysAllocStringLen(other.m_text, SysStringLen(other.m_text));
+    if (!m_text) throw std::bad_alloc();
+}
+
+Bstr& Bstr::operator=(Bstr other) noexcept {
+    std::swap(m_text, other.m_text);
+    return *this;
+}
+
+Bstr Bstr::Adopt(BSTR text) {
+    Bstr result;
+    result.m_text = text;
+    return result;
+}
+
+Bstr Bstr::FromUtf16(std::u16string_view text) {
+    if (text.size() > kMaxUnits) throw std::bad_alloc();
+    BSTR made = SysAllocStringLen(text.data(), static_cast<std::uint32_t>(text.size()));
+    if (!made) throw std::bad_alloc();
+    return Adopt(made);
+}
+
+BSTR Bstr::Detach() { return std::exchange(m_text, nullptr); }
+
+}  // namespace orv::com

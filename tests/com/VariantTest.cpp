@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ComTestBase.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Variant.h"
+
+using namespace orv::com;
+using namespace orv;
+using orv::HRESULT;
+
+namespace {
+
+class VariantTest : public ComTest {};
+
+struct ConversionCase {
+    const char* name;
+    Variant source;
+    VARTYPE target;
+    HRESULT code;
+    const char* text;  // the converted value, read back as text (when code is S_OK)
+};
+
+std::string AsText(const Variant& value) {
+    Variant copy(value);
+    EXPECT_EQ(copy.ChangeType(VT_BSTR, VARIANT_ALPHABOOL), S_OK);
+    return copy.Ansi();
+}
+
+TEST_F(VariantTest, ConversionsFollowTheAutomationRules) {
+    const ConversionCase cases[] = {
+        {"digits", Variant("273"), VT_I4, S_OK, "273"},
+        {"blanks and sign", Variant("  -42 "), VT_I4, S_OK, "-42"},
+        {"leading zero", Variant("037"), VT_I2, S_OK, "37"},
+        {"slash", Variant("037/2"), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"letters", Variant("12ab"), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"empty text", Variant(""), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"half to even down", Variant("2.5"), VT_I4, S_OK, "2"},
+        {"half to even up", Variant(3.5), VT_I4, S_OK, "4"},
+        {"exponent", Variant("1.5E3"), VT_I4, S_OK, "1500"},
+        {"I2 overflow", Variant("40000"), VT_I2, DISP_E_OVERFLOW, nullptr},
+        {"UI1 negative", Variant(std::int32_t{-1}), VT_UI1, DISP_E_OVERFLOW, nullptr},
+        {"I4 overflow", Variant(3e9), VT_I4, DISP_E_OVERFLOW, nullptr},
+        {"real to text", Variant(2.5), VT_BSTR, S_OK, "2.5"},
+        {"large real to text", Variant(1e20), VT_BSTR, S_OK, "1E+20"},
+        {"text to real", Variant("0.125"), VT_R8, S_OK, "0.125"},
+        {"true is -1", Variant(true), VT_I4, S_OK, "-1"},
+        {"false is 0", Variant(false), VT_I2, S_OK, "0"},
+        {"nonzero is true", Variant(std::int32_t{5}), VT_BOOL, S_OK, "True"},
+        {"text True", Variant("true"), VT_BOOL, S_OK, "True"},
+        {"text -1", Variant("-1"), VT_BOOL, S_OK, "True"},
+        {"text 0", Variant("0"), VT_BOOL, S_OK, "False"},
+        {"text yes", Variant("yes"), VT_BOOL, DISP_E_TYPEMISMATCH, nullptr},
+        {"empty is zero", Variant(), VT_I4, S_OK, "0"},
+        {"empty is no text", Variant(), VT_BSTR, S_OK, ""},
+        {"null is no number", Variant::Null(), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"missing is no number", Variant::Missing(), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"bytes are no number", Variant(std::span<const std::uint8_t>(), 0), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant value(c.source);
+        ASSERT_EQ(value.ChangeType(c.target), c.code);
+        if (c.code != S_OK) {
+            EXPECT_EQ(value.Type(), c.source.Type()) << "a failed conversion keeps the value";
+            continue;
+        }
+        EXPECT_EQ(value.Type(), c.target);
+        EXPECT_EQ(AsText(value), c.text);
+    }
+}
+
+TEST_F(VariantTest, BooleansBecomeMinusOneAndZeroAsTextUnlessAskedForWords) {
+    Variant yes(true);
+    ASSERT_EQ(yes.ChangeType(VT_BSTR), S_OK);
+    EXPECT_EQ(yes.Ansi(), "-1");
+    Variant no(false);
+    ASSERT_EQ(no.ChangeType(VT_BSTR, VARIANT_ALPHABOOL), S_OK);
+    EXPECT_EQ(no.Ansi(), "False");
+}
+
+TEST_F(VariantTest, EveryByteSurvivesTheTripThroughRuntimeText) {
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    const Bstr text(all);
+    ASSERT_EQ(SysStringLen(text.Get()), 256u);
+    EXPECT_EQ(text.View()[0x80], u'\u20AC') << "bytes are Windows-1252 characters";
+    EXPECT_EQ(text.View()[0xE9], u'\u00E9');
+    EXPECT_EQ(text.ToAnsi(), all);
+    EXPECT_EQ(Variant(all).ToAnsi(), all);
+    EXPECT_EQ(Bstr::FromUtf16(u"\u4E2D").ToAnsi(), "?") << "a character the page lacks";
+}
+
+TEST_F(VariantTest, ByteArraysKeepTheirLowerBoundAndAllElements) {
+    const std::uint8_t bytes[] = {0, 7, 255};
+    for (const std::int32_t lower : {0, 1, -5}) {
+        SCOPED_TRACE(lower);
+        const Variant value(bytes, lower);
+        std::int32_t low = 99;
+        std::int32_t high = 99;
+        ASSERT_EQ(SafeArrayGetLBound(value.Raw().parray, 1, &low), S_OK);
+        ASSERT_EQ(SafeArrayGetUBound(value.Raw().parray, 1, &high), S_OK);
+        EXPECT_EQ(low, lower);
+        EXPECT_EQ(high, lower + 2);
+        EXPECT_EQ(value.Bytes(), std::vector<std::uint8_t>({0, 7, 255}));
+        const Variant copy(value);
+        EXPECT_EQ(copy.Bytes(), value.Bytes());
+        EXPECT_NE(copy.Raw().parray, value.Raw().parray) << "a copy owns its array";
+    }
+}
+
+TEST_F(VariantTest, MalformedArraysFromCallersAreRefused) {
+    std::uint8_t data[4] = {};
+    struct Case {
+        const char* name;
+        SAFEARRAY array;
+        HRESULT code;
+    };
+    const Case cases[] = {
+        {"two dimensions", {2, 0, 1, 0, data, {{4, 0}}}, E_INVALIDARG},
+        {"words, not bytes", {1, 0, 2, 0, data, {{2, 0}}}, DISP_E_TYPEMISMATCH},
+        {"no data", {1, 0, 1, 0, nullptr, {{4, 0}}}, E_INVALIDARG},
+        {"upper bound past 32 bits", {1, 0, 1, 0, data, {{4, 0x7FFFFFFE}}}, E_INVALIDARG},
+        {"sound", {1, 0, 1, 0, data, {{4, -2}}}, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckByteArray(&c.array), c.code);
+        SAFEARRAY* copy = nullptr;
+        EXPECT_EQ(SafeArrayCopy(&c.array, &copy), c.code);
+        SafeArrayDestroy(copy);
+    }
+    SAFEARRAY foreign{1, 0, 1, 0, data, {{4, 0}}};
+    EXPECT_EQ(SafeArrayDestroy(&foreign), E_INVALIDARG) << "memory the runtime did not allocate";
+    EXPECT_EQ(CheckByteArray(nullptr), E_POINTER);
+}
+
+TEST_F(VariantTest, ReferencesAreReadThroughAndCheckedFirst) {
+    std::int32_t number = 12;
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_I4 | VT_BYREF;
+    byRef.plVal = &number;
+    Variant text;
+    ASSERT_EQ(VariantChangeType(text.Out(), &byRef, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(text.Ansi(), "12");
+
+    byRef.plVal = nullptr;
+    EXPECT_EQ(VariantChangeType(text.Out(), &byRef, 0, VT_BSTR), E_POINTER);
+    VARIANT unknownTag;
+    VariantInit(&unknownTag);
+    unknownTag.vt = 0x0FFF;
+    EXPECT_EQ(VariantChangeType(text.Out(), &unknownTag, 0, VT_BSTR), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantClear(&unknownTag), DISP_E_BADVARTYPE);
+}
+
+TEST_F(VariantTest, ConversionInPlaceFreesTheOldValueOnce) {
+    Variant value("  17 ");
+    ASSERT_EQ(VariantChangeType(&value.Raw(), &value.Raw(), 0, VT_I4), S_OK);
+    EXPECT_EQ(value.I4(), 17);
+    ASSERT_EQ(value.ChangeType(VT_BSTR), S_OK);
+    EXPECT_EQ(value.Ansi(), "17");
+}
+
+}  // namespace
