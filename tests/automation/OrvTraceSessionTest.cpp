@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <map>
 #include <thread>
 
 namespace orv {
@@ -23,6 +24,7 @@ constexpr int kWaitMs = 20000;
 
 struct SignOn {
     Lines order;                          // the records whose order is fixed, as "type:text"
+    std::vector<std::int64_t> threads;    // the thread that wrote each of them
     std::vector<std::string> inputs;      // the bytes of each input record
     int callsEntered = 0;
     int callsLeft = 0;
@@ -34,6 +36,7 @@ SignOn Read(const std::vector<std::uint8_t>& file) {
     for (const auto bytes : SplitTraceFile(file)) {
         const TraceRecord record = ReadTraceRecord(bytes);
         const std::string text = record.text;
+        const std::size_t before = read.order.size();
         switch (record.head.recordType) {
         case trCallEntered: ++read.callsEntered; break;
         case trCallLeft: ++read.callsLeft; break;
@@ -52,6 +55,7 @@ SignOn Read(const std::vector<std::uint8_t>& file) {
         case trAid: read.order.push_back("13:" + text); break;
         default: break;
         }
+        if (read.order.size() > before) read.threads.push_back(record.head.threadId);
     }
     return read;
 }
@@ -137,17 +141,24 @@ TEST_F(TracedDemoTest, ASignOnIsOneFileInTheOrderOfWhatHappened) {
     ASSERT_GE(read.order.size(), 9u);
     EXPECT_EQ((Lines{"11", "8:OnConnect"}), Lines(read.order.begin(), read.order.begin() + 2));
     EXPECT_EQ((Lines{"12", "8:OnDisconnect", "12"}), Lines(read.order.end() - 3, read.order.end()));
+    // A screen's event and list come from the reader while the caller writes its AID and input,
+    // so the pairs are in order within each thread, and the two threads' records may mix.
+    std::map<std::int64_t, Lines> byThread;
+    for (std::size_t i = 2; i + 3 < read.order.size(); ++i) {
+        byThread[read.threads[i]].push_back(read.order[i]);
+    }
     int screens = 0;
     Lines aids;
-    const Lines middle(read.order.begin() + 2, read.order.end() - 3);
-    ASSERT_EQ(0u, middle.size() % 2) << ::testing::PrintToString(read.order);
-    for (auto it = middle.begin(); it != middle.end(); it += 2) {
-        const Lines pair(it, it + 2);
-        if (pair == Lines{"8:OnScreenChange", "9"}) {
-            ++screens;
-        } else {
-            ASSERT_EQ("10", pair[1]) << pair[0];
-            aids.push_back(pair[0]);
+    for (const auto& [thread, middle] : byThread) {
+        ASSERT_EQ(0u, middle.size() % 2) << ::testing::PrintToString(read.order);
+        for (auto it = middle.begin(); it != middle.end(); it += 2) {
+            const Lines pair(it, it + 2);
+            if (pair == Lines{"8:OnScreenChange", "9"}) {
+                ++screens;
+            } else {
+                ASSERT_EQ("10", pair[1]) << pair[0];
+                aids.push_back(pair[0]);
+            }
         }
     }
     EXPECT_GE(screens, 2);

@@ -83,6 +83,9 @@ TEST_F(BusyHost3270Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField
         ~StopWriter() { writing = false; }
     } stop{writing};
     for (int i = 0; i < kEnters; ++i) {
+        // An AID the keyboard refuses is dropped after a short wait; under a loaded machine the
+        // host's restoring Write can take longer than that to be seen, so wait for it here.
+        ASSERT_TRUE(session->WaitForUnlock(kBoundMs)) << "the keyboard stayed locked before Enter " << i;
         session->SendKeys("X{ENTER}");
         const auto record = host.NextRecord(10000);
         ASSERT_TRUE(record.has_value()) << "Enter " << i << " never reached the host";
