@@ -6,7 +6,7 @@
 namespace orv {
 namespace {
 
-constexpr std::array<std::pair<HRESULT, const char*>, 69> kTexts = {{
+constexpr std::array<std::pair<HRESULT, const char*>, 70> kTexts = {{
     {S_OK, "The operation completed successfully"},
     {S_FALSE, "Incorrect function"},
     {E_NOTIMPL, "Not implemented"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<HRESULT, const char*>, 69> kTexts = {{
     {REGDB_E_CLASSNOTREG, "Class not registered"},
     {CO_E_NOTINITIALIZED, "CoInitialize has not been called"},
     {CO_E_CLASSSTRING, "Invalid class string"},
+    {CO_E_DLLNOTFOUND, "DLL for class not found"},
     {CONNECT_E_NOCONNECTION, "There is no connection for this connection ID"},
     {CONNECT_E_ADVISELIMIT, "This implementation's limit for advisory connections has been reached"},
     {CONNECT_E_CANNOTCONNECT, "Connection attempt failed"},

@@ -31,6 +31,8 @@ std::string UpperAscii(std::string_view name) {
     throw DispatchError(code, std::move(source), description, helpContext, argument);
 }
 
+std::span<const Variant> Span(std::initializer_list<Variant> args) { return {args.begin(), args.size()}; }
+
 }  // namespace
 
 DISPID DispatchClient::IdOf(std::string_view name) {
@@ -49,22 +51,30 @@ DISPID DispatchClient::IdOf(std::string_view name) {
 }
 
 Variant DispatchClient::Get(std::string_view name, std::initializer_list<Variant> args) {
-    return Invoke(name, DISPATCH_PROPERTYGET, args, nullptr);
+    return Invoke(name, DISPATCH_PROPERTYGET, Span(args), nullptr);
 }
 
 void DispatchClient::Put(std::string_view name, const Variant& value, std::initializer_list<Variant> index) {
-    Invoke(name, DISPATCH_PROPERTYPUT, index, &value);
+    Invoke(name, DISPATCH_PROPERTYPUT, Span(index), &value);
 }
 
 void DispatchClient::PutRef(std::string_view name, const Variant& value, std::initializer_list<Variant> index) {
-    Invoke(name, DISPATCH_PROPERTYPUTREF, index, &value);
+    Invoke(name, DISPATCH_PROPERTYPUTREF, Span(index), &value);
 }
 
 Variant DispatchClient::Call(std::string_view name, std::initializer_list<Variant> args) {
+    return CallArgs(name, Span(args));
+}
+
+Variant DispatchClient::CallArgs(std::string_view name, std::span<const Variant> args) {
     return Invoke(name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr);
 }
 
-Variant DispatchClient::Invoke(std::string_view name, std::uint16_t flags, std::initializer_list<Variant> args,
+void DispatchClient::PutArgs(std::string_view name, const Variant& value, std::span<const Variant> index) {
+    Invoke(name, DISPATCH_PROPERTYPUT, index, &value);
+}
+
+Variant DispatchClient::Invoke(std::string_view name, std::uint16_t flags, std::span<const Variant> args,
                                const Variant* value) {
     if (!m_object) throw OleError(E_POINTER);
     const DISPID id = IdOf(name);

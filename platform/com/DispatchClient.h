@@ -5,6 +5,7 @@
 // for DISP_E_EXCEPTION these come from the callee's EXCEPINFO.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,14 +39,16 @@ public:
     void Put(std::string_view name, const Variant& value, std::initializer_list<Variant> index = {});
     void PutRef(std::string_view name, const Variant& value, std::initializer_list<Variant> index = {});
     Variant Call(std::string_view name, std::initializer_list<Variant> args = {});
+    // The same with arguments made at run time (natural order).
+    Variant CallArgs(std::string_view name, std::span<const Variant> args);
+    void PutArgs(std::string_view name, const Variant& value, std::span<const Variant> index);
 
     // The member's DISPID, asked once per name (any letter case) and then kept.
     DISPID IdOf(std::string_view name);
     const ComPtr<IDispatch>& Object() const { return m_object; }
 
 private:
-    Variant Invoke(std::string_view name, std::uint16_t flags, std::initializer_list<Variant> args,
-                   const Variant* value);
+    Variant Invoke(std::string_view name, std::uint16_t flags, std::span<const Variant> args, const Variant* value);
 
     ComPtr<IDispatch> m_object;
     std::unordered_map<std::string, DISPID> m_ids;

@@ -5,7 +5,9 @@
 //
 // `Primary` is a generated interface (it names `Desc()` and `Library()`). When `Derived`
 // names its coclass (`static const CoclassDesc& Coclass()`), errors carry the coclass's
-// default interface and ProgID; otherwise the primary interface and no source.
+// default interface and ProgID; otherwise the primary interface and no source. While the
+// apartment exists (Activation.h), calls by name from another thread answer RPC_E_WRONG_THREAD.
+#include "platform/com/Activation.h"
 #include "platform/com/DispatchBinder.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Unknown.h"
@@ -35,12 +37,14 @@ public:
 
     HRESULT GetIDsOfNames(const IID& iid, const OLECHAR* const* names, std::uint32_t count, LCID,
                           DISPID* ids) override {
+        if (IsWrongThread()) return RPC_E_WRONG_THREAD;
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return LookUpNames(Primary::Desc(), names, count, ids);
     }
 
     HRESULT Invoke(DISPID member, const IID& iid, LCID, std::uint16_t flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* exception, std::uint32_t* argumentError) override {
+        if (IsWrongThread()) return RPC_E_WRONG_THREAD;
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return InvokeMember(Primary::Desc(), Source(), static_cast<Primary*>(this),
                             {member, flags, params, result, exception, argumentError});

@@ -1,0 +1,37 @@
+#pragma once
+// The client's end of events: an object that a connection point accepts for any of a list of
+// event interfaces and that hands each call to a function. It answers IDispatch and each
+// listed IID (all with the same IDispatch).
+#include <functional>
+#include <vector>
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/Unknown.h"
+
+namespace orv::com {
+
+class EventSink final : public Object<IDispatch> {
+public:
+    // Called on the thread that calls the sink (the apartment's, Dispatcher.h); `params` holds
+    // the arguments in the standard order and stays the caller's. What it returns goes back to
+    // the relay, which ignores failures; an exception it throws becomes DISP_E_EXCEPTION.
+    using Handler = std::function<HRESULT(DISPID id, DISPPARAMS& params)>;
+
+    EventSink(std::vector<IID> eventIids, Handler handler)
+        : m_eventIids(std::move(eventIids)), m_handler(std::move(handler)) {}
+
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    HRESULT GetTypeInfo(std::uint32_t index, LCID locale, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(const IID& iid, const OLECHAR* const* names, std::uint32_t count, LCID locale,
+                          DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const IID& iid, LCID locale, std::uint16_t flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* exception, std::uint32_t* argumentError) override;
+
+private:
+    const std::vector<IID> m_eventIids;
+    Handler m_handler;
+};
+
+}  // namespace orv::com
