@@ -25,21 +25,21 @@ inline const TranslationTable& Cp037() {
 }
 
 // Host bytes from "2B C1 'AB' 15": hex tokens, and quoted text in CP037.
-inline std::vector<std::uint8_t> Job(std::string_view spec) {
+inline std::vector<std::uint8_t> Job(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     std::string hex;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '\'') {
-            hex += spec[i];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            hex += text[i];
             continue;
         }
-        const auto end = spec.find('\'', i + 1);
+        const auto end = text.find('\'', i + 1);
         if (end == std::string_view::npos)
-            throw std::invalid_argument("unclosed text in \"" + std::string(spec) + "\"");
+            throw std::invalid_argument("unclosed text in \"" + std::string(text) + "\"");
         for (const auto& b : FromHex(hex))
             bytes.push_back(b);
         hex.clear();
-        for (const char c : spec.substr(i + 1, end - i - 1)) {
+        for (const char c : text.substr(i + 1, end - i - 1)) {
             std::size_t e = 0x40;
             while (e < 256 && Cp037()[e] != static_cast<std::uint8_t>(c))
                 ++e;
