@@ -89,7 +89,6 @@ void NamedStyles::LoadCurrentStyle() {
     std::string name = store->GetCurrent(SubKey());
     if (name.empty()) name = TScreenProps::StandardName;
     if (name != m_storedStyleName) LoadStyle(name);
-    m_storedStyleName = name;
 }
 
 }  // namespace orv

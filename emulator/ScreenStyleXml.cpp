@@ -1,18 +1,15 @@
 #include "emulator/ScreenStyleXml.h"
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "emulator/ScreenProps.h"
 #include "engine/profiles/ProfileDocument.h"
 #include "engine/profiles/XmlUtils.h"
+#include "platform/Format.h"
 
 namespace orv {
 namespace {
-
-// The bytes whose slots no document carries: the non-display attributes.
-constexpr std::uint8_t kFirstSlot = 0x20;
-constexpr std::uint8_t kLastSlot = 0x3E;
 
 bool InNamespace(pugi::xml_node element) {
     if (std::string_view(element.name()).find(':') != std::string_view::npos) return true;
@@ -22,14 +19,13 @@ bool InNamespace(pugi::xml_node element) {
 }  // namespace
 
 bool TXMLAttr5250ColorsType::HasAttrSlot(std::uint8_t attr) {
-    return attr >= kFirstSlot && attr <= kLastSlot && (attr & 0x07) != 0x07;
+    // Not the non-display attributes 0x27, 0x2F and 0x37.
+    return attr >= kFirstAttr && attr <= kLastAttr && (attr & 0x07) != 0x07;
 }
 
 std::string TXMLAttr5250ColorsType::AttrName(std::uint8_t attr) {
     if (!HasAttrSlot(attr)) throw std::out_of_range("no 5250 attribute colour for this byte");
-    char name[8];
-    std::snprintf(name, sizeof name, "Attr%02X", static_cast<unsigned>(attr));
-    return name;
+    return Format("Attr%02X", static_cast<unsigned>(attr));
 }
 
 TXMLScreenLayoutType GetScreenStyle(const XmlDocumentPtr& document) {

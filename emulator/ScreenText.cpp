@@ -1,7 +1,8 @@
 #include "emulator/ScreenText.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/Format.h"
 
 namespace orv {
 namespace {
@@ -15,9 +16,7 @@ bool IsTrimmed(unsigned char c) {
 std::string ColorToText(ColorValue color) {
     const auto named = std::ranges::find(kColorNames, color, &ColorName::value);
     if (named != kColorNames.end()) return std::string(named->name);
-    char text[10];
-    std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(color));
-    return text;
+    return Format("$%08X", static_cast<unsigned>(color));
 }
 
 std::string TrimScreenText(std::string_view text) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "platform/Filer.h"
 #include "tests/support/LogTestSupport.h"
 #include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
@@ -17,8 +17,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes GoldenStandardRecord() {
-    std::ifstream in(std::string(ORV_TEST_DATA_DIR) + "/emulator/standard-style.ors", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadFileBytes(std::string(ORV_TEST_DATA_DIR) + "/emulator/standard-style.ors");
+    return {bytes.begin(), bytes.end()};
 }
 
 Bytes Saved(const TScreenProps& props) {

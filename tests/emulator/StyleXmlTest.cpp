@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "emulator/ScreenProps.h"
 #include "emulator/ScreenStyleXml.h"
 #include "tests/engine/profiles/XmlLint.h"
 #include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
@@ -19,8 +18,7 @@ constexpr ColorValue kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000, kWhite
 const FontStyles kBold{FontStyle::Bold};
 
 std::string GoldenStandardDocument() {
-    std::ifstream in(std::string(ORV_TEST_DATA_DIR) + "/emulator/standard-style.xml", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadFileBytes(std::string(ORV_TEST_DATA_DIR) + "/emulator/standard-style.xml");
 }
 
 // Props whose "[Standard]" is the standard built-in style, as a screen control has them.
