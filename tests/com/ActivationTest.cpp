@@ -224,7 +224,7 @@ TEST_F(ActivationTest, UnregisteringLeavesNothingOfTheModuleInTheRegistry) {
     EXPECT_EQ(left, "orv-registry 1\n\n[Other.Class]\n\n[Other.Class\\Clsid]\n@=\"{9}\"\n");
 }
 
-// The registration table of the Part's three kinds, against a library without a module.
+// The registration table of the three class kinds, against a library without a module.
 TEST(ComModuleTest, TheRegistrationTableWritesEachKindsEntries) {
     const Guid page = *Guid::Parse("{1A096DC0-0E2F-4123-A144-FBB021C4235E}");
     const ModuleClass classes[] = {
