@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/com/Activation.h"
+#include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/ErrorInfo.h"
@@ -340,7 +341,7 @@ void PrintMembers(ComPtr<ITypeInfo> type, const char* prefix) {
 int Members(const std::string& name) {
     const CLSID clsid = ClassOf(name);
     const RegistryTree tree = RegistryFile::Default().Read();
-    const std::string key = "CLSID\\" + clsid.ToString();
+    const std::string key = ClassKey(clsid);
     const auto libid = Guid::Parse(tree.GetValue(key + "\\TypeLib").value_or(""));
     const std::string version = tree.GetValue(key + "\\Version").value_or("");
     unsigned major = 0;

@@ -10,6 +10,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/Event.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ComModule.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/RegistryFile.h"
 
@@ -133,7 +134,7 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID& clsid) {
 HRESULT ProgIDFromCLSID(const CLSID& clsid, std::string& progId) {
     progId.clear();
     HRESULT failure = REGDB_E_CLASSNOTREG;
-    const auto text = ReadValue("CLSID\\" + clsid.ToString() + "\\ProgID", failure);
+    const auto text = ReadValue(ClassKey(clsid) + "\\ProgID", failure);
     if (!text) return failure;
     progId = *text;
     return S_OK;
@@ -144,7 +145,7 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
     *object = nullptr;
     if (!IsApartmentThread()) return CO_E_NOTINITIALIZED;
     HRESULT failure = REGDB_E_CLASSNOTREG;
-    const auto path = ReadValue("CLSID\\" + clsid.ToString() + "\\InprocServer32", failure);
+    const auto path = ReadValue(ClassKey(clsid) + "\\InprocServer32", failure);
     if (!path || path->empty()) return failure;
     void* handle = nullptr;
     if (const HRESULT loaded = LoadModule(*path, handle); Failed(loaded)) return loaded;
@@ -190,7 +191,7 @@ void CoFreeUnusedLibraries() {
 HRESULT LoadRegTypeLib(const Guid& libid, std::uint16_t major, std::uint16_t minor, ITypeLib** library) {
     if (!library) return E_POINTER;
     *library = nullptr;
-    const std::string libraryKey = "TypeLib\\" + libid.ToString();
+    const std::string libraryKey = TypeLibKey(libid);
     std::optional<std::pair<std::uint16_t, std::uint16_t>> best;
     std::string path;
     try {
@@ -198,7 +199,7 @@ HRESULT LoadRegTypeLib(const Guid& libid, std::uint16_t major, std::uint16_t min
         for (const std::string& name : tree.SubKeyNames(libraryKey)) {
             const auto version = ParseVersion(name);
             if (!version || version->first != major || version->second < minor) continue;
-            const auto server = tree.GetValue(libraryKey + "\\" + name + "\\0\\linux");
+            const auto server = tree.GetValue(TypeLibServerKey(libraryKey + "\\" + name));
             if (!server || (best && best->second >= version->second)) continue;
             best = version;
             path = *server;

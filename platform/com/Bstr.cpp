@@ -64,15 +64,7 @@ BSTR AllocBstrFromAnsi(std::string_view ansi) {
     return text;
 }
 
-std::string AnsiFromBstr(const OLECHAR* text) {
-    const auto units = BstrView(text);
-    std::string out(units.size(), '?');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto c = UnicodeToAnsi(units[i]);
-        if (c) out[i] = static_cast<char>(*c);
-    }
-    return out;
-}
+std::string AnsiFromBstr(const OLECHAR* text) { return Utf16ToAnsi(BstrView(text)); }
 
 Bstr::Bstr(const Bstr& other) {
     if (!other.m_text) return;

@@ -45,8 +45,6 @@ std::string Absolute(const std::string& path) {
     return path;
 }
 
-std::string ClassKey(const CLSID& clsid) { return "CLSID\\" + clsid.ToString(); }
-
 std::string Description(const ModuleClass& type) {
     if (type.coclass) return type.coclass->help ? type.coclass->help : type.coclass->name;
     return std::string(type.className) + " property page";
@@ -62,9 +60,15 @@ void RemoveIfEmpty(RegistryTree& tree, const std::string& path) {
 
 }  // namespace
 
+std::string ClassKey(const CLSID& clsid) { return "CLSID\\" + clsid.ToString(); }
+
+std::string TypeLibKey(const Guid& libid) { return "TypeLib\\" + libid.ToString(); }
+
 std::string TypeLibVersionKey(const Guid& libid, std::uint16_t major, std::uint16_t minor) {
-    return "TypeLib\\" + libid.ToString() + "\\" + std::to_string(major) + "." + std::to_string(minor);
+    return TypeLibKey(libid) + "\\" + std::to_string(major) + "." + std::to_string(minor);
 }
+
+std::string TypeLibServerKey(const std::string& versionKey) { return versionKey + "\\0\\linux"; }
 
 ComModule::ComModule(const TypeLibDesc& library, std::span<const ModuleClass> classes)
     : m_library(library), m_classes(classes) {}
@@ -87,7 +91,7 @@ std::vector<RegistryEntry> ComModule::RegistrationEntries(const std::string& mod
     const std::string version = std::to_string(m_library.major) + "." + std::to_string(m_library.minor);
     const std::string libraryKey = TypeLibVersionKey(m_library.libid, m_library.major, m_library.minor);
     std::vector<RegistryEntry> entries{{libraryKey, "", m_library.help ? m_library.help : m_library.name},
-                                       {libraryKey + "\\0\\linux", "", path}};
+                                       {TypeLibServerKey(libraryKey), "", path}};
     for (const ModuleClass& type : m_classes) {
         if (!IsRegistered(type)) continue;
         const std::string key = ClassKey(type.clsid);
@@ -135,7 +139,7 @@ HRESULT ComModule::UnregisterServer(const RegistryFile& registry) const {
                 tree.DeleteKey(ClassKey(type.clsid));
                 if (const char* progId = ProgIdOf(type)) tree.DeleteKey(progId);
             }
-            const std::string libraryKey = "TypeLib\\" + m_library.libid.ToString();
+            const std::string libraryKey = TypeLibKey(m_library.libid);
             tree.DeleteKey(TypeLibVersionKey(m_library.libid, m_library.major, m_library.minor));
             RemoveIfEmpty(tree, libraryKey);
             RemoveIfEmpty(tree, "TypeLib");

@@ -97,9 +97,13 @@ private:
     ComModule& m_module;
 };
 
-// The registry keys of a type library: "TypeLib\{libid}\major.minor" with the help text, and
-// below it "0\linux" with the module's path.
+// Where registration writes and activation reads, so that both agree. A class's key is
+// "CLSID\{clsid}". A type library's is "TypeLib\{libid}"; below it "major.minor" holds the
+// help text, and below that "0\linux" the module's path.
+std::string ClassKey(const CLSID& clsid);
+std::string TypeLibKey(const Guid& libid);
 std::string TypeLibVersionKey(const Guid& libid, std::uint16_t major, std::uint16_t minor);
+std::string TypeLibServerKey(const std::string& versionKey);
 
 }  // namespace orv::com
 

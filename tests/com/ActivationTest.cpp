@@ -2,12 +2,8 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "ComTestBase.h"
 #include "ToyLib.h"
@@ -17,6 +13,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/EventSink.h"
+#include "tests/support/TestFolder.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -33,11 +30,6 @@ using ModuleExport = HRESULT (*)();
 class ActivationTest : public ComTest {
 protected:
     void SetUp() override {
-        m_registry = (std::filesystem::temp_directory_path() /
-                      ("orv-activation-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                         .string();
-        std::filesystem::remove(m_registry);
         ::setenv("ORV_REGISTRY", m_registry.c_str(), 1);
         m_module = ::dlopen(ORV_COUNTER_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_module, nullptr) << ::dlerror();
@@ -47,8 +39,6 @@ protected:
         Dispatcher::Reset();
         if (m_module) ::dlclose(m_module);
         ::unsetenv("ORV_REGISTRY");
-        std::filesystem::remove(m_registry);
-        std::filesystem::remove(m_registry + ".lock");
         ComTest::TearDown();
     }
 
@@ -56,14 +46,10 @@ protected:
         const auto call = reinterpret_cast<ModuleExport>(::dlsym(m_module, name));
         return call ? call() : E_NOTIMPL;
     }
-    std::string RegistryText() const {
-        std::ifstream in(m_registry);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string RegistryText() const { return ReadFileBytes(m_registry); }
 
-    std::string m_registry;
+    TestFolder m_folder{"orv-activation"};
+    const std::string m_registry = m_folder.Path("registry");
     void* m_module = nullptr;
 };
 
@@ -224,7 +210,7 @@ TEST_F(ActivationTest, UnregisteringLeavesNothingOfTheModuleInTheRegistry) {
     EXPECT_EQ(left, "orv-registry 1\n\n[Other.Class]\n\n[Other.Class\\Clsid]\n@=\"{9}\"\n");
 }
 
-// The registration table of the Part's three kinds, against a library without a module.
+// The registration table of the three class kinds, against a library without a module.
 TEST(ComModuleTest, TheRegistrationTableWritesEachKindsEntries) {
     const Guid page = *Guid::Parse("{1A096DC0-0E2F-4123-A144-FBB021C4235E}");
     const ModuleClass classes[] = {

@@ -2,44 +2,25 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/com/RegistryFile.h"
+#include "tests/support/TestFolder.h"
 
 using namespace orv::com;
+using orv::ReadFileBytes;
+using orv::WriteFileBytes;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("orv-registry-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        m_path = (m_folder / "data" / "registry").string();  // the folders do not exist yet
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::filesystem::path m_folder;
-    std::string m_path;
+    orv::TestFolder m_folder{"orv-registry"};
+    const std::string m_path = m_folder.Path("data/registry");  // the folder "data" does not exist yet
 };
 
 TEST_F(RegistryTest, ValuesWrittenAreReadBackFromTheFileInTheirTextForm) {
@@ -51,7 +32,7 @@ TEST_F(RegistryTest, ValuesWrittenAreReadBackFromTheFileInTheirTextForm) {
         tree.SetValue("CLSID\\{1}\\Control", "", "");
         tree.SetValue("Odd", "quote\"and\\back", "tab\there");
     });
-    EXPECT_EQ(ReadAll(m_path),
+    EXPECT_EQ(ReadFileBytes(m_path),
               "orv-registry 1\n"
               "\n[CLSID]\n"
               "\n[CLSID\\{1}]\n@=\"Toy Object\"\n"
@@ -116,7 +97,7 @@ TEST_F(RegistryTest, ADamagedFileIsLeftByteIdenticalAndNamesItsFault) {
     };
     for (const auto& c : kCases) {
         std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
-        WriteAll(m_path, c.text);
+        WriteFileBytes(m_path, c.text);
         const RegistryFile file(m_path);
         bool edited = false;
         try {
@@ -131,20 +112,20 @@ TEST_F(RegistryTest, ADamagedFileIsLeftByteIdenticalAndNamesItsFault) {
             EXPECT_NE(what.find(c.fault), std::string::npos) << c.name << ": " << what;
         }
         EXPECT_FALSE(edited) << c.name;
-        EXPECT_EQ(ReadAll(m_path), c.text) << c.name;
+        EXPECT_EQ(ReadFileBytes(m_path), c.text) << c.name;
     }
 }
 
 TEST_F(RegistryTest, AChangeThatFailsWritesNothing) {
     const RegistryFile file(m_path);
     file.Change([](RegistryTree& tree) { tree.SetValue("Kept", "", "1"); });
-    const std::string before = ReadAll(m_path);
+    const std::string before = ReadFileBytes(m_path);
     EXPECT_THROW(file.Change([](RegistryTree& tree) {
         tree.SetValue("Lost", "", "2");
         throw std::runtime_error("registration step failed");
     }),
                  std::runtime_error);
-    EXPECT_EQ(ReadAll(m_path), before);
+    EXPECT_EQ(ReadFileBytes(m_path), before);
 }
 
 TEST_F(RegistryTest, TwoProcessesChangingAtOnceLeaveOneWellFormedFileHoldingBoth) {

@@ -91,6 +91,7 @@ TEST_F(VariantTest, EveryByteSurvivesTheTripThroughRuntimeText) {
     EXPECT_EQ(text.ToAnsi(), all);
     EXPECT_EQ(Variant(all).ToAnsi(), all);
     EXPECT_EQ(Bstr::FromUtf16(u"\u4E2D").ToAnsi(), "?") << "a character the page lacks";
+    EXPECT_EQ(Bstr::FromUtf16(u"a\U0001F600b").ToAnsi(), "a?b") << "a surrogate pair is one character";
 }
 
 TEST_F(VariantTest, ByteArraysKeepTheirLowerBoundAndAllElements) {
