@@ -17,15 +17,13 @@ using namespace orv;
 constexpr int kLines = 66;
 constexpr int kColumns = 132;
 
-std::vector<std::uint8_t> Page(const TranslationTable& toDisplay) {
+std::vector<std::uint8_t> Page() {
+    TranslationTable toHost{};
+    LoadDisplayToHost("CP037/2", toHost);
     const auto ebcdic = [&](const std::string& text) {
         std::vector<std::uint8_t> bytes;
-        for (const char c : text) {
-            int e = 0x40;
-            while (e < 256 && toDisplay[static_cast<std::size_t>(e)] != static_cast<std::uint8_t>(c))
-                ++e;
-            bytes.push_back(static_cast<std::uint8_t>(e < 256 ? e : 0x40));
-        }
+        for (const char c : text)
+            bytes.push_back(toHost[static_cast<unsigned char>(c)]);
         return bytes;
     };
     // SHF: MPP 132, margins 1 and 132, a tab stop every 12 columns; SVF: 66 lines.
@@ -57,7 +55,7 @@ std::vector<std::uint8_t> Page(const TranslationTable& toDisplay) {
 void BM_Scs_Page_66x132(benchmark::State& state) {
     TranslationTable table{};
     LoadHostToDisplay("CP037/2", table);
-    const auto page = Page(table);
+    const auto page = Page();
     TOrvScsDataStream scs;
     scs.SetTranslationTable(&table);
     std::size_t textBytes = 0;

@@ -1,12 +1,12 @@
 #include "printing/OrvScsDataStream.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "engine/codepage/OrvTables.h"
 #include "engine/log/OrvIntfLogg.h"
+#include "platform/Format.h"
 
 namespace orv {
 
@@ -78,6 +78,11 @@ struct TOrvScsDataStream::Input {
         out = bytes.subspan(pos, count);
         pos += count;
         return true;
+    }
+    // A count byte that counts itself, then its parameters: taken only when all are there.
+    bool TakeCounted(std::span<const std::uint8_t>& parameters) {
+        std::uint8_t count = 0;
+        return Take(count) && Take(count >= 2 ? count - 1u : 0u, parameters);
     }
 };
 
@@ -214,27 +219,19 @@ bool TOrvScsDataStream::ControlSequence(Input& in) {
     case kSto:
     case kCountedD1:
     case kCountedD2:
-    case kCountedD3:
-        if (!in.Take(count))
-            return false;
-        return in.Take(count == 0 ? 0u : count - 1u, skipped);
-    default: {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", function);
-        LogText(1, std::string("SCS_SET received an invalid parameter $") + hex);
+    case kCountedD3: return in.TakeCounted(skipped);
+    default:
+        LogText(1, Format("SCS_SET received an invalid parameter $%02X", function));
         return true;  // its parameters, if any, are read as data
-    }
     }
 }
 
-// The count byte counts itself and the parameters after it. Parameters are taken only when
-// all are there, so a cut sequence is read whole with the next data; the reset before it
-// then happens twice, to the same effect.
+// A cut sequence is read whole with the next data; the reset before it then happens twice,
+// to the same effect.
 bool TOrvScsDataStream::SetHorizontalFormat(Input& in) {
     ResetHorizontalFormat();
-    std::uint8_t count = 0;
     std::span<const std::uint8_t> p;
-    if (!in.Take(count) || !in.Take(count >= 2 ? count - 1u : 0u, p))
+    if (!in.TakeCounted(p))
         return false;
     if (p.size() >= 1)
         m_maxPrintPosition = p[0] == 0 ? kMaxPrintPosition : p[0];
@@ -249,9 +246,8 @@ bool TOrvScsDataStream::SetHorizontalFormat(Input& in) {
 
 bool TOrvScsDataStream::SetVerticalFormat(Input& in) {
     ResetVerticalFormat();
-    std::uint8_t count = 0;
     std::span<const std::uint8_t> p;
-    if (!in.Take(count) || !in.Take(count >= 2 ? count - 1u : 0u, p))
+    if (!in.TakeCounted(p))
         return false;
     if (p.size() >= 1)
         m_maxPageLength = p[0] == 0 ? 1 : p[0];

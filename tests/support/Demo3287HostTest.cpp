@@ -17,7 +17,7 @@
 namespace orv {
 namespace {
 
-std::string AsciiHex(const std::string& text) { return test::Hex(std::vector<std::uint8_t>(text.begin(), text.end())); }
+std::string AsciiHex(const std::string& text) { return test::Hex(text); }
 
 // Every case plays this job: one SCS record, one 3270 record, the end of the job.
 constexpr const char* kJob = "# a test job\nscs C1C2 15\n\n3270 F5C3  # erase/write\neoj\n";

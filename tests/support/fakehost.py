@@ -963,6 +963,15 @@ def agree_binary_and_eor(channel: TelnetChannel, deadline: float) -> None:
                           f"binary mode or end of record")
 
 
+def split_device_request(request: bytes) -> tuple:
+    """The type bytes, the link (CONNECT, ASSOCIATE or none), and the device
+    type and name in upper case, of a DEVICE-TYPE REQUEST."""
+    cut = next((i for i, byte in enumerate(request) if byte in (E_CONNECT, E_ASSOCIATE)), len(request))
+    type_bytes, link, name_bytes = request[:cut], request[cut:cut + 1], request[cut + 1:]
+    return (type_bytes, link, type_bytes.decode("ascii", "replace").upper(),
+            name_bytes.decode("ascii", "replace").upper())
+
+
 def answer_functions_request(channel: TelnetChannel, requested: bytes, supported: tuple) -> Optional[set]:
     """The agreed functions when the request is agreed as it stands; otherwise
     proposes the supported subset, and the client's next word decides (None)."""
@@ -972,6 +981,28 @@ def answer_functions_request(channel: TelnetChannel, requested: bytes, supported
         return set(wanted)
     channel.send_sb(TN3270E, bytes([E_FUNCTIONS, E_REQUEST]) + wanted)
     return None
+
+
+def negotiate_tn3270e(channel: TelnetChannel, deadline: float, answer_device, supported: tuple) -> Optional[tuple]:
+    """(device, agreed functions) once agreed; None when the client turns
+    TN3270E off. answer_device answers a DEVICE-TYPE REQUEST and returns the
+    device, or None when it rejected the request."""
+    channel.send_sb(TN3270E, bytes([E_SEND, E_DEVICE_TYPE]))
+    device = None
+    for _ in range(MAX_TN3270E_ROUNDS):
+        payload = channel.await_sb(deadline, TN3270E)
+        if payload is None:
+            return None
+        if payload[:2] == bytes([E_DEVICE_TYPE, E_REQUEST]):
+            device = answer_device(channel, payload[2:])
+        elif payload[:2] == bytes([E_FUNCTIONS, E_REQUEST]) and device is not None:
+            agreed = answer_functions_request(channel, payload[2:], supported)
+            if agreed is not None:
+                return device, agreed
+        elif payload[:2] == bytes([E_FUNCTIONS, E_IS]) and device is not None:
+            return device, set(payload[2:]) & set(supported)
+    raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no TN3270E agreement after "
+                      f"{MAX_TN3270E_ROUNDS} requests")
 
 
 def bind_image(rows: int, columns: int) -> bytes:
@@ -1033,31 +1064,16 @@ class Demo3270Application(DemoApplication):
     def _negotiate_tn3270e(self, channel: TelnetChannel, deadline: float) -> Optional[tuple]:
         """(device type, device name) once agreed; None when the client turns
         TN3270E off (then plain TN3270 follows)."""
-        channel.send_sb(TN3270E, bytes([E_SEND, E_DEVICE_TYPE]))
-        device = None
-        for _ in range(MAX_TN3270E_ROUNDS):
-            payload = channel.await_sb(deadline, TN3270E)
-            if payload is None:
-                channel.send(bytes([IAC, DONT, TN3270E]))
-                return None
-            if payload[:2] == bytes([E_DEVICE_TYPE, E_REQUEST]):
-                device = self._answer_device_request(channel, payload[2:])
-            elif payload[:2] == bytes([E_FUNCTIONS, E_REQUEST]) and device is not None:
-                if self._answer_functions_request(channel, payload[2:]):
-                    self._extended = True
-                    return device
-            elif payload[:2] == bytes([E_FUNCTIONS, E_IS]) and device is not None:
-                self._functions = set(payload[2:]) & set(DEMO_FUNCTIONS)
-                self._extended = True
-                return device
-        raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no TN3270E agreement after "
-                          f"{MAX_TN3270E_ROUNDS} requests")
+        agreed = negotiate_tn3270e(channel, deadline, self._answer_device_request, DEMO_FUNCTIONS)
+        if agreed is None:
+            channel.send(bytes([IAC, DONT, TN3270E]))
+            return None
+        device, self._functions = agreed
+        self._extended = True
+        return device
 
     def _answer_device_request(self, channel: TelnetChannel, request: bytes) -> Optional[tuple]:
-        cut = next((i for i, byte in enumerate(request) if byte in (E_CONNECT, E_ASSOCIATE)), len(request))
-        type_bytes, link, name_bytes = request[:cut], request[cut:cut + 1], request[cut + 1:]
-        device_type = type_bytes.decode("ascii", "replace").upper()
-        name = name_bytes.decode("ascii", "replace").upper()
+        type_bytes, link, device_type, name = split_device_request(request)
         reason = None
         if not type_bytes or any(not 0x20 < byte < 0x7F for byte in type_bytes):
             reason = REJECT_TYPE_NAME_ERROR
@@ -1074,12 +1090,6 @@ class Demo3270Application(DemoApplication):
         channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_IS]) + device_type.encode("ascii")
                         + bytes([E_CONNECT]) + name.encode("ascii"))
         return device_type, name
-
-    def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
-        agreed = answer_functions_request(channel, requested, DEMO_FUNCTIONS)
-        if agreed is not None:
-            self._functions = agreed
-        return agreed is not None
 
     def _negotiate_tn3270(self, channel: TelnetChannel, deadline: float) -> tuple:
         self._extended = False
@@ -1280,28 +1290,13 @@ class Demo3287Application(Application):
         conn.close(0)
 
     def _negotiate(self, channel: TelnetChannel, deadline: float) -> None:
-        channel.send_sb(TN3270E, bytes([E_SEND, E_DEVICE_TYPE]))
-        named = False
-        for _ in range(MAX_TN3270E_ROUNDS):
-            payload = channel.await_sb(deadline, TN3270E)
-            if payload is None:
-                raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the printer turned TN3270E off")
-            if payload[:2] == bytes([E_DEVICE_TYPE, E_REQUEST]):
-                named = self._answer_device_request(channel, payload[2:])
-            elif payload[:2] == bytes([E_FUNCTIONS, E_REQUEST]) and named:
-                if self._answer_functions_request(channel, payload[2:]):
-                    return
-            elif payload[:2] == bytes([E_FUNCTIONS, E_IS]) and named:
-                self._functions = set(payload[2:]) & set(PRINTER_FUNCTIONS)
-                return
-        raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: no TN3270E agreement after "
-                          f"{MAX_TN3270E_ROUNDS} requests")
+        agreed = negotiate_tn3270e(channel, deadline, self._answer_device_request, PRINTER_FUNCTIONS)
+        if agreed is None:
+            raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: the printer turned TN3270E off")
+        _, self._functions = agreed
 
-    def _answer_device_request(self, channel: TelnetChannel, request: bytes) -> bool:
-        cut = next((i for i, byte in enumerate(request) if byte in (E_CONNECT, E_ASSOCIATE)), len(request))
-        type_bytes, link, name_bytes = request[:cut], request[cut:cut + 1], request[cut + 1:]
-        device_type = type_bytes.decode("ascii", "replace").upper()
-        name = name_bytes.decode("ascii", "replace").upper()
+    def _answer_device_request(self, channel: TelnetChannel, request: bytes) -> Optional[str]:
+        _, link, device_type, name = split_device_request(request)
         reason = None
         if device_type != PRINTER_TYPE:
             reason = REJECT_INV_DEVICE_TYPE
@@ -1311,20 +1306,14 @@ class Demo3287Application(Application):
             reason = REJECT_INV_NAME
         if reason is not None:
             channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_REJECT, E_REASON, reason]))
-            return False
+            return None
         if link == bytes([E_ASSOCIATE]):
             name = name[:7] + "P"  # the printer paired with that display
         elif not link:
             name = f"PRT{channel.conn.ident % 10000:04d}"
         channel.send_sb(TN3270E, bytes([E_DEVICE_TYPE, E_IS]) + PRINTER_TYPE.encode("ascii")
                         + bytes([E_CONNECT]) + name.encode("ascii"))
-        return True
-
-    def _answer_functions_request(self, channel: TelnetChannel, requested: bytes) -> bool:
-        agreed = answer_functions_request(channel, requested, PRINTER_FUNCTIONS)
-        if agreed is not None:
-            self._functions = agreed
-        return agreed is not None
+        return name
 
     def _send(self, channel: TelnetChannel, data_type: int, data: bytes, ask: bool) -> int:
         sequence = self._sequence
