@@ -40,6 +40,12 @@ std::shared_ptr<TTraceServer> Server() {
     return Process().server;
 }
 
+// A copy, so that the hook runs outside the lock.
+TOrvTrace::ViewerHook Viewer() {
+    std::scoped_lock lock(Process().lock);
+    return Process().viewer;
+}
+
 std::string StampText(const LocalTime& t) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
@@ -367,30 +373,18 @@ void TOrvTrace::WriteFields(TOrvComApi& sender, std::uint8_t recordType, bool ed
 void TOrvTrace::ShowTrace() {
     SetPort(0);
     SetActive(true);
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     if (hook.show) hook.show(*this);
 }
 
 void TOrvTrace::HideTrace() {
     SetActive(false);
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     if (hook.hide) hook.hide(*this);
 }
 
 bool TOrvTrace::Visible() const {
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     return hook.visible && hook.visible(*this);
 }
 
