@@ -17,10 +17,12 @@ namespace orv {
 namespace {
 
 // The trace server, the count of trace components and the viewer hook, for the process.
-// The lock is taken after a component's own lock, never before it.
+// The lock is taken after a component's own lock, never before it, and is never held while
+// the server waits for its threads: on the main thread that wait runs queued calls, which may
+// write records.
 struct TraceProcess {
     std::mutex lock;
-    std::unique_ptr<TTraceServer> server;
+    std::shared_ptr<TTraceServer> server;
     int count = 0;
     TOrvTrace::ViewerHook viewer;
 
@@ -30,6 +32,18 @@ struct TraceProcess {
 TraceProcess& Process() {
     static TraceProcess process;
     return process;
+}
+
+// The server, kept alive for its caller's calls outside the lock.
+std::shared_ptr<TTraceServer> Server() {
+    std::scoped_lock lock(Process().lock);
+    return Process().server;
+}
+
+// A copy, so that the hook runs outside the lock.
+TOrvTrace::ViewerHook Viewer() {
+    std::scoped_lock lock(Process().lock);
+    return Process().viewer;
 }
 
 std::string StampText(const LocalTime& t) {
@@ -66,8 +80,8 @@ void TOrvTrace::SetViewerHook(ViewerHook hook) {
 }
 
 std::size_t TOrvTrace::ServedClients() {
-    std::scoped_lock lock(Process().lock);
-    return Process().server ? Process().server->ClientCount() : 0;
+    const auto server = Server();
+    return server ? server->ClientCount() : 0;
 }
 
 TOrvTrace::TOrvTrace(Component* owner) : Component(owner), m_purge(std::make_shared<std::atomic<bool>>(true)) {
@@ -80,7 +94,7 @@ TOrvTrace::~TOrvTrace() {
     SetOrvCom(nullptr);
     CloseCurrent();
     if (Visible()) HideTrace();
-    std::unique_ptr<TTraceServer> last;
+    std::shared_ptr<TTraceServer> last;
     {
         std::scoped_lock lock(Process().lock);
         if (--Process().count == 0) last = std::move(Process().server);
@@ -119,19 +133,17 @@ std::string TOrvTrace::CurrentFileName() const {
 void TOrvTrace::SetPort(std::int32_t port) {
     if (port == m_port) return;
     m_port = port;
-    std::unique_ptr<TTraceServer> freed;
-    {
-        std::scoped_lock lock(Process().lock);
-        auto& server = Process().server;
-        if (!server || !server->IsRunning()) return;
-        server->SetActive(false);
-        if (port != 0) {
-            server->SetPort(port);
-            server->CreateSocket();
-        } else {
-            freed = std::move(server);
-        }
+    auto server = Server();
+    if (!server || !server->IsRunning()) return;
+    server->SetActive(false);
+    if (port != 0) {
+        server->SetPort(port);
+        server->CreateSocket();
+        return;
     }
+    std::scoped_lock lock(Process().lock);
+    if (Process().server == server) Process().server.reset();
+    // The last holder now, server frees it once the lock is let go.
 }
 
 void TOrvTrace::SetActive(bool value) {
@@ -143,9 +155,13 @@ void TOrvTrace::SetActive(bool value) {
         std::scoped_lock lock(m_lock);
         if (!m_current) m_current = NewTraceInfoLocked();
     }
-    std::scoped_lock lock(Process().lock);
-    auto& server = Process().server;
-    if (value && port >= 1 && !server) server = std::make_unique<TTraceServer>(m_port, TraceServerAddressSetting());
+    std::shared_ptr<TTraceServer> server;
+    {
+        std::scoped_lock lock(Process().lock);
+        auto& shared = Process().server;
+        if (value && port >= 1 && !shared) shared = std::make_shared<TTraceServer>(m_port, TraceServerAddressSetting());
+        server = shared;
+    }
     if (server) server->SetActive(value);
 }
 
@@ -357,30 +373,18 @@ void TOrvTrace::WriteFields(TOrvComApi& sender, std::uint8_t recordType, bool ed
 void TOrvTrace::ShowTrace() {
     SetPort(0);
     SetActive(true);
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     if (hook.show) hook.show(*this);
 }
 
 void TOrvTrace::HideTrace() {
     SetActive(false);
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     if (hook.hide) hook.hide(*this);
 }
 
 bool TOrvTrace::Visible() const {
-    ViewerHook hook;
-    {
-        std::scoped_lock lock(Process().lock);
-        hook = Process().viewer;
-    }
+    const ViewerHook hook = Viewer();
     return hook.visible && hook.visible(*this);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,9 @@ namespace {
 constexpr int kMaxNumber = 9999;  // numbers tried for a free name before giving up
 
 // The length and the record in one call, so that a record costs one system call.
-bool WriteUnit(int fd, const std::uint8_t (&length)[4], std::span<const std::uint8_t> record, std::uint64_t offset) {
-    iovec parts[2] = {{const_cast<std::uint8_t*>(length), 4},
+bool WriteUnit(int fd, const std::array<std::uint8_t, 4>& length, std::span<const std::uint8_t> record,
+               std::uint64_t offset) {
+    iovec parts[2] = {{const_cast<std::uint8_t*>(length.data()), length.size()},
                       {const_cast<std::uint8_t*>(record.data()), record.size()}};
     std::size_t left = 4 + record.size();
     int first = 0;
@@ -124,9 +126,7 @@ bool TTraceInfo::AppendRecord(std::span<const std::uint8_t> record) {
     {
         std::scoped_lock lock(m_lock);
         if (!OpenLocked()) return false;
-        std::uint8_t length[4];
-        for (int i = 0; i < 4; ++i) length[i] = static_cast<std::uint8_t>(record.size() >> (8 * i));
-        if (!WriteUnit(m_fd, length, record, m_size)) {
+        if (!WriteUnit(m_fd, TraceLengthBytes(static_cast<std::uint32_t>(record.size())), record, m_size)) {
             Fail(std::string("cannot write ") + m_folder + m_stamp + ": " + std::strerror(errno));
             // A cut record would make every later one unreadable.
             if (::ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
@@ -146,8 +146,7 @@ bool TTraceInfo::ReadRecord(std::uint32_t& position, std::vector<std::uint8_t>& 
     if (m_fd < 0 || m_size < std::uint64_t{position} + 4) return false;
     std::uint8_t head[4];
     if (!ReadAll(m_fd, head, 4, position)) return false;
-    const std::uint32_t length = std::uint32_t{head[0]} | std::uint32_t{head[1]} << 8 | std::uint32_t{head[2]} << 16 |
-                                 std::uint32_t{head[3]} << 24;
+    const std::uint32_t length = TraceLengthOf(head);
     if (m_size - position - 4 < length) return false;
     const std::size_t at = output.size();
     output.resize(at + length);

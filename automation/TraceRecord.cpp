@@ -116,8 +116,7 @@ std::vector<std::span<const std::uint8_t>> SplitTraceFile(std::span<const std::u
     std::vector<std::span<const std::uint8_t>> records;
     std::size_t pos = 0;
     while (file.size() - pos >= 4) {
-        const std::uint32_t length = std::uint32_t{file[pos]} | std::uint32_t{file[pos + 1]} << 8 |
-                                     std::uint32_t{file[pos + 2]} << 16 | std::uint32_t{file[pos + 3]} << 24;
+        const std::uint32_t length = TraceLengthOf(file.data() + pos);
         pos += 4;
         if (length > file.size() - pos) break;
         records.push_back(file.subspan(pos, length));

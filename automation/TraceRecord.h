@@ -11,6 +11,7 @@
 #include "engine/base/Variant.h"
 #include "platform/Clock.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -82,6 +83,16 @@ TraceRecord ReadTraceRecord(std::span<const std::uint8_t> record);
 // integers; doubles and currency with 15 significant digits in the C locale; texts in single
 // quotes; Booleans "True" or "False". Other types are left out, comma and all.
 std::string FormatTraceValues(std::string_view name, std::span<const Variant> args);
+
+// The length in front of each record, in a file and in a trace server's message.
+inline std::array<std::uint8_t, 4> TraceLengthBytes(std::uint32_t length) {
+    return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+}
+inline std::uint32_t TraceLengthOf(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
 
 // Splits the bytes of a trace file into its records; a cut record at the end is left out.
 std::vector<std::span<const std::uint8_t>> SplitTraceFile(std::span<const std::uint8_t> file);

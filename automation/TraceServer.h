@@ -15,8 +15,8 @@
 //
 // Threads: one accepting thread and one thread per client (TTraceServerThread, never
 // reused). Members may be called from any thread; SetActive, CreateSocket, CloseSocket and
-// the destructor must not run at once with each other (the trace lock of the components
-// serialises them). The list lock is never held while sending or waiting.
+// the destructor must not run at once with each other (the trace components call them on the
+// thread that owns them). The list lock is never held while sending or waiting.
 #include "automation/TraceInfo.h"
 
 #include <atomic>
@@ -57,8 +57,6 @@ public:
     void SetPort(std::int32_t port) { m_port = port; }
     const std::string& Address() const { return m_address; }
 
-    void Lock() { m_listLock.lock(); }
-    void Unlock() { m_listLock.unlock(); }
     // While listening.
     bool IsRunning() const { return m_listening.load(); }
     // true: CreateSocket when needed, then listen; raises EOrvException "Can't start trace

@@ -1,6 +1,7 @@
 #include "automation/TraceServerThread.h"
 
 #include "automation/TraceInfo.h"
+#include "automation/TraceRecord.h"
 #include "automation/TraceServer.h"
 #include "platform/Thread.h"
 
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace orv {
 
@@ -57,10 +57,11 @@ void TTraceServerThread::Stop() {
 }
 
 bool TTraceServerThread::SendMessage(const std::vector<std::uint8_t>& body) {
-    std::vector<std::uint8_t> message(4 + body.size());
-    const auto length = static_cast<std::uint32_t>(body.size());
-    for (int i = 0; i < 4; ++i) message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    std::memcpy(message.data() + 4, body.data(), body.size());
+    const auto length = TraceLengthBytes(static_cast<std::uint32_t>(body.size()));
+    std::vector<std::uint8_t> message;
+    message.reserve(length.size() + body.size());
+    message.insert(message.end(), length.begin(), length.end());
+    message.insert(message.end(), body.begin(), body.end());
     return SendAll(m_fd, message.data(), message.size());
 }
 

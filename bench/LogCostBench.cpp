@@ -2,13 +2,12 @@
 // session, one reader block per screen, with the process log off, at level 1 (errors and
 // screen-lock tracing) and at the dump level, its files in a private temporary folder.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "bench/FormScreens.h"
+#include "bench/ScratchFolder.h"
 #include "bench/SessionFeed.h"
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvIntfLogg.h"
@@ -24,20 +23,14 @@ using namespace orv;
 class LogFolderScope {
 public:
     explicit LogFolderScope(int level)
-        : m_folder(std::filesystem::temp_directory_path() / ("orv_logcost_" + std::to_string(::getpid()))),
-          m_oldDir(LogDir()),
-          m_oldLevel(LogLevel()) {
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        SetLogDir(m_folder.string());
+        : m_folder("orv_logcost_"), m_oldDir(LogDir()), m_oldLevel(LogLevel()) {
+        SetLogDir(m_folder.Path().string());
         SetLogLevel(level);
     }
     ~LogFolderScope() {
         SetLogLevel(0);
         SetLogDir(m_oldDir);
         SetLogLevel(m_oldLevel);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
     LogFolderScope(const LogFolderScope&) = delete;
     LogFolderScope& operator=(const LogFolderScope&) = delete;
@@ -45,12 +38,12 @@ public:
     // Bytes in the log files so far.
     std::uintmax_t Bytes() const {
         std::uintmax_t total = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder)) total += entry.file_size();
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) total += entry.file_size();
         return total;
     }
 
 private:
-    std::filesystem::path m_folder;
+    bench::ScratchFolder m_folder;
     std::string m_oldDir;
     int m_oldLevel;
 };

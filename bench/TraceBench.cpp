@@ -2,16 +2,12 @@
 // and appended to the trace file), and a whole 3270 session's screens with and without a
 // trace bound. The files go to a private temporary folder, removed afterwards.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <sstream>
-#include <string>
-#include <system_error>
-#include <vector>
 
 #include "automation/OrvTrace.h"
 #include "bench/FormScreens.h"
+#include "bench/ScratchFolder.h"
 #include "bench/SessionFeed.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/fields/HostFields.h"
@@ -24,29 +20,10 @@ namespace {
 
 using namespace orv;
 
-class TraceFolderScope {
-public:
-    TraceFolderScope() : m_folder(std::filesystem::temp_directory_path() / ("orv_tracebench_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
-    ~TraceFolderScope() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    TraceFolderScope(const TraceFolderScope&) = delete;
-    TraceFolderScope& operator=(const TraceFolderScope&) = delete;
-
-    std::string Path() const { return m_folder.string(); }
-
-private:
-    std::filesystem::path m_folder;
-};
-
 // One screen record: the 40-field list of the form saved (hidden fields masked) and
 // appended to the trace file, as the screen notification writes it.
 void BM_Trace_ScreenRecord(benchmark::State& state) {
-    TraceFolderScope folder;
+    const bench::ScratchFolder folder("orv_tracebench_");
     test::Session3270Stream setup(24, 80);
     setup.stream.AddData(bench::Form3270_24x80());
     if (setup.stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
@@ -55,7 +32,7 @@ void BM_Trace_ScreenRecord(benchmark::State& state) {
     const auto fields = THostFields::Create<TORVFields>();
     copy.FillFields(*fields);
     TOrvTrace trace;
-    trace.SetDirectory(folder.Path());
+    trace.SetDirectory(folder.Path().string());
     trace.SetActive(true);
     for (auto _ : state) {
         std::stringstream buffer;
@@ -69,11 +46,11 @@ BENCHMARK(BM_Trace_ScreenRecord);
 
 // Screens through a whole session, one reader block each; traced 0 is the same path bare.
 void BM_3270_SessionScreen_24x80_Traced(benchmark::State& state) {
-    TraceFolderScope folder;
+    const bench::ScratchFolder folder("orv_tracebench_");
     const auto session = TOrvComApi::Make<TOrv3270E>();
     TOrvTrace trace;
     if (state.range(0) != 0) {
-        trace.SetDirectory(folder.Path());
+        trace.SetDirectory(folder.Path().string());
         trace.SetOrvCom(session.get());
         trace.SetActive(true);
     }

@@ -214,6 +214,36 @@ TEST_F(TraceServerTest, APortChangeStopsTheServerUntilActivatedAndZeroFreesIt) {
     EXPECT_NE("", trace->CurrentFileName());
 }
 
+TEST_F(TraceServerTest, CallsRunWhileTheServerStopsMayUseTheTrace) {
+    // Stopping waits for the server's threads; on the main thread that wait runs the queued
+    // calls, such as a session notification that writes a record.
+    struct Case {
+        const char* name;
+        void (*stop)(TOrvTrace&, std::uint16_t moved);
+    };
+    const Case kCases[] = {
+        {"deactivation", [](TOrvTrace& t, std::uint16_t) { t.SetActive(false); }},
+        {"port change", [](TOrvTrace& t, std::uint16_t moved) { t.SetPort(moved); }},
+        {"port 0", [](TOrvTrace& t, std::uint16_t) { t.SetPort(0); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace->SetActive(true);
+        LoopbackClient client(static_cast<std::uint16_t>(trace->Port()));
+        ASSERT_EQ("02 00 00 00 01 00", Hex(client.Read(6)));
+        bool ran = false;
+        Dispatcher::Post([&] {
+            trace->Trace("late");
+            TOrvTrace::ServedClients();
+            ran = true;
+        });
+        c.stop(*trace, peers::FreePort());
+        Dispatcher::ProcessPending();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(client.ReadsEnd());
+    }
+}
+
 TEST_F(TraceServerTest, ASecondComponentsFilesAreListedAndNotMirrored) {
     test::TraceMessages messages;
     other = MakeTrace();
