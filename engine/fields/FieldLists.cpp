@@ -93,31 +93,19 @@ void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttri
 }
 
 // The joined field that starts with field: a copy of it (Assign) holding it as its first
-// part. A plain field from the pool is made as CreateField makes it, and takes the copy
-// without the text, which the first part replaces at once (the plain SetData only stores).
+// part. A plain field (from the pool when there is one) takes the copy without the text,
+// which the first part replaces at once (the plain SetData only stores).
 FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvField>* pool) {
     const OrvFieldClass fieldClass = JoinClassOf(*field);
-    if (!pool || fieldClass != FieldClassOf<TOrvField>) {
-        FieldPtr made = fieldClass(cols, rows);
+    FieldPtr made;
+    if (fieldClass == FieldClassOf<TOrvField>) {
+        made = pool ? pool->Make(cols, rows) : fieldClass(cols, rows);
+        made->AssignAllButText(*field);
+    } else {
+        made = fieldClass(cols, rows);
         made->Assign(*field);
-        made->AddPart(field);
-        return made;
     }
-    FieldPtr made = pool->Make(cols, rows);
-    TOrvField& joined = *made;
-    const TOrvField& source = *field;
-    joined.CopyNameOf(source);
-    joined.SetRow(source.Row());
-    joined.SetCol(source.Col());
-    joined.SetLen(source.Len());
-    joined.StoreAttr(source.Attr());
-    joined.SetEab(source.Eab());
-    joined.AssignEabs(source.Eabs());
-    joined.SetTemplate(source.Template());
-    joined.SetPreviousPart(source.PreviousPart());
-    joined.SetNextPart(source.NextPart());
-    joined.SetGroup(source.Group());
-    joined.AddPart(field);
+    made->AddPart(field);
     return made;
 }
 

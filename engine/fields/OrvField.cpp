@@ -225,8 +225,6 @@ const std::string& TOrvField::StoredName() const {
 
 std::string TOrvField::GetName() const { return StoredName(); }
 
-void TOrvField::CopyNameOf(const TOrvField& source) { m_name.assign(source.StoredName()); }
-
 bool TOrvField::GetNumeric() const {
     return !(m_attr * Set{A::attNumeric, A::attNumericOnly, A::attSignedNumeric}).Empty();
 }
@@ -249,14 +247,18 @@ std::uint32_t TOrvField::GetColor() const {
 OrvFieldClass TOrvField::FieldClass() const { return FieldClassOf<TOrvField>; }
 
 void TOrvField::Assign(const TOrvField& source) {
-    m_name = source.GetName();
+    AssignAllButText(source);
+    SetData(source.m_data);
+}
+
+void TOrvField::AssignAllButText(const TOrvField& source) {
+    m_name.assign(source.StoredName());
     m_row = source.m_row;
     m_col = source.m_col;
     m_len = source.m_len;
     m_attr = source.m_attr;
     m_eab = source.m_eab;
-    m_eabs = source.m_eabs;
-    SetData(source.m_data);
+    m_eabs.assign(source.m_eabs);
     m_template = source.m_template;
     m_previousPart = source.m_previousPart;
     m_nextPart = source.m_nextPart;

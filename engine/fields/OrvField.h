@@ -90,9 +90,6 @@ public:
     // The stored name; when empty, "R%dC%d" of Row and Col, which is then stored and stays.
     virtual std::string GetName() const;
     void SetName(std::string value) { m_name = std::move(value); }
-    // SetName(source.GetName()) of the base GetName, copied into the storage this field has
-    // (the joined lists name a field after its first part on every screen).
-    void CopyNameOf(const TOrvField& source);
 
     std::uint8_t Template() const { return m_template; }
     void SetTemplate(std::uint8_t value) { m_template = value; }
@@ -138,6 +135,10 @@ public:
     // Eab, Eabs, the source's own text (through SetData), Template and the link indexes.
     // Cols, Rows, stream version, TabOrder and parts stay.
     virtual void Assign(const TOrvField& source);
+    // The base Assign without the text, copied into the storage this field has: for a field
+    // whose parts replace its text at once (the joined lists make one per field on every
+    // screen).
+    void AssignAllButText(const TOrvField& source);
 
     // The field's record of the field-list stream. With mask, the text of an unprotected
     // non-display field is written as as many "*".
