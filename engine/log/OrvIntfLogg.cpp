@@ -129,6 +129,9 @@ bool ProcessLogOn(int level) {
 
 void FlushProcessLog() {
     InitProcessLog();
+    // Every reader block ends here: with the log off, no process-wide lock. There are no
+    // files then, and the change to level 0 wrote what they held.
+    if (g_level.load(std::memory_order_relaxed) <= 0) return;
     std::scoped_lock lock(LogLock());
     ProcessLogState& s = State();
     if (s.log) s.log->Flush();
