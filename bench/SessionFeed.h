@@ -10,30 +10,17 @@
 
 #include "engine/session/OrvTelnet.h"
 #include "engine/telnet/ISocketReaderHost.h"
-#include "engine/telnet/TelnetCodes.h"
+#include "tests/support/StreamSetup.h"
 
 namespace orv::bench {
 
 // The session in binary mode with end-of-record marks, as the host negotiates it.
-inline void NegotiateBinary(TOrvTelnet& session) {
-    using namespace telnet;
-    const std::uint8_t binary[] = {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary,
-                                   kIac, kWill, kOptEor,    kIac, kDo, kOptEor};
-    session.NewData(binary);
-}
-
-// `record` framed as the host sends it.
-inline std::vector<std::uint8_t> Framed(std::span<const std::uint8_t> record) {
-    std::vector<std::uint8_t> wire;
-    telnet::AppendEscaped(wire, record);
-    wire.insert(wire.end(), {telnet::kIac, telnet::kEor});
-    return wire;
-}
+inline void NegotiateBinary(TOrvTelnet& session) { session.NewData(test::BinaryModeOffer()); }
 
 // Puts a screen up before a benchmark feeds the records that follow it.
 inline void ShowScreen(TOrvTelnet& session, std::span<const std::uint8_t> record) {
     NegotiateBinary(session);
-    session.NewData(Framed(record));
+    session.NewData(test::Framed(record));
 }
 
 // Feeds `record`, framed as the host sends it, to a session in binary mode once per
@@ -41,7 +28,7 @@ inline void ShowScreen(TOrvTelnet& session, std::span<const std::uint8_t> record
 template <class Feed>
 void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record, Feed feed) {
     NegotiateBinary(session);
-    const std::vector<std::uint8_t> wire = Framed(record);
+    const std::vector<std::uint8_t> wire = test::Framed(record);
     const std::int32_t before = session.ScreenCounter();
     for (auto _ : state) feed(std::span<const std::uint8_t>(wire));
     if (session.ScreenCounter() - before != static_cast<std::int32_t>(state.iterations())) {

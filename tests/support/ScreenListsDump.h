@@ -24,8 +24,8 @@
 #include "engine/fields/FieldLists.h"
 #include "engine/fields/HostFields.h"
 #include "engine/session/OrvComApi.h"
-#include "engine/telnet/TelnetCodes.h"
 #include "tests/support/HexBytes.h"
+#include "tests/support/StreamSetup.h"
 
 namespace orv::test {
 
@@ -114,19 +114,6 @@ inline std::string DumpScreen(TOrvComApi& session) {
     return out.str();
 }
 
-// A record as the host frames it in binary mode.
-inline std::vector<std::uint8_t> Framed(std::span<const std::uint8_t> record) {
-    std::vector<std::uint8_t> wire;
-    telnet::AppendEscaped(wire, record);
-    wire.insert(wire.end(), {telnet::kIac, telnet::kEor});
-    return wire;
-}
-
-inline std::vector<std::uint8_t> BinaryModeOffer() {
-    using namespace telnet;
-    return {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kWill, kOptEor, kIac, kDo, kOptEor};
-}
-
 // Lines of hex records, as tests/support/demoscreens.py writes them.
 inline std::vector<std::vector<std::uint8_t>> ReadHexLines(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -177,6 +164,16 @@ private:
     std::vector<std::uint8_t> m_sent;
     int m_screens = 0;
 };
+
+// What a new Session in binary mode makes of records fed one by one (RecordingSession::Feed).
+template <class Session>
+std::string RecordsTranscript(const std::vector<std::vector<std::uint8_t>>& records) {
+    auto session = TOrvComApi::Make<RecordingSession<Session>>();
+    session->NewData(BinaryModeOffer());
+    std::ostringstream out;
+    for (const auto& record : records) session->Feed(record, out);
+    return out.str();
+}
 
 // The seeds of a fuzz corpus in name order, each as a line "seed NAME" and what transcript
 // (a std::string(const std::vector<std::uint8_t>&)) makes of its bytes.

@@ -2,7 +2,8 @@
 // The 3270 and 5250 data streams set up as a session sets them up, for the benchmarks and
 // the fuzz targets: with a session log, so that log lines and data dumps are built as in a
 // session (this log then drops them), and with the translation tables of a new session's
-// code page. Also the framing of a 5250 host record. No test framework needed.
+// code page. Also the framing of a 5250 host record and of a record on a Telnet connection
+// in binary mode. No test framework needed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "engine/codepage/OrvTables.h"
 #include "engine/log/IOrvSessionLog.h"
+#include "engine/telnet/TelnetCodes.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "engine/tn5250/Orv5250Codes.h"
 #include "engine/tn5250/Orv5250Stream.h"
@@ -64,6 +66,20 @@ inline std::vector<std::uint8_t> Host5250Record(std::uint8_t opcode, std::span<c
     std::copy(std::begin(header), std::end(header), record.begin());
     std::copy(data.begin(), data.end(), record.begin() + TOrv5250stream::kHeaderSize);
     return record;
+}
+
+// A record as the host frames it in binary mode.
+inline std::vector<std::uint8_t> Framed(std::span<const std::uint8_t> record) {
+    std::vector<std::uint8_t> wire;
+    telnet::AppendEscaped(wire, record);
+    wire.insert(wire.end(), {telnet::kIac, telnet::kEor});
+    return wire;
+}
+
+// The host's offer of binary mode and end-of-record marks, both ways.
+inline std::vector<std::uint8_t> BinaryModeOffer() {
+    using namespace telnet;
+    return {kIac, kWill, kOptBinary, kIac, kDo, kOptBinary, kIac, kWill, kOptEor, kIac, kDo, kOptEor};
 }
 
 }  // namespace orv::test

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kData = std::filesystem::path(ORV_SOURCE_DIR) / "tests" / "data";
+
+constexpr auto Walk = test::RecordsTranscript<TOrv3270E>;
 
 void Sba(Bytes& out, int address) {
     out.push_back(0x11);
@@ -76,14 +77,6 @@ Bytes OneCell() {
     Sba(r, 71);
     r.push_back(0xE7);
     return r;
-}
-
-std::string Walk(const std::vector<Bytes>& records) {
-    auto session = TOrvComApi::Make<test::RecordingSession<TOrv3270E>>();
-    session->NewData(test::BinaryModeOffer());
-    std::ostringstream out;
-    for (const Bytes& record : records) session->Feed(record, out);
-    return out.str();
 }
 
 // A seed is a settings byte, then records each ended by FF EF; the settings are the stream's

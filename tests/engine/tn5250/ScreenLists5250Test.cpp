@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +22,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kData = std::filesystem::path(ORV_SOURCE_DIR) / "tests" / "data";
+
+constexpr auto Walk = test::RecordsTranscript<TOrv5250>;
 
 void Put(Bytes& out, std::initializer_list<int> bytes) {
     for (const int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
@@ -46,14 +47,6 @@ Bytes Form(bool spanning) {
         for (int i = 0; i < 30; ++i) data.push_back(0x81 + static_cast<std::uint8_t>(i % 9));
     }
     return test::Host5250Record(tn5250::kOpPutGet, data);
-}
-
-std::string Walk(const std::vector<Bytes>& records) {
-    auto session = TOrvComApi::Make<test::RecordingSession<TOrv5250>>();
-    session->NewData(test::BinaryModeOffer());
-    std::ostringstream out;
-    for (const Bytes& record : records) session->Feed(record, out);
-    return out.str();
 }
 
 // The steps of a seed read as the fuzz target reads them (its actions are skipped over): a
