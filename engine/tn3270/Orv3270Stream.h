@@ -53,9 +53,6 @@ public:
 
     // The reply buffer the file-transfer handler writes into.
     static constexpr std::size_t kFtReplySize = 16384 + 21;
-    // The longest inbound record: a Read Buffer of the largest buffer with every cell an
-    // extended field attribute (four bytes), after the AID and the cursor address.
-    static constexpr std::size_t kReplyCapacity = 3 + 4 * static_cast<std::size_t>(TOrvdisplay::kMaxCells);
 
     // The file-transfer data handler: the bytes from the start of a file-transfer structured
     // field to the end of the record (empty when a Read Modified arrives during a

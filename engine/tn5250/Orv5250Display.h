@@ -50,7 +50,6 @@ public:
     // The largest 5250 screen; no size beyond it is ever taken.
     static constexpr int kMaxRows = 27;
     static constexpr int kMaxCols = 132;
-    static constexpr int kMaxCells5250 = kMaxRows * kMaxCols;
     static constexpr int kMaxFields = 256;
     static constexpr int kAttrCellPlane = 6;
     static constexpr std::uint8_t kAttrChar = 1;  // character-plane mark of an attribute cell
