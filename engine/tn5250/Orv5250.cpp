@@ -352,10 +352,11 @@ void TOrv5250::NotifyEvent(std::uint8_t code) {
             if (connected) TakeDeviceSuffix(SuffixType());
             else GiveBackDeviceSuffix();
             if (!connected) {
+                // A stream made during the connection is never kept as fresh for the next one.
                 if (auto* stream = GetStream()) {
-        stream->MarkUsed();
-        stream->SetSessionState(0);
-    }
+                    stream->MarkUsed();
+                    stream->SetSessionState(0);
+                }
             }
             GetHostFields()->Clear();
             GetEditFields()->RemoveAll();
