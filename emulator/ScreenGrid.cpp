@@ -5,6 +5,7 @@
 #include <string>
 
 #include "emulator/ScreenText.h"
+#include "engine/fields/OrvHotSpotField.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/ScreenText.h"
 
@@ -23,12 +24,6 @@ void ScreenGrid::LogRefused(int col, int row) {
     if (!ProcessLogOn(1)) return;
     LogText(1, "Screen grid: cell (" + std::to_string(col) + ", " + std::to_string(row) +
                    ") lies outside the grid and is not written");
-}
-
-std::uint8_t ScreenGrid::GetCharAt(int col, int row) const { return InGrid(col, row) ? m_chars[CellIndex(col, row)] : kEmptyCell; }
-
-std::int16_t ScreenGrid::GetFieldIndexAt(int col, int row) const {
-    return InGrid(col, row) ? m_indexes[CellIndex(col, row)] : kNoField;
 }
 
 bool ScreenGrid::SetCell(int col, int row, std::uint8_t ch, std::int16_t index) {
@@ -52,11 +47,6 @@ bool ScreenGrid::SetCharAt(int col, int row, std::uint8_t ch) {
 
 // ------------------------------------------------------------------ fields
 
-TOrvField* ScreenGrid::GetField(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_fields.size()) return nullptr;
-    return m_fields[static_cast<std::size_t>(index)].get();
-}
-
 TOrvField* ScreenGrid::HeaderField() const {
     const auto fields = GetFields();
     return fields ? &fields->HeaderField() : nullptr;
@@ -79,9 +69,12 @@ TOrvField* ScreenGrid::GetFieldAt(int col, int row) const {
 
 void ScreenGrid::TakeFields() {
     m_fields.clear();
+    m_hotspots.clear();
     const auto fields = GetFields();
     if (!fields) return;
     fields->WithFields([this](std::span<const FieldPtr> list) { m_fields.assign(list.begin(), list.end()); });
+    m_hotspots.clear();
+    for (const FieldPtr& field : m_fields) m_hotspots.push_back(dynamic_cast<const TOrvHotSpotField*>(field.get()));
 }
 
 void ScreenGrid::ClearCells() {

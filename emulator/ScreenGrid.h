@@ -31,6 +31,8 @@
 
 namespace orv {
 
+class TOrvHotSpotField;
+
 // What the widget adds to the model: drawing, focus, the blink timer, the clipboard and the
 // selection events. Every hook does nothing by default, so a headless grid works as it is.
 class ScreenGridHooks {
@@ -102,8 +104,10 @@ public:
     ScreenGrid& operator=(const ScreenGrid&) = delete;
 
     // ---- Cells ----
-    std::uint8_t GetCharAt(int col, int row) const;
-    std::int16_t GetFieldIndexAt(int col, int row) const;
+    std::uint8_t GetCharAt(int col, int row) const { return InGrid(col, row) ? m_chars[CellIndex(col, row)] : kEmptyCell; }
+    std::int16_t GetFieldIndexAt(int col, int row) const {
+        return InGrid(col, row) ? m_indexes[CellIndex(col, row)] : kNoField;
+    }
     // Refused and logged outside the grid; answers whether the cell was written.
     bool SetCell(int col, int row, std::uint8_t ch, std::int16_t index);
     bool SetCharAt(int col, int row, std::uint8_t ch);
@@ -118,7 +122,10 @@ public:
     void SetInputFields(std::shared_ptr<THostFields> fields) { m_inputFields = std::move(fields); }
     const std::shared_ptr<THostFields>& OwnFields() const { return m_ownFields; }
     // Of the fields as the last rebuild saw them; null outside 0..Count-1.
-    TOrvField* GetField(int index) const;
+    TOrvField* GetField(int index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_fields.size()) return nullptr;
+        return m_fields[static_cast<std::size_t>(index)].get();
+    }
     // Null for a negative cell; the message line answers the header field, whose row is
     // first set to Rows when it is 0 or above Rows.
     TOrvField* GetFieldAt(int col, int row) const;
@@ -253,7 +260,8 @@ private:
 
     void ApplyBasicColors(TORVFieldAttribute attr, CellColors& colors) const;
     void ApplyEabFlags(TORVFieldAttribute attr, std::uint8_t eab, CellColors& colors, bool& reverse) const;
-    void ApplyHotspotColors(const TOrvField& field, CellColors& colors) const;
+    void ApplyHotspotColors(const TOrvHotSpotField& hotspot, CellColors& colors) const;
+    CellColors FieldColors(const TOrvField* field, const TOrvHotSpotField* hotspot) const;
     std::uint8_t AttributeChar(TORVFieldAttribute attr) const;
     std::uint8_t HighlightChar(std::uint8_t eab) const;
 
@@ -274,6 +282,8 @@ private:
     std::shared_ptr<THostFields> m_shownFields;
     std::shared_ptr<THostFields> m_inputFields;
     std::vector<FieldPtr> m_fields;  // of the last rebuild
+    // Beside m_fields: the field as a hotspot field, or null. The painter asks for every cell.
+    std::vector<const TOrvHotSpotField*> m_hotspots;
 
     int m_rows = 24;
     int m_cols = 80;

@@ -4,7 +4,6 @@
 // Two readings where the rules leave room: under the 5250 rules the colour code is still
 // (Eab div 8) mod 8, which the reverse step uses; and a host colour mapped to clNone gives
 // the background of step 1 even after bit 0x01 made the text the background.
-#include <typeinfo>
 #include <utility>
 
 #include "emulator/ScreenGrid.h"
@@ -102,10 +101,8 @@ CellColors ScreenGrid::MapAttributeColors(TORVFieldAttribute attr, std::uint8_t 
     return colors;
 }
 
-void ScreenGrid::ApplyHotspotColors(const TOrvField& field, CellColors& colors) const {
-    // The class is final, so the type test is exact; it is asked for every painted cell.
-    if (typeid(field) != typeid(TOrvHotSpotField)) return;
-    const auto* hotspot = static_cast<const TOrvHotSpotField*>(&field);
+void ScreenGrid::ApplyHotspotColors(const TOrvHotSpotField& field, CellColors& colors) const {
+    const TOrvHotSpotField* hotspot = &field;
     colors.FontStyle = {};
     colors.Flags = {};
     const auto viewAs = static_cast<TOrvHotspotViewAs>(hotspot->ViewAs());
@@ -148,22 +145,29 @@ void ScreenGrid::ApplyHotspotColors(const TOrvField& field, CellColors& colors) 
     }
 }
 
-CellColors ScreenGrid::GetFieldColors(const TOrvField* field) const {
+CellColors ScreenGrid::FieldColors(const TOrvField* field, const TOrvHotSpotField* hotspot) const {
     if (!field) {
         CellColors colors;
         colors.Back = colors.Fore = m_props.BackColor();
         return colors;
     }
     CellColors colors = MapAttributeColors(field->Attr(), field->Eab());
-    ApplyHotspotColors(*field, colors);
+    if (hotspot) ApplyHotspotColors(*hotspot, colors);
     colors.Field = field;
     return colors;
 }
 
+CellColors ScreenGrid::GetFieldColors(const TOrvField* field) const {
+    return FieldColors(field, dynamic_cast<const TOrvHotSpotField*>(field));
+}
+
 CellColors ScreenGrid::GetCellColors(int col, int row) const {
-    const TOrvField* field = GetFieldAt(col, row);
-    if (!field || GetCharAt(col, row) == kAttributeCell) return GetFieldColors(nullptr);
-    return GetFieldColors(field);
+    const int index = GetFieldIndexAt(col, row);
+    if (index == kNoField || GetCharAt(col, row) == kAttributeCell) return FieldColors(nullptr, nullptr);
+    if (index == kMessageLine) return GetFieldColors(GetFieldAt(col, row));
+    // The rebuild sorted out the hotspot fields once, so a cell costs no type test.
+    const auto i = static_cast<std::size_t>(index);
+    return i < m_fields.size() ? FieldColors(m_fields[i].get(), m_hotspots[i]) : FieldColors(nullptr, nullptr);
 }
 
 }  // namespace orv
