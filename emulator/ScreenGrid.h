@@ -258,6 +258,7 @@ private:
     void MarkAll();
     void PaintCells(bool noFrame);
 
+    void MapColors(TORVFieldAttribute attr, std::uint8_t eab, CellColors& colors) const;
     void ApplyBasicColors(TORVFieldAttribute attr, CellColors& colors) const;
     void ApplyEabFlags(TORVFieldAttribute attr, std::uint8_t eab, CellColors& colors, bool& reverse) const;
     void ApplyHotspotColors(const TOrvHotSpotField& hotspot, CellColors& colors) const;

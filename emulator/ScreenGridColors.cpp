@@ -70,6 +70,13 @@ void ScreenGrid::ApplyEabFlags(TORVFieldAttribute attr, std::uint8_t eab, CellCo
 
 CellColors ScreenGrid::MapAttributeColors(TORVFieldAttribute attr, std::uint8_t eab) const {
     CellColors colors;
+    MapColors(attr, eab, colors);
+    return colors;
+}
+
+// Fills the caller's object in place: a copy of the answer costs more than the rules, the
+// painter asking for every cell.
+void ScreenGrid::MapColors(TORVFieldAttribute attr, std::uint8_t eab, CellColors& colors) const {
     colors.Back = IsInput(attr) ? m_props.EditBackColor() : m_props.BackColor();
     const ColorValue firstBack = colors.Back;
     bool reverse = false;
@@ -98,7 +105,6 @@ CellColors ScreenGrid::MapAttributeColors(TORVFieldAttribute attr, std::uint8_t 
                                                              : m_props.BackColor();
         }
     }
-    return colors;
 }
 
 void ScreenGrid::ApplyHotspotColors(const TOrvHotSpotField& field, CellColors& colors) const {
@@ -146,12 +152,12 @@ void ScreenGrid::ApplyHotspotColors(const TOrvHotSpotField& field, CellColors& c
 }
 
 CellColors ScreenGrid::FieldColors(const TOrvField* field, const TOrvHotSpotField* hotspot) const {
+    CellColors colors;
     if (!field) {
-        CellColors colors;
         colors.Back = colors.Fore = m_props.BackColor();
         return colors;
     }
-    CellColors colors = MapAttributeColors(field->Attr(), field->Eab());
+    MapColors(field->Attr(), field->Eab(), colors);
     if (hotspot) ApplyHotspotColors(*hotspot, colors);
     colors.Field = field;
     return colors;
