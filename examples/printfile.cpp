@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -212,7 +213,7 @@ int Print(const Options& options, const TranslationTable& table, int argc, char*
         if (options.columns >= 0)
             printer.SetColumns(options.columns);
         printer.SetMode(options.postScript ? 1 : 0);
-        printer.PrinterObject().SetTitle(options.file);
+        printer.PrinterObject().SetTitle(std::filesystem::path(options.file).filename().string());
         printer.BeginDoc();
         printer.Write(*data);
         printer.EndDoc();
