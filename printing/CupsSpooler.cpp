@@ -44,6 +44,16 @@ bool CupsQueueTakesPostScript(const std::string& queue) {
     return postScript;
 }
 
+std::string CupsQueueDefaultMedia(const std::string& queue) {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+    if (dest == nullptr) return {};
+    const char* media = cupsGetOption("media", dest->num_options, dest->options);
+    if (media == nullptr) media = cupsGetOption("media-default", dest->num_options, dest->options);
+    std::string name = media != nullptr ? media : "";
+    cupsFreeDests(1, dest);
+    return name;
+}
+
 bool CupsPrintFile(const std::string& queue, const std::string& path, const std::string& title) {
     return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), 0, nullptr) > 0;
 }

@@ -16,6 +16,9 @@ namespace orv {
 std::vector<std::string> CupsQueues();
 // Whether the queue's driver speaks PostScript (its make and model say so).
 bool CupsQueueTakesPostScript(const std::string& queue);
+// The queue's default media name ("iso_a4_210x297mm", "na_letter_8.5x11in", ...); empty
+// when the queue names none.
+std::string CupsQueueDefaultMedia(const std::string& queue);
 // Hands a finished file to the queue; false when the scheduler did not take the job.
 bool CupsPrintFile(const std::string& queue, const std::string& path, const std::string& title);
 

@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QString>
 
 #include <stdlib.h>
@@ -72,12 +71,12 @@ bool QtPrintDevice::SelectPrinter(const std::string& name) {
     const auto names = Printers();
     if (std::find(names.begin(), names.end(), name) == names.end()) return false;
     m_selected = name;
-    int paper = 0;
-    if (HaveApplication()) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
-        if (!info.isNull()) paper = info.defaultPageSize().windowsId();
-    }
-    m_block = MakeDeviceMode(name, 0, paper > 0 ? paper : kPaperA4, 1);
+    // From the scheduler itself: the print support plugin's queue details leak in libcups.
+    const std::string media = CupsQueueDefaultMedia(name);
+    const int paper = media.find("letter") != std::string::npos ? kPaperLetter
+                      : media.find("legal") != std::string::npos ? kPaperLegal
+                                                                  : kPaperA4;
+    m_block = MakeDeviceMode(name, 0, paper, 1);
     return true;
 }
 
