@@ -28,9 +28,13 @@ endif()
 
 # A library whose sources are every .cpp of its folder and the folders below it; new files
 # need no CMake edit.
+# EXCLUDE names a regular expression of paths left out (a sub-folder with its own target).
 function(orv_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT _src)
     # A folder that has only headers so far.
     add_library(${name} INTERFACE)
@@ -45,8 +49,11 @@ endfunction()
 
 # One test binary per test folder, every .cpp in it and in the folders below it.
 function(orv_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT _src)
     return()
   endif()

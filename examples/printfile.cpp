@@ -1,26 +1,39 @@
-// printfile: converts a file of host print data to text.
+// printfile: converts a file of host print data to text, or prints it.
 //
 //   printfile --scs [--codepage NAME] [--text] FILE
+//   printfile [--printer NAME | --folder DIR] [--postscript] [--lines N] [--columns N]
+//             [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE
 //
 // --scs reads FILE as SCS (EBCDIC text with SNA character string controls) in code page
-// NAME (default CP037; any name the code-page list knows, as "CP273" or "Germany [CP273]")
-// and writes the pages as UTF-8 text to standard output: lines end with CR LF, pages with a
-// form feed, and an overstruck line is its passes separated by a lone CR. Pages are 66
-// lines, the printer's default. --text asks for that text form, which is the only form yet.
-// Exit status 1 when the file cannot be read, 2 for a usage error.
+// NAME (default CP037; any name the code-page list knows, as "CP273" or "Germany [CP273]").
+// Without a printer or folder it writes the pages as UTF-8 text to standard output: lines
+// end with CR LF, pages with a form feed, and an overstruck line is its passes separated
+// by a lone CR. Pages are 66 lines, the printer's default. --text asks for that text form.
+//
+// --printer prints on that queue, --folder into a new PDF in DIR (the path is printed).
+// The file is plain Windows-1252 text unless --scs converts it first; --postscript sends
+// it to the queue (or the file) as it is. Exit status 1 when the file cannot be read or
+// printed, 2 for a usage error.
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "engine/codepage/OrvTables.h"
 #include "platform/AnsiText.h"
+#include "printing/OrvPrinter.h"
 #include "printing/OrvScsDataStream.h"
+#include "printing/qt/QtPrintDevice.h"
 
 namespace {
 
@@ -32,30 +45,68 @@ constexpr std::size_t kChunk = 64 * 1024;  // read and converted a piece at a ti
 struct Options {
     std::string codePage = "CP037/2";
     std::string file;
+    bool scs = false;
+    std::string printer;
+    std::string folder;
+    bool postScript = false;
+    int lines = -1;
+    int columns = -1;
+    std::string font;
+    int size = 0;
+    bool landscape = false;
+    bool Prints() const { return !printer.empty() || !folder.empty(); }
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: printfile --scs [--codepage NAME] [--text] FILE\n");
+    std::fprintf(stderr,
+                 "usage: printfile --scs [--codepage NAME] [--text] FILE\n"
+                 "       printfile [--printer NAME | --folder DIR] [--postscript] [--lines N] [--columns N]\n"
+                 "                 [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE\n");
     return 2;
+}
+
+std::optional<int> Number(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 100000)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
     Options options;
-    bool scs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (arg == "--scs") {
-            scs = true;
+            options.scs = true;
         } else if (arg == "--text") {
-        } else if (arg == "--codepage" && i + 1 < argc) {
+        } else if (arg == "--codepage" && hasValue) {
             options.codePage = argv[++i];
+        } else if (arg == "--printer" && hasValue) {
+            options.printer = argv[++i];
+        } else if (arg == "--folder" && hasValue) {
+            options.folder = argv[++i];
+        } else if (arg == "--postscript") {
+            options.postScript = true;
+        } else if (arg == "--font" && hasValue) {
+            options.font = argv[++i];
+        } else if (arg == "--landscape") {
+            options.landscape = true;
+        } else if ((arg == "--lines" || arg == "--columns" || arg == "--size") && hasValue) {
+            const auto n = Number(argv[++i]);
+            if (!n)
+                return std::nullopt;
+            (arg == "--lines" ? options.lines : arg == "--columns" ? options.columns : options.size) = *n;
         } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
             options.file = arg;
         } else {
             return std::nullopt;
         }
     }
-    if (!scs || options.file.empty())
+    const bool bothTargets = !options.printer.empty() && !options.folder.empty();
+    if (options.file.empty() || bothTargets || (!options.Prints() && !options.scs) || (options.postScript && options.scs))
         return std::nullopt;
     return options;
 }
@@ -108,6 +159,73 @@ const CodePageResource* PageOf(const TranslationTable& table) {
     return nullptr;
 }
 
+// Reads the whole file, or says why not.
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "printfile: cannot read \"%s\": %s\n", path.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        std::fprintf(stderr, "printfile: cannot read \"%s\"\n", path.c_str());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int Print(const Options& options, const TranslationTable& table, int argc, char** argv) {
+    // Headless unless the caller chose a platform: printing draws, but shows nothing.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    InstallQtPrintDevices();
+    auto data = ReadFile(options.file);
+    if (!data)
+        return 1;
+    if (options.scs) {
+        TOrvScsDataStream scs;
+        scs.SetTranslationTable(&table);
+        scs.SetBottomMargin(options.lines > 0 ? options.lines : kPageLines);
+        const std::string text = scs.Process(*data, 0, true).Text;
+        data->assign(text.begin(), text.end());
+    }
+    try {
+        TOrvPrinter printer;
+        if (!options.printer.empty()) {
+            printer.SetPrinterName(options.printer);
+            if (printer.PrinterObject().SelectedPrinter() != options.printer) {
+                std::fprintf(stderr, "printfile: no printer \"%s\"\n", options.printer.c_str());
+                return 1;
+            }
+        }
+        printer.SetOutputFolder(options.folder);
+        if (!options.font.empty() || options.size > 0) {
+            PrintFont font = printer.Font();
+            if (!options.font.empty())
+                font.Name = options.font;
+            if (options.size > 0)
+                font.Size = options.size;
+            printer.SetFont(font);
+        }
+        printer.SetOrientation(options.landscape ? 1 : 0);
+        if (options.lines >= 0)
+            printer.SetLines(options.lines);
+        if (options.columns >= 0)
+            printer.SetColumns(options.columns);
+        printer.SetMode(options.postScript ? 1 : 0);
+        printer.PrinterObject().SetTitle(std::filesystem::path(options.file).filename().string());
+        printer.BeginDoc();
+        printer.Write(*data);
+        printer.EndDoc();
+        if (!options.folder.empty())
+            std::printf("%s\n", printer.LastOutputFile().c_str());
+    } catch (const EPrinter& e) {
+        std::fprintf(stderr, "printfile: %s\n", AnsiToUtf8(e.what()).c_str());
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +238,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "printfile: unknown code page \"%s\"\n", options->codePage.c_str());
         return 2;
     }
+    if (options->Prints())
+        return Print(*options, table, argc, argv);
     std::ifstream in(options->file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "printfile: cannot read \"%s\": %s\n", options->file.c_str(), std::strerror(errno));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # printfile on SCS files: the text of a job, a display set other than Windows-1252, a control
-# sequence cut at the program's read boundary, and its errors.
+# sequence cut at the program's read boundary, its errors, and jobs printed into a folder.
 #   printfile_test.sh PRINTFILE SOURCE_DIR
 set -euo pipefail
 printfile=$1
@@ -29,4 +29,18 @@ status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
 [ "$(status "$printfile" --scs)" = 2 ] || fail "a missing FILE was not a usage error"
 [ "$(status "$printfile" --scs --codepage CP9999 "$dir/tr.scs")" = 2 ] || fail "an unknown code page was taken"
 [ "$(status "$printfile" --scs "$dir/absent.scs")" = 1 ] || fail "a missing file did not fail"
+[ "$(status "$printfile" --printer X --folder "$dir" "$dir/tr.scs")" = 2 ] || fail "two targets were taken"
+[ "$(status "$printfile" --folder "$dir" --lines x "$dir/tr.scs")" = 2 ] || fail "a bad line count was taken"
+
+# Printed into a folder: a new PDF whose text is the job's, its path on standard output.
+mkdir "$dir/pdf"
+pdf=$("$printfile" --folder "$dir/pdf" --scs "$source_dir/tests/data/print/longline.scs")
+[ -f "$pdf" ] && [ "$(dirname "$pdf")" = "$dir/pdf" ] || fail "no PDF in the folder: $pdf"
+pdftotext -layout "$pdf" - | grep -q "A LINE OF SEVENTY CHARACTERS, LONGER THA" || fail "the PDF lacks the text"
+# PostScript into a folder: the bytes as sent, and never over an earlier file.
+printf '%%!PS\n\0\377showpage\n' >"$dir/job.ps"
+first=$("$printfile" --folder "$dir/pdf" --postscript "$dir/job.ps")
+second=$("$printfile" --folder "$dir/pdf" --postscript "$dir/job.ps")
+cmp "$first" "$dir/job.ps" || fail "PostScript bytes changed"
+[ "$first" != "$second" ] || fail "a second job overwrote the first"
 echo "printfile: all checks passed"

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 
+#include <bit>
 #include <limits>
 
 namespace orv {
@@ -54,6 +55,81 @@ void FilerWriter::WriteString(std::string_view text) {
 
 void FilerWriter::WriteListBegin() { Put(FilerTag::List); }
 void FilerWriter::WriteListEnd() { Put(FilerTag::Null); }
+
+namespace {
+
+constexpr std::uint64_t kDoubleFraction = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t kExplicitOne = std::uint64_t{1} << 63;
+constexpr int kExtendedBias = 16383;
+constexpr int kDoubleBias = 1023;
+
+// Drops the low shift bits of mantissa, rounding to nearest with ties to even.
+std::uint64_t ShiftRounded(std::uint64_t mantissa, int shift) {
+    if (shift <= 0) return mantissa;
+    if (shift > 64) return 0;
+    const std::uint64_t kept = shift == 64 ? 0 : mantissa >> shift;
+    const std::uint64_t rest = shift == 64 ? mantissa : mantissa & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    return (rest > half || (rest == half && (kept & 1) != 0)) ? kept + 1 : kept;
+}
+
+double ExtendedToDouble(std::uint64_t mantissa, std::uint16_t signExponent) {
+    const std::uint64_t sign = static_cast<std::uint64_t>(signExponent >> 15) << 63;
+    const int exponent = signExponent & 0x7FFF;
+    if (exponent == 0x7FFF) {
+        const std::uint64_t fraction = (mantissa << 1) >> 12;
+        const std::uint64_t nan = fraction == 0 && (mantissa << 1) != 0 ? std::uint64_t{1} << 51 : fraction;
+        return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | nan);
+    }
+    if (mantissa == 0) return std::bit_cast<double>(sign);
+    // The value is mantissa * 2^(exponent - bias - 63); unnormal encodings are taken at their value.
+    const int leading = std::countl_zero(mantissa);
+    mantissa <<= leading;
+    int unbiased = exponent - kExtendedBias - leading;
+    const std::uint64_t infinity = sign | (std::uint64_t{0x7FF} << 52);
+    if (unbiased > kDoubleBias) return std::bit_cast<double>(infinity);
+    if (unbiased >= 1 - kDoubleBias) {
+        std::uint64_t rounded = ShiftRounded(mantissa, 11);
+        if (rounded == (std::uint64_t{1} << 53)) {
+            rounded >>= 1;
+            ++unbiased;
+            if (unbiased > kDoubleBias) return std::bit_cast<double>(infinity);
+        }
+        const auto biased = static_cast<std::uint64_t>(unbiased + kDoubleBias);
+        return std::bit_cast<double>(sign | (biased << 52) | (rounded & kDoubleFraction));
+    }
+    // Subnormal: units of 2^-1074; a carry into bit 52 is the smallest normal, as encoded.
+    const int shift = 11 + (1 - kDoubleBias - unbiased);
+    return std::bit_cast<double>(sign | ShiftRounded(mantissa, shift));
+}
+
+}  // namespace
+
+void FilerWriter::WriteExtended(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t sign = bits >> 63;
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & kDoubleFraction;
+    std::uint64_t mantissa = 0;
+    int extendedExponent = 0;
+    if (exponent == 0x7FF) {
+        extendedExponent = 0x7FFF;
+        mantissa = kExplicitOne | (fraction << 11);
+    } else if (exponent != 0) {
+        extendedExponent = exponent - kDoubleBias + kExtendedBias;
+        mantissa = kExplicitOne | (fraction << 11);
+    } else if (fraction != 0) {
+        // A subnormal double is a normal extended value.
+        const int leading = std::countl_zero(fraction);
+        mantissa = fraction << leading;
+        extendedExponent = kExtendedBias + 63 - 1074 - leading;
+    }
+    Put(FilerTag::Extended);
+    PutLE(mantissa, 8);
+    PutLE((sign << 15) | static_cast<std::uint64_t>(extendedExponent), 2);
+}
+
+void FilerWriter::WriteRaw(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
 
 std::uint8_t FilerReader::TakeTag() {
     if (AtEnd()) throw EReadError(kStreamReadError);
@@ -132,6 +208,17 @@ void FilerReader::ReadListBegin() {
 }
 
 bool FilerReader::EndOfList() { return NextTag() == FilerTag::Null; }
+
+double FilerReader::ReadExtended() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::Extended) throw EReadError(kInvalidPropertyValue);
+    const std::uint64_t mantissa = TakeLE(8);
+    return ExtendedToDouble(mantissa, static_cast<std::uint16_t>(TakeLE(2)));
+}
+
+std::vector<std::uint8_t> FilerReader::ReadRaw(std::size_t count) {
+    const auto bytes = TakeBytes(count);
+    return {bytes.begin(), bytes.end()};
+}
 
 void FilerReader::ReadListEnd() {
     if (static_cast<FilerTag>(TakeTag()) != FilerTag::Null) throw EReadError(kInvalidPropertyValue);

@@ -17,6 +17,7 @@ enum class FilerTag : std::uint8_t {
     Int8 = 2,
     Int16 = 3,
     Int32 = 4,
+    Extended = 5,    // 10-byte x87 extended float: 64-bit mantissa, sign and 15-bit exponent
     String = 6,      // 1-byte length, bytes
     False = 8,
     True = 9,
@@ -53,6 +54,10 @@ public:
     void WriteString(std::string_view text);
     void WriteListBegin();
     void WriteListEnd();
+    // Tag 5. Every double is exactly representable as an extended value, so nothing is lost.
+    void WriteExtended(double value);
+    // Bytes without a tag, for blocks whose length a preceding value gives.
+    void WriteRaw(std::span<const std::uint8_t> bytes);
 
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
     std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
@@ -81,6 +86,11 @@ public:
     // Whether the next tag is the end of a list, without consuming it.
     bool EndOfList();
     void ReadListEnd();
+    // Tag 5, rounded to the nearest double (ties to even); beyond the double range it gives
+    // infinity, below it zero or a subnormal.
+    double ReadExtended();
+    // count bytes without a tag; cut short raises "Stream read error".
+    std::vector<std::uint8_t> ReadRaw(std::size_t count);
 
     // The next tag without consuming it; raises at the end of the data.
     FilerTag NextTag();

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -153,6 +157,90 @@ TEST(Filer, RoundTripOfMixedValues) {
     EXPECT_TRUE(r.EndOfList());
     r.ReadListEnd();
     EXPECT_TRUE(r.AtEnd());
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+struct ExtendedCase {
+    double value;
+    const char* hex;  // tag 5 and its ten bytes, as written
+};
+
+const ExtendedCase kExtendedCases[] = {
+    {0.0, "05 00 00 00 00 00 00 00 00 00 00"},
+    {1.5, "05 00 00 00 00 00 00 00 C0 FF 3F"},
+    {0.01, "05 00 D8 A3 70 3D 0A D7 A3 F8 3F"},
+    {2.54, "05 00 90 C2 F5 28 5C 8F A2 00 40"},
+    {-1.0, "05 00 00 00 00 00 00 00 80 FF BF"},
+    {-0.0, "05 00 00 00 00 00 00 00 00 00 80"},
+    {4.9406564584124654e-324, "05 00 00 00 00 00 00 00 80 CD 3B"},  // smallest subnormal double
+    {std::numeric_limits<double>::max(), "05 00 F8 FF FF FF FF FF FF FE 43"},
+    {std::numeric_limits<double>::infinity(), "05 00 00 00 00 00 00 00 80 FF 7F"},
+};
+
+TEST(FilerExtended, WritesEveryDoubleExactlyAndReadsItBack) {
+    for (const auto& c : kExtendedCases) {
+        FilerWriter w;
+        w.WriteExtended(c.value);
+        EXPECT_EQ(c.hex, Hex(w.Bytes())) << c.value;
+        const auto bytes = FromHex(c.hex);
+        FilerReader r(bytes);
+        const double back = r.ReadExtended();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(c.value), std::bit_cast<std::uint64_t>(back)) << c.value;
+        EXPECT_TRUE(r.AtEnd());
+    }
+}
+
+TEST(FilerExtended, ReadingRoundsToTheNearestDouble) {
+    struct Case {
+        const char* name;
+        const char* hex;
+        double expected;
+    };
+    const Case cases[] = {
+        // 0.01 as a full 64-bit mantissa, the way a native extended literal is stored.
+        {"full mantissa 0.01", "05 0A D7 A3 70 3D 0A D7 A3 F8 3F", 0.01},
+        {"exactly half, even stays", "05 00 04 00 00 00 00 00 80 FF 3F", 1.0},
+        {"exactly half, odd rounds up", "05 00 0C 00 00 00 00 00 80 FF 3F", 1.0 + 2 * 2.220446049250313e-16},
+        {"carry into the exponent", "05 FF FF FF FF FF FF FF FF FF 3F", 2.0},
+        {"beyond the double range", "05 00 00 00 00 00 00 00 80 00 44", std::numeric_limits<double>::infinity()},
+        {"below half the smallest subnormal", "05 00 00 00 00 00 00 00 80 00 3B", 0.0},
+        {"unnormal taken at its value", "05 00 00 00 00 00 00 00 40 00 40", 1.0},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = FromHex(c.hex);
+        FilerReader r(bytes);
+        EXPECT_EQ(c.expected, r.ReadExtended()) << c.name;
+    }
+    const auto nan = FromHex("05 00 00 00 00 00 00 00 C0 FF 7F");
+    FilerReader r(nan);
+    EXPECT_TRUE(std::isnan(r.ReadExtended()));
+}
+
+TEST(FilerExtended, WrongTagAndCutValueRaise) {
+    const auto integer = FromHex("02 01");
+    FilerReader a(integer);
+    EXPECT_THROW(a.ReadExtended(), EReadError);
+    const auto cut = FromHex("05 00 00 00 00 00 00 00 C0 FF");
+    FilerReader b(cut);
+    EXPECT_THROW(b.ReadExtended(), EReadError);
+}
+
+TEST(FilerRaw, BytesWithoutATagAndBoundsOnRead) {
+    FilerWriter w;
+    const std::vector<std::uint8_t> block{1, 2, 3};
+    w.WriteInteger(3);
+    w.WriteRaw(block);
+    EXPECT_EQ("02 03 01 02 03", Hex(w.Bytes()));
+    FilerReader r(w.Bytes());
+    EXPECT_EQ(block, r.ReadRaw(static_cast<std::size_t>(r.ReadInteger())));
+    FilerReader cut(w.Bytes());
+    cut.ReadInteger();
+    EXPECT_THROW(cut.ReadRaw(4), EReadError);
 }
 
 }  // namespace

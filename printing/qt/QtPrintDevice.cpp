@@ -1,0 +1,240 @@
+#include "printing/qt/QtPrintDevice.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/AnsiText.h"
+#include "printing/CupsSpooler.h"
+#include "printing/DeviceModeBlock.h"
+#include "printing/PrinterObjects.h"
+
+namespace orv {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+
+// Every character set is drawn from the Western display set until the others get their
+// own tables here.
+QString ToUnicode(std::string_view text) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    for (const char c : text) out.append(QChar(AnsiToUnicode(static_cast<unsigned char>(c))));
+    return out;
+}
+
+// Fonts and the printer list need the application's platform; without one the device
+// answers as if no printer were installed and refuses jobs.
+bool HaveApplication() { return QGuiApplication::instance() != nullptr; }
+
+QColor ToColor(std::uint32_t color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+}  // namespace
+
+struct QtPrintDevice::Font {
+    PrintFont spec;
+    QFont font;
+};
+
+QtPrintDevice::QtPrintDevice()
+    : m_block(MakeDeviceMode("", 0, kPaperA4, 1)), m_font(std::make_unique<Font>()) {
+    const auto names = Printers();  // the default queue comes first
+    if (!names.empty()) SelectPrinter(names.front());
+    SetFont(PrintFont{});
+}
+
+QtPrintDevice::~QtPrintDevice() { AbortJob(); }
+
+bool QtPrintDevice::Printing() { return m_printer != nullptr || m_rawJob != nullptr; }
+
+std::vector<std::string> QtPrintDevice::Printers() { return CupsQueues(); }
+
+std::string QtPrintDevice::SelectedPrinter() { return m_selected; }
+
+bool QtPrintDevice::SelectPrinter(const std::string& name) {
+    const auto names = Printers();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+    m_selected = name;
+    // From the scheduler itself: the print support plugin's queue details leak in libcups.
+    const std::string media = CupsQueueDefaultMedia(name);
+    const int paper = media.find("letter") != std::string::npos ? kPaperLetter
+                      : media.find("legal") != std::string::npos ? kPaperLegal
+                                                                  : kPaperA4;
+    m_block = MakeDeviceMode(name, 0, paper, 1);
+    return true;
+}
+
+std::vector<std::uint8_t> QtPrintDevice::DeviceMode() { return m_selected.empty() ? std::vector<std::uint8_t>{} : m_block; }
+
+void QtPrintDevice::SetDeviceMode(std::span<const std::uint8_t> block) {
+    if (!m_selected.empty()) m_block.assign(block.begin(), block.end());
+}
+
+int QtPrintDevice::Orientation() { return DeviceModeOrientation(m_block).value_or(0); }
+
+void QtPrintDevice::SetOrientation(int orientation) { SetDeviceModeOrientation(m_block, orientation); }
+
+int QtPrintDevice::PaperSize() {
+    if (m_block.size() < kDeviceModePaperSizeAt + 2) return kPaperA4;
+    const int paper = m_block[kDeviceModePaperSizeAt] | (m_block[kDeviceModePaperSizeAt + 1] << 8);
+    return QPageSize::id(paper) == QPageSize::Custom ? kPaperA4 : paper;
+}
+
+int QtPrintDevice::PageWidth() {
+    const QSize size = QPageSize(QPageSize::id(PaperSize())).sizePixels(kResolution);
+    return Orientation() == 0 ? size.width() : size.height();
+}
+
+int QtPrintDevice::PageHeight() {
+    const QSize size = QPageSize(QPageSize::id(PaperSize())).sizePixels(kResolution);
+    return Orientation() == 0 ? size.height() : size.width();
+}
+
+void QtPrintDevice::SetFont(const PrintFont& font) {
+    m_font->spec = font;
+    if (!HaveApplication()) return;
+    QFont qfont(QString::fromStdString(font.Name));
+    // Sized in device pixels, so measurements hold on the page whatever the screen is;
+    // sizes also come from settings records, so they are bounded.
+    const double pixels = std::clamp(font.Size * kResolution / kPointsPerInch, 1.0, 12000.0);
+    qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
+    m_font->font = qfont;
+    if (m_painter && m_painter->isActive()) {
+        m_painter->setFont(qfont);
+        m_painter->setPen(ToColor(font.Color));
+    }
+}
+
+TextExtent QtPrintDevice::MeasureText(std::string_view text) {
+    if (!HaveApplication()) return {};
+    const QFontMetrics metrics(m_font->font);
+    return {metrics.horizontalAdvance(ToUnicode(text)), metrics.height()};
+}
+
+TextExtent QtPrintDevice::Metrics() {
+    if (!HaveApplication()) return {};
+    const QFontMetrics metrics(m_font->font);
+    return {metrics.averageCharWidth(), metrics.height()};
+}
+
+void QtPrintDevice::BeginJob(const PrintJob& job) {
+    if (Printing()) throw PrintDeviceError("a job is open");
+    if (job.Raw) {
+        auto raw = std::make_unique<CupsRawJob>();
+        if (!raw->Begin(m_selected, job.Title)) throw PrintDeviceError("the queue did not take the job");
+        m_rawJob = std::move(raw);
+        return;
+    }
+    if (!HaveApplication()) throw PrintDeviceSetupError("Printing needs a QGuiApplication, and the program has none");
+    std::string file = job.OutputFile;
+    if (file.empty()) {
+        std::string spool = (std::filesystem::temp_directory_path() / "orv-print-XXXXXX.pdf").string();
+        const int fd = ::mkstemps(spool.data(), 4);
+        if (fd < 0) throw PrintDeviceError("no spool file");
+        ::close(fd);
+        file = m_spoolFile = spool;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setResolution(kResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(file));
+    printer->setFullPage(true);
+    printer->setPageSize(QPageSize(QPageSize::id(PaperSize())));
+    printer->setPageOrientation(Orientation() == 0 ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    printer->setDocName(QString::fromStdString(job.Title));
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(printer.get())) {
+        ClearJob();
+        throw PrintDeviceError("the page device did not open");
+    }
+    m_printer = std::move(printer);
+    m_painter = std::move(painter);
+    m_owner = std::this_thread::get_id();
+    m_outputFile = file;
+    m_title = job.Title;
+    SetFont(m_font->spec);
+}
+
+void QtPrintDevice::CheckOwner() const {
+    if (!m_painter) throw PrintDeviceError("no job is open");
+    if (std::this_thread::get_id() != m_owner) throw PrintDeviceError("a job is drawn by the thread that began it");
+}
+
+void QtPrintDevice::NewPage() {
+    CheckOwner();
+    if (!m_printer->newPage()) throw PrintDeviceError("no new page");
+}
+
+void QtPrintDevice::DrawChar(int x, int y, std::uint8_t ch) {
+    CheckOwner();
+    const char c = static_cast<char>(ch);
+    const QFontMetrics metrics(m_font->font);
+    m_painter->drawText(QPoint(x, y + metrics.ascent()), ToUnicode(std::string_view(&c, 1)));
+}
+
+void QtPrintDevice::EndRawJob() {
+    const bool taken = m_rawJob->End();
+    m_rawJob.reset();
+    if (!taken) throw PrintDeviceError("the queue did not take the job");
+}
+
+void QtPrintDevice::ClearJob() {
+    m_painter.reset();
+    m_printer.reset();
+    if (!m_spoolFile.empty()) ::unlink(m_spoolFile.c_str());
+    m_spoolFile.clear();
+    m_outputFile.clear();
+}
+
+void QtPrintDevice::EndJob() {
+    if (m_rawJob) {
+        EndRawJob();
+        return;
+    }
+    CheckOwner();
+    const bool ended = m_painter->end();
+    std::error_code error;
+    const bool written = ended && std::filesystem::file_size(m_outputFile, error) > 0 && !error;
+    const bool taken = written && (m_spoolFile.empty() || CupsPrintFile(m_selected, m_spoolFile, m_title));
+    ClearJob();
+    if (!written) throw PrintDeviceError("the document was not written");
+    if (!taken) throw PrintDeviceError("the queue did not take the job");
+}
+
+void QtPrintDevice::AbortJob() {
+    if (m_rawJob) {
+        m_rawJob->Abort();
+        m_rawJob.reset();
+    }
+    if (!m_printer) return;
+    m_printer->abort();
+    if (m_painter->isActive()) m_painter->end();
+    ClearJob();
+}
+
+bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQueueTakesPostScript(m_selected); }
+
+bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
+
+void InstallQtPrintDevices() {
+    SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
+}
+
+}  // namespace orv
