@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "activex/ControlVariants.h"
 #include "activex/OrvLibModule.h"
 #include "activex/Prompts.h"
 #include "platform/ComponentHandles.h"
@@ -101,7 +102,9 @@ protected:
 private:
     void InitializeControl() {
         const com::CoclassDesc& coclass = Derived::Coclass();
-        if (coclass.sourceInterface) m_events = &m_points.Add(coclass.sourceInterface->iid, com::SinkPolicy::Many);
+        if (coclass.sourceInterface && ControlVariantOf(coclass.name).events) {
+            m_events = &m_points.Add(coclass.sourceInterface->iid, com::SinkPolicy::Many);
+        }
         if constexpr (requires(Derived& d) { d.BindEvents(); }) static_cast<Derived*>(this)->BindEvents();
     }
 
