@@ -6,6 +6,7 @@
 
 #include "BellLib.h"
 #include "LibraryTestBase.h"
+#include "tests/com/DescText.h"
 #include "activex/OrvXControl.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/ComponentHandles.h"
@@ -17,6 +18,8 @@ using namespace orv;
 using namespace orv::com;
 
 namespace {
+
+using orv::com::test::CodeOf;
 
 // The engine side of the test control: a component that rings and links a profile store.
 class Clapper final : public Component {
@@ -69,15 +72,6 @@ ComPtr<IDispatch> MakeProfiles() {
     ComPtr<IDispatch> control;
     EXPECT_EQ(CreateObjectByProgID("OrvLib.OrvXProfiles", IID_IDispatch, reinterpret_cast<void**>(control.Out())), S_OK);
     return control;
-}
-
-HRESULT CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-        return S_OK;
-    } catch (const OleError& error) {
-        return error.Code();
-    }
 }
 
 class ControlWrappingTest : public LibraryTest {

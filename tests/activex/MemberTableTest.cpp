@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvLib.h"
+#include "tests/com/DescText.h"
 #include "activex/OrvLibClasses.h"
 
 using namespace orv;
@@ -14,22 +15,7 @@ using namespace orv::com;
 
 namespace {
 
-std::string TypeText(VARTYPE type, const char* typeName) {
-    if (typeName) return typeName;
-    switch (type) {
-    case VT_I2: return "I2";
-    case VT_I4: return "I4";
-    case VT_R8: return "R8";
-    case VT_BSTR: return "BSTR";
-    case VT_BOOL: return "BOOL";
-    case VT_UI1: return "UI1";
-    case VT_VARIANT: return "VARIANT";
-    case VT_DISPATCH: return "DISPATCH";
-    case VT_UNKNOWN: return "UNKNOWN";
-    case VT_VOID: return "void";
-    default: return "vt" + std::to_string(type);
-    }
-}
+using orv::com::test::TypeText;
 
 const char* KindText(InvokeKind kind) {
     switch (kind) {

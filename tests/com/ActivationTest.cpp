@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ComTestBase.h"
+#include "DescText.h"
 #include "OuterObject.h"
 #include "ToyLib.h"
 #include "platform/Dispatcher.h"
@@ -20,6 +21,8 @@ using namespace orv;
 using namespace orv::com;
 
 namespace {
+
+using orv::com::test::CodeOf;
 
 // The test module's identities, as its description gives them.
 const Guid kCounterLib = *Guid::Parse("{3B7A1C50-8E2D-4F6A-9C1B-5D4E3F2A1B60}");
@@ -58,15 +61,6 @@ ComPtr<IDispatch> CreateCounter() {
     ComPtr<IDispatch> object;
     EXPECT_EQ(CreateObjectByProgID("CounterLib.Counter", IID_IDispatch, reinterpret_cast<void**>(object.Out())), S_OK);
     return object;
-}
-
-HRESULT CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-        return S_OK;
-    } catch (const OleError& error) {
-        return error.Code();
-    }
 }
 
 TEST_F(ActivationTest, ARegisteredClassIsCreatedByProgIdCalledByNameAndRaisesEventsOnTheMainThread) {
