@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ using orv::com::test::CodeOf;
 class Clapper final : public Component {
 public:
     static inline int s_alive = 0;
-    Clapper() { ++s_alive; }
+    static inline bool s_refuse = false;
+    Clapper() {
+        if (s_refuse) throw std::runtime_error("The bell is cracked");
+        ++s_alive;
+    }
     ~Clapper() override { --s_alive; }
 
     void Ring(std::int32_t times) {
@@ -218,11 +223,14 @@ TEST_F(ControlWrappingTest, TheAboutBoxAndTheCreationErrorGoThroughThePrompter) 
     RecordingPrompter prompter;
     Prompter* before = SetPrompter(&prompter);
     DispatchClient(MakeBell()).Call("AboutBox");
-    activex::ShowCreationError("Cannot make the component");
+    Clapper::s_refuse = true;
+    EXPECT_THROW(Bell::Create(nullptr), std::runtime_error) << "the factory answers E_UNEXPECTED for it";
+    Clapper::s_refuse = false;
     activex::ShowCreationError("Already ends.");
     SetPrompter(before);
-    EXPECT_EQ(prompter.lines, (std::vector<std::string>{"about Orvane Bell", "DAX Error: Cannot make the component.",
+    EXPECT_EQ(prompter.lines, (std::vector<std::string>{"about Orvane Bell", "DAX Error: The bell is cracked.",
                                                        "DAX Error: Already ends."}));
+    EXPECT_EQ(Clapper::s_alive, 0);
 }
 
 }  // namespace
