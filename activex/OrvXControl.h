@@ -8,7 +8,8 @@
 // only. Handles are ComponentHandles numbers. A control whose coclass names an event
 // interface has one connection point for it, with any number of sinks, newest first; its
 // relays fire through the point, on the apartment thread, and a relay that arrives after the
-// control went finds the point detached and calls nobody.
+// control went finds the point detached and calls nobody. A container asking for the
+// control's property pages gets Derived::kPages (none when the class names none).
 //
 // Made in two steps (Create): the constructor makes the component, then InitializeControl
 // binds the component's events to the relays (Derived::BindEvents, when it has one).
@@ -28,6 +29,7 @@
 #include "platform/com/DispatchClient.h"
 #include "platform/com/DispatchObject.h"
 #include "platform/com/OleError.h"
+#include "platform/com/PropertyPages.h"
 
 namespace orv::activex {
 
@@ -43,7 +45,8 @@ template <class T>
 T* LinkedComponent(const com::Variant& value);
 
 template <class Derived, class Primary, class Engine, class... Others>
-class OrvXControl : public com::DispatchObject<Derived, Primary, com::IConnectionPointContainer, Others...> {
+class OrvXControl
+    : public com::DispatchObject<Derived, Primary, com::IConnectionPointContainer, com::ISpecifyPropertyPages, Others...> {
 public:
     // The usual `create` of the factory table: made, aggregated when there is an outer, and
     // initialised. A failure shows the "DAX Error" box before it reaches the factory.
@@ -64,6 +67,14 @@ public:
     }
     com::HRESULT FindConnectionPoint(const com::IID& iid, com::IConnectionPoint** point) override {
         return m_points.FindConnectionPoint(iid, point);
+    }
+
+    com::HRESULT GetPages(com::CAUUID* pages) override {
+        if constexpr (requires { Derived::kPages; }) {
+            return com::FillPages(Derived::kPages, pages);
+        } else {
+            return com::FillPages({}, pages);
+        }
     }
 
     std::int32_t GetControlHandle() override { return ComponentHandles::HandleOf(Current()); }

@@ -9,6 +9,7 @@
 #include "LibraryTestBase.h"
 #include "tests/com/DescText.h"
 #include "activex/OrvXControl.h"
+#include "activex/PageIds.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/ComponentHandles.h"
 #include "platform/Prompter.h"
@@ -43,6 +44,7 @@ public:
 class Bell final : public activex::OrvXControl<Bell, bell::IBell, Clapper> {
 public:
     static constexpr const char* kAboutLine = "Orvane Bell";
+    static constexpr CLSID kPages[] = {activex::kConnectionPage, activex::kPrinterPage3287};
     static const CoclassDesc& Coclass() { return bell::BellCoclass(); }
 
     void BindEvents() {
@@ -217,6 +219,23 @@ TEST_F(ControlWrappingTest, EventsReachTheNewestSinkFirstAndAFailingSinkStopsNoO
     EXPECT_EQ(heard, (std::vector<std::string>{"B", "failing"})) << "Unadvise removes only that sink";
     point->Unadvise(cookies[1]);
     point->Unadvise(cookies[2]);
+}
+
+TEST_F(ControlWrappingTest, AControlNamesItsPagesInTaskMemoryAndOneWithoutPagesNamesNone) {
+    CAUUID pages{7, reinterpret_cast<Guid*>(1)};
+    ASSERT_EQ(MakeBell().As<ISpecifyPropertyPages>()->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 2u);
+    EXPECT_EQ(pages.pElems[0], activex::kConnectionPage);
+    EXPECT_EQ(pages.pElems[1], activex::kPrinterPage3287);
+    CoTaskMemFree(pages.pElems);
+
+    pages = {7, reinterpret_cast<Guid*>(1)};
+    const auto profiles = MakeProfiles().As<ISpecifyPropertyPages>();
+    ASSERT_TRUE(profiles);
+    ASSERT_EQ(profiles->GetPages(&pages), S_OK);
+    EXPECT_EQ(pages.cElems, 0u);
+    EXPECT_EQ(pages.pElems, nullptr);
+    EXPECT_EQ(profiles->GetPages(nullptr), E_POINTER);
 }
 
 TEST_F(ControlWrappingTest, TheAboutBoxAndTheCreationErrorGoThroughThePrompter) {

@@ -6,6 +6,7 @@
 #include "LibraryTestBase.h"
 #include "OrvLib.h"
 #include "activex/OrvLibClasses.h"
+#include "activex/PageIds.h"
 #include "platform/com/OleError.h"
 
 using namespace orv;
@@ -111,6 +112,14 @@ TEST_F(RegistrationTest, PagesAreRegisteredWithoutThreadingModelAndInternalObjec
     const std::string page = "CLSID\\{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}";
     EXPECT_EQ(written, (std::vector<std::string>{page + " = TOrvXAidHookPage property page",
                                                  page + "\\InprocServer32 = /lib/liborvlib.so"}));
+}
+
+TEST(LibraryLoadTest, ThePagesControlsNameAreExactlyThePageRowsOfTheTable) {
+    std::vector<Guid> rows;
+    for (const auto& row : activex::OrvLibClassTable()) {
+        if (row.kind == ClassKind::Page) rows.push_back(*Guid::Parse(row.clsid));
+    }
+    EXPECT_EQ(rows, std::vector<Guid>(std::begin(activex::kPageIds), std::end(activex::kPageIds)));
 }
 
 // Load checks, over a small library of the test's own.
