@@ -284,7 +284,9 @@ def header(lib, ns, source_name):
 
 
 def thunk(types, interface, index, member):
-    lines = [f"void Thunk_{interface['name']}_{index}(orv::com::IDispatch* self, orv::com::CallFrame& frame) {{",
+    # A member without arguments or result leaves the frame unused.
+    frame = " frame" if member["params"] or member["result"] else ""
+    lines = [f"void Thunk_{interface['name']}_{index}(orv::com::IDispatch* self, orv::com::CallFrame&{frame}) {{",
              f"    auto* object = static_cast<{interface['name']}*>(self);"]
     args = []
     for n, p in enumerate(member["params"]):

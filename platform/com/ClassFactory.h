@@ -13,8 +13,9 @@ class IClassFactory : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IClassFactory;
     using Base = IUnknown;
-    // A new object, asked for `iid`. Objects of this runtime are never aggregated: an outer
-    // object answers CLASS_E_NOAGGREGATION.
+    // A new object, asked for `iid`. With an outer object the new one is aggregated in it and
+    // `iid` must be IID_IUnknown (the inner's own IUnknown, which the outer keeps); any other
+    // answers CLASS_E_NOAGGREGATION.
     virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
     // A nonzero `lock` keeps the module loaded until a matching call with zero.
     virtual HRESULT LockServer(std::int32_t lock) = 0;

@@ -18,14 +18,20 @@ public:
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
+        // An outer object must hold the inner's own IUnknown; any other interface would leave
+        // it nothing that keeps the inner alive.
+        if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
         ComPtr<IUnknown> made;
         const ErrorSource source = m_type.coclass
                                        ? ErrorSource{m_type.coclass->defaultInterface->iid, m_type.coclass->progId}
                                        : ErrorSource{IID_IUnknown, nullptr};
-        const HRESULT built = CallGuarded(source, [&] { made = m_type.create(); });
+        const HRESULT built = CallGuarded(source, [&] { made = m_type.create(outer); });
         if (Failed(built)) return built;
         if (!made) return E_UNEXPECTED;
+        if (outer) {
+            *object = made.Detach();
+            return S_OK;
+        }
         return made->QueryInterface(iid, object);
     }
 
@@ -46,7 +52,8 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string Description(const ModuleClass& type) {
-    if (type.coclass) return type.coclass->help ? type.coclass->help : type.coclass->name;
+    if (type.coclass && type.coclass->help && *type.coclass->help) return type.coclass->help;
+    if (type.coclass) return std::string(type.coclass->name) + (type.kind == ClassKind::Control ? " Control" : " Object");
     return std::string(type.className) + " property page";
 }
 

@@ -34,8 +34,16 @@ struct ModuleClass {
     Instancing instancing;
     std::uint32_t miscStatus;    // controls: the table's value; the factory adds kMiscStatusFactoryFlags
     int bitmap;                  // controls: the toolbox bitmap's number
-    ComPtr<IUnknown> (*create)();
+    // A new object, inside `outer` when it is not null (Instantiate<T> serves any class).
+    ComPtr<IUnknown> (*create)(IUnknown* outer);
 };
+
+// The usual `create` of a class table row: a new T, aggregated when there is an outer.
+template <class T>
+ComPtr<IUnknown> Instantiate(IUnknown* outer) {
+    if (outer) return Aggregate<T>(outer);
+    return New<T>().template As<IUnknown>();
+}
 
 // Added to every control's MiscStatus before it is registered: recompose on resize, can't
 // link inside, inside-out, activate when visible, set client site first.
@@ -108,7 +116,10 @@ std::string TypeLibServerKey(const std::string& versionKey);
 }  // namespace orv::com
 
 // Defines the exports of a module whose ComModule `moduleFunction()` returns. The registry
-// file is the process's (RegistryFile::Default).
+// file is the process's (RegistryFile::Default). The module's path is found from
+// `moduleFunction`, which must be the module's own (static or in an unnamed namespace): an
+// exported name such as DllCanUnloadNow may resolve to another module's, since every module
+// exports the same names.
 #define ORV_COM_MODULE_EXPORTS(moduleFunction)                                                                 \
     extern "C" orv::HRESULT DllGetClassObject(const orv::Guid* clsid, const orv::Guid* iid, void** object) {   \
         if (!clsid || !iid) return orv::E_POINTER;                                                              \
@@ -117,7 +128,7 @@ std::string TypeLibServerKey(const std::string& versionKey);
     extern "C" orv::HRESULT DllCanUnloadNow() { return moduleFunction().CanUnloadNow(); }                      \
     extern "C" orv::HRESULT DllRegisterServer() {                                                               \
         return moduleFunction().RegisterServer(                                                                 \
-            orv::com::ComModule::PathOfAddress(reinterpret_cast<const void*>(&DllCanUnloadNow)),               \
+            orv::com::ComModule::PathOfAddress(reinterpret_cast<const void*>(&moduleFunction)),                \
             orv::com::RegistryFile::Default());                                                                 \
     }                                                                                                           \
     extern "C" orv::HRESULT DllUnregisterServer() {                                                             \

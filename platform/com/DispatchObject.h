@@ -50,9 +50,12 @@ public:
                             {member, flags, params, result, exception, argumentError});
     }
 
-    HRESULT InterfaceSupportsErrorInfo(const IID& iid) override {
-        if (detail::Implements<Primary>(iid) || (detail::Implements<Others>(iid) || ...)) return S_OK;
-        return S_FALSE;
+    HRESULT InterfaceSupportsErrorInfo(const IID& iid) override { return ImplementsInterface(iid) ? S_OK : S_FALSE; }
+
+    // Whether objects of this class answer `iid` (beside IUnknown, IDispatch and
+    // ISupportErrorInfo): what a module checks its class table against when it loads.
+    static bool ImplementsInterface(const IID& iid) {
+        return detail::Implements<Primary>(iid) || (detail::Implements<Others>(iid) || ...);
     }
 
     // Who reports this object's errors.

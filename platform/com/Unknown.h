@@ -8,6 +8,7 @@
 // Counts are atomic: an object may be released on any thread.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -113,22 +114,34 @@ protected:
 
 // The object base: answers the listed interfaces and their bases, keeps the count, and
 // frees the object at its last release. The IUnknown of an object is always the first
-// interface's, whatever interface it was asked through (identity). Make objects with New.
+// interface's, whatever interface it was asked through (identity). Make objects with New,
+// or with Aggregate inside an outer object.
+//
+// An aggregated object belongs to its outer object: every interface it hands out answers
+// QueryInterface, AddRef and Release through the outer's IUnknown, so the pair has one
+// identity and one count as seen by clients. Only the outer holds the inner's own IUnknown,
+// which alone finds the inner's interfaces and keeps it alive.
 template <class First, class... Rest>
 class Object : public First, public Rest..., private detail::LiveObject {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = Find<First, Rest...>(iid);
-        if (!*object) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        if (m_inner) return m_inner->Outer()->QueryInterface(iid, object);
+        return QueryOwn(iid, object);
     }
-    std::uint32_t AddRef() override { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::uint32_t AddRef() override {
+        if (m_inner) return m_inner->Outer()->AddRef();
+        return AddRefOwn();
+    }
     std::uint32_t Release() override {
-        const auto left = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
-        return left;
+        if (m_inner) return m_inner->Outer()->Release();
+        return ReleaseOwn();
+    }
+
+    // Makes this new object part of `outer` and gives the outer its one reference to the
+    // inner IUnknown. Called once, by Aggregate, before anyone else has the object.
+    ComPtr<IUnknown> AttachOuter(IUnknown* outer) {
+        m_inner = std::make_unique<InnerUnknown>(*this, outer);
+        return ComPtr<IUnknown>(m_inner.get());
     }
 
 protected:
@@ -136,6 +149,43 @@ protected:
     virtual ~Object() = default;
 
 private:
+    // The aggregated object's non-delegating IUnknown.
+    class InnerUnknown final : public IUnknown {
+    public:
+        InnerUnknown(Object& self, IUnknown* outer) : m_self(self), m_outer(outer) {}
+        HRESULT QueryInterface(const IID& iid, void** object) override {
+            if (!object) return E_POINTER;
+            if (iid != IID_IUnknown) return m_self.QueryOwn(iid, object);
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        std::uint32_t AddRef() override { return m_self.AddRefOwn(); }
+        // The last release frees the object and this with it: nothing of this is read after.
+        std::uint32_t Release() override { return m_self.ReleaseOwn(); }
+        // Not counted: the outer owns the inner, never the other way round.
+        IUnknown* Outer() const { return m_outer; }
+
+    private:
+        Object& m_self;
+        IUnknown* m_outer;
+    };
+
+    HRESULT QueryOwn(const IID& iid, void** object) {
+        if (!object) return E_POINTER;
+        *object = Find<First, Rest...>(iid);
+        if (!*object) return E_NOINTERFACE;
+        // Through the found interface, so that an aggregated object's count goes to the outer.
+        static_cast<IUnknown*>(*object)->AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRefOwn() { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
+    std::uint32_t ReleaseOwn() {
+        const auto left = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete this;
+        return left;
+    }
+
     template <class I, class... More>
     void* Find(const IID& iid) {
         if (iid == IID_IUnknown) return static_cast<IUnknown*>(static_cast<First*>(this));
@@ -148,12 +198,20 @@ private:
     }
 
     std::atomic<std::uint32_t> m_references{0};
+    std::unique_ptr<InnerUnknown> m_inner;  // set only while aggregated
 };
 
 // A new object of class T holding the one reference.
 template <class T, class... Args>
 ComPtr<T> New(Args&&... args) {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// A new object of class T inside `outer`: the result is the inner IUnknown, the one
+// reference the outer keeps for as long as it lives.
+template <class T, class... Args>
+ComPtr<IUnknown> Aggregate(IUnknown* outer, Args&&... args) {
+    return (new T(std::forward<Args>(args)...))->AttachOuter(outer);
 }
 
 }  // namespace orv::com

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "ComTestBase.h"
+#include "DescText.h"
+#include "OuterObject.h"
 #include "ToyLib.h"
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
@@ -19,6 +21,8 @@ using namespace orv;
 using namespace orv::com;
 
 namespace {
+
+using orv::com::test::CodeOf;
 
 // The test module's identities, as its description gives them.
 const Guid kCounterLib = *Guid::Parse("{3B7A1C50-8E2D-4F6A-9C1B-5D4E3F2A1B60}");
@@ -57,15 +61,6 @@ ComPtr<IDispatch> CreateCounter() {
     ComPtr<IDispatch> object;
     EXPECT_EQ(CreateObjectByProgID("CounterLib.Counter", IID_IDispatch, reinterpret_cast<void**>(object.Out())), S_OK);
     return object;
-}
-
-HRESULT CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-        return S_OK;
-    } catch (const OleError& error) {
-        return error.Code();
-    }
 }
 
 TEST_F(ActivationTest, ARegisteredClassIsCreatedByProgIdCalledByNameAndRaisesEventsOnTheMainThread) {
@@ -173,9 +168,6 @@ TEST_F(ActivationTest, TheModuleMayUnloadOnlyWithoutLiveObjectsAndFactoryLocks) 
     EXPECT_EQ(CallExport("DllCanUnloadNow"), S_OK) << "a factory alone keeps nothing loaded";
 
     ComPtr<IUnknown> object;
-    ComPtr<IUnknown> outer = factory.As<IUnknown>();
-    EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, reinterpret_cast<void**>(object.Out())),
-              CLASS_E_NOAGGREGATION);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(object.Out())), S_OK);
     EXPECT_EQ(CallExport("DllCanUnloadNow"), S_FALSE) << "an object lives";
     object.Reset();
@@ -243,6 +235,39 @@ TEST(ComModuleTest, TheRegistrationTableWritesEachKindsEntries) {
                            toyKey + "\\Verb\\0||Properties,0,2\n" +             //
                            pageKey + "||TToyPage property page\n" +             //
                            pageKey + "\\InprocServer32||/opt/orv/my module.so\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActivationTest, AnOuterObjectGetsTheInnersOwnUnknownAndNothingElse) {
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(kCounter, IID_IClassFactory, reinterpret_cast<void**>(factory.Out())), S_OK);
+    auto* outer = new OuterObject;
+
+    void* refused = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IDispatch, &refused), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(CallExport("DllCanUnloadNow"), S_OK) << "a refused creation leaves no object";
+
+    ASSERT_EQ(factory->CreateInstance(outer, IID_IUnknown, outer->InnerSlot()), S_OK);
+    EXPECT_EQ(outer->References(), 1u) << "the inner holds no reference to its outer";
+    EXPECT_EQ(CallExport("DllCanUnloadNow"), S_FALSE);
+    {
+        ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(outer->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Out())), S_OK);
+        EXPECT_EQ(outer->References(), 2u) << "the inner's interface counts on the outer";
+        EXPECT_EQ(dispatch.As<IUnknown>().Get(), static_cast<IUnknown*>(outer)) << "one identity";
+        EXPECT_TRUE(dispatch.As<IConnectionPointContainer>()) << "the inner's other interfaces, through the outer";
+        DispatchClient counter(dispatch);
+        EXPECT_EQ(counter.Call("Add", {Variant(std::int32_t{3})}).ToI4(), 3);
+    }
+    EXPECT_EQ(outer->References(), 1u);
+    outer->Release();
+    EXPECT_EQ(CallExport("DllCanUnloadNow"), S_OK) << "the outer's last release freed the inner";
 }
 
 }  // namespace

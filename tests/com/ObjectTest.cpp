@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ComTestBase.h"
+#include "OuterObject.h"
 #include "ToyObject.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/OleError.h"
@@ -69,6 +70,56 @@ TEST_F(ObjectTest, CountsHoldUnderReleasesFromManyThreads) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(shared->AddRef(), 2u);
     shared->Release();
+}
+
+TEST_F(ObjectTest, AnAggregatedObjectSharesItsOutersIdentityAndCount) {
+    auto* outer = new OuterObject;
+    outer->SetInner(Aggregate<toy::Toy>(outer));
+    EXPECT_EQ(OrvLiveObjectCount(), 1);
+
+    ComPtr<toy::IToy> toy;
+    ASSERT_EQ(outer->QueryInterface(toy::IToy::kIid, reinterpret_cast<void**>(toy.Out())), S_OK);
+    EXPECT_EQ(outer->References(), 2u);
+    EXPECT_EQ(toy.As<IUnknown>().Get(), static_cast<IUnknown*>(outer)) << "asked through the inner's interface";
+    EXPECT_EQ(toy.As<IDispatch>().As<IUnknown>().Get(), static_cast<IUnknown*>(outer));
+    EXPECT_EQ(toy->AddRef(), 3u) << "counts on the outer";
+    toy->Release();
+    EXPECT_EQ(toy->Ping(), 1);
+    toy.Reset();
+    EXPECT_EQ(outer->References(), 1u);
+
+    // The inner's own IUnknown answers for the inner alone and keeps its own count.
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(outer->QueryInterface(toy::IToy::kIid, reinterpret_cast<void**>(toy.Out())), S_OK);
+    ASSERT_EQ(toy->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(inner.Out())), S_OK);
+    EXPECT_EQ(inner.Get(), static_cast<IUnknown*>(outer)) << "a client never sees the inner's own";
+    inner.Reset();
+    toy.Reset();
+    EXPECT_EQ(outer->Release(), 0u);
+    EXPECT_EQ(OrvLiveObjectCount(), 0) << "the outer's end freed the inner";
+}
+
+TEST_F(ObjectTest, TheInnersOwnUnknownFindsOnlyTheInnersInterfaces) {
+    auto* outer = new OuterObject;
+    ComPtr<IUnknown> inner = Aggregate<toy::Toy>(outer);
+    ComPtr<IUnknown> again;
+    ASSERT_EQ(inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.Out())), S_OK);
+    EXPECT_EQ(again, inner) << "the inner's own, not the outer's";
+    EXPECT_EQ(inner->AddRef(), 3u) << "its own count";
+    inner->Release();
+    again.Reset();
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(inner->QueryInterface(IID_IEnumVARIANT, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(inner->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(inner->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Out())), S_OK);
+    EXPECT_EQ(outer->References(), 2u) << "what the inner hands out counts on the outer";
+    dispatch.Reset();
+    inner.Reset();
+    EXPECT_EQ(OrvLiveObjectCount(), 0);
+    EXPECT_EQ(outer->Release(), 0u);
 }
 
 TEST_F(ObjectTest, EachThreadHasItsOwnErrorSlot) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ComTestBase.h"
+#include "DescText.h"
 #include "SmallLib.h"
 #include "ToyObject.h"
 #include "platform/com/Dispatch.h"
@@ -14,6 +15,8 @@ using namespace orv;
 using namespace orv::com;
 
 namespace {
+
+using orv::com::test::TypeText;
 
 class TypeInfoTest : public ComTest {};
 
@@ -44,23 +47,6 @@ std::string Name(ITypeInfo& info) {
 }
 
 std::string Help(const char* help) { return help && *help ? std::string(" \"") + help + "\"" : ""; }
-
-std::string TypeText(VARTYPE type, const char* typeName) {
-    if (typeName) return typeName;
-    switch (type) {
-    case VT_I2: return "I2";
-    case VT_I4: return "I4";
-    case VT_R8: return "R8";
-    case VT_BSTR: return "BSTR";
-    case VT_BOOL: return "BOOL";
-    case VT_UI1: return "UI1";
-    case VT_VARIANT: return "VARIANT";
-    case VT_DISPATCH: return "DISPATCH";
-    case VT_UNKNOWN: return "UNKNOWN";
-    case VT_ARRAY | VT_UI1: return "BYTES";
-    default: return "?" + std::to_string(type);
-    }
-}
 
 std::string DefaultText(const DefaultDesc& value) {
     switch (value.type) {

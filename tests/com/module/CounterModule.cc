@@ -95,9 +95,9 @@ private:
 
 const ModuleClass kClasses[] = {
     {ClassKind::Object, counter::CounterCoclass().clsid, "TCounter", &counter::CounterCoclass(), Instancing::Multi, 0,
-     0, [] { return New<Counter>().As<IUnknown>(); }},
+     0, &Instantiate<Counter>},
     {ClassKind::Object, counter::GreeterCoclass().clsid, "TGreeter", &counter::GreeterCoclass(), Instancing::Multi, 0,
-     0, [] { return New<Greeter>().As<IUnknown>(); }},
+     0, &Instantiate<Greeter>},
 };
 
 orv::com::ComModule& TheModule() {

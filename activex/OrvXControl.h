@@ -1,0 +1,156 @@
+#pragma once
+// The base of the library's controls: a thin object around one engine component.
+//
+// The control owns the component it was made with (its own) and acts on the current one,
+// which SetControlHandle may point at another live component of the same class; the current
+// one is a self-clearing link, so a control whose current component has gone fails its
+// members with an error that says so, and destroying the control frees its own component
+// only. Handles are ComponentHandles numbers. A control whose coclass names an event
+// interface has one connection point for it, with any number of sinks, newest first; its
+// relays fire through the point, on the apartment thread, and a relay that arrives after the
+// control went finds the point detached and calls nobody. A container asking for the
+// control's property pages gets Derived::kPages (none when the class names none).
+//
+// Made in two steps (Create): the constructor makes the component, then InitializeControl
+// binds the component's events to the relays (Derived::BindEvents, when it has one).
+//
+// Threads: members run on the apartment thread (DispatchObject); relays may fire from any.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "activex/ControlVariants.h"
+#include "activex/OrvLibModule.h"
+#include "activex/Prompts.h"
+#include "platform/ComponentHandles.h"
+#include "platform/ComponentLink.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/DispatchClient.h"
+#include "platform/com/DispatchObject.h"
+#include "platform/com/OleError.h"
+#include "platform/com/PropertyPages.h"
+
+namespace orv::activex {
+
+// The linking members' failure: a handle, object or component that is not what they need.
+inline constexpr com::HRESULT kBadLinkCode = CTL_E_SETNOTSUPPORTED;  // 0x800A017F
+inline constexpr const char* kBadHandleText = "The handle does not denote a live component of the kind needed";
+
+// The component a linking property's argument names: VT_DISPATCH asks the object for
+// "GetControlHandle" by name, VT_I2 and VT_I4 are the handle itself, anything else names no
+// component (null: the link is cleared). A failed call or a handle that is not a live T
+// throws OleError 0x800A017F.
+template <class T>
+T* LinkedComponent(const com::Variant& value);
+
+template <class Derived, class Primary, class Engine, class... Others>
+class OrvXControl
+    : public com::DispatchObject<Derived, Primary, com::IConnectionPointContainer, com::ISpecifyPropertyPages, Others...> {
+public:
+    // The usual `create` of the factory table: made, aggregated when there is an outer, and
+    // initialised. A failure shows the "DAX Error" box before it reaches the factory.
+    static com::ComPtr<com::IUnknown> Create(com::IUnknown* outer) {
+        try {
+            Derived* made = new Derived;
+            com::ComPtr<com::IUnknown> result = outer ? made->AttachOuter(outer) : com::ComPtr<com::IUnknown>(static_cast<Primary*>(made));
+            made->InitializeControl();
+            return result;
+        } catch (const std::exception& error) {
+            ShowCreationError(error.what());
+            throw;
+        }
+    }
+
+    com::HRESULT EnumConnectionPoints(com::IEnumConnectionPoints** points) override {
+        return m_points.EnumConnectionPoints(points);
+    }
+    com::HRESULT FindConnectionPoint(const com::IID& iid, com::IConnectionPoint** point) override {
+        return m_points.FindConnectionPoint(iid, point);
+    }
+
+    com::HRESULT GetPages(com::CAUUID* pages) override {
+        if constexpr (requires { Derived::kPages; }) {
+            return com::FillPages(Derived::kPages, pages);
+        } else {
+            return com::FillPages({}, pages);
+        }
+    }
+
+    std::int32_t GetControlHandle() override { return ComponentHandles::HandleOf(Current()); }
+
+    void SetControlHandle(std::int32_t value) override {
+        Engine* target = ComponentHandles::ResolveAs<Engine>(value);
+        if (!target) throw com::OleError(kBadLinkCode, kBadHandleText);
+        if (target == m_current.Get()) return;
+        m_current = target;
+    }
+
+    void AboutBox() override { ShowAbout(Derived::kAboutLine); }
+
+    // The component the members act on.
+    Engine& Current() const {
+        Engine* current = m_current.Get();
+        if (!current) throw com::OleError(E_UNEXPECTED, "The component this control acts on no longer exists");
+        return *current;
+    }
+    Engine& Own() const { return *m_own; }
+    std::size_t SinkCount() const { return m_events ? m_events->SinkCount() : 0; }
+
+protected:
+    OrvXControl() : m_own(std::make_unique<Engine>()), m_current(m_own.get()) {}
+    ~OrvXControl() override {
+        // Before the component goes, so that nothing it raises while going reaches a sink.
+        m_points.Detach();
+    }
+
+    // Calls the event `id` on every sink, newest first (ConnectionPoint::Fire).
+    void Fire(com::DISPID id, std::span<com::VARIANT> args = {}) {
+        com::ComPtr<com::ConnectionPoint> point(m_events);
+        if (point) point->Fire(id, args);
+    }
+
+private:
+    void InitializeControl() {
+        const com::CoclassDesc& coclass = Derived::Coclass();
+        if (coclass.sourceInterface && ControlVariantOf(coclass.name).events) {
+            m_events = &m_points.Add(coclass.sourceInterface->iid, com::SinkPolicy::Many);
+        }
+        if constexpr (requires(Derived& d) { d.BindEvents(); }) static_cast<Derived*>(this)->BindEvents();
+    }
+
+    com::ModuleReference m_hold{OrvLibModule()};
+    std::unique_ptr<Engine> m_own;
+    ComponentLink<Engine> m_current;
+    com::ConnectionPoints m_points{static_cast<com::IConnectionPointContainer*>(this)};
+    com::ConnectionPoint* m_events = nullptr;  // held by m_points
+};
+
+template <class T>
+T* LinkedComponent(const com::Variant& value) {
+    std::int32_t handle = 0;
+    switch (value.Type()) {
+    case com::VT_DISPATCH:
+        if (!value.Dispatch()) throw com::OleError(kBadLinkCode, kBadHandleText);
+        try {
+            com::DispatchClient linked(value.Dispatch());
+            handle = linked.Call("GetControlHandle").ToI4();
+        } catch (const std::exception& error) {
+            throw com::OleError(kBadLinkCode, error.what());
+        }
+        break;
+    case com::VT_I2:
+        handle = value.I2();
+        break;
+    case com::VT_I4:
+        handle = value.I4();
+        break;
+    default:
+        return nullptr;
+    }
+    T* component = ComponentHandles::ResolveAs<T>(handle);
+    if (!component) throw com::OleError(kBadLinkCode, kBadHandleText);
+    return component;
+}
+
+}  // namespace orv::activex

@@ -1,0 +1,16 @@
+#include "platform/Prompter.h"
+
+#include <atomic>
+
+namespace orv {
+namespace {
+
+std::atomic<Prompter*> plugged{nullptr};
+
+}  // namespace
+
+Prompter* CurrentPrompter() { return plugged.load(std::memory_order_acquire); }
+
+Prompter* SetPrompter(Prompter* prompter) { return plugged.exchange(prompter, std::memory_order_acq_rel); }
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#pragma once
+// The component library under test, registered into a registry file of the test's own, in an
+// apartment on the test's thread. Every test ends with no live object of the runtime.
+#include <cstdlib>
+#include <string>
+
+#include "platform/Dispatcher.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComModule.h"
+#include "tests/com/ComTestBase.h"
+#include "tests/support/TestFolder.h"
+
+extern "C" orv::HRESULT DllRegisterServer();
+extern "C" orv::HRESULT DllUnregisterServer();
+extern "C" orv::HRESULT DllCanUnloadNow();
+extern "C" orv::HRESULT DllGetClassObject(const orv::Guid* clsid, const orv::Guid* iid, void** object);
+extern "C" std::int32_t OrvSocketCleanupCount();
+
+class LibraryTest : public ComTest {
+protected:
+    void SetUp() override {
+        ::setenv("ORV_REGISTRY", m_registry.c_str(), 1);
+        ASSERT_EQ(orv::com::CoInitialize(nullptr), orv::S_OK);
+    }
+    void TearDown() override {
+        while (orv::com::IsApartmentThread()) orv::com::CoUninitialize();
+        orv::Dispatcher::Reset();
+        ::unsetenv("ORV_REGISTRY");
+        ComTest::TearDown();
+    }
+
+    std::string RegistryText() const { return orv::ReadFileBytes(m_registry); }
+
+    orv::TestFolder m_folder{"orv-activex"};
+    const std::string m_registry = m_folder.Path("registry");
+};
