@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace orv {
 namespace {
@@ -286,10 +288,14 @@ TEST_F(TraceServerTest, TheClientBeyondTheLimitIsClosed) {
     ASSERT_TRUE(extra.Connected());
     EXPECT_TRUE(extra.ReadsEnd());
     clients.pop_back();  // a place comes free once the server notices
+    // Bounded by time, not by attempts: on a loaded machine the server's client thread may
+    // take a while to see the close, and refused attempts end at once.
     bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
         LoopbackClient next(port);
         served = Hex(next.Read(6)) == "02 00 00 00 01 00";
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(served);
 }
