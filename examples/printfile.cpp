@@ -196,19 +196,73 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
     return bytes;
 }
 
-// Loads the layout document of path into printer and gives its Name, or says why not.
-std::optional<std::string> LoadLayoutFile(TOrvPrinter& printer, const std::string& path) {
+// The layout document of path, or says why there is none.
+std::optional<printer_xml::TXMLPrinterLayoutType> ReadLayout(const std::string& path) {
     const auto bytes = ReadFile(path);
     if (!bytes)
         return std::nullopt;
     try {
-        const auto layout = printer_xml::GetPrinterLayout(ParseXmlDocument(std::string(bytes->begin(), bytes->end())));
-        printer.LoadLayout(layout);
-        return layout.Name();
+        return printer_xml::GetPrinterLayout(ParseXmlDocument(std::string(bytes->begin(), bytes->end())));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "printfile: \"%s\" is no printer layout: %s\n", path.c_str(), AnsiToUtf8(e.what()).c_str());
         return std::nullopt;
     }
+}
+
+// The options given beside a layout go into it before it loads: loaded one by one after
+// it, each would move the page's limits and with them the layout's lines and columns.
+void PutOptions(const Options& options, printer_xml::TXMLPrinterLayoutType& layout) {
+    if (!options.printer.empty())
+        layout.SetPrinter(options.printer);
+    if (!options.font.empty())
+        layout.Font().SetName(options.font);
+    if (options.size > 0)
+        layout.Font().SetSize(options.size);
+    if (options.landscape)
+        layout.SetOrientation("poLandscape");
+    if (options.lines >= 0)
+        layout.SetLines(options.lines);
+    if (options.columns >= 0)
+        layout.SetColumns(options.columns);
+}
+
+// The printer as the options set it; false when the printer they name is not installed.
+bool SetUp(TOrvPrinter& printer, const Options& options) {
+    const auto installed = [&] {
+        if (options.printer.empty() || printer.PrinterObject().SelectedPrinter() == options.printer)
+            return true;
+        std::fprintf(stderr, "printfile: no printer \"%s\"\n", options.printer.c_str());
+        return false;
+    };
+    if (!options.layout.empty()) {
+        auto layout = ReadLayout(options.layout);
+        if (!layout)
+            return false;
+        PutOptions(options, *layout);
+        printer.SetOutputFolder(options.folder);
+        printer.LoadLayout(*layout);
+        return installed();
+    }
+    if (!options.printer.empty()) {
+        printer.SetPrinterName(options.printer);
+        if (!installed())
+            return false;
+    }
+    printer.SetOutputFolder(options.folder);
+    if (!options.font.empty() || options.size > 0) {
+        PrintFont font = printer.Font();
+        if (!options.font.empty())
+            font.Name = options.font;
+        if (options.size > 0)
+            font.Size = options.size;
+        printer.SetFont(font);
+    }
+    printer.SetOrientation(options.landscape ? 1 : 0);
+    if (options.lines >= 0)
+        printer.SetLines(options.lines);
+    if (options.columns >= 0)
+        printer.SetColumns(options.columns);
+    return true;
 }
 
 int Print(const Options& options, const TranslationTable& table, int argc, char** argv) {
@@ -221,35 +275,13 @@ int Print(const Options& options, const TranslationTable& table, int argc, char*
         return 1;
     try {
         TOrvPrinter printer;
-        if (!options.layout.empty() && !LoadLayoutFile(printer, options.layout))
+        if (!SetUp(printer, options))
             return 1;
-        if (!options.printer.empty()) {
-            printer.SetPrinterName(options.printer);
-            if (printer.PrinterObject().SelectedPrinter() != options.printer) {
-                std::fprintf(stderr, "printfile: no printer \"%s\"\n", options.printer.c_str());
-                return 1;
-            }
-        }
-        printer.SetOutputFolder(options.folder);
-        if (!options.font.empty() || options.size > 0) {
-            PrintFont font = printer.Font();
-            if (!options.font.empty())
-                font.Name = options.font;
-            if (options.size > 0)
-                font.Size = options.size;
-            printer.SetFont(font);
-        }
-        if (options.layout.empty() || options.landscape)
-            printer.SetOrientation(options.landscape ? 1 : 0);
-        if (options.lines >= 0)
-            printer.SetLines(options.lines);
-        if (options.columns >= 0)
-            printer.SetColumns(options.columns);
         if (options.scs) {
             TOrvScsDataStream scs;
             scs.SetTranslationTable(&table);
-            const int pageLines = options.lines > 0 ? options.lines : options.layout.empty() ? kPageLines : printer.Lines();
-            scs.SetBottomMargin(pageLines);
+            // A layout's lines are the page; otherwise the printer's default.
+            scs.SetBottomMargin(options.lines > 0 ? options.lines : options.layout.empty() ? kPageLines : printer.Lines());
             const std::string text = scs.Process(*data, 0, true).Text;
             data->assign(text.begin(), text.end());
         }
@@ -288,16 +320,17 @@ int EditLayout(const Options& options, int argc, char** argv) {
     const std::filesystem::path file(path);
     TOrvPrinter printer;
     std::string name = file.stem().string();
-    if (std::filesystem::exists(file)) {
-        const auto stored = LoadLayoutFile(printer, path);
-        if (!stored)
-            return 1;
-        if (!stored->empty())
-            name = *stored;
-    }
     // Without a queue the page of print to file stands in, so that the limits mean something.
     if (printer.PrinterObject().SelectedPrinter().empty())
         printer.SetOutputFolder(file.parent_path().empty() ? "." : file.parent_path().string());
+    if (std::filesystem::exists(file)) {
+        const auto stored = ReadLayout(path);
+        if (!stored)
+            return 1;
+        printer.LoadLayout(*stored);
+        if (!stored->Name().empty())
+            name = stored->Name();
+    }
     try {
         if (!ShowPrinterEditor(printer)) {
             std::printf("Cancelled; \"%s\" is unchanged\n", path.c_str());

@@ -54,7 +54,7 @@ pdfinfo "$pdf" | grep -q '^Pages: *3$' || fail "the layout's lines did not make 
 read -r width height < <(pdfinfo "$pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\).*/\1 \2/p')
 python3 -c "import sys; sys.exit(0 if float('$width') > float('$height') else 1)" || fail "the layout's page is not landscape"
 # The other options win over the layout.
-pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/layout.xml" --lines 7 "$dir/seven.txt")
+pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/layout.xml" --lines 8 "$dir/seven.txt")
 pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "--lines did not win over the layout"
 printf '<Layout/>' >"$dir/bad.xml"
 [ "$(status "$printfile" --folder "$dir/laid" --layout "$dir/bad.xml" "$dir/seven.txt")" = 1 ] || fail "a bad layout was taken"
