@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/DeviceModeBlock.h"
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterEditor.h"
 #include "printing/PrinterObjects.h"
@@ -35,7 +38,9 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() != nullptr) return;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit Qt's own clean-up would run after statics it uses are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 std::vector<FontFace> TestFaces() {
@@ -256,6 +261,27 @@ TEST_F(PrinterEdTest, OkAppliesTheEdits) {
     Control<QPushButton>(m_dialog(), "bOk")->click();
     EXPECT_EQ(m_dialog().result(), QDialog::Accepted);
     EXPECT_EQ(Settings(*m_printer), "Lab o0 m150,0,0,100 fMono B/10/204 s3 l15 c50");
+}
+
+TEST_F(PrinterEdTest, PrinterSetupTakesBackOrientationAndPaper) {
+    ::setenv("CUPS_SERVER", "127.0.0.1:9", 1);  // no scheduler: the dialog offers no queue of this machine
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* setup = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(setup, nullptr);
+        shown = true;
+        EXPECT_EQ(setup->printer()->pageLayout().orientation(), QPageLayout::Landscape) << "opened on the printer's";
+        setup->printer()->setPageOrientation(QPageLayout::Portrait);
+        setup->printer()->setPageSize(QPageSize(QPageSize::A5));
+        // As Ok does, without the dialog's own controls writing over the choice.
+        setup->done(QDialog::Accepted);
+    });
+    Control<QToolButton>(m_dialog(), "spPrinterSetup")->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_printer->Orientation(), 0);
+    EXPECT_EQ(DeviceModePaperSize(m_printer->PrinterObject().DeviceMode()), QPageSize(QPageSize::A5).windowsId());
+    EXPECT_EQ(m_printer->PrinterName(), "Lab") << "print to file chooses no queue";
+    EXPECT_TRUE(Control<QRadioButton>(m_dialog(), "rbPortrait")->isChecked());
 }
 
 TEST_F(PrinterEdTest, WithoutFixedPitchFacesTheListsAreEmpty) {
