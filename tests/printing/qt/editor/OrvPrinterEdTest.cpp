@@ -27,6 +27,10 @@
 #include "tests/support/Raised.h"
 #include "tests/support/RecordingPrintDevice.h"
 
+// Under the leak checker: fontconfig keeps what it allocated while reading its configuration
+// for the life of the process, and every widget that draws text makes Qt load it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace orv {
 namespace {
 
