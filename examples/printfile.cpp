@@ -1,8 +1,9 @@
 // printfile: converts a file of host print data to text, or prints it.
 //
 //   printfile --scs [--codepage NAME] [--text] FILE
-//   printfile [--printer NAME | --folder DIR] [--postscript] [--lines N] [--columns N]
-//             [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE
+//   printfile [--printer NAME | --folder DIR] [--layout LAYOUT.xml] [--postscript] [--lines N]
+//             [--columns N] [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE
+//   printfile --edit-layout LAYOUT.xml
 //
 // --scs reads FILE as SCS (EBCDIC text with SNA character string controls) in code page
 // NAME (default CP037; any name the code-page list knows, as "CP273" or "Germany [CP273]").
@@ -14,6 +15,12 @@
 // The file is plain Windows-1252 text unless --scs converts it first; --postscript sends
 // it to the queue (or the file) as it is. Exit status 1 when the file cannot be read or
 // printed, 2 for a usage error.
+//
+// --layout takes printer, orientation, margins, font, lines, columns and line spacing from
+// a printer layout document; the other options, given too, win over it. --edit-layout
+// opens the "Printer Parameters" dialog on a printer with that layout (the defaults when
+// the file does not exist yet) and saves the layout there on Ok: exit status 0 when saved,
+// 1 when cancelled or not saved. It needs a display.
 #include <iconv.h>
 
 #include <cerrno>
@@ -27,12 +34,17 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include "engine/codepage/OrvTables.h"
+#include "engine/profiles/XmlUtils.h"
 #include "platform/AnsiText.h"
+#include "platform/AtomicFile.h"
 #include "printing/OrvPrinter.h"
 #include "printing/OrvScsDataStream.h"
+#include "printing/PrinterEditor.h"
+#include "printing/qt/OrvPrinterEd.h"
 #include "printing/qt/QtPrintDevice.h"
 
 namespace {
@@ -54,14 +66,17 @@ struct Options {
     std::string font;
     int size = 0;
     bool landscape = false;
+    std::string layout;
+    std::string editLayout;
     bool Prints() const { return !printer.empty() || !folder.empty(); }
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: printfile --scs [--codepage NAME] [--text] FILE\n"
-                 "       printfile [--printer NAME | --folder DIR] [--postscript] [--lines N] [--columns N]\n"
-                 "                 [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE\n");
+                 "       printfile [--printer NAME | --folder DIR] [--layout LAYOUT.xml] [--postscript] [--lines N]\n"
+                 "                 [--columns N] [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE\n"
+                 "       printfile --edit-layout LAYOUT.xml\n");
     return 2;
 }
 
@@ -92,6 +107,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.postScript = true;
         } else if (arg == "--font" && hasValue) {
             options.font = argv[++i];
+        } else if (arg == "--layout" && hasValue) {
+            options.layout = argv[++i];
+        } else if (arg == "--edit-layout" && hasValue) {
+            options.editLayout = argv[++i];
         } else if (arg == "--landscape") {
             options.landscape = true;
         } else if ((arg == "--lines" || arg == "--columns" || arg == "--size") && hasValue) {
@@ -105,8 +124,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (!options.editLayout.empty())
+        return argc == 3 ? std::optional<Options>(options) : std::nullopt;
     const bool bothTargets = !options.printer.empty() && !options.folder.empty();
-    if (options.file.empty() || bothTargets || (!options.Prints() && !options.scs) || (options.postScript && options.scs))
+    if (options.file.empty() || bothTargets || (!options.Prints() && !options.scs) || (options.postScript && options.scs) ||
+        (!options.layout.empty() && !options.Prints()))
         return std::nullopt;
     return options;
 }
@@ -174,6 +196,75 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
     return bytes;
 }
 
+// The layout document of path, or says why there is none.
+std::optional<printer_xml::TXMLPrinterLayoutType> ReadLayout(const std::string& path) {
+    const auto bytes = ReadFile(path);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return printer_xml::GetPrinterLayout(ParseXmlDocument(std::string(bytes->begin(), bytes->end())));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "printfile: \"%s\" is no printer layout: %s\n", path.c_str(), AnsiToUtf8(e.what()).c_str());
+        return std::nullopt;
+    }
+}
+
+// The options given beside a layout go into it before it loads: loaded one by one after
+// it, each would move the page's limits and with them the layout's lines and columns.
+void PutOptions(const Options& options, printer_xml::TXMLPrinterLayoutType& layout) {
+    if (!options.printer.empty())
+        layout.SetPrinter(options.printer);
+    if (!options.font.empty())
+        layout.Font().SetName(options.font);
+    if (options.size > 0)
+        layout.Font().SetSize(options.size);
+    if (options.landscape)
+        layout.SetOrientation("poLandscape");
+    if (options.lines >= 0)
+        layout.SetLines(options.lines);
+    if (options.columns >= 0)
+        layout.SetColumns(options.columns);
+}
+
+// The printer as the options set it; false when the printer they name is not installed.
+bool SetUp(TOrvPrinter& printer, const Options& options) {
+    const auto installed = [&] {
+        if (options.printer.empty() || printer.PrinterObject().SelectedPrinter() == options.printer)
+            return true;
+        std::fprintf(stderr, "printfile: no printer \"%s\"\n", options.printer.c_str());
+        return false;
+    };
+    if (!options.layout.empty()) {
+        auto layout = ReadLayout(options.layout);
+        if (!layout)
+            return false;
+        PutOptions(options, *layout);
+        printer.SetOutputFolder(options.folder);
+        printer.LoadLayout(*layout);
+        return installed();
+    }
+    if (!options.printer.empty()) {
+        printer.SetPrinterName(options.printer);
+        if (!installed())
+            return false;
+    }
+    printer.SetOutputFolder(options.folder);
+    if (!options.font.empty() || options.size > 0) {
+        PrintFont font = printer.Font();
+        if (!options.font.empty())
+            font.Name = options.font;
+        if (options.size > 0)
+            font.Size = options.size;
+        printer.SetFont(font);
+    }
+    printer.SetOrientation(options.landscape ? 1 : 0);
+    if (options.lines >= 0)
+        printer.SetLines(options.lines);
+    if (options.columns >= 0)
+        printer.SetColumns(options.columns);
+    return true;
+}
+
 int Print(const Options& options, const TranslationTable& table, int argc, char** argv) {
     // Headless unless the caller chose a platform: printing draws, but shows nothing.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -182,36 +273,18 @@ int Print(const Options& options, const TranslationTable& table, int argc, char*
     auto data = ReadFile(options.file);
     if (!data)
         return 1;
-    if (options.scs) {
-        TOrvScsDataStream scs;
-        scs.SetTranslationTable(&table);
-        scs.SetBottomMargin(options.lines > 0 ? options.lines : kPageLines);
-        const std::string text = scs.Process(*data, 0, true).Text;
-        data->assign(text.begin(), text.end());
-    }
     try {
         TOrvPrinter printer;
-        if (!options.printer.empty()) {
-            printer.SetPrinterName(options.printer);
-            if (printer.PrinterObject().SelectedPrinter() != options.printer) {
-                std::fprintf(stderr, "printfile: no printer \"%s\"\n", options.printer.c_str());
-                return 1;
-            }
+        if (!SetUp(printer, options))
+            return 1;
+        if (options.scs) {
+            TOrvScsDataStream scs;
+            scs.SetTranslationTable(&table);
+            // A layout's lines are the page; otherwise the printer's default.
+            scs.SetBottomMargin(options.lines > 0 ? options.lines : options.layout.empty() ? kPageLines : printer.Lines());
+            const std::string text = scs.Process(*data, 0, true).Text;
+            data->assign(text.begin(), text.end());
         }
-        printer.SetOutputFolder(options.folder);
-        if (!options.font.empty() || options.size > 0) {
-            PrintFont font = printer.Font();
-            if (!options.font.empty())
-                font.Name = options.font;
-            if (options.size > 0)
-                font.Size = options.size;
-            printer.SetFont(font);
-        }
-        printer.SetOrientation(options.landscape ? 1 : 0);
-        if (options.lines >= 0)
-            printer.SetLines(options.lines);
-        if (options.columns >= 0)
-            printer.SetColumns(options.columns);
         printer.SetMode(options.postScript ? 1 : 0);
         printer.PrinterObject().SetTitle(std::filesystem::path(options.file).filename().string());
         printer.BeginDoc();
@@ -226,12 +299,64 @@ int Print(const Options& options, const TranslationTable& table, int argc, char*
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+bool HaveDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0')
+        return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int EditLayout(const Options& options, int argc, char** argv) {
+    if (!HaveDisplay()) {
+        std::fprintf(stderr, "printfile: the printer dialog needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    InstallQtPrintDevices();
+    InstallQtPrinterEditor();
+    const std::string& path = options.editLayout;
+    const std::filesystem::path file(path);
+    TOrvPrinter printer;
+    std::string name = file.stem().string();
+    // Without a queue the page of print to file stands in, so that the limits mean something.
+    if (printer.PrinterObject().SelectedPrinter().empty())
+        printer.SetOutputFolder(file.parent_path().empty() ? "." : file.parent_path().string());
+    if (std::filesystem::exists(file)) {
+        const auto stored = ReadLayout(path);
+        if (!stored)
+            return 1;
+        printer.LoadLayout(*stored);
+        if (!stored->Name().empty())
+            name = stored->Name();
+    }
+    try {
+        if (!ShowPrinterEditor(printer)) {
+            std::printf("Cancelled; \"%s\" is unchanged\n", path.c_str());
+            return 1;
+        }
+    } catch (const EPrinter& e) {
+        std::fprintf(stderr, "printfile: %s\n", AnsiToUtf8(e.what()).c_str());
+        return 1;
+    }
+    const std::string text = WriteXmlText(*printer.SaveLayout(name).Document());
+    if (const int error = WriteFileAtomically(path, text); error != 0) {
+        std::fprintf(stderr, "printfile: cannot write \"%s\": %s\n", path.c_str(), std::strerror(error));
+        return 1;
+    }
+    std::printf("Saved the layout \"%s\" in %s\n", AnsiToUtf8(name).c_str(), path.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto options = ParseArguments(argc, argv);
     if (!options)
         return Usage();
+    if (!options->editLayout.empty())
+        return EditLayout(*options, argc, argv);
     TranslationTable table{};
     const CodePageResource* page = LoadHostToDisplay(options->codePage, table) ? PageOf(table) : nullptr;
     if (!page) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # printfile on SCS files: the text of a job, a display set other than Windows-1252, a control
-# sequence cut at the program's read boundary, its errors, and jobs printed into a folder.
+# sequence cut at the program's read boundary, its errors, jobs printed into a folder, and
+# printer layouts.
 #   printfile_test.sh PRINTFILE SOURCE_DIR
 set -euo pipefail
 printfile=$1
@@ -43,4 +44,26 @@ first=$("$printfile" --folder "$dir/pdf" --postscript "$dir/job.ps")
 second=$("$printfile" --folder "$dir/pdf" --postscript "$dir/job.ps")
 cmp "$first" "$dir/job.ps" || fail "PostScript bytes changed"
 [ "$first" != "$second" ] || fail "a second job overwrote the first"
+# A layout sets the page: landscape, three lines a page.
+printf 'L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\n' >"$dir/seven.txt"
+printf '<PrinterLayout Orientation="poLandscape" Lines="3"><Font Name="Liberation Mono" Size="10"/></PrinterLayout>' \
+  >"$dir/layout.xml"
+mkdir "$dir/laid"
+pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/layout.xml" "$dir/seven.txt")
+pdfinfo "$pdf" | grep -q '^Pages: *3$' || fail "the layout's lines did not make three pages"
+read -r width height < <(pdfinfo "$pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\).*/\1 \2/p')
+python3 -c "import sys; sys.exit(0 if float('$width') > float('$height') else 1)" || fail "the layout's page is not landscape"
+# The other options win over the layout.
+pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/layout.xml" --lines 8 "$dir/seven.txt")
+pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "--lines did not win over the layout"
+printf '<Layout/>' >"$dir/bad.xml"
+[ "$(status "$printfile" --folder "$dir/laid" --layout "$dir/bad.xml" "$dir/seven.txt")" = 1 ] || fail "a bad layout was taken"
+[ "$(status "$printfile" --scs --layout "$dir/layout.xml" "$dir/seven.txt")" = 2 ] || fail "a layout without a target was taken"
+# The dialog needs a display and says so.
+set +e
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$printfile" --edit-layout "$dir/new.xml" 2>&1)
+code=$?
+set -e
+[ "$code" = 1 ] && [[ "$said" == *"needs a display"* ]] || fail "no display: $code $said"
+[ ! -e "$dir/new.xml" ] || fail "a layout was written without the dialog"
 echo "printfile: all checks passed"

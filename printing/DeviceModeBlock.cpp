@@ -54,4 +54,15 @@ void SetDeviceModeOrientation(std::vector<std::uint8_t>& block, int orientation)
     Put16(block, kDeviceModeOrientationAt, orientation == 0 ? kPortrait : kLandscape);
 }
 
+std::optional<int> DeviceModePaperSize(std::span<const std::uint8_t> block) {
+    if (block.size() < kDeviceModePaperSizeAt + 2) return std::nullopt;
+    return block[kDeviceModePaperSizeAt] | (block[kDeviceModePaperSizeAt + 1] << 8);
+}
+
+void SetDeviceModePaperSize(std::vector<std::uint8_t>& block, int paperSize) {
+    const auto current = DeviceModePaperSize(block);
+    if (!current || *current == paperSize) return;
+    Put16(block, kDeviceModePaperSizeAt, static_cast<std::uint32_t>(paperSize) & 0xFFFF);
+}
+
 }  // namespace orv

@@ -28,5 +28,9 @@ std::optional<int> DeviceModeOrientation(std::span<const std::uint8_t> block);
 // Rewrites the field only when the block says otherwise, so an unchanged setting leaves
 // the bytes alone.
 void SetDeviceModeOrientation(std::vector<std::uint8_t>& block, int orientation);
+// The Windows paper number; none when the block is too short to hold it.
+std::optional<int> DeviceModePaperSize(std::span<const std::uint8_t> block);
+// As SetDeviceModeOrientation: the bytes change only when the paper does.
+void SetDeviceModePaperSize(std::vector<std::uint8_t>& block, int paperSize);
 
 }  // namespace orv

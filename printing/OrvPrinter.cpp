@@ -441,12 +441,12 @@ void TOrvPrinter::SetOrientation(int orientation) {
 }
 
 void TOrvPrinter::SetLines(int lines) {
-    if (lines < 0 || lines > m_maxLines) throw EPrinter(kLinesRange + std::to_string(m_maxLines));
+    if (m_rangeChecks && (lines < 0 || lines > m_maxLines)) throw EPrinter(kLinesRange + std::to_string(m_maxLines));
     m_lines = lines;
 }
 
 void TOrvPrinter::SetColumns(int columns) {
-    if (columns < 0 || columns > m_maxColumns) throw EPrinter(kColumnsRange + std::to_string(m_maxColumns));
+    if (m_rangeChecks && (columns < 0 || columns > m_maxColumns)) throw EPrinter(kColumnsRange + std::to_string(m_maxColumns));
     m_columns = columns;
 }
 

@@ -15,10 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ComponentLink.h"
 #include "platform/Filer.h"
 #include "printing/PrintDevice.h"
+#include "printing/PrinterLayoutXml.h"
 
 namespace orv {
+
+class TOrvProfiles;
 
 class EPrinter : public std::runtime_error {
 public:
@@ -66,6 +70,7 @@ public:
     int Orientation();
     void SetOrientation(int orientation);
     int Lines() const { return m_lines; }
+    // EPrinter kLinesRange and the limit when lines is outside 0..MaxLines.
     void SetLines(int lines);
     int Columns() const { return m_columns; }
     void SetColumns(int columns);
@@ -88,6 +93,26 @@ public:
     const std::string& Id() const { return m_id; }
     void SetId(std::string id) { m_id = std::move(id); }
     const std::string& SubKey() const { return m_subKey; }
+    // Where SaveLayoutToProfile stores; a link that clears itself when the store goes.
+    TOrvProfiles* OrvProfiles() const;
+    void SetOrvProfiles(TOrvProfiles* profiles);
+
+    // Applies a PrinterLayout element: missing or unreadable attributes give their
+    // defaults, and Lines and Columns are taken as they stand, above the limits too.
+    // EPrinter when the margins cannot change because a document is open.
+    void LoadLayout(const printer_xml::TXMLPrinterLayoutType& layout);
+    // A new layout document named name holding the current settings.
+    printer_xml::TXMLPrinterLayoutType SaveLayout(const std::string& name);
+    // SaveLayout's element as one line of XML, without the declaration.
+    std::string LayoutToXML(const std::string& name);
+    // Parses text (with or without the XML declaration) and loads its root as a layout;
+    // EXmlBindingError when it is no layout.
+    void LoadLayoutFromXML(std::string_view text);
+    // Stores the settings as name in section SubKey of OrvProfiles: the layout element in
+    // an XML store (replacing the one with its Id, else its Name; the store's Save writes
+    // the file), the settings record in a compound-file store. EOrvException "Property
+    // OrvProfiles is empty!" without a store; a store that refuses raises its own error.
+    void SaveLayoutToProfile(const std::string& name);
 
     // Not empty: every document becomes a new file there (PDF in text mode, the bytes as
     // sent in PostScript mode) instead of going to the printer.
@@ -154,6 +179,8 @@ private:
     double m_marginBottom = 0;
     std::string m_id;
     std::string m_subKey = "PrinterLayouts";
+    ComponentLink<TOrvProfiles> m_profiles;
+    bool m_rangeChecks = true;  // off while a layout loads: a layout's lines stand as written
     std::string m_outputFolder;
     std::string m_lastOutputFile;
 

@@ -16,10 +16,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/AnsiText.h"
 #include "printing/CupsSpooler.h"
 #include "printing/DeviceModeBlock.h"
 #include "printing/PrinterObjects.h"
+#include "printing/qt/DisplayText.h"
 
 namespace orv {
 
@@ -29,12 +29,7 @@ constexpr double kPointsPerInch = 72.0;
 
 // Every character set is drawn from the Western display set until the others get their
 // own tables here.
-QString ToUnicode(std::string_view text) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text) out.append(QChar(AnsiToUnicode(static_cast<unsigned char>(c))));
-    return out;
-}
+QString ToUnicode(std::string_view text) { return DisplayToQString(text); }
 
 // Fonts and the printer list need the application's platform; without one the device
 // answers as if no printer were installed and refuses jobs.
@@ -91,8 +86,7 @@ int QtPrintDevice::Orientation() { return DeviceModeOrientation(m_block).value_o
 void QtPrintDevice::SetOrientation(int orientation) { SetDeviceModeOrientation(m_block, orientation); }
 
 int QtPrintDevice::PaperSize() {
-    if (m_block.size() < kDeviceModePaperSizeAt + 2) return kPaperA4;
-    const int paper = m_block[kDeviceModePaperSizeAt] | (m_block[kDeviceModePaperSizeAt + 1] << 8);
+    const int paper = DeviceModePaperSize(m_block).value_or(kPaperA4);
     return QPageSize::id(paper) == QPageSize::Custom ? kPaperA4 : paper;
 }
 
@@ -109,7 +103,7 @@ int QtPrintDevice::PageHeight() {
 void QtPrintDevice::SetFont(const PrintFont& font) {
     m_font->spec = font;
     if (!HaveApplication()) return;
-    QFont qfont(QString::fromStdString(font.Name));
+    QFont qfont(DisplayToQString(font.Name));
     // Sized in device pixels, so measurements hold on the page whatever the screen is;
     // sizes also come from settings records, so they are bounded.
     const double pixels = std::clamp(font.Size * kResolution / kPointsPerInch, 1.0, 12000.0);

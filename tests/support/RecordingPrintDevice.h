@@ -31,6 +31,8 @@ public:
     // Settings of the test.
     void SetFailEndJob(bool fail) { m_failEndJob = fail; }
     void SetPostScript(bool postScript) { m_postScript = postScript; }
+    // Characters of face are percent of Size wide (and high twice that) instead of Size.
+    void SetFaceWidth(const std::string& face, int percent) { m_faceWidths[face] = percent; }
 
     // What happened, in order: "begin TITLE raw=0|1 file=F", "page", "end", "abort",
     // "raw BYTES"; characters are in Draws().
@@ -121,10 +123,15 @@ public:
 
 private:
     // Bounded, so that sizes from a settings record cannot overflow the measurements.
-    int CharWidth() const { return std::clamp(m_font.Size, 0, 1000); }
+    int CharWidth() const {
+        const auto width = m_faceWidths.find(m_font.Name);
+        const int size = std::clamp(m_font.Size, 0, 1000);
+        return width == m_faceWidths.end() ? size : size * std::clamp(width->second, 1, 1000) / 100;
+    }
 
     std::vector<std::string> m_printers;
     std::map<std::string, std::vector<std::uint8_t>> m_blocks;
+    std::map<std::string, int> m_faceWidths;
     std::string m_selected;
     bool m_postScript = false;
     bool m_failEndJob = false;

@@ -1,0 +1,19 @@
+#include "printing/qt/DisplayText.h"
+
+#include "platform/AnsiText.h"
+
+namespace orv {
+
+QString DisplayToQString(std::string_view text) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    for (const char c : text) out.append(QChar(AnsiToUnicode(static_cast<unsigned char>(c))));
+    return out;
+}
+
+std::string QStringToDisplay(const QString& text) {
+    return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                           static_cast<std::size_t>(text.size())));
+}
+
+}  // namespace orv
