@@ -58,7 +58,11 @@ void WriteAttr(TXMLAttrType attr, const TOrvField& field) {
 }
 
 void ReadAttr(const TXMLAttrType& attr, TOrvField& field) {
-    field.SetAttr(TORVFieldAttribute{IsYes(AttrText(attr, "display", "y")) ? A::attDisplay : A::attNonDisplay});
+    // Each step adds its member to the current set: the setter's group rules flip a group
+    // that a set leaves out, so a set of one member alone would turn "n" into a shown field.
+    const TORVFieldAttribute hidden{A::attNonDisplay, A::attInvisible};
+    const TORVFieldAttribute current = field.Attr();
+    field.SetAttr(IsYes(AttrText(attr, "display", "y")) ? current - hidden + A::attDisplay : current - A::attDisplay + hidden);
     field.SetAttr(field.Attr() + (IsYes(AttrText(attr, "prot", "n")) ? A::attProtected : A::attUnProtected));
     if (IsYes(AttrText(attr, "numeric", "n"))) field.SetAttr(field.Attr() + A::attNumeric);
     field.SetAttr(field.Attr() + (IsYes(AttrText(attr, "intense", "y")) ? A::attHigh : A::attNormal));
