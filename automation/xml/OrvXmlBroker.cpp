@@ -8,7 +8,16 @@ namespace orv {
 TOrvXmlBroker::TOrvXmlBroker(Component* owner) : Component(owner) { m_stream.SetDirection(kOutputDirection); }
 
 void TOrvXmlBroker::SetOrvCom(TOrvComApi* session) {
+    if (TOrvComApi* old = OrvCom(); old && old != session) old->RemoveFreeNotification(*this);
     m_orvCom = session;
+    if (session) session->FreeNotification(*this);
+    HandSessionToProducer();
+}
+
+void TOrvXmlBroker::Notification(Component& component, Operation operation) {
+    Component::Notification(component, operation);
+    if (operation != Operation::Remove || &component != OrvCom()) return;
+    m_orvCom = nullptr;
     HandSessionToProducer();
 }
 

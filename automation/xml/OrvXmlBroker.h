@@ -35,7 +35,8 @@ class TOrvXmlBroker final : public Component {
 public:
     explicit TOrvXmlBroker(Component* owner = nullptr);
 
-    // The link clears itself when the session goes. Also handed to the attached producer.
+    // The link clears itself when the session goes. Also handed to the attached producer
+    // (null when the session goes).
     TOrvComApi* OrvCom() const { return m_orvCom.Get(); }
     void SetOrvCom(TOrvComApi* session);
     bool IncludeStatus() const { return m_stream.IncludeStatus(); }
@@ -61,6 +62,9 @@ public:
 
     std::string ProduceXml();
     void ApplyXml(std::string_view text);
+
+protected:
+    void Notification(Component& component, Operation operation) override;
 
 private:
     std::shared_ptr<THostFields> ChosenFields(const TOrvComApi& session) const;

@@ -2,6 +2,8 @@
 
 #include "automation/xml/OrvXmlStream.h"
 #include "engine/base/TextCase.h"
+#include "engine/fields/FieldLists.h"
+#include "engine/terminal/TerminalFieldClass.h"
 
 namespace orv {
 
@@ -50,7 +52,7 @@ void TOrvCustomXmlClient::SetXml(std::string_view text) {
         SetSessionType(stream.TerminalType());
         sessionChanged = UpperAscii(stream.Session()) != UpperAscii(sessionText);
         if (sessionChanged) SetStoredSessionState(SessionStateOfText(stream.Session()));
-        SplitFields(*joined, *GetHostFields(), *GetEditFields());
+        orv::SplitFields(*joined, *GetHostFields(), *GetEditFields(), TerminalFieldClass(stream.TerminalType()));
     }
     NotifyScreen(sessionChanged, stream.State() != lockText);
 }
