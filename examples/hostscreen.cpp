@@ -1,7 +1,7 @@
 // hostscreen: connects to a host, prints its first screen, then types each --keys string
 // and prints the screen that follows.
 //
-//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--timeout MS]
+//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--xml] [--timeout MS]
 //              [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
@@ -11,6 +11,9 @@
 // one line a row in UTF-8, with --fields one line a field: "row col length attributes data"
 // (see AttrByte). Exit status 1 with the session's error text when the connection fails or a
 // screen does not come in time, 2 for a usage error.
+//
+// --xml prints each screen as the XML broker's OUTPUT document and, before each AID, the
+// INPUT document of the typed fields and that AID (non-display values as asterisks).
 //
 // --trace DIR records the session into a trace file in DIR (hidden fields as asterisks);
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
@@ -28,6 +31,8 @@
 #include <vector>
 
 #include "automation/OrvTrace.h"
+#include "automation/xml/OrvXmlBroker.h"
+#include "automation/xml/OrvXmlClient.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -49,6 +54,7 @@ struct Options {
     std::string model;
     std::vector<std::string> keys;
     bool fields = false;
+    bool xml = false;
     int timeoutMs = kDefaultTimeoutMs;
     std::string target;
     std::string profileFile;
@@ -59,7 +65,7 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] "
+                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
@@ -69,7 +75,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--fields") {
+        if (arg == "--xml") {
+            options.xml = true;
+        } else if (arg == "--fields") {
             options.fields = true;
         } else if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
             options.profileFile = argv[++i];
@@ -260,18 +268,55 @@ std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
     return store;
 }
 
+// A document, one line a line, in UTF-8.
+void PrintDocument(const std::string& document) {
+    std::size_t start = 0;
+    while (start < document.size()) {
+        std::size_t end = document.find("\r\n", start);
+        if (end == std::string::npos) end = document.size();
+        std::printf("%s\n", ToUtf8(document.substr(start, end - start)).c_str());
+        start = end + 2;
+    }
+    std::fflush(stdout);
+}
+
+// The INPUT document with the values of non-display fields as asterisks: a password typed
+// into one is not shown.
+std::string MaskedInput(TOrvComApi& session) {
+    const TXMLORVANEType root = ParseOrvaneDocument(BuildInputXml(session));
+    const TXMLFieldsType fields = root.Screen().Fields();
+    for (std::size_t i = 0; i < fields.Count(); ++i) {
+        const TXMLFieldType field = fields.Items(i);
+        if (field.Attr().GetText("display") == "y") continue;
+        TXMLValueType value = field.Value();
+        value.SetNodeValue(std::string(value.NodeValue().size(), '*'));
+    }
+    return OrvaneText(root);
+}
+
 // Connects, prints the first screen, types each key string and prints what follows.
 int Run(TOrvTelnet& session, const Options& options) {
+    TOrvXmlBroker broker;
+    if (options.xml) {
+        broker.SetOrvCom(&session);
+        // The input of each AID as the document a client would send for it.
+        session.OnSendAid = [](TOrvComApi& sender) { PrintDocument(MaskedInput(sender)); };
+    }
+    const auto print = [&] {
+        if (!options.xml) return PrintScreen(session, options.fields);
+        PrintDocument(broker.GetXml());
+    };
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
-    PrintScreen(session, options.fields);
+    print();
     for (const std::string& keys : options.keys) {
         const std::int32_t before = session.ScreenCounter();
         session.SendKeys(keys);
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
         std::printf("\n");
-        PrintScreen(session, options.fields);
+        print();
     }
+    session.OnSendAid = nullptr;
     session.Disconnect();
     return 0;
 }

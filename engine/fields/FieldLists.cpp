@@ -156,12 +156,13 @@ void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields&
     JoinWith(fields, joinedList, joinedEditList, &pool);
 }
 
-void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
-    splitList.Clear();
-    splitEditList.RemoveAll();
-    splitList.CopyFrom(&fields);
+namespace {
+
+// Splits the fields of a copied list over the rows they run into, the parts made of
+// fieldClass (null: the class of the list's first field), then builds the edit list.
+void SplitCopiedFields(THostFields& splitList, THostFields& splitEditList, OrvFieldClass fieldClass) {
     if (splitList.Count() == 0) return;
-    const OrvFieldClass fieldClass = splitList.Items(0)->FieldClass();
+    if (!fieldClass) fieldClass = splitList.Items(0)->FieldClass();
     const int cols = splitList.Cols();
     const int rows = splitList.Rows();
     for (int i = 0; i < splitList.Count(); ++i) {
@@ -172,6 +173,7 @@ void SplitFields(const THostFields& fields, THostFields& splitList, THostFields&
             const int keep = cols - field->Col() + 1;
             auto part = fieldClass(cols, rows);
             part->Assign(*field);
+            part->StoreAttr(field->Attr());  // a class whose SetData marks modified must not
             part->SetRow(static_cast<std::int16_t>(field->Row() >= rows ? 1 : field->Row() + 1));
             part->SetCol(1);
             part->SetLen(static_cast<std::int16_t>(field->Col() + field->Len() - cols - 1));
@@ -183,6 +185,28 @@ void SplitFields(const THostFields& fields, THostFields& splitList, THostFields&
         }
     }
     BuildEditFields(splitList, splitEditList, false, 1);
+}
+
+}  // namespace
+
+void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList) {
+    splitList.Clear();
+    splitEditList.RemoveAll();
+    splitList.CopyFrom(&fields);
+    SplitCopiedFields(splitList, splitEditList, nullptr);
+}
+
+void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList, OrvFieldClass fieldClass) {
+    splitList.Clear();
+    splitEditList.RemoveAll();
+    splitList.CopyFromAs(&fields, fieldClass);
+    // The copies keep the source's attributes as they are: copying the text through a class
+    // whose SetData marks modified would mark every field.
+    const auto sources = fields.Snapshot();
+    for (int i = 0; i < splitList.Count() && static_cast<std::size_t>(i) < sources.size(); ++i) {
+        splitList.Items(i)->StoreAttr(sources[static_cast<std::size_t>(i)]->Attr());
+    }
+    SplitCopiedFields(splitList, splitEditList, fieldClass);
 }
 
 void PutText(const THostFields& fields, int row, int col, const std::string& text) {

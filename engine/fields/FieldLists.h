@@ -22,6 +22,9 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
 // Makes splitList a copy of fields with every field that runs past its row end split into parts
 // on the following rows, then builds splitEditList from it.
 void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList);
+// The same with the copies made of fieldClass, so that they keep a display kind's behaviour
+// (a 3270 or 5250 field marks itself modified when typed into).
+void SplitFields(const THostFields& fields, THostFields& splitList, THostFields& splitEditList, OrvFieldClass fieldClass);
 
 // Fills joinedList with the fields of fields, those that continue each other joined into one,
 // and joinedEditList with the editable joined fields.

@@ -3,6 +3,7 @@
 #include "engine/session/IOrvHotspots.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/tn3270/Orv3270Field.h"
 #include "platform/Thread.h"
 #include "tests/support/SessionTestSupport.h"
 #include "tests/support/FakeTrace.h"
@@ -224,6 +225,22 @@ TEST(TOrvComApiLists, FieldsSplitAtRowEnds) {
     EXPECT_EQ(4, splitEdit->Count());
     EXPECT_FALSE(split->Items(0)->GetModified());
     EXPECT_EQ(3, fields->Count());  // the source stays as it was
+}
+
+TEST(TOrvComApiLists, FieldsSplitAsAGivenClassKeepItsBehaviour) {
+    auto fields = List(3, 10, {{1, 6, 12, "ABCDEFGHIJKL", true}});
+    auto split = THostFields::Create<TORVFields>();
+    auto splitEdit = THostFields::Create<TORVFields>();
+    SplitFields(*fields, *split, *splitEdit, FieldClassOf<TOrv3270Field>);
+    ASSERT_EQ(2, split->Count());
+    EXPECT_EQ("ABCDE", split->Items(0)->GetData());
+    EXPECT_EQ("FGHIJKL", split->Items(1)->GetData());
+    EXPECT_EQ(typeid(TOrv3270Field), typeid(*split->Items(0)));
+    EXPECT_EQ(typeid(TOrv3270Field), typeid(*split->Items(1)));
+    EXPECT_FALSE(split->Items(0)->GetModified());  // copies keep the source's attributes
+    EXPECT_FALSE(split->Items(1)->GetModified());
+    splitEdit->Items(0)->SetData("typed");  // a 3270 field marks itself modified
+    EXPECT_TRUE(splitEdit->Items(0)->GetModified());
 }
 
 // ---- Screen text ----
