@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kCols = 80;
 constexpr int kRows = 24;
-constexpr std::size_t kScreensPerFill = 512;  // lists made outside the timing at a time
+constexpr std::size_t kScreensPerFill = 32;  // lists made outside the timing at a time, few enough to stay in cache as a fresh screen is
 
 // A menu-like 24x80 screen of 40 protected fields: a title, menu lines, captions and keys.
 std::shared_ptr<THostFields> MakeScreen() {

@@ -144,7 +144,9 @@ bool CompiledHotspot::ChooseAction(const RegexMatch& match, std::string& text, s
         return true;
     }
     const std::string_view matched = match.Group(0);
-    RegexMatch itemMatch;
+    // Match data keep the search's work memory between searches; one per thread saves
+    // allocating it for every match.
+    thread_local RegexMatch itemMatch;
     for (const auto& item : items) {
         if (!item.expression->Valid()) return false;
         if (!item.expression->Search(matched, 0, itemMatch)) continue;
@@ -160,7 +162,7 @@ bool CompiledHotspot::ChooseAction(const RegexMatch& match, std::string& text, s
 void CompiledHotspot::Match(const std::vector<std::string>& lines, THostFields& fields) const {
     if (!active || lines.empty() || !expression->Valid()) return;
     const HotspotArea area = AreaOf(startRow, startCol, endRow, endCol, static_cast<int>(lines.size()));
-    RegexMatch match;
+    thread_local RegexMatch match;
     for (int row = area.firstRow; row <= area.lastRow; ++row) {
         const std::string_view part = RowSegment(lines[static_cast<std::size_t>(row) - 1], area);
         try {
@@ -193,7 +195,7 @@ void CompiledHotspot::Match(const std::vector<std::string>& lines, THostFields& 
                 field->SetBackground(background);
                 field->SetActionText(std::move(action));
                 field->SetActionType(actionType);
-                SpliceHotspotField(fields, field);
+                SpliceHotspotField(fields, field, under);
             }
         } catch (const std::exception&) {
             // A field that cannot be placed abandons its row only.
@@ -201,9 +203,8 @@ void CompiledHotspot::Match(const std::vector<std::string>& lines, THostFields& 
     }
 }
 
-bool SpliceHotspotField(THostFields& fields, const std::shared_ptr<TOrvHotSpotField>& field) {
+bool SpliceHotspotField(THostFields& fields, const std::shared_ptr<TOrvHotSpotField>& field, const FieldPtr& under) {
     const auto guard = fields.Guard();
-    const FieldPtr under = fields.FieldAtRowCol(field->Row(), field->Col(), true);
     if (!under) return false;
     // An earlier, longer hotspot keeps its place.
     if (IsHotspotField(*under) && under->Len() > field->Len()) return false;

@@ -67,7 +67,8 @@ private:
 };
 
 // Splices a hotspot field into the list in place of the text it covers; false when it found
-// no place (the field is then dropped).
-bool SpliceHotspotField(THostFields& fields, const std::shared_ptr<TOrvHotSpotField>& field);
+// no place (the field is then dropped). under is the list's FieldAtRowCol (inclusive) of the
+// field's row and column, which the caller has already looked up for the field's Eab.
+bool SpliceHotspotField(THostFields& fields, const std::shared_ptr<TOrvHotSpotField>& field, const FieldPtr& under);
 
 }  // namespace orv
