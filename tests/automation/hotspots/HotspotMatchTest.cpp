@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "automation/hotspots/CompiledHotspot.h"
 #include "automation/hotspots/OrvHotspots.h"
@@ -308,6 +310,37 @@ TEST(HotspotMatch, AnEditBetweenScreensTakesEffect) {
     screen = MakeScreen({{1, 1, "Exit"}});
     set.MatchScreen(screen);
     EXPECT_EQ(Dump(*screen), "1,1 'Exit' -> b");
+}
+
+}  // namespace
+}  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// A reader thread matches screens while the main thread edits and replaces hotspots: every
+// screen sees one state of each definition, and nothing the reader holds goes away under it.
+TEST(HotspotMatch, EditsWhileAnotherThreadMatches) {
+    TOrvHotspots set;
+    Link(set, "Exit", "a");
+    std::atomic<bool> stop = false;
+    std::atomic<int> screens = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            const auto screen = MakeScreen({{1, 1, "F3=Exit"}, {2, 1, "F1=Help"}});
+            set.MatchScreen(screen);
+            ++screens;
+        }
+    });
+    for (int i = 0; i < 200 || (screens < 50 && i < 1000000); ++i) {
+        TOrvHotspot& added = Link(set, i % 2 ? "Help" : "F\\d", "b");
+        added.SetStartRow(i % 3);
+        set.Items().GetItem(0).SetActionFieldData(std::to_string(i));
+        if (set.Items().Count() > 4) set.Items().Delete(1);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GE(screens.load(), 50);
 }
 
 }  // namespace
