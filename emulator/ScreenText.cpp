@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Format.h"
 
 namespace orv {
 namespace {
