@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Format.h"
-
 namespace orv {
 namespace {
 
@@ -12,12 +10,6 @@ bool IsTrimmed(unsigned char c) {
 }
 
 }  // namespace
-
-std::string ColorToText(ColorValue color) {
-    const auto named = std::ranges::find(kColorNames, color, &ColorName::value);
-    if (named != kColorNames.end()) return std::string(named->name);
-    return Format("$%08X", static_cast<unsigned>(color));
-}
 
 std::string TrimScreenText(std::string_view text) {
     std::size_t end = text.size();

@@ -1,15 +1,12 @@
 #pragma once
-// Text helpers of the screen: colour names and the screen's own text.
+// Text helpers of the screen: the screen's own text (colour names: ColorToText in
+// engine/profiles/XmlReadHelpers.h).
 #include <string>
 #include <string_view>
 
 #include "engine/profiles/XmlReadHelpers.h"
 
 namespace orv {
-
-// The colour's name without "cl" ("Lime", "BtnFace", "None"), else "$" and eight upper-case
-// hexadecimal digits of the value.
-std::string ColorToText(ColorValue color);
 
 // Drops trailing control characters (1 to 27, 29, 31) and blanks. A trailing NUL, 0x1C or
 // 0x1E (the duplicate and field-mark characters) stops the trimming and stays.

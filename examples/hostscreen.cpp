@@ -1,8 +1,9 @@
 // hostscreen: connects to a host, prints its first screen, then types each --keys string
 // and prints the screen that follows.
 //
-//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--xml] [--timeout MS]
-//              [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)
+//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
+//              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
+//              (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
@@ -15,6 +16,12 @@
 // --xml prints each screen as the XML broker's OUTPUT document and, before each AID, the
 // INPUT document of the typed fields and that AID (non-display values as asterisks).
 //
+// --hotspots FILE binds a hotspot set to the session: a hotspot file (".orh") or a
+// "HotspotGroup" XML file. With --fields a hotspot field's line ends in its style and the key
+// string it sends: "  [Link: 1{ENTER}]". --press TEXT, in turn with the --keys strings, presses
+// the hotspot field that shows TEXT (as a user's click that the set lets through) and prints
+// the screen that follows; exit status 1 when no hotspot field shows TEXT.
+//
 // --trace DIR records the session into a trace file in DIR (hidden fields as asterisks);
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
 // temporary folder): it waits up to the time-out for a first client before it connects, and
@@ -24,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +42,10 @@
 #include "automation/OrvTrace.h"
 #include "automation/xml/OrvXmlBroker.h"
 #include "automation/xml/OrvXmlClient.h"
+#include "automation/hotspots/HotspotXml.h"
+#include "automation/hotspots/OrvHotspots.h"
+#include "automation/hotspots/SessionKeys.h"
+#include "engine/fields/OrvHotSpotField.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -52,7 +65,13 @@ constexpr int kPollMs = 10;
 struct Options {
     std::string type = "3270";
     std::string model;
-    std::vector<std::string> keys;
+    // In order: key strings to type and hotspot texts to press.
+    struct Step {
+        bool press;
+        std::string text;
+    };
+    std::vector<Step> steps;
+    std::string hotspotFile;
     bool fields = false;
     bool xml = false;
     int timeoutMs = kDefaultTimeoutMs;
@@ -65,8 +84,8 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT]... [--fields] [--xml] "
-                 "[--timeout MS] [--trace DIR] [--trace-port N] (TARGET | --profile FILE NAME)\n");
+                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
+                 "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -83,7 +102,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
-                    arg == "--trace-port") &&
+                    arg == "--trace-port" || arg == "--press" || arg == "--hotspots") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--trace") options.traceDir = value;
@@ -95,7 +114,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             }
             if (arg == "--type") options.type = value;
             if (arg == "--model") options.model = value;
-            if (arg == "--keys") options.keys.push_back(value);
+            if (arg == "--keys") options.steps.push_back({false, value});
+            if (arg == "--press") options.steps.push_back({true, value});
+            if (arg == "--hotspots") options.hotspotFile = value;
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -175,6 +196,14 @@ std::uint8_t AttrByte(const TOrvField& field) {
     return field.GetAttrByte();
 }
 
+// "  [Style: keys]" for a hotspot field, else empty.
+std::string HotspotNote(const TOrvField& field) {
+    const auto* hotspot = dynamic_cast<const TOrvHotSpotField*>(&field);
+    if (!hotspot) return {};
+    const std::string style = ViewAsToText(static_cast<TOrvHotspotViewAs>(hotspot->ViewAs()));
+    return "  [" + (style.empty() ? std::string("None") : style) + ": " + ToUtf8(hotspot->ActionText()) + "]";
+}
+
 void PrintScreen(TOrvTelnet& session, bool withFields) {
     const int rows = session.GetRows();
     const int cols = session.GetCols();
@@ -195,8 +224,8 @@ void PrintScreen(TOrvTelnet& session, bool withFields) {
     if (!withFields) return;
     for (const FieldPtr& field : fields) {
         const std::string data = Hidden(*field) ? std::string(field->GetData().size(), ' ') : field->GetData();
-        std::printf("%d %d %d %02X %s\n", field->Row(), field->Col(), field->Len(), AttrByte(*field),
-                    ToUtf8(data).c_str());
+        std::printf("%d %d %d %02X %s%s\n", field->Row(), field->Col(), field->Len(), AttrByte(*field),
+                    ToUtf8(data).c_str(), HotspotNote(*field).c_str());
     }
     std::fflush(stdout);
 }
@@ -294,8 +323,31 @@ std::string MaskedInput(TOrvComApi& session) {
     return OrvaneText(root);
 }
 
-// Connects, prints the first screen, types each key string and prints what follows.
-int Run(TOrvTelnet& session, const Options& options) {
+// The hotspot field that shows text on the current screen; null when none does.
+std::shared_ptr<TOrvHotSpotField> HotspotShowing(TOrvTelnet& session, const std::string& text) {
+    for (const FieldPtr& field : session.GetHostFields()->Snapshot()) {
+        auto hotspot = std::dynamic_pointer_cast<TOrvHotSpotField>(field);
+        if (hotspot && hotspot->GetData() == text) return hotspot;
+    }
+    return nullptr;
+}
+
+// A hotspot file, or a "HotspotGroup" XML file when its first non-blank byte is "<".
+void LoadHotspots(TOrvHotspots& set, const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw EOrvException("cannot read the hotspot file " + fileName);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && bytes[first] == '<') {
+        set.SetXml(bytes);
+    } else {
+        set.LoadFromFile(fileName);
+    }
+}
+
+// Connects, prints the first screen, types each key string or presses each hotspot and prints
+// what follows.
+int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
     TOrvXmlBroker broker;
     if (options.xml) {
         broker.SetOrvCom(&session);
@@ -309,9 +361,19 @@ int Run(TOrvTelnet& session, const Options& options) {
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
     print();
-    for (const std::string& keys : options.keys) {
+    SessionKeys target(session);
+    for (const auto& step : options.steps) {
         const std::int32_t before = session.ScreenCounter();
-        session.SendKeys(keys);
+        if (step.press) {
+            const auto field = hotspots ? HotspotShowing(session, step.text) : nullptr;
+            if (!field) {
+                std::fprintf(stderr, "hostscreen: no hotspot field shows \"%s\"\n", step.text.c_str());
+                return 1;
+            }
+            hotspots->Press(&target, *field);
+        } else {
+            session.SendKeys(step.text);
+        }
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
         std::printf("\n");
         print();
@@ -360,7 +422,15 @@ int main(int argc, char** argv) {
             trace->SetActive(true);
         }
         if (trace && options->tracePort != 0) AwaitTraceClients(options->timeoutMs, true);
-        const int result = Run(*session, *options);
+        std::unique_ptr<TOrvHotspots> hotspots;
+        if (!options->hotspotFile.empty()) {
+            hotspots = std::make_unique<TOrvHotspots>();
+            LoadHotspots(*hotspots, options->hotspotFile);
+            // A press from the command line is the user's own click: always let it through.
+            hotspots->OnHotspotPressed = [](TOrvHotSpotField&, bool& executeDefault) { executeDefault = true; };
+            session->SetOrvHotSpots(hotspots.get());
+        }
+        const int result = Run(*session, *options, hotspots.get());
         if (trace && options->tracePort != 0) AwaitTraceClients(options->timeoutMs, false);
         return result;
     } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/Format.h"
+
 namespace orv {
 namespace {
 
@@ -38,6 +40,12 @@ std::optional<std::string> ElementText(pugi::xml_node element) {
 }
 
 }  // namespace
+
+std::string ColorToText(ColorValue color) {
+    const auto named = std::ranges::find(kColorNames, color, &ColorName::value);
+    if (named != kColorNames.end()) return std::string(named->name);
+    return Format("$%08X", static_cast<unsigned>(color));
+}
 
 void SplitText(std::string_view text, std::span<std::string> parts) {
     std::ranges::fill(parts, std::string());

@@ -84,6 +84,10 @@ inline constexpr std::array<ColorName, 52> kColorNames{{
     {"MenuBar", kSystemColorBase + 30},
 }};
 
+// The colour's name without "cl" ("Lime", "BtnFace", "None"), else "$" and eight upper-case
+// hexadecimal digits of the value.
+std::string ColorToText(ColorValue color);
+
 // Fills every slot of parts: first all empty, then the text's pieces between single
 // spaces (code 32 only) from slot 0 on. Two spaces give an empty piece, a trailing space
 // adds none, and pieces beyond the last slot are dropped.
