@@ -352,12 +352,10 @@ void TOrvIndFile::Run(const std::string& runParams) {
     m_state = stAwaitAck;
     const bool tsoField = m_hostKind == hTSO && FindTsoCommandField();
     m_doneEvent.Reset();
+    // The field the command goes into; Run waits for the host to clear it before returning.
     std::optional<std::pair<int, int>> target;
-    if (!tsoField) {
-        if (const FieldPtr field = session->GetHostFields()->GetCursorField()) {
-            target = std::pair<int, int>(field->Row(), field->Col());
-        }
-    }
+    const FieldPtr field = tsoField ? session->GetEditFields()->GetCursorField() : session->GetHostFields()->GetCursorField();
+    if (field) target = std::pair<int, int>(field->Row(), field->Col());
     std::string keys;
     for (char c : command) keys += c == '@' ? std::string("@@") : std::string(1, c);
     Touch();
