@@ -392,6 +392,7 @@ bool TOrvIndFile::PrepareStream(std::string& params) {
         auto data = std::make_unique<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
         *data << file.rdbuf();
         if (file.bad()) throw EOrvException(Format("Cannot read file \"%s\"", m_localFilename.c_str()));
+        data->clear();  // an empty file leaves the copy's failbit set
         data->seekg(0);
         m_ownedStream = std::move(data);
     } else {

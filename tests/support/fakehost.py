@@ -1062,6 +1062,8 @@ class Demo3270Application(DemoApplication):
             if record[0] not in (DATA_3270, DATA_SSCP_LU):
                 return IGNORE
             data = record[5:]
+        if data[:1] == bytes([indfile.AID_SF]):
+            return IGNORE  # a late file-transfer reply
         entered = demoapp.decode_3270(data, session.screen)
         return REPAINT if entered is None else entered
 

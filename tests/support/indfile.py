@@ -271,7 +271,9 @@ class Exchange:
     def message(self, text: str) -> None:
         self.open("FT:MSG ")
         self.ask(data_sf(text.encode("ascii") + b"$"))
-        self.close()
+        # Some terminals answer this last close, others do not: nothing waits for it, and
+        # the demo ignores a structured-field reply that comes later.
+        self.tell(sf(CLOSE, b""))
 
     def get_all(self, limit: int) -> Optional[bytes]:
         """PC to host: gets until end of file; None when the terminal aborts."""

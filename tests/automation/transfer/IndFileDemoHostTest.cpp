@@ -17,11 +17,13 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/platform/MainThreadTest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
@@ -89,6 +91,14 @@ struct TransferCase {
     std::function<void(TOrvIndFile&)> set;
     std::function<Records()> records;
 };
+
+// Binary, no CR LF, RECFM U with the largest record: the bytes pass unchanged either way.
+void BinaryUndefined(TOrvIndFile& file) {
+    file.SetBinary(true);
+    file.SetCrLf(false);
+    file.SetRecfm(rfUndefined);
+    file.SetLRecl(32760);
+}
 
 Bytes RandomBytes(std::size_t size) {
     std::mt19937 random(30);
@@ -174,13 +184,7 @@ TEST_F(IndFileDemoHostTest, PutAndGetByteForByte) {
          [](TOrvIndFile& f) { f.SetRecfm(rfVariable); },
          [&] { return HostRecords(accented, true, true, 'V', 80); }},
         {"empty file", hTSO, Bytes(), [](TOrvIndFile&) {}, [] { return Records{}; }},
-        {"1 MB binary", hTSO, RandomBytes(1 << 20),
-         [](TOrvIndFile& f) {
-             f.SetBinary(true);
-             f.SetCrLf(false);
-             f.SetRecfm(rfUndefined);
-             f.SetLRecl(32760);
-         },
+        {"1 MB binary", hTSO, RandomBytes(1 << 20), BinaryUndefined,
          [] {
              const Bytes data = RandomBytes(1 << 20);
              Records records;
@@ -357,6 +361,88 @@ TEST_F(IndFileDemoHostTest, FindsTheTsoCommandFieldOnTheMenuOnly) {
     ASSERT_TRUE(m_session->WaitFor("Sign On", kBoundMs, false, 0));
     ASSERT_TRUE(m_session->WaitForUnlock(kBoundMs));
     EXPECT_FALSE(m_file->FindTsoCommandField());
+}
+
+// s3270 beside us, against the same host: what its PUT stores equals what ours stores, and
+// what its GET writes equals what ours writes (its text files end lines with LF alone).
+struct PeerCase {
+    const char* name;
+    Bytes data;
+    bool binary;
+    const char* options;  // of s3270's Transfer(), after its direction and files
+    std::function<void(TOrvIndFile&)> set;
+};
+
+TEST_F(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
+    const Bytes text = "First line\r\nSecond line\r\n\r\nLast\r\n";
+    const PeerCase cases[] = {
+        {"text, RECFM V", text, false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
+         [](TOrvIndFile& f) {
+             f.SetHostKind(hTSO);
+             f.SetRecfm(rfVariable);
+         }},
+        {"text, RECFM F", text, false, "Host=vm,Mode=ascii,Cr=remove,Remap=no,Recfm=fixed,Lrecl=30",
+         [](TOrvIndFile& f) { f.SetLRecl(30); }},
+        {"accented text, not remapped", "Caf\xE9 cr\xE8me\r\n", false, "Host=cics,Mode=ascii,Cr=remove,Remap=no",
+         [](TOrvIndFile& f) { f.SetHostKind(hCics); }},
+        {"binary with 0xFF and a final 0x1A", Bytes("\x00\xFF\xFF\x01\r\n\x1A", 7), true,
+         "Host=tso,Mode=binary,Recfm=undefined,Lrecl=32760",
+         BinaryUndefined},
+        {"empty file", Bytes(), false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
+         [](TOrvIndFile& f) {
+             f.SetHostKind(hTSO);
+             f.SetRecfm(rfVariable);
+         }},
+        {"1 MB binary", RandomBytes(1 << 20), true, "Host=tso,Mode=binary,Recfm=undefined,Lrecl=32760",
+         BinaryUndefined},
+    };
+    std::string script = "Connect(127.0.0.1:" + std::to_string(m_host->Port()) +
+                         ")\nWait(10,InputField)\nString(\"joe\")\nTab\nString(\"demo\")\nEnter\nWait(10,InputField)\n";
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(++number);
+        WriteFile(Local("in" + n), c.data);
+        TOrvIndFile file;
+        file.SetShowEditor(false);
+        file.SetShowDialog(false);
+        c.set(file);
+        file.SetOrvCom(m_session.get());
+        file.SetHostFileName("OURS" + n);
+        file.SetLocalFilename(Local("in" + n).string());
+        ASSERT_NO_THROW(file.Send()) << c.name;
+        file.SetLocalFilename(Local("ours" + n).string());
+        ASSERT_NO_THROW(file.Receive()) << c.name;
+        script += "Transfer(Direction=send,LocalFile=" + Local("in" + n).string() + ",HostFile=PEER" + n + "," +
+                  c.options + ")\n";
+        // Record format and length are options of a send only.
+        std::string receiveOptions;
+        std::istringstream options(c.options);
+        for (std::string option; std::getline(options, option, ',');) {
+            if (option.rfind("Recfm=", 0) != 0 && option.rfind("Lrecl=", 0) != 0) receiveOptions += "," + option;
+        }
+        script += "Transfer(Direction=receive,LocalFile=" + Local("peer" + n).string() + ",HostFile=PEER" + n +
+                  receiveOptions + ")\n";
+    }
+    script += "Disconnect()\nQuit()\n";
+    const int input = ChildProcess::TemporaryFileWith(script);
+    ChildProcess s3270({"s3270", "-model", "3278-2"}, input);
+    ::close(input);
+    ASSERT_TRUE(s3270.Started()) << "s3270 is needed (tools/deps installs it): " << s3270.Errors();
+    ASSERT_TRUE(s3270.Wait(std::chrono::seconds(120))) << s3270.Describe();
+    number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++number);
+        EXPECT_TRUE(ReadHostRecords(HostFile("PEER" + n)) == ReadHostRecords(HostFile("OURS" + n)))
+            << s3270.Output().substr(0, 2000);
+        Bytes peer = ReadFile(Local("peer" + n));
+        if (!c.binary) {
+            Bytes lines;
+            for (const char ch : peer) lines += ch == '\n' ? Bytes("\r\n") : Bytes(1, ch);
+            peer = lines;
+        }
+        EXPECT_TRUE(peer == ReadFile(Local("ours" + n))) << test::Hex(peer.substr(0, 64)) << "\n" << s3270.Output().substr(0, 3000);
+    }
 }
 
 }  // namespace
