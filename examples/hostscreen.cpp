@@ -3,6 +3,7 @@
 //
 //   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
 //              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
+//              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL]... [--binary] [--host tso|vm|cics]
 //              (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
@@ -26,6 +27,12 @@
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
 // temporary folder): it waits up to the time-out for a first client before it connects, and
 // after the session ends for its clients to take the last records.
+//
+// --send and --receive move a file with the host's IND$FILE program (3270 only), in the order
+// given, at the screen shown after the last key string: ASCII text with CR LF line ends
+// (RECFM V, LRECL 255), or the bytes as they are with --binary; --host picks the command's
+// syntax (default vm). Each prints the byte count and the screen that follows; a failed
+// transfer prints the transfer's message and ends with status 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +53,7 @@
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/hotspots/SessionKeys.h"
 #include "engine/fields/OrvHotSpotField.h"
+#include "automation/transfer/OrvIndFile.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -80,12 +88,21 @@ struct Options {
     std::string profileName;
     std::string traceDir;
     int tracePort = 0;
+    struct Transfer {
+        bool send = true;
+        std::string local;
+        std::string host;
+    };
+    std::vector<Transfer> transfers;
+    bool binary = false;
+    THostKind hostKind = hVM;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
-                 "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] (TARGET | --profile FILE NAME)\n");
+                 "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
+                 "--receive HOSTFILE LOCAL]... [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -98,6 +115,19 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.xml = true;
         } else if (arg == "--fields") {
             options.fields = true;
+        } else if (arg == "--binary") {
+            options.binary = true;
+        } else if ((arg == "--send" || arg == "--receive") && i + 2 < argc) {
+            const std::string first = argv[++i];
+            const std::string second = argv[++i];
+            const bool send = arg == "--send";
+            options.transfers.push_back({send, send ? first : second, send ? second : first});
+        } else if (arg == "--host" && hasValue) {
+            const std::string value = argv[++i];
+            if (value == "tso") options.hostKind = hTSO;
+            else if (value == "vm") options.hostKind = hVM;
+            else if (value == "cics") options.hostKind = hCics;
+            else return std::nullopt;
         } else if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
@@ -132,6 +162,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     // Exactly one of TARGET and --profile.
     if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
     if (options.type != "3270" && options.type != "5250") return std::nullopt;
+    if (!options.transfers.empty() && options.type != "3270") return std::nullopt;
     return options;
 }
 
@@ -345,6 +376,37 @@ void LoadHotspots(TOrvHotspots& set, const std::string& fileName) {
     }
 }
 
+// One IND$FILE transfer at the screen shown now; false, with the message, when it failed.
+bool Transfer(TOrvTelnet& session, const Options& options, const Options::Transfer& transfer) {
+    TOrvIndFile file;
+    file.SetShowEditor(false);
+    file.SetShowDialog(false);
+    file.SetTimeOut(std::max(1, options.timeoutMs / 1000));
+    file.SetHostKind(options.hostKind);
+    if (options.binary) {
+        file.SetBinary(true);
+        file.SetCrLf(false);
+    }
+    file.SetRecfm(rfVariable);
+    file.SetLRecl(255);
+    file.SetHostFileName(transfer.host);
+    file.SetLocalFilename(transfer.local);
+    file.SetOrvCom(&session);
+    try {
+        if (transfer.send) {
+            file.Send();
+        } else {
+            file.Receive();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hostscreen: %s %s: %s\n", transfer.send ? "send" : "receive", transfer.host.c_str(), e.what());
+        return false;
+    }
+    std::printf("\n%s %lld bytes %s %s\n", transfer.send ? "Sent" : "Received", static_cast<long long>(file.Bytes()),
+                transfer.send ? "to" : "from", transfer.host.c_str());
+    return true;
+}
+
 // Connects, prints the first screen, types each key string or presses each hotspot and prints
 // what follows.
 int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
@@ -375,6 +437,11 @@ int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
             session.SendKeys(step.text);
         }
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
+        std::printf("\n");
+        print();
+    }
+    for (const auto& transfer : options.transfers) {
+        if (!Transfer(session, options, transfer)) return 1;
         std::printf("\n");
         print();
     }

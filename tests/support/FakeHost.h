@@ -58,6 +58,8 @@ struct FakeHostOptions {
     std::string logPath;
     // The print job of a 3287 demo host (its --job); the demo report when empty.
     std::string jobPath;
+    // The folder of a 3270 demo host's IND$FILE host files (its --files); in memory when empty.
+    std::string filesPath;
 };
 
 class FakeHost final {
@@ -151,6 +153,8 @@ private:
             args.insert(args.end(), {"--log", options.logPath});
         if (!options.jobPath.empty())
             args.insert(args.end(), {"--job", options.jobPath});
+        if (!options.filesPath.empty())
+            args.insert(args.end(), {"--files", options.filesPath});
         if (!script.demoKind.empty())
             args.insert(args.end(), {"--demo", script.demoKind});
         else

@@ -141,7 +141,7 @@ def menu_screen(user: str, message: str = "") -> Screen:
         Text(4, 6, "1. Customer records"),
         Text(5, 6, "2. Sign off"),
         Text(20, 1, "Selection or command"),
-        Text(21, 1, "===>"), Input("command", 21, 6, 40),
+        Text(21, 1, "===>"), Input("command", 21, 6, 72),
     ] + footer("F3=Sign off", message)
     return make_screen("menu", items)
 
@@ -233,6 +233,10 @@ class DemoSession:
 
     def repaint(self) -> Screen:
         return self.screen
+
+    def show(self, name: str, message: str = "") -> Screen:
+        """Shows a screen of this session with a message (the host's own commands)."""
+        return self._show(name, message)
 
     def _show(self, name: str, message: str = "") -> Screen:
         if name == "signon":

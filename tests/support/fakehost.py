@@ -3,7 +3,7 @@
 
 Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
-    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250 [--files DIR]
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE]
 
 Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
@@ -18,6 +18,9 @@ bounds the negotiation; a terminal may sit on a screen for an hour.
         BIND-IMAGE, RESPONSES and SYSREQ; a BIND-IMAGE when agreed; 3270-DATA
         asks for responses when agreed) and falls back to TN3270 (TERMINAL-TYPE
         with an optional "@" device name, EOR, BINARY) when the client refuses.
+        "IND$FILE GET|PUT name options" at the menu's command line runs a DFT
+        file transfer (indfile.py beside this file); --files DIR keeps the
+        host files there, else they live in memory while the host runs.
   5250: NEW-ENVIRON SEND with a random IBMRSEED (USER with IBMSUBSPW or
         PASSWORD in the reply signs on at once), TERMINAL-TYPE, EOR, BINARY.
   3287: a printer LU: TN3270E only, DEVICE-TYPE IBM-3287-1 (CONNECT with a
@@ -103,6 +106,7 @@ import traceback
 from typing import List, Optional
 
 import demoapp  # beside this file
+import indfile  # beside this file
 
 EXIT_OK = 0
 EXIT_MISMATCH = 1
@@ -763,6 +767,7 @@ TERMINALS_5250 = {"IBM-5555-C01", "IBM-5555-B01", "IBM-3477-FC", "IBM-3477-FG", 
                   "IBM-3179-2", "IBM-3196-A1", "IBM-5292-2", "IBM-5291-1", "IBM-5251-11"}
 WORKSTATION_NAME = re.compile(r"[A-Z0-9@#$_]{1,10}")
 
+HOST_FILES = indfile.HostFiles(None)  # what IND$FILE moves; --files keeps them in a folder
 REPAINT = "repaint"  # the record was malformed or an attention: show the screen again
 IGNORE = "ignore"    # the record needs no answer (a response, an acknowledgement)
 
@@ -925,7 +930,9 @@ class DemoApplication(Application):
                 entered = self.decode(unit.data, session, conn)
                 if entered is IGNORE:
                     continue
-                screen = session.repaint() if entered is REPAINT else session.handle(entered)
+                screen = None if entered is REPAINT else self.special(channel, session, entered)
+                if screen is None:
+                    screen = session.repaint() if entered is REPAINT else session.handle(entered)
             elif unit.kind == "command" and unit.verb in ATTENTION_COMMANDS:
                 screen = session.repaint()
             else:
@@ -945,6 +952,10 @@ class DemoApplication(Application):
     def negotiate(self, channel: TelnetChannel, deadline: float):
         """Returns the DemoSession and its first screen."""
         raise NotImplementedError
+
+    def special(self, channel: TelnetChannel, session: demoapp.DemoSession, entered) -> Optional[demoapp.Screen]:
+        """The screen after input the session kind handles itself; None leaves it to the session."""
+        return None
 
     def send_screen(self, channel: TelnetChannel, screen: demoapp.Screen) -> None:
         raise NotImplementedError
@@ -1051,8 +1062,41 @@ class Demo3270Application(DemoApplication):
             if record[0] not in (DATA_3270, DATA_SSCP_LU):
                 return IGNORE
             data = record[5:]
+        if data[:1] == bytes([indfile.AID_SF]):
+            return IGNORE  # a late file-transfer reply
         entered = demoapp.decode_3270(data, session.screen)
         return REPAINT if entered is None else entered
+
+    def special(self, channel: TelnetChannel, session: demoapp.DemoSession, entered) -> Optional[demoapp.Screen]:
+        """IND$FILE typed at the menu's command line runs a DFT transfer."""
+        if session.screen.name != "menu" or entered.aid != "ENTER":
+            return None
+        try:
+            command = indfile.parse_command(demoapp.printable(entered.fields.get("command", "")))
+        except indfile.CommandError as error:
+            return session.show("menu", str(error))
+        if command is None:
+            return None
+        exchange = indfile.Exchange(lambda data: self._send(channel, DATA_3270, data),
+                                    lambda: self._read_reply(channel))
+        try:
+            message = indfile.run_transfer(command, HOST_FILES, exchange)
+        except indfile.TransferFailed as failure:
+            self.note(channel.conn, f"file transfer: {failure}")
+            message = "File transfer failed."
+        return session.show("menu", message)
+
+    def _read_reply(self, channel: TelnetChannel) -> bytes:
+        """The next inbound 3270 data, responses skipped."""
+        while True:
+            unit = channel.next_unit(time.monotonic() + self._timeout, self._timeout)
+            if unit.kind != "record":
+                channel.refuse(unit)
+                continue
+            if not self._extended:
+                return unit.data
+            if len(unit.data) >= 5 and unit.data[0] == DATA_3270:
+                return unit.data[5:]
 
     def _send(self, channel: TelnetChannel, data_type: int, data: bytes) -> None:
         if self._extended:
@@ -1502,6 +1546,7 @@ def parse_arguments(argv):
     parser.add_argument("--capture", help="write a pcap of the sessions to this file")
     parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
     parser.add_argument("--job", help="the print job of --demo 3287 (default: the demo report)")
+    parser.add_argument("--files", help="the folder of the host files of --demo 3270 (default: in memory)")
     args = parser.parse_args(argv)
     if not args.timeout > 0:
         parser.error("--timeout must be above 0")
@@ -1511,12 +1556,16 @@ def parse_arguments(argv):
         parser.error("give a script or --demo KIND")
     if args.job is not None and args.demo != "3287":
         parser.error("--job goes with --demo 3287")
+    if args.files is not None and (args.demo != "3270" or not os.path.isdir(args.files)):
+        parser.error("--files goes with --demo 3270 and names a folder")
     return args
 
 
 def run_demo(args) -> int:
     try:
         job = load_job(args.job or DEFAULT_JOB) if args.demo == "3287" else None
+        global HOST_FILES
+        HOST_FILES = indfile.HostFiles(args.files)
         recorder = Recorder(args.capture, args.log)
         server = DemoServer(args.demo, args.timeout, recorder, args.port, job)
     except (OSError, ScriptError) as error:

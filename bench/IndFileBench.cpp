@@ -1,0 +1,143 @@
+// MB/s of IND$FILE DFT transfers over loopback: a host side in this process (its own thread)
+// answers the typed command with the DFT exchange of one 1 MB file in blocks of 16367 bytes,
+// and a TOrv3270E with a bound TOrvIndFile serves it. Both directions, with the data stream's
+// reply delay at 0 and at its default of 50 ms. The time of an iteration runs from Run's start
+// to the transfer's end event (OnAfterRun), leaving out Run's wait for the host's next screen.
+//
+// The host side is C++ rather than the Python demo host, so that the figure is the
+// component's and the session's, not the interpreter's.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/transfer/OrvIndFile.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn3270/Orv3270Stream.h"
+#include "tests/support/InProcessHost.h"
+
+namespace {
+
+using namespace orv;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kBoundMs = 10000;
+constexpr std::size_t kFileSize = 1 << 20;
+constexpr std::size_t kBlock = 16384 - 17;
+
+// Erase/Write: "CMD" and an input field at position 6 with the cursor in it.
+const Bytes kScreen = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC3, 0xD4, 0xC4, 0x11, 0x40, 0xC5,
+                       0x1D, 0x40, 0x11, 0xC1, 0xC6, 0x1D, 0x60, 0x11, 0x40, 0xC6, 0x13};
+
+Bytes Wsf(std::uint16_t request, const Bytes& body) {
+    const std::size_t length = 5 + body.size();
+    Bytes record{0xF3, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0xD0,
+                 static_cast<std::uint8_t>(request >> 8), static_cast<std::uint8_t>(request)};
+    record.insert(record.end(), body.begin(), body.end());
+    return record;
+}
+
+Bytes Open(const char* name) {
+    Bytes body(23, 0x01);
+    for (const char* c = name; *c; ++c) body.push_back(static_cast<std::uint8_t>(*c));
+    return Wsf(0x0012, body);
+}
+
+Bytes Data(const std::uint8_t* data, std::size_t size) {
+    Bytes body{0xC0, 0x80, 0x61, static_cast<std::uint8_t>((size + 5) >> 8), static_cast<std::uint8_t>(size + 5)};
+    body.insert(body.end(), data, data + size);
+    Bytes record = Wsf(0x4511, {0x01, 0x00, 0x00});
+    const Bytes insert = Wsf(0x4711, {});
+    const Bytes dataSf = Wsf(0x4704, body);
+    record.insert(record.end(), insert.begin() + 1, insert.end());
+    record.insert(record.end(), dataSf.begin() + 1, dataSf.end());
+    return record;
+}
+
+// The host's half of one transfer; false when the terminal did not answer as expected.
+bool ServeTransfer(InProcessHost& host, bool put, const Bytes& file) {
+    if (!host.NextRecord(kBoundMs)) return false;  // the typed command
+    auto ask = [&](const Bytes& record) -> std::optional<Bytes> {
+        if (!host.SendRecord(record)) return std::nullopt;
+        return host.NextRecord(kBoundMs);
+    };
+    if (!ask(Open("FT:DATA"))) return false;
+    if (put) {
+        const Bytes get = Wsf(0x4611, {});
+        for (;;) {
+            const auto reply = ask(get);
+            if (!reply || reply->size() < 6) return false;
+            if ((*reply)[5] != 0x05) break;  // end of file
+        }
+    } else {
+        for (std::size_t at = 0; at < file.size(); at += kBlock) {
+            if (!ask(Data(file.data() + at, std::min(kBlock, file.size() - at)))) return false;
+        }
+    }
+    const std::string message = "TRANS03 File transfer complete$";
+    const bool done = ask(Wsf(0x4112, {})) && ask(Open("FT:MSG ")) &&
+                      ask(Data(reinterpret_cast<const std::uint8_t*>(message.data()), message.size())) &&
+                      ask(Wsf(0x4112, {}));
+    return done && host.SendRecord(kScreen);
+}
+
+void BM_IndFile_Dft(benchmark::State& state) {
+    const bool put = state.range(0) == 0;
+    const auto delay = std::chrono::milliseconds(state.range(1));
+    InProcessHost host;
+    auto session = TOrvComApi::Make<TOrv3270E>();
+    session->SetHost("127.0.0.1");
+    session->SetPort(host.Port());
+    if (!session->ConnectAndWait(kBoundMs) || !host.WaitForClient(kBoundMs) || !host.SendRecord(kScreen) ||
+        !session->WaitFor("CMD", kBoundMs, false, 0)) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    session->GetStream()->SetFtReplyDelay(delay);
+    Bytes file(kFileSize);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
+    TOrvIndFile transfer;
+    transfer.SetShowEditor(false);
+    transfer.SetShowDialog(false);
+    transfer.SetBinary(true);
+    transfer.SetCrLf(false);
+    transfer.SetTimeOut(10);
+    transfer.SetOrvCom(session.get());
+    std::chrono::steady_clock::time_point end;
+    transfer.OnAfterRun = [&end](TOrvIndFile&) { end = std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        std::stringstream data(std::ios::in | std::ios::out | std::ios::binary);
+        if (put) data.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        transfer.SetStream(&data);
+        std::atomic<bool> served = false;
+        std::thread hostSide([&] { served = ServeTransfer(host, put, file); });
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            transfer.Run(put ? "BENCH.DATA (BINARY" : "BENCH.DATA (BINARY");
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+        hostSide.join();
+        transfer.SetStream(nullptr);
+        if (!served) {
+            state.SkipWithError("the host side failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    session->Disconnect();
+}
+// Direction (0 PC to host, 1 host to PC) and the reply delay in ms. Iterations stay few: the
+// reader's loop guard counts blocks per window, and a run of the 50 ms delay takes seconds.
+BENCHMARK(BM_IndFile_Dft)->Args({0, 0})->Args({1, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndFile_Dft)->Args({0, 50})->Args({1, 50})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
