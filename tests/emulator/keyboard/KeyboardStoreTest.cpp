@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -179,18 +181,29 @@ TEST_F(XmlKeyboardStore, DeletedKeyboardGoesByIdAndAnUnreadableOneIsSkipped) {
                                         [](const std::string& item) { return item.rfind("Same=", 0) == 0; }));
 }
 
-TEST(CompoundKeyboardStore, FailureInTheMiddleOfASaveKeepsTheOldKeyboards) {
-    TestFolder folder("orv-keycfb");
-    TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(folder.Path("Keyboards.ocf"));
+class CompoundKeyboardStore : public ::testing::Test {
+protected:
+    CompoundKeyboardStore() {
+        m_store.SetStreamingType(TStreamingType::stOLEDOC);
+        m_store.SetFileName(m_folder.Path("Keyboards.ocf"));
+    }
+
+    // Attaches the store and saves the named keyboards through the editor's ends.
+    void SaveThrough(TOrvCustomKeyboardMap& map, std::initializer_list<std::pair<const char*, int>> keyboards) {
+        map.SetProfiles(&m_store);
+        TOrvKeyboards edited;
+        edited.Assign(map.Keyboards());
+        for (const auto& [name, scanCode] : keyboards) AddUserKeyboard(edited, name, scanCode);
+        map.EndEdit(edited);
+    }
+
+    TestFolder m_folder{"orv-keycfb"};
+    TOrvProfiles m_store;
+};
+
+TEST_F(CompoundKeyboardStore, FailureInTheMiddleOfASaveKeepsTheOldKeyboards) {
     TOrv3270KeyboardMap map;
-    map.SetProfiles(&store);
-    TOrvKeyboards edited;
-    edited.Assign(map.Keyboards());
-    AddUserKeyboard(edited, "Old1", 0x3B);
-    AddUserKeyboard(edited, "Old2", 0x3C);
-    map.EndEdit(edited);
+    SaveThrough(map, {{"Old1", 0x3B}, {"Old2", 0x3C}});
 
     TOrvKeyboards next;
     next.Assign(map.Keyboards());
@@ -199,24 +212,16 @@ TEST(CompoundKeyboardStore, FailureInTheMiddleOfASaveKeepsTheOldKeyboards) {
     AddUserKeyboard(next, "New", 0x3E);
     EXPECT_ANY_THROW(map.SaveToProfiles(next));
 
-    auto names = store.GetItems(map.SectionName(), "3270");
+    auto names = m_store.GetItems(map.SectionName(), "3270");
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"New", "Old1", "Old2"}), names);
     map.LoadFromProfiles();
     EXPECT_EQ(0x3B, FirstScanCode(&map.Keyboards().Items(static_cast<std::size_t>(map.Keyboards().IndexOfName("Old1")))));
 }
 
-TEST(CompoundKeyboardStore, Map5250LoadsItsKeyboardAsThe3270MapDoes) {
-    TestFolder folder("orv-keycfb5250");
-    TOrvProfiles store;
-    store.SetStreamingType(TStreamingType::stOLEDOC);
-    store.SetFileName(folder.Path("Keyboards.ocf"));
+TEST_F(CompoundKeyboardStore, Map5250LoadsItsKeyboardAsThe3270MapDoes) {
     TOrv5250KeyboardMap map;
-    map.SetProfiles(&store);
-    TOrvKeyboards edited;
-    edited.Assign(map.Keyboards());
-    AddUserKeyboard(edited, "Five", 0x42);
-    map.EndEdit(edited);
+    SaveThrough(map, {{"Five", 0x42}});
     EXPECT_EQ("TOrv5250KeyboardMap", map.SectionName());
 
     map.LoadKeyboard("Five");
