@@ -46,17 +46,24 @@ IniFile::IniFile(std::string_view text) {
         if (line.front() == '[') {
             const auto close = line.find(']');
             if (close == std::string_view::npos) continue;
-            auto [it, inserted] = m_sections.try_emplace(Lower(Trim(line.substr(1, close - 1))));
-            current = &it->second;
-            currentIsDuplicate = !inserted;
+            const auto name = Trim(line.substr(1, close - 1));
+            currentIsDuplicate = m_sectionIndex.contains(Lower(name));
+            current = currentIsDuplicate ? nullptr : &AddSection(name);
             continue;
         }
         const auto eq = line.find('=');
         if (!current || currentIsDuplicate || eq == std::string_view::npos) continue;
         const auto key = Trim(line.substr(0, eq));
         if (key.empty()) continue;
-        current->try_emplace(Lower(key), Unquote(Trim(line.substr(eq + 1))));
+        const auto [it, inserted] = current->index.try_emplace(Lower(key), current->entries.size());
+        if (inserted) current->entries.push_back({std::string(key), std::string(Unquote(Trim(line.substr(eq + 1))))});
     }
+}
+
+IniFile::Section& IniFile::AddSection(std::string_view name) {
+    m_sectionIndex.emplace(Lower(name), m_sections.size());
+    m_sections.push_back({std::string(name), {}, {}});
+    return m_sections.back();
 }
 
 std::optional<IniFile> IniFile::Load(const std::string& path) {
@@ -72,11 +79,45 @@ std::optional<IniFile> IniFile::Load(const std::string& path) {
     return IniFile(text);
 }
 
+const IniFile::Section* IniFile::FindSection(std::string_view section) const {
+    const auto s = m_sectionIndex.find(Lower(Trim(section)));
+    return s == m_sectionIndex.end() ? nullptr : &m_sections[s->second];
+}
+
 const std::string* IniFile::Find(std::string_view section, std::string_view key) const {
-    const auto s = m_sections.find(Lower(Trim(section)));
-    if (s == m_sections.end()) return nullptr;
-    const auto k = s->second.find(Lower(Trim(key)));
-    return k == s->second.end() ? nullptr : &k->second;
+    const Section* s = FindSection(section);
+    if (!s) return nullptr;
+    const auto k = s->index.find(Lower(Trim(key)));
+    return k == s->index.end() ? nullptr : &s->entries[k->second].value;
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& entry : s->entries) keys.push_back(entry.key);
+    }
+    return keys;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const auto found = m_sectionIndex.find(Lower(Trim(section)));
+    Section& s = found == m_sectionIndex.end() ? AddSection(Trim(section)) : m_sections[found->second];
+    const auto [it, inserted] = s.index.try_emplace(Lower(Trim(key)), s.entries.size());
+    if (inserted) {
+        s.entries.push_back({std::string(Trim(key)), std::string(value)});
+    } else {
+        s.entries[it->second].value = value;
+    }
+}
+
+std::string IniFile::Text() const {
+    std::string text;
+    for (const auto& section : m_sections) {
+        if (!text.empty()) text += "\r\n";
+        text += "[" + section.name + "]\r\n";
+        for (const auto& entry : section.entries) text += entry.key + "=" + entry.value + "\r\n";
+    }
+    return text;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {

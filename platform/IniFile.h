@@ -1,11 +1,12 @@
 #pragma once
-// Read-only INI files with the reading rules of Windows' private profile functions,
-// so that files written for the original system read the same here.
+// INI files with the rules of Windows' private profile functions, so that files written for
+// the original system read the same here, and files written here read the same there.
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -14,6 +15,9 @@ public:
     // Larger files are refused: configuration files are small, and a stray huge file
     // must not be pulled into memory whole.
     static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
+    // An empty file, to be filled by WriteString.
+    IniFile() = default;
 
     // Parses INI text. Bytes are kept as they are (no character set is assumed).
     // Section and key names compare without regard to ASCII case; values are trimmed of
@@ -33,11 +37,34 @@ public:
     // the key is missing or the value does not start with a number that fits in an int.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
 
-private:
-    using Section = std::map<std::string, std::string>;  // lower-cased key -> value
-    const std::string* Find(std::string_view section, std::string_view key) const;
+    // The keys of the section in file order, spelled as the file spells them; empty for a
+    // missing section.
+    std::vector<std::string> ReadSection(std::string_view section) const;
 
-    std::map<std::string, Section> m_sections;  // lower-cased section name -> keys
+    // Sets the key's value. An existing section or key (found without case) keeps its place
+    // and spelling; a new section goes after the others, a new key after its section's keys.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // The file's text: "[Section]" lines, "key=value" lines, a blank line between sections,
+    // CR LF line ends.
+    std::string Text() const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+        std::map<std::string, std::size_t> index;  // lower-cased key -> entry
+    };
+    const std::string* Find(std::string_view section, std::string_view key) const;
+    const Section* FindSection(std::string_view section) const;
+    Section& AddSection(std::string_view name);
+
+    std::vector<Section> m_sections;
+    std::map<std::string, std::size_t> m_sectionIndex;  // lower-cased section name -> section
 };
 
 }  // namespace orv

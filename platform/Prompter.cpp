@@ -13,4 +13,9 @@ Prompter* CurrentPrompter() { return plugged.load(std::memory_order_acquire); }
 
 Prompter* SetPrompter(Prompter* prompter) { return plugged.exchange(prompter, std::memory_order_acq_rel); }
 
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+    Prompter* prompter = CurrentPrompter();
+    return prompter != nullptr && prompter->InputQuery(caption, prompt, value);
+}
+
 }  // namespace orv

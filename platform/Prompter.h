@@ -1,26 +1,45 @@
 #pragma once
-// The one seam through which non-visual code shows a box to a person: the error box of a
-// failed creation and the about box. A Qt program plugs its prompter in; without one the
-// caller's fallback runs (the component library writes a level-1 log line), and tests plug a
-// recorder. Nothing here waits for a person unless the plugged prompter does.
+// The one seam through which non-visual code turns to a person: the error box of a failed
+// creation, the about box, and questions (a name to use instead of one that is taken). A Qt
+// program plugs its prompter in, tests plug a recorder or a script. Without one, a box falls
+// back to the caller's own way (the component library writes a level-1 log line) and every
+// question counts as cancelled: a headless program must not block. Nothing here waits for a
+// person unless the plugged prompter does.
 //
 // Threads: plug and unplug on the main thread, before and after the calls that may prompt.
+#include <exception>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
+// The silent abort: ends an operation the user cancelled; callers show no message for it.
+class EAbort final : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// Each member does nothing (a question: cancelled) unless the prompter overrides it.
 class Prompter {
 public:
     virtual ~Prompter() = default;
     // An error box with `caption`, brought to the front.
-    virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+    virtual void ShowError(const std::string& /*caption*/, const std::string& /*text*/) {}
     // The about box, showing `productLine`.
-    virtual void ShowAbout(const std::string& productLine) = 0;
+    virtual void ShowAbout(const std::string& /*productLine*/) {}
+    // Asks for a text under caption with prompt, value preset; false when cancelled, and
+    // value is then left as it was.
+    virtual bool InputQuery(std::string_view /*caption*/, std::string_view /*prompt*/, std::string& /*value*/) {
+        return false;
+    }
 };
 
 // The plugged prompter, or null. The caller keeps it alive until it is unplugged.
 Prompter* CurrentPrompter();
 // Plugs `prompter` (null unplugs) and gives back the one it replaces.
 Prompter* SetPrompter(Prompter* prompter);
+
+// CurrentPrompter's answer, or false without a prompter.
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -97,6 +98,28 @@ TEST(IniFile, LoadReadsFileAndRefusesMissingFile) {
     EXPECT_EQ("v", ini->ReadString("s", "K", ""));
     EXPECT_FALSE(IniFile::Load((dir / "missing.ini").string()).has_value());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(IniFileWriter, KeysInFileOrderAndWritesWithoutCase) {
+    IniFile ini("[Functions]\r\nPF1=PF1\r\nenter=Enter\r\nPF1=again\r\nClear=Clear\r\n[functions]\r\nlate=1\r\n");
+    EXPECT_EQ((std::vector<std::string>{"PF1", "enter", "Clear"}), ini.ReadSection("FUNCTIONS"));
+    EXPECT_TRUE(ini.ReadSection("none").empty());
+
+    IniFile written;
+    written.WriteString("Profile", "id", "KBD");
+    written.WriteString("Functions", "PF1", "PF1");
+    written.WriteString("PROFILE", "Description", "Mine");
+    written.WriteString("functions", "pf1", "F One");
+    EXPECT_EQ("[Profile]\r\nid=KBD\r\nDescription=Mine\r\n\r\n[Functions]\r\nPF1=F One\r\n", written.Text());
+    const IniFile reread(written.Text());
+    EXPECT_EQ("Mine", reread.ReadString("profile", "description", ""));
+    EXPECT_EQ("F One", reread.ReadString("Functions", "PF1", ""));
 }
 
 }  // namespace
