@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "emulator/qt/DispatcherWaker.h"
+#include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
 #include "engine/codepage/OrvTables.h"
@@ -38,6 +39,7 @@
 namespace {
 
 using namespace orv;
+using namespace orv::examples;
 
 constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kWindowWidth = 980;
@@ -103,63 +105,6 @@ bool NoDisplay() {
         return value == nullptr || *value == '\0';
     };
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
-}
-
-std::unique_ptr<TOrvTelnet> MakeSession(const std::string& type) {
-    if (type == "5250") return TOrvComApi::Make<TOrv5250>();
-    return TOrvComApi::Make<TOrv3270E>();
-}
-
-bool ApplyTarget(TOrvTelnet& session, const std::string& target) {
-    if (target.find(';') != std::string::npos) {
-        session.SetConnectionString(target);
-        return !session.GetHost().empty();
-    }
-    std::string host = target;
-    int port = TOrvTelnet::kTelnetPort;
-    const bool bracketed = target.starts_with("[");
-    const auto colon = bracketed ? target.find("]:") : target.rfind(':');
-    if (colon != std::string::npos && (bracketed || target.find(':') == colon)) {
-        const std::string digits = target.substr(colon + (bracketed ? 2 : 1));
-        char* end = nullptr;
-        const long value = std::strtol(digits.c_str(), &end, 10);
-        if (digits.empty() || *end != '\0' || value < 1 || value > 65535) return false;
-        port = static_cast<int>(value);
-        host = target.substr(0, colon + (bracketed ? 1 : 0));
-    }
-    if (bracketed) host = host.substr(1, host.size() - 2);
-    if (host.empty()) return false;
-    session.SetHost(host);
-    session.SetPort(port);
-    return true;
-}
-
-std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const std::string& name) {
-    for (const char* type : {"3270", "5250"}) {
-        auto session = MakeSession(type);
-        session->SetOrvProfiles(&store);
-        const std::string section = session->GetSubKey();
-        bool found = false;
-        if (store.StreamingType() == TStreamingType::stXML) {
-            found = store.FindProfile(section, name, type).has_value();
-        } else {
-            const auto items = store.GetItems(section);
-            found = std::find(items.begin(), items.end(), name) != items.end();
-        }
-        if (!found) continue;
-        session->LoadProfile(name, {});
-        return session;
-    }
-    return nullptr;
-}
-
-std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
-    const bool remote = fileName.rfind("http://", 0) == 0 || fileName.rfind("https://", 0) == 0;
-    if (!remote) fileName = std::filesystem::absolute(fileName).string();
-    auto store = std::make_unique<TOrvProfiles>();
-    if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
-    store->SetFileName(fileName);
-    return store;
 }
 
 // Shows each new screen of the session: subscribed synchronously, so the handler runs on

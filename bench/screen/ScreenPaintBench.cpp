@@ -85,7 +85,7 @@ void BM_Screen_RowUpdate_24x80(benchmark::State& state) {
     char letter = 'a';
     for (auto _ : state) {
         letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
-        screen->Grid().SetTextAt(field->Row(), 1, std::string(80, letter));
+        screen->Grid().SetTextAt(field->Row(), field->Col(), std::string(static_cast<std::size_t>(field->Len()), letter));
     }
 }
 

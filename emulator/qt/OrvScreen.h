@@ -184,6 +184,8 @@ private:
     void EnsureCanvas();
     GlyphCache& Glyphs(bool bold);
     void StartDeferredRepaint();
+    void CancelDeferredRepaint();
+    void MarkViewportDirty();
 
     TScreenProps m_props;
     std::unique_ptr<TOrvFontScaler> m_fitter;

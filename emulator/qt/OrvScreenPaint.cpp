@@ -107,15 +107,23 @@ void TOrvScreen::StartDeferredRepaint() {
     if (!m_maxTimer.isActive()) m_maxTimer.start();
 }
 
-void TOrvScreen::FlushRepaint() {
-    if (!m_repaintPending) return;
+void TOrvScreen::CancelDeferredRepaint() {
     m_repaintPending = false;
     m_idleTimer.stop();
     m_maxTimer.stop();
+}
+
+void TOrvScreen::MarkViewportDirty() {
     const TScreenViewport& view = m_grid.Viewport();
     m_grid.ResetDirty();
     m_grid.InvalidateCell(0, 0);
     m_grid.InvalidateCell(view.RightCol() - 1, view.BottomRow() - 1);
+}
+
+void TOrvScreen::FlushRepaint() {
+    if (!m_repaintPending) return;
+    CancelDeferredRepaint();
+    MarkViewportDirty();
     ++m_canvasRepaints;
     PaintDirty(false);
 }
@@ -125,13 +133,8 @@ void TOrvScreen::Repaint() { Paint(); }
 void TOrvScreen::Paint() {
     AssertGuiThread();
     if (!m_loaded) return;
-    m_repaintPending = false;
-    m_idleTimer.stop();
-    m_maxTimer.stop();
-    const TScreenViewport& view = m_grid.Viewport();
-    m_grid.ResetDirty();
-    m_grid.InvalidateCell(0, 0);
-    m_grid.InvalidateCell(view.RightCol() - 1, view.BottomRow() - 1);
+    CancelDeferredRepaint();
+    MarkViewportDirty();
     HideRuler();
     m_inPaint = true;
     try {
