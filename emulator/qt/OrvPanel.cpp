@@ -16,6 +16,9 @@ void TOrvPanel::AttachScreen(TOrvScreen* screen) {
     m_screen = screen;
     if (screen == nullptr) return;
     if (screen->parentWidget() != this) screen->setParent(this);
+    const TScreenViewport& view = screen->Grid().Viewport();
+    m_fitter.SetRows(view.BottomRow() - view.TopRow() + 1);
+    m_fitter.SetCols(screen->Grid().Cols());
     m_fitter.Attach(screen);
 }
 

@@ -78,6 +78,8 @@ TOrvScreen::~TOrvScreen() { m_destroying = true; }
 void TOrvScreen::Loaded() {
     AssertGuiThread();
     m_loaded = true;
+    // The counts the grid took while the fitters did not exist yet (a 5250 message line).
+    SizeChanged();
     SetStyleName(m_styles.StoredStyleName());
     Layout(LayoutWidth(), LayoutHeight());
     SaveStyleSnapshot();

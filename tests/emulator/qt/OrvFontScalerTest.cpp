@@ -110,6 +110,7 @@ TEST(OrvPanelTest, APanelSizesItsScreenToWholeCellsAndCentresIt) {
     panel.resize(1000, 500);
     auto* screen = new TOrvScreen(&panel);
     screen->ScreenProps().Font().Name = "Face";
+    screen->Grid().SetTerminalType("TN3270");  // 24 rows, no message line
     backend.faces["Face"] = {test::RasterFont("Face", 12, 20, 400)};
     screen->Loaded();
     panel.Loaded();
@@ -133,6 +134,24 @@ TEST(QtFontBackendTest, TheInstalledMonospaceFaceFitsInsideItsCell) {
     EXPECT_LE(measures.HeightXy, 20);
     EXPECT_GE(measures.HeightXy, 17);
     for (char c = 'A'; c <= 'Z'; ++c) EXPECT_LE(measures.Widths[static_cast<unsigned char>(c)], 10) << c;
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(OrvPanelTest, AHostedFiveTwoFiftyScreenKeepsItsMessageLineRow) {
+    TOrvPanel panel;
+    panel.resize(980, 560);
+    auto* screen = new TOrvScreen(&panel);
+    screen->Loaded();
+    panel.Loaded();
+    ASSERT_EQ(screen->Grid().Rows(), 25);
+    EXPECT_EQ(panel.Fitter().Rows(), 25);
+    EXPECT_EQ(screen->height(), panel.Fitter().RowHeight() * 25);
+    EXPECT_GE(screen->OriginY(), 0) << "the first row is inside the control";
 }
 
 }  // namespace
