@@ -27,6 +27,7 @@
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
+#include "emulator/qt/QtFontCatalog.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     Dispatcher::SetMainThread();
     QApplication app(argc, argv);
     DispatcherWaker waker;
+    QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
         std::unique_ptr<TOrvTelnet> session;

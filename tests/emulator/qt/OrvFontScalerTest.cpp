@@ -6,6 +6,7 @@
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontBackend.h"
+#include "emulator/qt/QtFontCatalog.h"
 #include "tests/emulator/qt/FakeFontBackend.h"
 
 namespace orv {
@@ -152,6 +153,22 @@ TEST(OrvPanelTest, AHostedFiveTwoFiftyScreenKeepsItsMessageLineRow) {
     EXPECT_EQ(panel.Fitter().Rows(), 25);
     EXPECT_EQ(screen->height(), panel.Fitter().RowHeight() * 25);
     EXPECT_GE(screen->OriginY(), 0) << "the first row is inside the control";
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(QtFontCatalogTest, StylesFallBackToCourierNewWhenNeitherScreenFaceIsInstalled) {
+    QtFontCatalog catalog;
+    EXPECT_EQ(InstalledFontCatalog(), &catalog);
+    const auto faces = catalog.Faces();
+    EXPECT_FALSE(faces.empty());
+    EXPECT_FALSE(catalog.AddFontFile("/nonexistent/orvane.fon"));
+    TScreenProps props;
+    EXPECT_EQ(props.Font().Name, "Courier New");
 }
 
 }  // namespace
