@@ -76,6 +76,9 @@ void TOrvFontScaler::ReadSizes() {
     std::string face = m_symbolMode ? kSymbolFace : props->Font().Name;
     auto fonts = backend.Enumerate(face, m_charset);
     if (fonts.empty() && m_symbolMode && m_screen != nullptr) fonts = backend.Enumerate(m_screen->ScreenFace(), m_charset);
+    // The built-in styles name a face this system may lack; drawn unfitted at its point size
+    // it would leave the glyphs small in wide cells, so it is fitted as the fallback face.
+    if (fonts.empty()) fonts = backend.Enumerate(std::string(TScreenProps::FallbackFace), m_charset);
     for (const FontDescription& font : fonts) {
         if (font.Italic || font.Underline || font.StrikeOut) continue;
         if (font.Kind == FontKind::fkTrueType || font.Kind == FontKind::fkUnknown) {
