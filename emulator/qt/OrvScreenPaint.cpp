@@ -95,6 +95,7 @@ TOrvScreen::GlyphCache& TOrvScreen::Glyphs(bool bold) {
         cache->Glyph[static_cast<std::size_t>(b)] = glyph;
         const QList<QPointF> advances = cache->Raw.advancesForGlyphIndexes(QList<quint32>{glyph});
         cache->Advance[static_cast<std::size_t>(b)] = advances.isEmpty() ? 0 : qRound(advances.front().x());
+        cache->InkBelow = std::max(cache->InkBelow, cache->Raw.boundingRect(glyph).bottom());
     }
     return *cache;
 }
@@ -261,7 +262,9 @@ void TOrvScreen::DrawRun(QPainter& painter, int row, int first, int count, const
     GlyphCache& glyphs = Glyphs(look.Bold);
     QList<quint32> indexes;
     QList<QPointF> positions;
-    const qreal baseline = fitter.TextTop(top) + glyphs.Ascent;
+    // A font fitted to the whole row has no room for the text's drop of two pixels: its tails
+    // would be cut by the next row's background, so the text rises just enough to keep them.
+    const qreal baseline = std::max(top - 1 + glyphs.Ascent, std::min<qreal>(fitter.TextTop(top) + glyphs.Ascent, bottom - glyphs.InkBelow));
     for (int i = 0; i < count; ++i) {
         if (bytes[i] == ' ') continue;
         const int width = std::min(glyphs.Advance[bytes[i]], cw);

@@ -17,6 +17,7 @@ struct TOrvScreen::GlyphCache {
     std::array<quint32, 256> Glyph{};
     std::array<int, 256> Advance{};
     qreal Ascent = 0;
+    qreal InkBelow = 0;  // the lowest ink of the page's glyphs under the baseline
 };
 
 // What one cell shows: colours, style, decorations and its field.

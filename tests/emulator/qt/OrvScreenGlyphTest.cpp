@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <string>
@@ -109,6 +110,44 @@ TEST(FittedFontTest, WideGlyphsFillTheirCellsOnAGrabbedScreen) {
             const QRect ink = InkedBox(image, cell, ToQColor(screen->Grid().GetCellColors(col, 1).Back));
             EXPECT_GE(ink.width() * 10, cw * 6) << "inked " << ink.width() << " of a " << cw << "-pixel cell";
             EXPECT_GE(ink.height() * 2, rh) << "inked " << ink.height() << " of a " << rh << "-pixel row";
+        }
+    }
+}
+
+// The fitted font fills the row, descent included: a descender must stay inside its own row,
+// neither cut by the next row's background nor by the bottom of the control.
+TEST(FittedFontTest, DescendersStayInsideTheirRow) {
+    const QSize windows[] = {{640, 384}, {800, 480}, {1000, 504}, {1280, 720}};
+    for (const QSize window : windows) {
+        SCOPED_TRACE(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+        TOrvPanel panel;
+        panel.resize(window);
+        auto* screen = new TOrvScreen(&panel);
+        screen->Grid().SetTerminalType("TN3270");
+        screen->Loaded();
+        panel.Loaded();
+        const auto list = test::GridList(24, 80, {test::GridField(1, 2, 5, "gjpqy", test::kOutput), test::GridField(24, 2, 5, "gjpqy", test::kOutput)});
+        screen->Grid().SetFields(list);
+        screen->UpdateScreen();
+        screen->FlushRepaint();
+        const QImage image = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QFont font = CurrentFontBackend().MakeFont(panel.Fitter().Font());
+        const QColor fore = ToQColor(screen->Grid().GetCellColors(1, 0).Fore);
+        const QColor back = ToQColor(screen->Grid().GetCellColors(1, 0).Back);
+        // The same glyph drawn with room all round: its whole height.
+        QImage free(QSize(4, 4) * font.pixelSize(), QImage::Format_RGB32);
+        free.fill(back);
+        {
+            QPainter painter(&free);
+            painter.setFont(font);
+            painter.setPen(fore);
+            painter.drawText(QPointF(font.pixelSize(), 2 * font.pixelSize()), QStringLiteral("g"));
+        }
+        const int whole = InkedBox(free, free.rect(), back).height();
+        for (const int row : {0, 23}) {
+            SCOPED_TRACE(row);
+            const QRect ink = InkedBox(image, screen->CellRect(1, row), back);
+            EXPECT_GE(ink.height(), whole) << "the tail of g is drawn whole";
         }
     }
 }
