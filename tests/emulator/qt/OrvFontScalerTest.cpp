@@ -1,6 +1,11 @@
 // The font fitter's choices against a fake font backend, and the installed monospace face.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <string>
+
 #include "emulator/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 #include "emulator/qt/OrvPanel.h"
@@ -119,6 +124,45 @@ TEST(OrvPanelTest, APanelSizesItsScreenToWholeCellsAndCentresIt) {
     EXPECT_EQ(panel.Fitter().RowHeight(), 20);
     EXPECT_EQ(screen->geometry(), QRect(20, 10, 960, 480));
     EXPECT_EQ(screen->ColWidth(), 12) << "the hosted screen draws with the panel's cell";
+}
+
+struct CellCase {
+    int width;
+    int height;
+    int spacing;
+    int emHeight;  // the largest listed size at 96 per inch not above the cell height
+};
+
+TEST(FittedFontTest, TheStylesFaceIsFittedToTheCellWithTheInstalledMonospaceFace) {
+    const CellCase cases[] = {{8, 16, 0, 16}, {10, 20, 1, 19}, {12, 23, 1, 21}, {16, 30, 0, 29}, {20, 40, 0, 37}};
+    for (const CellCase& cell : cases) {
+        SCOPED_TRACE(std::to_string(cell.width) + "x" + std::to_string(cell.height));
+        ScreenStandIn screen;
+        screen.props.Font().Name = "Orvane";  // the built-in styles' face, absent here
+        TOrvFontScaler fitter(&screen, &screen);
+        fitter.SetCharSpacing(cell.spacing);
+        fitter.SetRowSpacing(cell.spacing);
+        ASSERT_TRUE(fitter.Fit(cell.height, cell.width)) << "a font was chosen";
+        EXPECT_TRUE(screen.bold) << "a scalable face has a bold form";
+        const int width = cell.width - cell.spacing;
+        EXPECT_EQ(fitter.Font().Height, cell.emHeight);
+        EXPECT_EQ(fitter.Font().Width, width);
+        EXPECT_EQ(fitter.ColWidth(), cell.width) << "the cell does not grow";
+        EXPECT_EQ(fitter.RowHeight(), cell.height) << "the row does not grow";
+
+        const QFont font = CurrentFontBackend().MakeFont(fitter.Font());
+        ASSERT_TRUE(QFontInfo(font).fixedPitch());
+        const int pixels = font.pixelSize();
+        QFont larger = font;
+        larger.setPixelSize(pixels + 1);
+        EXPECT_LE(QFontMetrics(font).height(), cell.emHeight);
+        EXPECT_GT(QFontMetrics(larger).height(), cell.emHeight) << "the largest pixel size that fits";
+        EXPECT_GE(pixels * 10, cell.emHeight * 8);
+        EXPECT_LE(fitter.Measures().WidthX, width);
+        EXPECT_GE(fitter.Measures().WidthX, width - 1) << "the advance fills the cell";
+        EXPECT_EQ(fitter.Measures().Widths['W'], fitter.Measures().WidthX);
+        EXPECT_EQ(fitter.Measures().Widths['M'], fitter.Measures().WidthX);
+    }
 }
 
 TEST(QtFontBackendTest, TheInstalledMonospaceFaceFitsInsideItsCell) {
