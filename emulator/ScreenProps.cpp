@@ -24,7 +24,6 @@ constexpr ColorValue kBtnFace = kSystemColorBase + 15;
 
 constexpr const char* kVistrelFace = "Vistrel";
 constexpr const char* kOrvaneFace = "Orvane";
-constexpr const char* kFallbackFace = "Courier New";
 
 struct ExtendedEntry {
     ColorValue color;
@@ -109,7 +108,7 @@ void TScreenProps::ChooseFont() {
     } else if (FaceAvailable(catalog, kOrvaneFace, "orvane.fon")) {
         m_font.Name = kOrvaneFace;
     } else {
-        m_font.Name = kFallbackFace;
+        m_font.Name = FallbackFace;
         m_charSpacing = 0;
         m_rowSpacing = 0;
     }

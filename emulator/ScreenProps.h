@@ -58,6 +58,8 @@ public:
     static constexpr std::string_view StandardName = "[Standard]";
     static constexpr std::string_view GuiName = "[GUI]";
     static constexpr std::string_view VistrelName = "[Vistrel]";
+    // The face chosen when neither screen face is installed.
+    static constexpr std::string_view FallbackFace = "Courier New";
 
     // A new Id and the font choice: "Vistrel" (spacing 0), else "Orvane" (spacing 1), else
     // "Courier New" (spacing 0). A face counts when the installed catalog lists it or when

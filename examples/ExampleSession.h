@@ -1,0 +1,93 @@
+#pragma once
+// What the example programs share: a session of a kind, its target, and a session from a
+// profile store. Header-only; each program includes it once.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/profiles/OrvProfiles.h"
+#include "engine/session/OrvTelnet.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
+#include "platform/CompoundStorage.h"
+
+namespace orv::examples {
+
+// HOST, HOST:PORT, [V6] or [V6]:PORT; false when the port is not a number in 1 .. 65535.
+inline bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+    std::string rest;
+    if (text.starts_with("[")) {
+        const auto close = text.find(']');
+        if (close == std::string::npos) return false;
+        host = text.substr(1, close - 1);
+        rest = text.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(":")) return false;
+    } else {
+        const auto colon = text.find(':');
+        // More than one colon is a bare IPv6 address without a port.
+        const bool single = colon != std::string::npos && text.find(':', colon + 1) == std::string::npos;
+        host = single ? text.substr(0, colon) : text;
+        rest = single ? text.substr(colon) : "";
+    }
+    if (host.empty()) return false;
+    if (rest.empty()) return true;
+    char* end = nullptr;
+    const long value = std::strtol(rest.c_str() + 1, &end, 10);
+    if (rest.size() < 2 || *end != '\0' || value < 1 || value > 65535) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+inline std::unique_ptr<TOrvTelnet> MakeSession(const std::string& type) {
+    if (type == "5250") return TOrvComApi::Make<TOrv5250>();
+    return TOrvComApi::Make<TOrv3270E>();
+}
+
+inline bool ApplyTarget(TOrvTelnet& session, const std::string& target) {
+    if (target.find(';') != std::string::npos) {
+        session.SetConnectionString(target);
+        return !session.GetHost().empty();
+    }
+    std::string host;
+    int port = TOrvTelnet::kTelnetPort;
+    if (!ParseHostPort(target, host, port)) return false;
+    session.SetHost(host);
+    session.SetPort(port);
+    return true;
+}
+
+// A session of the kind whose section of store holds the profile name, bound to store,
+// with the profile loaded; null when neither kind has it. store outlives the session.
+inline std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const std::string& name) {
+    for (const char* type : {"3270", "5250"}) {
+        auto session = MakeSession(type);
+        session->SetOrvProfiles(&store);
+        const std::string section = session->GetSubKey();
+        bool found = false;
+        if (store.StreamingType() == TStreamingType::stXML) {
+            found = store.FindProfile(section, name, type).has_value();
+        } else {
+            const auto items = store.GetItems(section);
+            found = std::find(items.begin(), items.end(), name) != items.end();
+        }
+        if (!found) continue;
+        session->LoadProfile(name, {});
+        return session;
+    }
+    return nullptr;
+}
+
+inline std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
+    // A user means a relative FILE from the current folder; the store alone would look
+    // beside the library. Addresses of remote stores stay as given.
+    const bool remote = fileName.rfind("http://", 0) == 0 || fileName.rfind("https://", 0) == 0;
+    if (!remote) fileName = std::filesystem::absolute(fileName).string();
+    auto store = std::make_unique<TOrvProfiles>();
+    if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
+    store->SetFileName(fileName);
+    return store;
+}
+
+}  // namespace orv::examples

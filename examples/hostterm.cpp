@@ -1,0 +1,228 @@
+// hostterm: a window showing a live host's screens, or a picture of them without a display.
+//
+//   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME]
+//            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
+//
+// TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
+// --keys string is typed and the next screen awaited. --style names the screen style
+// ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the --profile store). --screenshot FILE:
+// after the last screen the window is grabbed into the PNG FILE and the program ends (0).
+// With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
+// error text when the connection fails or a screen does not come in time, 2 for a usage error.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/qt/DispatcherWaker.h"
+#include "examples/ExampleSession.h"
+#include "emulator/qt/OrvPanel.h"
+#include "emulator/qt/OrvScreen.h"
+#include "emulator/qt/QtFontCatalog.h"
+#include "engine/codepage/OrvTables.h"
+#include "engine/profiles/OrvProfiles.h"
+#include "engine/session/OrvTelnet.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
+#include "platform/CompoundStorage.h"
+#include "platform/Component.h"
+#include "platform/Dispatcher.h"
+
+namespace {
+
+using namespace orv;
+using namespace orv::examples;
+
+constexpr int kDefaultTimeoutMs = 10000;
+constexpr int kWindowWidth = 980;
+constexpr int kWindowHeight = 560;
+constexpr const char* kNoDisplayPicture = "hostterm.png";
+
+struct Options {
+    std::string type = "3270";
+    std::string model;
+    std::vector<std::string> keys;
+    std::string style;
+    std::string screenshot;
+    int timeoutMs = kDefaultTimeoutMs;
+    std::string target;
+    std::string profileFile;
+    std::string profileName;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
+                 "[--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
+    return 2;
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
+            options.profileFile = argv[++i];
+            options.profileName = argv[++i];
+        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--style" ||
+                    arg == "--screenshot") &&
+                   hasValue) {
+            const std::string value = argv[++i];
+            if (arg == "--type") options.type = value;
+            if (arg == "--model") options.model = value;
+            if (arg == "--keys") options.keys.push_back(value);
+            if (arg == "--style") options.style = value;
+            if (arg == "--screenshot") options.screenshot = value;
+            if (arg == "--timeout") {
+                char* end = nullptr;
+                const long ms = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
+                options.timeoutMs = static_cast<int>(ms);
+            }
+        } else if (arg.starts_with("--") || !options.target.empty()) {
+            return std::nullopt;
+        } else {
+            options.target = arg;
+        }
+    }
+    if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
+    if (options.type != "3270" && options.type != "5250") return std::nullopt;
+    return options;
+}
+
+bool NoDisplay() {
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
+}
+
+// Shows each new screen of the session: subscribed synchronously, so the handler runs on
+// the GUI thread with the session's field list still as announced.
+class ScreenFollower final : public Component {
+public:
+    ScreenFollower(TOrvTelnet& session, const std::string& type, TOrvScreen& screen) : m_screen(screen) {
+        m_screen.Grid().SetTerminalType("TN" + type);
+        session.AddNotification(this, ceScreenChanged, 0, 0, true, OrvNotifyMethod(this, &ScreenFollower::Handle));
+    }
+
+    void Handle(TOrvComApi& sender) {
+        m_screen.Grid().SetCols(sender.GetCols());
+        const auto fields = sender.GetHostFields();
+        m_screen.LoadFields(fields.get());
+    }
+
+private:
+    TOrvScreen& m_screen;
+};
+
+// Runs the event loop until the session shows a new screen and the keyboard is free.
+bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
+        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Dispatcher::ProcessPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+int Fail(TOrvTelnet& session, const char* fallback) {
+    const std::string text = session.LastErrMsg();
+    std::fprintf(stderr, "hostterm: %s\n", text.empty() ? fallback : text.c_str());
+    return 1;
+}
+
+std::string ProfileType(TOrvTelnet& session) { return dynamic_cast<TOrv5250*>(&session) != nullptr ? "5250" : "3270"; }
+
+int DisplayPageOf(const TOrvTelnet& session) {
+    const CodePageResource* page = FindCodePageResource(session.CodePage());
+    return page != nullptr ? page->DisplayCodePage : 1252;
+}
+
+int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
+    TOrvPanel window;
+    window.setWindowTitle(QStringLiteral("hostterm"));
+    window.resize(kWindowWidth, kWindowHeight);
+    auto* screen = new TOrvScreen(&window);
+    screen->SetOrvProfiles(store);
+    if (!options.style.empty()) screen->SetStyleName(options.style);
+    screen->Loaded();
+    window.Loaded();
+    ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
+    window.show();
+
+    if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
+    screen->SetDisplayCodePage(DisplayPageOf(session));
+    if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
+    for (const std::string& keys : options.keys) {
+        const std::int32_t before = session.ScreenCounter();
+        session.SendKeys(keys);
+        if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
+    }
+    if (options.screenshot.empty()) {
+        const int result = app.exec();
+        session.Disconnect();
+        return result;
+    }
+    screen->FlushRepaint();
+    QApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    session.Disconnect();
+    if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
+        std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = ParseArguments(argc, argv);
+    if (!options) return Usage();
+    if (NoDisplay()) {
+        std::printf("No display available: writing the screen to %s\n", kNoDisplayPicture);
+        std::fflush(stdout);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
+    }
+    Dispatcher::SetMainThread();
+    QApplication app(argc, argv);
+    DispatcherWaker waker;
+    QtFontCatalog fonts;
+    try {
+        std::unique_ptr<TOrvProfiles> store;
+        std::unique_ptr<TOrvTelnet> session;
+        if (!options->profileFile.empty()) {
+            store = OpenStore(options->profileFile);
+            session = SessionFromProfile(*store, options->profileName);
+            if (!session) {
+                std::fprintf(stderr, "hostterm: no 3270 or 5250 profile \"%s\" in %s\n", options->profileName.c_str(),
+                             options->profileFile.c_str());
+                return 1;
+            }
+        } else {
+            session = MakeSession(options->type);
+            if (!ApplyTarget(*session, options->target)) return Usage();
+        }
+        if (!options->model.empty()) session->SetTerminalTypeName(options->model);
+        return Run(app, *session, store.get(), *options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hostterm: %s\n", e.what());
+        return 1;
+    }
+}
