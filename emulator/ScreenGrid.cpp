@@ -117,10 +117,18 @@ void ScreenGrid::PlaceField(int index, const TOrvField& field) {
     const bool graphic = field.Attr().Contains(TORVAttrTypes::attGraphic);
     const int cols = GetCols();
     if (cols <= 0) return;
-    for (int j = 0; j < field.Len(); ++j) {
-        const int p = field.Col() - 1 + j;
-        const int col = p % cols;
-        const int row = field.Row() - 1 + p / cols;
+    // The cell moves on by one: a division per cell cost as much as the rest of the placing.
+    // Positions before the row's start (a column below 1) take the division's answer.
+    int col = 0;
+    int row = 0;
+    for (int j = 0, p = field.Col() - 1; j < field.Len(); ++j, ++p) {
+        if (j == 0 || p <= 0) {
+            col = p % cols;
+            row = field.Row() - 1 + p / cols;
+        } else if (++col == cols) {
+            col = 0;
+            ++row;
+        }
         if (row >= kGridRows) {
             // Rows only grow from here: the rest of the field is refused as a whole.
             if (ProcessLogOn(1))
