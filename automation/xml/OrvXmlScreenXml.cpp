@@ -25,7 +25,9 @@ TXMLORVANEType NewOrvaneDocument() {
 }
 
 TXMLORVANEType ParseOrvaneDocument(std::string_view text) {
-    XmlDocumentPtr document = ParseXmlDocument(text);
+    // A value of blanks only is the field's text: a user who blanked a field sends it so, and
+    // pugixml drops such text unless asked to keep it.
+    XmlDocumentPtr document = ParseXmlDocument(text, pugi::parse_default | pugi::parse_ws_pcdata_single);
     const pugi::xml_node root = document->document_element();
     if (std::string_view(root.name()) != kRootName) throw EXmlBindingError("The document's root element is not ORVANE");
     return TXMLORVANEType(document, root);

@@ -9,9 +9,9 @@
 
 namespace orv {
 
-XmlDocumentPtr ParseXmlDocument(std::string_view text) {
+XmlDocumentPtr ParseXmlDocument(std::string_view text, unsigned options) {
     auto document = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result = ParseXmlText(*document, AddXmlDeclaration(text));
+    const pugi::xml_parse_result result = ParseXmlText(*document, AddXmlDeclaration(text), options);
     if (!result) {
         throw EXmlBindingError(std::string("XML error at offset ") + std::to_string(result.offset) + ": " +
                                result.description());

@@ -38,7 +38,8 @@ public:
 
 // A new document of text; a text without the engine's XML declaration gets it first
 // (AddXmlDeclaration). EXmlBindingError "XML error at offset N: why" when it does not parse.
-XmlDocumentPtr ParseXmlDocument(std::string_view text);
+// options are pugixml's parse options.
+XmlDocumentPtr ParseXmlDocument(std::string_view text, unsigned options = pugi::parse_default);
 
 class XmlNode {
 public:

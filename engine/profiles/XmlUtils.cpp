@@ -101,7 +101,7 @@ std::string AddXmlDeclaration(std::string_view text) {
     return result;
 }
 
-pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view text) {
+pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view text, unsigned options) {
     if (text.starts_with(kXmlDeclaration)) {
         const std::string_view rest = text.substr(kXmlDeclaration.size());
         const auto first = rest.find_first_not_of(" \t\r\n");
@@ -109,7 +109,7 @@ pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view te
     }
     doc.reset();
     const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_latin1);
+        doc.load_buffer(text.data(), text.size(), options, pugi::encoding_latin1);
     if (!result) {
         doc.reset();
         return result;

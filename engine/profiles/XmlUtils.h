@@ -33,7 +33,8 @@ std::string AddXmlDeclaration(std::string_view text);
 // XML declaration follows (as AddXmlDeclaration makes of a text that has its own) is
 // dropped, so the text still parses. The declaration's encoding is not consulted: engine
 // text is 8-bit. On failure doc is left empty and the result says why.
-pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view text);
+pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view text,
+                                     unsigned options = pugi::parse_default);
 
 // The document in the written form above. Declaration nodes of the document are not
 // written; kXmlDeclaration takes their place.

@@ -308,6 +308,25 @@ TEST(OrvXmlStreamTest, AModifiedOnlyLoadChangesOnlyTheFieldsMarkedModified) {
     EXPECT_EQ("NEW3", list->Items(2)->GetData());
 }
 
+TEST(OrvXmlStreamTest, AValueOfBlanksIsLoadedAsBlanksAndSurvivesARoundTrip) {
+    TOrvXmlStream stream;
+    stream.SetDirection(kOutputDirection);
+    const auto list = InputScreen();
+    stream.SetFields(list);
+    stream.LoadFromXml(R"(<ORVANE><screen><rows>1</rows><cols>1</cols><fields>
+        <field name="R01C10"><attr mdt="y"/><value len="3">   </value></field></fields></screen></ORVANE>)");
+    EXPECT_EQ("   ", list->Items(0)->GetData()) << "a field the user blanked";
+
+    const std::string written = stream.GetXml();
+    EXPECT_NE(std::string::npos, written.find(">   </value>"));
+    TOrvXmlStream again;
+    again.SetDirection(kOutputDirection);
+    const auto copy = InputScreen();
+    again.SetFields(copy);
+    again.LoadFromXml(written);
+    EXPECT_EQ("   ", copy->Items(0)->GetData());
+}
+
 TEST(OrvXmlStreamTest, ADocumentWithoutStatusLoadsModifiedOnlyAndKeepsTheStatusTexts) {
     TOrvXmlStream stream;
     stream.SetDirection(kOutputDirection);
