@@ -332,7 +332,9 @@ TEST_F(IndFileDemoHostTest, OnBeforeRunCallingAbortTypesNothing) {
 
 TEST_F(IndFileDemoHostTest, AForeignAidBeforeTheHostStartsCancels) {
     m_file->SetFtCommand("NOTIND");
-    m_file->SetTimeOut(5);
+    // Long enough that the key always comes first, even under the thread sanitizer; the key
+    // ends the wait, so the test takes no longer for it.
+    m_file->SetTimeOut(60);
     WriteFile(Local("f.txt"), "x");
     m_file->SetHostFileName("FOREIGN");
     m_file->SetLocalFilename(Local("f.txt").string());
