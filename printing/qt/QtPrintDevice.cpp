@@ -43,7 +43,7 @@ QColor ToColor(std::uint32_t color) {
 }  // namespace
 
 struct QtPrintDevice::Font {
-    PrintFont spec;
+    PrintFont asked;
     QFont font;
 };
 
@@ -101,7 +101,7 @@ int QtPrintDevice::PageHeight() {
 }
 
 void QtPrintDevice::SetFont(const PrintFont& font) {
-    m_font->spec = font;
+    m_font->asked = font;
     if (!HaveApplication()) return;
     QFont qfont(DisplayToQString(font.Name));
     // Sized in device pixels, so measurements hold on the page whatever the screen is;
@@ -163,7 +163,7 @@ void QtPrintDevice::BeginJob(const PrintJob& job) {
     m_owner = std::this_thread::get_id();
     m_outputFile = file;
     m_title = job.Title;
-    SetFont(m_font->spec);
+    SetFont(m_font->asked);
 }
 
 void QtPrintDevice::CheckOwner() const {

@@ -22,14 +22,14 @@ struct ScreenField {
 inline std::shared_ptr<THostFields> MakeScreen(const std::vector<ScreenField>& fields, int cols = 80, int rows = 24) {
     auto list = THostFields::Create();
     list->SetCursorAndSize(1, cols, rows);
-    for (const auto& spec : fields) {
+    for (const auto& wanted : fields) {
         auto field = CreateField<TOrvField>(cols, rows);
-        field->SetRow(static_cast<std::int16_t>(spec.row));
-        field->SetCol(static_cast<std::int16_t>(spec.col));
-        field->SetLen(static_cast<std::int16_t>(spec.text.size()));
-        field->PutData(spec.text);
-        TORVFieldAttribute attr{spec.editable ? TORVAttrTypes::attUnProtected : TORVAttrTypes::attProtected,
-                                spec.visible ? TORVAttrTypes::attDisplay : TORVAttrTypes::attNonDisplay};
+        field->SetRow(static_cast<std::int16_t>(wanted.row));
+        field->SetCol(static_cast<std::int16_t>(wanted.col));
+        field->SetLen(static_cast<std::int16_t>(wanted.text.size()));
+        field->PutData(wanted.text);
+        TORVFieldAttribute attr{wanted.editable ? TORVAttrTypes::attUnProtected : TORVAttrTypes::attProtected,
+                                wanted.visible ? TORVAttrTypes::attDisplay : TORVAttrTypes::attNonDisplay};
         field->StoreAttr(attr);
         list->Add(field);
     }
