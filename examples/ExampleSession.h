@@ -2,6 +2,7 @@
 // What the example programs share: a session of a kind, its target, and a session from a
 // profile store. Header-only; each program includes it once.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -88,6 +89,38 @@ inline std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
     if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
     store->SetFileName(fileName);
     return store;
+}
+
+// What a program was asked to connect to: a profile of a store, or a type and a target.
+struct SessionChoice {
+    std::string profileFile;  // empty: type and target
+    std::string profileName;
+    std::string type = "3270";
+    std::string target;
+    std::string model;  // the terminal type, when given
+};
+
+// The session the choice names, with store set when it comes from a profile (store then
+// outlives the session). Null after a message on standard error naming program when the
+// store has no such profile; null without a message when the target is no target (a usage
+// error for the caller).
+inline std::unique_ptr<TOrvTelnet> OpenSession(const char* program, const SessionChoice& choice,
+                                               std::unique_ptr<TOrvProfiles>& store) {
+    std::unique_ptr<TOrvTelnet> session;
+    if (!choice.profileFile.empty()) {
+        store = OpenStore(choice.profileFile);
+        session = SessionFromProfile(*store, choice.profileName);
+        if (!session) {
+            std::fprintf(stderr, "%s: no 3270 or 5250 profile \"%s\" in %s\n", program, choice.profileName.c_str(),
+                         choice.profileFile.c_str());
+            return nullptr;
+        }
+    } else {
+        session = MakeSession(choice.type);
+        if (!ApplyTarget(*session, choice.target)) return nullptr;
+    }
+    if (!choice.model.empty()) session->SetTerminalTypeName(choice.model);
+    return session;
 }
 
 }  // namespace orv::examples

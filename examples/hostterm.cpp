@@ -206,20 +206,10 @@ int main(int argc, char** argv) {
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
-        std::unique_ptr<TOrvTelnet> session;
-        if (!options->profileFile.empty()) {
-            store = OpenStore(options->profileFile);
-            session = SessionFromProfile(*store, options->profileName);
-            if (!session) {
-                std::fprintf(stderr, "hostterm: no 3270 or 5250 profile \"%s\" in %s\n", options->profileName.c_str(),
-                             options->profileFile.c_str());
-                return 1;
-            }
-        } else {
-            session = MakeSession(options->type);
-            if (!ApplyTarget(*session, options->target)) return Usage();
-        }
-        if (!options->model.empty()) session->SetTerminalTypeName(options->model);
+        const std::unique_ptr<TOrvTelnet> session =
+            OpenSession("hostterm", {options->profileFile, options->profileName, options->type, options->target, options->model},
+                        store);
+        if (!session) return options->profileFile.empty() ? Usage() : 1;
         return Run(app, *session, store.get(), *options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hostterm: %s\n", e.what());
