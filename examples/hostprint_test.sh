@@ -20,5 +20,5 @@ errors=$("$hostprint" --jobs 1 --timeout 10000 "127.0.0.1:$port" 2>&1 >/dev/null
 status=$?
 set -e
 [ "$status" = 1 ] || { echo "exit code $status for a host that is not there" >&2; exit 1; }
-[[ "$errors" == hostprint:* ]] || { echo "no error text: $errors" >&2; exit 1; }
+grep -q "^hostprint: ." <<<"$errors" || { echo "no error text: $errors" >&2; exit 1; }
 echo "hostprint: OK"
