@@ -12,6 +12,7 @@
 
 #include "printing/PrinterObjects.h"
 #include "tests/support/FakeHost.h"
+#include "tests/printing/tn3287/PrinterSessionTest.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TelnetTestSupport.h"
 
@@ -54,17 +55,13 @@ constexpr const char* kScsJob = R"(
 
 std::string Job3270(const std::string& writeHex) { return "send 00 00 00 00 04 " + writeHex + " IAC EOR\nsend 08 00 00 00 05 IAC EOR\n"; }
 
-class Session3287Test : public MainThreadTest {
+class Session3287Test : public test::PrinterSessionTest {
 protected:
-    void SetUp() override {
-        MainThreadTest::SetUp();
-        session = TOrvComApi::Make<TOrv3287>();
-    }
     void TearDown() override {
         session.reset();
         log.reset();
         SetPrintDeviceFactory({});
-        MainThreadTest::TearDown();
+        test::PrinterSessionTest::TearDown();
     }
     void Connect(const FakeHost& host, const std::string& device = "PRT1") {
         ASSERT_TRUE(host.Started()) << host.Report();
@@ -79,7 +76,7 @@ protected:
         session->SetOnDataAvailable([this](TOrvComApi& s) { texts.push_back(static_cast<TOrv3287&>(s).Text()); });
         session->SetOnEndDocument([this](TOrvComApi&) { ++ends; });
     }
-    // Runs the job script on a connected printer; the host's script must pass.
+    // Runs the job script on a connected printer until the host closes; its script must pass.
     void RunJob(const std::string& job) {
         FakeHost host(FakeHostScript::Text(Script({kOffer, kConnected, job, kSettled, "close\n"})));
         Connect(host);
@@ -88,7 +85,6 @@ protected:
         EXPECT_TRUE(host.Finish()) << host.Report();
     }
 
-    std::unique_ptr<TOrv3287> session;
     std::unique_ptr<NotificationLog> log;
     std::atomic<int> starts{0};
     std::atomic<int> ends{0};
@@ -184,18 +180,14 @@ TEST_F(Session3287Test, RejectWithoutReasonIsAskedAgainThenGivenUp) {
 
 TEST_F(Session3287Test, RespondsOnlyWhenAlwaysResponseIsAsked) {
     // Flags 0 and 1 get nothing: the timing mark's answer is the next thing the host reads.
-    FakeHost host(FakeHostScript::Text(Script({kOffer, kConnected, R"(
+    RunJob(Script({R"(
         send 01 00 00 00 07 C1 15 IAC EOR
         send 01 00 01 00 08 C1 15 IAC EOR
     )", kSettled, R"(
         send 01 00 02 01 09 C1 15 IAC EOR
         expect 02 00 00 01 09 00 IAC EOR
         send 08 00 00 01 0A IAC EOR
-    )", kSettled, "close\n"})));
-    Connect(host);
-    ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
-    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected)) << "the host closes after the job";
-    EXPECT_TRUE(host.Finish()) << host.Report();
+    )"}));
 }
 
 TEST_F(Session3287Test, ScsJobIsOneDocumentWithOneDelivery) {
@@ -257,18 +249,14 @@ INSTANTIATE_TEST_SUITE_P(Writes, Session3287Pages, ::testing::ValuesIn(PageCases
 
 TEST_F(Session3287Test, JobOfLineEndsOnlyContinuesTheDocument) {
     CountHandlers();
-    FakeHost host(FakeHostScript::Text(Script({kOffer, kConnected, R"(
+    RunJob(Script({R"(
         send 01 00 00 00 01 15 IAC EOR
         send 08 00 00 00 02 IAC EOR
         send 08 00 00 00 03 IAC EOR
     )", kSettled, R"(
         send 01 00 00 00 04 C1 15 IAC EOR
         send 08 00 00 00 05 IAC EOR
-    )", kSettled, "close\n"})));
-    Connect(host);
-    ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
-    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected)) << "the host closes after the job";
-    EXPECT_TRUE(host.Finish()) << host.Report();
+    )"}));
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1) << "an empty end of job ends nothing";
     EXPECT_EQ(texts, (std::vector<std::string>{"\r\n", "A\r\n"}));

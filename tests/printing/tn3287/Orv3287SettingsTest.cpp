@@ -11,23 +11,12 @@
 #include "printing/tn3287/Orv3287.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
-#include "tests/support/TelnetTestSupport.h"
+#include "tests/printing/tn3287/PrinterSessionTest.h"
 
 namespace orv {
 namespace {
 
-class Settings3287Test : public MainThreadTest {
-protected:
-    void SetUp() override {
-        MainThreadTest::SetUp();
-        session = TOrvComApi::Make<TOrv3287>();
-    }
-    void TearDown() override {
-        session.reset();
-        MainThreadTest::TearDown();
-    }
-    std::unique_ptr<TOrv3287> session;
-};
+using Settings3287Test = test::PrinterSessionTest;
 
 TEST_F(Settings3287Test, ConnectionStringKeys) {
     session->SetConnectionString(
