@@ -20,8 +20,20 @@ std::string_view TrimRight(std::string_view text) {
     return text;
 }
 
-bool InDialect(ConnectionKeyScope scope, ConnectionDialect dialect) {
-    switch (scope) {
+bool InPrinterDialect(ConnectionKey key) {
+    using K = ConnectionKey;
+    switch (key) {
+    case K::Tbl: case K::Cp: case K::Dbg: case K::Trm: case K::Port: case K::Dev:
+    case K::GwPort: case K::GwIp: case K::GwUsr: case K::GwPwd: case K::Ext:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool InDialect(const ConnectionKeyRow& row, ConnectionDialect dialect) {
+    if (dialect == ConnectionDialect::Tn3287) return InPrinterDialect(row.key);
+    switch (row.scope) {
     case ConnectionKeyScope::Only3270:
         return dialect == ConnectionDialect::Tn3270;
     case ConnectionKeyScope::Only5250:
@@ -32,7 +44,9 @@ bool InDialect(ConnectionKeyScope scope, ConnectionDialect dialect) {
     return true;
 }
 
-bool Trimmed(ConnectionKeyTrim trim, ConnectionDialect dialect) {
+bool Trimmed(const ConnectionKeyRow& row, ConnectionDialect dialect) {
+    if (dialect == ConnectionDialect::Tn3287) return row.key != ConnectionKey::Port && row.key != ConnectionKey::GwPort;
+    const ConnectionKeyTrim trim = row.trim;
     return trim == ConnectionKeyTrim::Always ||
            (trim == ConnectionKeyTrim::In3270 && dialect == ConnectionDialect::Tn3270);
 }
@@ -76,7 +90,7 @@ std::string MapPasswordValues(std::string_view text, const std::function<std::st
 
 const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, ConnectionDialect dialect) {
     for (const ConnectionKeyRow& row : kConnectionKeys) {
-        if (!InDialect(row.scope, dialect) || segment.size() < row.text.size()) continue;
+        if (!InDialect(row, dialect) || segment.size() < row.text.size()) continue;
         if (EqualsIgnoringCase(segment.substr(0, row.text.size()), row.text)) return &row;
     }
     return nullptr;
@@ -91,9 +105,9 @@ ParsedConnectionString ParseConnectionString(std::string_view text, ConnectionDi
         if (!row) continue;
         if (i == 0) parsed.hostIsPair = true;
         std::string_view value = segments[i].substr(row->text.size());
-        if (Trimmed(row->trim, dialect)) {
+        if (Trimmed(*row, dialect)) {
             value = TrimLeft(value);
-            if (i + 1 == segments.size()) value = TrimRight(value);
+            if (i + 1 == segments.size() || dialect == ConnectionDialect::Tn3287) value = TrimRight(value);
         }
         parsed.pairs.push_back(ConnectionPair{row->key, std::string(value)});
     }

@@ -17,8 +17,10 @@
 
 namespace orv {
 
-// The two display sessions read a few keys differently and know a few of their own.
-enum class ConnectionDialect : std::uint8_t { Tn3270, Tn5250 };
+// The two display sessions read a few keys differently and know a few of their own. The
+// 3287 printer knows only TBL, CP, DBG, TRM, PORT, DEV, EXT and the gateway keys, and trims
+// every value at both ends but those of PORT and GWPORT.
+enum class ConnectionDialect : std::uint8_t { Tn3270, Tn5250, Tn3287 };
 
 enum class ConnectionKey : std::uint8_t {
     Tbl,

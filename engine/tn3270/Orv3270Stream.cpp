@@ -335,6 +335,16 @@ void TOrv3270stream::ProcessPrintEoj() { m_transferMode = false; }
 
 void TOrv3270stream::ProcessControlChar(std::uint8_t) {}
 
+void TOrv3270stream::ResetPrinterState() {
+    m_snaState = ssNoSession;
+    m_headerMode = false;
+    m_seqNumber = 0;
+    m_dataType = 0;
+    m_responseFlag = 0;
+    m_fixedLineLength = false;
+    m_printArea = false;
+}
+
 void TOrv3270stream::ProcessBind() {
     LogLine(kProcessLevel, "Processing Bind Image");
     m_transferMode = false;
@@ -491,6 +501,7 @@ bool TOrv3270stream::ProcessOrders(std::span<const std::uint8_t> orders) {
     m_order.pos = display.CursorPos();
     m_order.size = display.GetSize();
     m_printStart = m_printEnd = m_order.pos;
+    m_printArea = false;
     for (std::size_t i = 0; i < orders.size(); ++i) {
         const std::uint8_t b = orders[i];
         if (IsPlainText(b) && !m_order.charsetGE) {
@@ -548,6 +559,7 @@ bool TOrv3270stream::ProcessOrder(std::span<const std::uint8_t> orders, std::siz
             if (!TakeAddress(orders, i, "SBA", addr)) return false;
             i += 2;
             m_order.pos = addr;
+            if (m_recordFlag) m_printArea = true;
             return true;
         case kEua:
             if (!TakeAddress(orders, i, "EUA", addr)) return false;

@@ -118,6 +118,8 @@ public:
     int PrintEnd() const { return m_printEnd; }
     int SavedCols() const { return m_savedCols; }
     bool FixedLineLength() const { return m_fixedLineLength; }
+    // The printing write placed its text by buffer address (SBA): only the print area counts.
+    bool PrintArea() const { return m_printArea; }
     // Why the last dropped record was dropped; empty after a record that applied.
     const std::string& LastFault() const { return m_fault; }
 
@@ -130,6 +132,9 @@ public:
 
 protected:
     void SetPrinterMode(bool on) { m_printerMode = on; }
+    // A printer's fresh connection: no SNA session, no TN3270E header, sequence counter,
+    // header data type and response flag 0, fixed line length and print area off.
+    void ResetPrinterState();
     // The record being processed; empty outside ProcessData.
     std::span<const std::uint8_t> Record() const { return m_record; }
     // Notes why the record is dropped; always false.
@@ -228,6 +233,7 @@ private:
     int m_printEnd = 0;
     int m_savedCols = 0;
     bool m_fixedLineLength = false;
+    bool m_printArea = false;
 };
 
 }  // namespace orv

@@ -291,6 +291,41 @@ TEST(Stream3270Commands, ReadCommandsAreIgnoredInPrinterMode) {
     EXPECT_FALSE(printer.RecordFlag());
 }
 
+TEST(Stream3270Commands, PrintAreaIsSetByAnAddressInAPrintingWrite) {
+    struct PrinterStream final : TOrv3270stream {
+        PrinterStream() : TOrv3270stream(nullptr, 24, 80, 0) { SetPrinterMode(true); }
+        std::vector<bool> areaAtEm;
+        void ProcessControlChar(std::uint8_t) override { areaAtEm.push_back(PrintArea()); }
+        using TOrv3270stream::ResetPrinterState;
+    } printer;
+    const struct {
+        const char* write;
+        bool area;
+    } rows[] = {
+        {"F1 48 C1 19", false},           // printing from the cursor
+        {"F1 48 11 40 C1 C1 19", true},   // placed by address
+        {"F1 40 11 40 C1 C1 F1", false},  // an address in a write that does not print
+    };
+    for (const auto& row : rows) {
+        printer.areaAtEm.clear();
+        printer.AddData(test::FromHex(row.write));
+        printer.ProcessData();
+        if (row.area) {
+            EXPECT_EQ(printer.areaAtEm, std::vector<bool>{true}) << row.write;
+        } else {
+            EXPECT_FALSE(printer.PrintArea()) << row.write;
+        }
+    }
+    printer.AddData(test::FromHex("F1 48 11 40 C1 C1"));
+    printer.ProcessData();
+    EXPECT_TRUE(printer.PrintArea());
+    printer.ResetPrinterState();
+    EXPECT_FALSE(printer.PrintArea());
+    EXPECT_EQ(printer.SnaState(), ssNoSession);
+    EXPECT_FALSE(printer.HeaderMode());
+    EXPECT_EQ(printer.SeqNumber(), 0);
+}
+
 TEST(Stream3270Session, FirstRecordStartsTheLuLuSession) {
     Stream3270Harness h;
     EXPECT_EQ(h.stream.SnaState(), ssNoSession);

@@ -1,0 +1,236 @@
+#include "printing/tn3287/Orv3287Stream.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/base/OrvConsts.h"
+#include "engine/session/OrvTelnet.h"
+#include "platform/Format.h"
+
+namespace orv {
+namespace {
+
+constexpr int kFaultLevel = 1;
+constexpr std::uint8_t kResponseAlways = 2;  // header response flag: the host wants an answer
+constexpr std::uint8_t kCr = 13;             // CR cell: the next line prints over this one
+constexpr std::uint8_t kNl = 21;             // NL cell: a new line
+constexpr char kFf = 12;                     // form feed between pages
+constexpr std::size_t kKeptColumns = 40;     // a line keeps its first columns, blanks included
+
+std::string WithoutFinalFormFeed(const std::string& text) {
+    if (!text.empty() && text.back() == kFf) return text.substr(0, text.size() - 1);
+    return text;
+}
+
+bool OnlyLineEnds(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TOrv3287stream::TOrv3287stream(TOrvTelnet& session)
+    : TOrv3270stream(&session, kPageRows, kPageCols, 0), m_session(session), m_printer(std::make_unique<TOrvPrinter>()) {
+    SetPrinterMode(true);
+    // The page is the buffer: erase/write and every printing write keep 66 x 132.
+    SetDefaultSize(kPageRows, kPageCols);
+    Display3270().SetSize(kPageRows, kPageCols);
+    // Two sessions printing at once must not meet on the shared printer object.
+    m_printer->SetOwnPrinter(true);
+    m_scs.SetTranslationTable(&InboundTable());
+}
+
+TOrv3287stream::~TOrv3287stream() = default;
+
+void TOrv3287stream::ResetForConnect() {
+    ResetPrinterState();
+    m_scsBuffer.clear();
+    m_pendingPages.clear();
+    m_documentStarted = false;
+}
+
+// --- records -----------------------------------------------------------------------------
+
+bool TOrv3287stream::ProcessScsData() {
+    try {
+        SetSessionState(ssLuLu);
+        const auto record = Record();
+        if (record.size() < kHeaderSize) return true;
+        if (record[2] == kResponseAlways) SendPositiveResponse();
+        const auto data = record.subspan(kHeaderSize);
+        if (m_scsBuffer.size() + data.size() > kMaxJobBytes) {
+            if (LogOn(kFaultLevel)) {
+                LogLine(kFaultLevel, Format("SCS record of %zu bytes dropped: the job is over %zu bytes", data.size(),
+                                            kMaxJobBytes));
+            }
+            return true;
+        }
+        m_scsBuffer.insert(m_scsBuffer.end(), data.begin(), data.end());
+        StartDocument();
+    } catch (const std::exception& e) {
+        if (LogOn(kFaultLevel)) {
+            LogLine(kFaultLevel, Format("Exception in TOrv3287Stream.ProcessSCSData. ERROR: %s", e.what()));
+        }
+    }
+    return true;
+}
+
+void TOrv3287stream::ProcessPrintEoj() {
+    TOrv3270stream::ProcessPrintEoj();
+    std::string text;
+    if (!m_scsBuffer.empty()) {
+        // A printer that knows no page (none installed) has 0 lines: the page buffer's then.
+        const int lines = m_printer->Lines();
+        m_scs.SetBottomMargin(lines > 0 ? lines : kPageRows);
+        text = m_scs.Process(m_scsBuffer, 0, true).Text;
+        m_scsBuffer.clear();
+    }
+    // A job may mix SCS records and printing writes: both parts are its text.
+    text += m_pendingPages;
+    m_pendingPages.clear();
+    if (text.empty()) return;
+    DataAvailable(text);
+    // A job of line ends only continues the document; the next job ends it.
+    if (!OnlyLineEnds(text)) EndDocument();
+}
+
+void TOrv3287stream::ProcessControlChar(std::uint8_t c) {
+    StartDocument();
+    RenderPage();
+    if (c == kFf) m_pendingPages.push_back(kFf);
+}
+
+// --- pages -------------------------------------------------------------------------------
+
+void TOrv3287stream::RenderPage() {
+    auto& display = Display3270();
+    const auto chars = display.Chars();
+    const int cols = display.Cols();
+    const bool dropEmpty = FixedLineLength() || PrintArea();
+    const int last = std::min(PrintEnd(), display.GetSize());
+    const int first = dropEmpty ? std::clamp(PrintStart(), 0, last) : 0;
+    std::vector<std::uint8_t> line;
+    line.reserve(static_cast<std::size_t>(cols));
+    for (int cell = first; cell < last; ++cell) {
+        const std::uint8_t c = chars[static_cast<std::size_t>(cell)];
+        if (c == kCr) {
+            FlushLine(line, false, dropEmpty);
+            m_pendingPages.push_back('\r');
+            continue;
+        }
+        if (c == kNl) {
+            FlushLine(line, true, dropEmpty);
+            continue;
+        }
+        if (static_cast<int>(line.size()) == cols) FlushLine(line, true, dropEmpty);
+        line.push_back(c);
+    }
+    if (!line.empty()) FlushLine(line, true, dropEmpty);
+}
+
+void TOrv3287stream::FlushLine(std::vector<std::uint8_t>& line, bool lineEnd, bool dropEmpty) {
+    const bool empty = std::all_of(line.begin(), line.end(), [](std::uint8_t c) {
+        return c == 0 || c == TOrv3270display::kAttrChar;
+    });
+    if (dropEmpty && empty) {
+        line.clear();
+        return;
+    }
+    std::string text;
+    text.reserve(line.size() + 2);
+    for (const std::uint8_t c : line) text.push_back(c == 0 || c == TOrv3270display::kAttrChar ? ' ' : static_cast<char>(c));
+    const std::size_t keep = text.find_last_not_of(' ');
+    const std::size_t length = keep == std::string::npos ? 0 : keep + 1;
+    text.resize(std::min(text.size(), std::max(length, kKeptColumns)));
+    m_pendingPages += text;
+    if (lineEnd) m_pendingPages += "\r\n";
+    line.clear();
+}
+
+// --- documents ---------------------------------------------------------------------------
+
+void TOrv3287stream::StartDocument() {
+    if (m_documentStarted) return;
+    m_pendingPages.clear();
+    m_scs.Reset();
+    Raise(ceStartDocument, OnStartDocument());
+    if (SendToPrinter()) {
+        UsePrinter("BeginDoc", [this] {
+            m_printer->PrinterObject().SetTitle(kJobTitle);
+            m_printer->BeginDoc();
+        });
+    }
+    m_documentStarted = true;
+}
+
+void TOrv3287stream::DataAvailable(const std::string& text) {
+    if (text.empty()) return;
+    StartDocument();
+    const std::string page = WithoutFinalFormFeed(text);
+    m_text.Set(page);
+    Raise(ceScreenChanged, OnDataAvailable());
+    if (SendToPrinter()) {
+        UsePrinter("Write", [&] {
+            m_printer->Write({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
+        });
+    }
+}
+
+void TOrv3287stream::EndDocument() {
+    if (!m_documentStarted) return;
+    DataAvailable(m_pendingPages);
+    m_pendingPages.clear();
+    // The document is on paper (or in its file) before its end is announced.
+    if (SendToPrinter()) UsePrinter("EndDoc", [this] { m_printer->EndDoc(); });
+    m_documentStarted = false;
+    Raise(ceEndDocument, OnEndDocument());
+}
+
+void TOrv3287stream::Raise(std::uint8_t code, const OrvNotifyEvent& handler) {
+    m_session.NotifyEvent(code);
+    if (handler) m_session.SyncCall(handler);
+}
+
+template <typename Call>
+void TOrv3287stream::UsePrinter(const char* what, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer %s failed: %s", what, e.what()));
+    }
+}
+
+// --- handlers ----------------------------------------------------------------------------
+
+OrvNotifyEvent TOrv3287stream::OnStartDocument() const {
+    std::scoped_lock lock(m_handlerLock);
+    return m_onStartDocument;
+}
+OrvNotifyEvent TOrv3287stream::OnEndDocument() const {
+    std::scoped_lock lock(m_handlerLock);
+    return m_onEndDocument;
+}
+OrvNotifyEvent TOrv3287stream::OnDataAvailable() const {
+    std::scoped_lock lock(m_handlerLock);
+    return m_onDataAvailable;
+}
+void TOrv3287stream::SetOnStartDocument(OrvNotifyEvent handler) {
+    std::scoped_lock lock(m_handlerLock);
+    m_onStartDocument = std::move(handler);
+}
+void TOrv3287stream::SetOnEndDocument(OrvNotifyEvent handler) {
+    std::scoped_lock lock(m_handlerLock);
+    m_onEndDocument = std::move(handler);
+}
+void TOrv3287stream::SetOnDataAvailable(OrvNotifyEvent handler) {
+    std::scoped_lock lock(m_handlerLock);
+    m_onDataAvailable = std::move(handler);
+}
+
+}  // namespace orv

@@ -1,0 +1,91 @@
+#pragma once
+// TOrv3287stream: the data stream of a 3287 printer session. It takes the host's print jobs
+// (SCS-DATA records, and 3270 writes that start printing into a 66 x 132 page buffer),
+// turns each job into text at PRINT-EOJ, raises the document events through its session and,
+// with SendToPrinter on, prints the text through a printer object of its own.
+//
+// A printer failure never loses a job: the text still reaches Text and the events, and the
+// failure goes to the log at level 1.
+//
+// Threads: the records, the conversion, the printing and the events run in the session's
+// reader thread (handlers through the session's SyncCall). Text, SendToPrinter and the
+// handlers may be read and set from any thread. The printer belongs to the reader while a
+// connection runs; settings change it while not connected.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/base/LockedText.h"
+#include "engine/session/OrvNotification.h"
+#include "engine/tn3270/Orv3270Stream.h"
+#include "printing/OrvPrinter.h"
+#include "printing/OrvScsDataStream.h"
+
+namespace orv {
+
+class TOrvTelnet;
+
+class TOrv3287stream final : public TOrv3270stream {
+public:
+    static constexpr int kPageRows = 66;
+    static constexpr int kPageCols = 132;
+    // One job's SCS bytes are kept until its end; a host that never ends a job must not
+    // take the process's memory. Records beyond it are dropped and logged.
+    static constexpr std::size_t kMaxJobBytes = 64u << 20;
+    static constexpr const char* kJobTitle = "Orvane 3287";
+
+    // `session` raises the notifications and runs the handlers; it outlives the stream.
+    explicit TOrv3287stream(TOrvTelnet& session);
+    ~TOrv3287stream() override;
+
+    // A fresh connection: the printer state of the 3270 stream and the job collected so far.
+    void ResetForConnect();
+
+    bool ProcessScsData() override;
+    void ProcessPrintEoj() override;
+    void ProcessControlChar(std::uint8_t c) override;
+
+    // The page buffer from the print area to text lines, added to the pending page text.
+    void RenderPage();
+
+    TOrvPrinter& Printer() { return *m_printer; }
+    std::string Text() const { return m_text.Get(); }
+    bool SendToPrinter() const { return m_sendToPrinter.load(); }
+    void SetSendToPrinter(bool on) { m_sendToPrinter = on; }
+
+    OrvNotifyEvent OnStartDocument() const;
+    OrvNotifyEvent OnEndDocument() const;
+    OrvNotifyEvent OnDataAvailable() const;
+    void SetOnStartDocument(OrvNotifyEvent handler);
+    void SetOnEndDocument(OrvNotifyEvent handler);
+    void SetOnDataAvailable(OrvNotifyEvent handler);
+
+private:
+    void StartDocument();
+    void DataAvailable(const std::string& text);
+    void EndDocument();
+    // Raises the notification whether or not a handler is set; runs the handler when set.
+    void Raise(std::uint8_t code, const OrvNotifyEvent& handler);
+    void FlushLine(std::vector<std::uint8_t>& line, bool lineEnd, bool dropEmpty);
+    // A printer call whose failure is logged and goes no further.
+    template <typename Call>
+    void UsePrinter(const char* what, Call&& call);
+
+    TOrvTelnet& m_session;
+    std::unique_ptr<TOrvPrinter> m_printer;
+    TOrvScsDataStream m_scs;
+    std::vector<std::uint8_t> m_scsBuffer;
+    std::string m_pendingPages;
+    bool m_documentStarted = false;
+    LockedText m_text;
+    std::atomic<bool> m_sendToPrinter{false};
+    mutable std::mutex m_handlerLock;
+    OrvNotifyEvent m_onStartDocument;
+    OrvNotifyEvent m_onEndDocument;
+    OrvNotifyEvent m_onDataAvailable;
+};
+
+}  // namespace orv

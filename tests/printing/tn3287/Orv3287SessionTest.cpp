@@ -1,0 +1,342 @@
+// The printer session against the scripted fake host: the device and function negotiation
+// on the wire, rejects, responses, SCS and 3270 jobs with their document events, and the
+// printing through the session's own printer.
+#include "printing/tn3287/Orv3287.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printing/PrinterObjects.h"
+#include "tests/support/FakeHost.h"
+#include "tests/printing/tn3287/PrinterSessionTest.h"
+#include "tests/support/RecordingPrintDevice.h"
+#include "tests/support/TelnetTestSupport.h"
+
+namespace orv {
+namespace {
+
+using test::NotificationLog;
+
+std::string Script(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const auto& part : parts) text += part;
+    return text;
+}
+
+// Offers TN3270E and asks for the device type.
+constexpr const char* kOffer = R"(
+    send IAC DO TN3270E
+    expect IAC WILL TN3270E
+    send IAC SB TN3270E 08 02 IAC SE
+)";
+
+// The device PRT1 connected; the host agrees on BIND-IMAGE and RESPONSES.
+constexpr const char* kConnected = R"(
+    expect IAC SB TN3270E 02 07 "IBM-3287-1" 01 "PRT1" IAC SE
+    send IAC SB TN3270E 02 04 "IBM-3287-1" 01 "PRT1" IAC SE
+    expect IAC SB TN3270E 03 07 00 01 02 03 IAC SE
+    send IAC SB TN3270E 03 04 00 02 IAC SE
+)";
+
+// Everything sent before it was processed once the answer is read; the host then closes.
+constexpr const char* kSettled = "send IAC DO TIMING-MARK\nexpect IAC WONT TIMING-MARK\n";
+
+// Two SCS records (the first asks for a response) and the end of the job.
+constexpr const char* kScsJob = R"(
+    send 01 00 02 00 01 C1 C2 15 IAC EOR
+    expect 02 00 00 00 01 00 IAC EOR
+    send 01 00 00 00 02 C3 C4 15 IAC EOR
+    send 08 00 00 00 03 IAC EOR
+)";
+
+std::string Job3270(const std::string& writeHex) { return "send 00 00 00 00 04 " + writeHex + " IAC EOR\nsend 08 00 00 00 05 IAC EOR\n"; }
+
+class Session3287Test : public test::PrinterSessionTest {
+protected:
+    void TearDown() override {
+        session.reset();
+        log.reset();
+        SetPrintDeviceFactory({});
+        test::PrinterSessionTest::TearDown();
+    }
+    void Connect(const FakeHost& host, const std::string& device = "PRT1") {
+        ASSERT_TRUE(host.Started()) << host.Report();
+        log = std::make_unique<NotificationLog>(*session, false);
+        session->SetHost("127.0.0.1");
+        session->SetPort(host.Port());
+        session->SetDeviceName(device);
+        session->Connect();
+    }
+    void CountHandlers() {
+        session->SetOnStartDocument([this](TOrvComApi&) { ++starts; });
+        session->SetOnDataAvailable([this](TOrvComApi& s) { texts.push_back(static_cast<TOrv3287&>(s).Text()); });
+        session->SetOnEndDocument([this](TOrvComApi&) { ++ends; });
+    }
+    // Runs the job script on a connected printer until the host closes; its script must pass.
+    void RunJob(const std::string& job) {
+        FakeHost host(FakeHostScript::Text(Script({kOffer, kConnected, job, kSettled, "close\n"})));
+        Connect(host);
+        ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
+        ASSERT_TRUE(log->WaitFor(ceSessionDisconnected)) << "the host closes after the job";
+        EXPECT_TRUE(host.Finish()) << host.Report();
+    }
+
+    std::unique_ptr<NotificationLog> log;
+    std::atomic<int> starts{0};
+    std::atomic<int> ends{0};
+    std::vector<std::string> texts;
+};
+
+TEST_F(Session3287Test, DefaultsOfAPrinterLu) {
+    EXPECT_EQ(session->GetSessionType(), "TN3287");
+    EXPECT_EQ(session->GetTerminalTypeName(), "IBM-3287-1");
+    EXPECT_EQ(session->CodePage(), "United States [CP037/2]");
+    EXPECT_EQ(session->XLockDelay(), 0);
+    EXPECT_TRUE(session->Extended());
+    EXPECT_TRUE(session->KeepAlive());
+    EXPECT_EQ(session->Functions(), 15);
+    EXPECT_EQ(session->AttachMode(), TOrvAttachMode::amDirect);
+    EXPECT_FALSE(session->SendToPrinter());
+    EXPECT_FALSE(session->SendAid("ENTER"));
+    EXPECT_EQ(session->GetRowText(1, false, false), "");
+    EXPECT_TRUE(session->Printer().OwnPrinter()) << "a printer object of its own";
+    EXPECT_EQ(session->GetRows(), 66);
+    EXPECT_EQ(session->GetCols(), 132);
+}
+
+struct RequestCase {
+    const char* name;
+    TOrvAttachMode mode;
+    const char* device;
+    const char* request;  // the host's expect line
+};
+
+class Session3287Request : public Session3287Test, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(Session3287Request, AsksForTheDevice) {
+    const RequestCase& c = GetParam();
+    FakeHost host(FakeHostScript::Text(Script({kOffer, c.request, "\n", R"(
+        send IAC SB TN3270E 02 04 "IBM-3287-1" 01 "LU9" IAC SE
+        expect IAC SB TN3270E 03 07 00 01 02 03 IAC SE
+        send IAC SB TN3270E 03 04 00 02 IAC SE
+        send 01 00 00 00 01 C1 15 IAC EOR
+        send 08 00 00 00 02 IAC EOR
+    )", kSettled, "close\n"})));
+    session->SetAttachMode(c.mode);
+    Connect(host, c.device);
+    // The job comes after FUNCTIONS IS: once it ended, the functions are settled.
+    ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
+    EXPECT_EQ(session->Functions(), 0x05) << "exactly BIND-IMAGE and RESPONSES";
+    EXPECT_EQ(session->GetLastLUName(), "LU9");
+    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected)) << "the host closes after the job";
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Session3287Request,
+    ::testing::Values(
+        RequestCase{"Direct", TOrvAttachMode::amDirect, "PRT1", R"(expect IAC SB TN3270E 02 07 "IBM-3287-1" 01 "PRT1" IAC SE)"},
+        RequestCase{"Associate", TOrvAttachMode::amAssociate, "DISP01",
+                    R"(expect IAC SB TN3270E 02 07 "IBM-3287-1" 00 "DISP01" IAC SE)"},
+        RequestCase{"NoName", TOrvAttachMode::amAssociate, "", R"(expect IAC SB TN3270E 02 07 "IBM-3287-1" IAC SE)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Session3287Reject : public Session3287Test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Session3287Reject, SetsTheReasonAndDisconnects) {
+    const int reason = GetParam();
+    const char* texts[] = {"Connect partner",     "Device in use",   "Invalid associate", "Invalid device name",
+                           "Invalid device type", "Type name error", "Unknown error",     "Unsupported request"};
+    char code[4];
+    std::snprintf(code, sizeof code, "%02X", reason);
+    FakeHost host(FakeHostScript::Text(Script({kOffer, R"(expect IAC SB TN3270E 02 07 "IBM-3287-1" 01 "PRT1" IAC SE
+        send IAC SB TN3270E 02 06 05 )", code, " IAC SE\nwait-close\n"})));
+    Connect(host);
+    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected));
+    EXPECT_EQ(session->LastErrMsg(), reason < 8 ? texts[reason] : "");
+    EXPECT_EQ(session->GetLastLUName(), "");
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, Session3287Reject, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9));
+
+TEST_F(Session3287Test, RejectWithoutReasonIsAskedAgainThenGivenUp) {
+    std::string script = Script({kOffer, R"(expect IAC SB TN3270E 02 07 "IBM-3287-1" 01 "PRT1" IAC SE)", "\n"});
+    for (int i = 0; i < TOrv3287::kMaxRequestsAgain; ++i) {
+        script += "send IAC SB TN3270E 02 06 IAC SE\nexpect IAC SB TN3270E 02 07 \"IBM-3287-1\" IAC SE\n";
+    }
+    script += "send IAC SB TN3270E 02 06 IAC SE\nwait-close\n";
+    FakeHost host(FakeHostScript::Text(script));
+    Connect(host);
+    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected));
+    EXPECT_EQ(session->LastErrMsg(), "Unknown error");
+    EXPECT_EQ(session->GetDeviceName(), "") << "asked again without the name";
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
+TEST_F(Session3287Test, RespondsOnlyWhenAlwaysResponseIsAsked) {
+    // Flags 0 and 1 get nothing: the timing mark's answer is the next thing the host reads.
+    RunJob(Script({R"(
+        send 01 00 00 00 07 C1 15 IAC EOR
+        send 01 00 01 00 08 C1 15 IAC EOR
+    )", kSettled, R"(
+        send 01 00 02 01 09 C1 15 IAC EOR
+        expect 02 00 00 01 09 00 IAC EOR
+        send 08 00 00 01 0A IAC EOR
+    )"}));
+}
+
+TEST_F(Session3287Test, ScsJobIsOneDocumentWithOneDelivery) {
+    CountHandlers();
+    RunJob(kScsJob);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(texts, std::vector<std::string>{"AB\r\nCD\r\n"});
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(session->Text(), "AB\r\nCD\r\n");
+    EXPECT_EQ(log->Count(ceStartDocument), 1);
+    EXPECT_EQ(log->Count(ceEndDocument), 1);
+}
+
+TEST_F(Session3287Test, NotificationsComeWithoutHandlers) {
+    RunJob(kScsJob);
+    EXPECT_EQ(log->Count(ceStartDocument), 1);
+    EXPECT_EQ(log->Count(ceScreenChanged), 1);
+    EXPECT_EQ(log->Count(ceEndDocument), 1);
+    EXPECT_EQ(session->Text(), "AB\r\nCD\r\n");
+}
+
+struct PageCase {
+    const char* name;
+    std::string write;  // the 3270 write after the header
+    std::string text;
+};
+
+class Session3287Pages : public Session3287Test, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(Session3287Pages, RendersThePrintArea) {
+    CountHandlers();
+    RunJob(Job3270(GetParam().write));
+    EXPECT_EQ(session->Text(), GetParam().text);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+}
+
+std::vector<PageCase> PageCases() {
+    const std::string eightyFive = []() {
+        std::string hex;
+        for (int i = 0; i < 85; ++i) hex += "C1 ";
+        return hex;
+    }();
+    return {
+        {"NewLineEndsALine", "F5 48 C1 C2 15 C3 C4 19", "AB\r\nCD\r\n"},
+        {"FormFeedEndsAPage", "F5 48 C1 15 0C C2 15 19", "A\r\n\fB\r\n"},
+        {"CarriageReturnOverprints", "F5 48 C1 C2 0D 6D 6D 19", "AB\r__\r\n"},
+        {"EmptyLinesKeptFromTheTop", "F5 48 15 15 C1 19", "\r\n\r\nA\r\n"},
+        // Line length 40: NL is no print control; the line breaks at the column count.
+        {"FixedLength40IgnoresNewLine", "F5 58 C1 15 C2 19", "AB\r\n"},
+        {"FixedLength80Wraps", "F5 78 " + eightyFive + "19", std::string(80, 'A') + "\r\n" + "AAAAA\r\n"},
+        // Placed by address: the rows before it have no character and are dropped.
+        {"PrintAreaDropsEmptyRows", "F5 48 11 01 08 C1 C2 19", "AB\r\n"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, Session3287Pages, ::testing::ValuesIn(PageCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session3287Test, JobOfLineEndsOnlyContinuesTheDocument) {
+    CountHandlers();
+    RunJob(Script({R"(
+        send 01 00 00 00 01 15 IAC EOR
+        send 08 00 00 00 02 IAC EOR
+        send 08 00 00 00 03 IAC EOR
+    )", kSettled, R"(
+        send 01 00 00 00 04 C1 15 IAC EOR
+        send 08 00 00 00 05 IAC EOR
+    )"}));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1) << "an empty end of job ends nothing";
+    EXPECT_EQ(texts, (std::vector<std::string>{"\r\n", "A\r\n"}));
+}
+
+// ---- printing ----
+
+class Session3287PrintTest : public Session3287Test {
+protected:
+    void SetUp() override {
+        SetPrintDeviceFactory([this] {
+            auto device = std::make_shared<test::RecordingPrintDevice>();
+            devices.push_back(device);
+            return device;
+        });
+        Session3287Test::SetUp();
+    }
+    test::RecordingPrintDevice& Device(TOrv3287& printer) {
+        return dynamic_cast<test::RecordingPrintDevice&>(printer.Printer().PrinterObject());
+    }
+    std::vector<std::shared_ptr<test::RecordingPrintDevice>> devices;
+};
+
+TEST_F(Session3287PrintTest, SendToPrinterOffLeavesTheDeviceAlone) {
+    CountHandlers();
+    RunJob(kScsJob);
+    EXPECT_TRUE(Device(*session).Events().empty());
+    EXPECT_EQ(session->Text(), "AB\r\nCD\r\n");
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Session3287PrintTest, PrintsTheJobUnderItsTitle) {
+    session->SetSendToPrinter(true);
+    RunJob(kScsJob);
+    const auto& events = Device(*session).Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "begin Orvane 3287 raw=0 file=");
+    EXPECT_EQ(events.back(), "end");
+    std::string drawn;
+    for (const auto& draw : Device(*session).Draws()) drawn.push_back(draw.ch);
+    EXPECT_EQ(drawn, "ABCD");
+}
+
+TEST_F(Session3287PrintTest, AFailingPrinterKeepsTextAndEvents) {
+    CountHandlers();
+    session->SetSendToPrinter(true);
+    Device(*session).SetFailEndJob(true);
+    RunJob(kScsJob);
+    EXPECT_EQ(session->Text(), "AB\r\nCD\r\n");
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(texts.size(), 1u);
+}
+
+TEST_F(Session3287PrintTest, TwoSessionsPrintAtOnce) {
+    auto second = TOrvComApi::Make<TOrv3287>();
+    const std::string each = Script({kOffer, kConnected, kScsJob, kSettled, "close\n"});
+    FakeHost host(FakeHostScript::Text("accept 2 parallel\n" + each));
+    session->SetSendToPrinter(true);
+    second->SetSendToPrinter(true);
+    Connect(host);
+    NotificationLog secondLog(*second, false);
+    second->SetHost("127.0.0.1");
+    second->SetPort(host.Port());
+    second->SetDeviceName("PRT1");
+    second->Connect();
+    ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
+    ASSERT_TRUE(secondLog.WaitFor(ceEndDocument)) << host.Report();
+    for (TOrv3287* printer : {session.get(), second.get()}) {
+        EXPECT_EQ(printer->Text(), "AB\r\nCD\r\n");
+        const auto& events = Device(*printer).Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "end") << "both jobs were printed";
+    }
+    EXPECT_NE(&Device(*session), &Device(*second));
+    ASSERT_TRUE(log->WaitFor(ceSessionDisconnected));
+    ASSERT_TRUE(secondLog.WaitFor(ceSessionDisconnected));
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,24 @@
+#pragma once
+// A fixture holding one printer session, made on the test's main thread.
+#include <memory>
+
+#include "printing/tn3287/Orv3287.h"
+#include "tests/support/TelnetTestSupport.h"
+
+namespace orv::test {
+
+class PrinterSessionTest : public MainThreadTest {
+protected:
+    void SetUp() override {
+        MainThreadTest::SetUp();
+        session = TOrvComApi::Make<TOrv3287>();
+    }
+    void TearDown() override {
+        session.reset();
+        MainThreadTest::TearDown();
+    }
+
+    std::unique_ptr<TOrv3287> session;
+};
+
+}  // namespace orv::test
