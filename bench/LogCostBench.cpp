@@ -51,7 +51,7 @@ private:
 void BM_LogCost_3270Screen_24x80(benchmark::State& state) {
     LogFolderScope logs(static_cast<int>(state.range(0)));
     {
-        const auto session = TOrvComApi::Make<TOrv3270E>();
+        const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>();
         bench::RunSessionBlocks(state, *session, bench::Form3270_24x80());
     }
     SetLogLevel(0);  // closes the files, so that every line is counted

@@ -14,6 +14,14 @@
 
 namespace orv::bench {
 
+// A session that rebuilds as a connected one does, with no host behind it: one not
+// connected shows no fields, and its rebuild makes none.
+template <class Session>
+class ConnectedSession final : public Session {
+public:
+    bool IsConnected() const override { return true; }
+};
+
 // The session in binary mode with end-of-record marks, as the host negotiates it.
 inline void NegotiateBinary(TOrvTelnet& session) { session.NewData(test::BinaryModeOffer()); }
 

@@ -75,14 +75,14 @@ BENCHMARK(BM_3270_SessionScreen_24x80);
 
 // The same screen through a whole 3270 session, which rebuilds at the end of the record.
 void BM_3270_SessionFeed_24x80(benchmark::State& state) {
-    const auto session = TOrvComApi::Make<TOrv3270E>();
+    const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>();
     bench::RunSessionFeed(state, *session, bench::Form3270_24x80());
 }
 BENCHMARK(BM_3270_SessionFeed_24x80);
 
 // A Write that changes no cell, after the form: the session still announces a new screen.
 void BM_3270_SessionEmptyRecord(benchmark::State& state) {
-    const auto session = TOrvComApi::Make<TOrv3270E>();
+    const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>();
     bench::ShowScreen(*session, bench::Form3270_24x80());
     const std::vector<std::uint8_t> write = {0xF1, 0xC3};  // Write, WCC: restore the keyboard, reset MDTs
     bench::RunSessionFeed(state, *session, write);

@@ -65,15 +65,9 @@ BENCHMARK(BM_5250_Screen_24x80);
 void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, true); }
 BENCHMARK(BM_5250_SessionScreen_24x80);
 
-// A session that rebuilds as a connected one does, with no host behind it.
-class ConnectedSession final : public TOrv5250 {
-public:
-    bool IsConnected() const override { return true; }
-};
-
 // The same screen through a whole 5250 session, which rebuilds once the block is through.
 void BM_5250_SessionFeed_24x80(benchmark::State& state) {
-    const auto session = TOrvComApi::Make<ConnectedSession>();
+    const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv5250>>();
     bench::RunSessionFeed(state, *session, bench::FormRecord5250());
 }
 BENCHMARK(BM_5250_SessionFeed_24x80);

@@ -47,7 +47,7 @@ BENCHMARK(BM_Trace_ScreenRecord);
 // Screens through a whole session, one reader block each; traced 0 is the same path bare.
 void BM_3270_SessionScreen_24x80_Traced(benchmark::State& state) {
     const bench::ScratchFolder folder("orv_tracebench_");
-    const auto session = TOrvComApi::Make<TOrv3270E>();
+    const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>();
     TOrvTrace trace;
     if (state.range(0) != 0) {
         trace.SetDirectory(folder.Path().string());

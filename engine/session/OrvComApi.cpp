@@ -148,10 +148,12 @@ const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
 
 // ---- Screens ----
 
-void TOrvComApi::UpdateFields() {
+void TOrvComApi::UpdateFields() { FinishFields(IsConnected()); }
+
+void TOrvComApi::FinishFields(bool connected) {
     const auto info = m_history.SelectNewest();
     const auto fields = info->Fields();
-    if (!IsConnected()) fields->Clear();
+    if (!connected) fields->Clear();
     BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(), m_planes.FirstCellMark());
     {
         // Every rebuild of the sessions holds it already; the pool needs it whoever calls.

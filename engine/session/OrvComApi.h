@@ -380,6 +380,9 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
     void SetScreenEmpty(bool value) { m_history.SetScreenEmpty(value); }
+    // UpdateFields with the connected state its caller filled the screen for: a session not
+    // connected shows no fields.
+    void FinishFields(bool connected);
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
     void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) { m_rows = rows; m_cols = cols; }

@@ -382,6 +382,8 @@ void TOrv3270E::UpdateFields() {
     }
     std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard screenLock(*this);
+    // Read once: the fill and the base must agree on it.
+    const bool connected = IsConnected();
     const auto info = NewScreen();
     SetScreenEmpty(true);
     const auto fields = info->Fields();
@@ -393,10 +395,10 @@ void TOrv3270E::UpdateFields() {
     {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());
-        SetScreenEmpty(m_copy.FillFields(*fields));
+        SetScreenEmpty(connected ? m_copy.FillFields(*fields) : m_copy.FillHeader(*fields));
         SetFirstCellMark(static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute()));
     }
-    TOrvComApi::UpdateFields();
+    FinishFields(connected);
 }
 
 std::string TOrv3270E::GetRowText(int row, bool attr, bool eab) {

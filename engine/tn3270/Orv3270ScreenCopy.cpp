@@ -215,6 +215,18 @@ bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     return walk.Empty();
 }
 
+bool Orv3270ScreenCopy::FillHeader(THostFields& fields) const {
+    if (m_size == 0) return true;
+    fields.SetCursorAndSize(static_cast<std::int16_t>(m_cursorPos + 1), m_cols, m_rows);
+    // The fields cover every cell but the attribute cells, whose mark is below the blank, so
+    // the cells alone tell whether a field would show text.
+    static_assert(TOrv3270display::kAttrChar <= ' ');
+    // Without an early exit, so that the compiler can take the cells in vectors.
+    unsigned char shown = 0;
+    for (std::size_t i = 0; i < Cells(); ++i) shown |= static_cast<unsigned char>(m_chars[i] > ' ');
+    return shown == 0;
+}
+
 std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {
     if (row <= 0 || row > m_rows) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
     std::string text;

@@ -33,6 +33,9 @@ public:
     // attribute; a rebuilt field is never modified. Answers true when no field holds text
     // other than blanks and control characters (the session's screen-empty flag).
     bool FillFields(THostFields& fields) const;
+    // FillFields for a list that is emptied at once (a session not connected shows no
+    // fields): the same answer and list header, without making the fields.
+    bool FillHeader(THostFields& fields) const;
 
     // One row (1-based) of the copy, one character per column: nulls and attribute cells
     // as blanks, or with attributes an attribute cell as 0xC0 OR its derived flags; with

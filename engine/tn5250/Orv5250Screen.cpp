@@ -225,11 +225,10 @@ private:
         const std::uint8_t first = field->Eab();
         CellEabs(field->ResetEabs(static_cast<std::size_t>(len) + 1, first), start, len, first);
         std::string_view text = Text(start, len);
-        if (field->Attr().Contains(A::attUnProtected)) {
-            const auto last = text.find_last_not_of(' ');
-            text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
-        }
-        if (text.find_first_not_of(' ') != std::string_view::npos) m_empty = false;
+        // Only blanks are trimmed, so a field shows something exactly when something is left.
+        const std::size_t shown = TrimmedLength(text);
+        if (field->Attr().Contains(A::attUnProtected)) text = text.substr(0, shown);
+        if (shown != 0) m_empty = false;
         field->PutData(text);
         AssignAttr(*field, field->Attr());
         return static_cast<std::uint8_t>(field->Eabs()[static_cast<std::size_t>(len) - 1]);
@@ -281,6 +280,16 @@ private:
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
         return w;
+    }
+
+    // The length of text without its trailing blanks; eight at a time.
+    static std::size_t TrimmedLength(std::string_view text) {
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        std::size_t end = text.size();
+        while (end >= 8 && Word(bytes + end - 8) == kBlanks) end -= 8;
+        while (end > 0 && bytes[end - 1] == ' ') --end;
+        return end;
     }
 
     // The field's characters up to the last one that is not null, nulls before it blanks;

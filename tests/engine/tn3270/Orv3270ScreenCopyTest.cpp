@@ -128,6 +128,38 @@ TEST_F(ScreenCopyTest, ListTakesCursorAndSize) {
     EXPECT_EQ(fields->Rows(), 24);
 }
 
+// A session not connected takes only the answer and the header: both must be the fill's.
+TEST_F(ScreenCopyTest, HeaderOnlyAnswersAsTheFill) {
+    struct Case {
+        const char* name;
+        int attrCell;  // -1: none
+        int textCell;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"blank", -1, 0, ""},
+        {"blanks and controls", 5, 10, "  \x1c "},
+        {"text", -1, 1919, "x"},
+        {"text before the first attribute", 40, 0, "a"},
+        {"attributes only", 0, 0, ""},
+        {"text in the last field", 1000, 1500, "zz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display = TOrvdisplay::Create<D>(24, 80);
+        if (c.attrCell >= 0) display->SetFieldAttribute(c.attrCell, 0x20);
+        Put(c.textCell, c.text);
+        display->SetCursor(c.textCell);
+        const bool filled = Rebuild();
+        const auto header = THostFields::Create<TORVFields>();
+        EXPECT_EQ(copy.FillHeader(*header), filled);
+        EXPECT_EQ(header->Count(), 0);
+        EXPECT_EQ(header->CursorPos(), fields->CursorPos());
+        EXPECT_EQ(header->Cols(), fields->Cols());
+        EXPECT_EQ(header->Rows(), fields->Rows());
+    }
+}
+
 TEST_F(ScreenCopyTest, EabsFallBackToTheFieldEab) {
     display->SetFieldAttribute(0, 0x00);
     display->Plane(D::kColorPlane)[0] = 0xF1;
