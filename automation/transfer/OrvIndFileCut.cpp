@@ -64,7 +64,9 @@ void TOrvIndFile::ReadFrame() {
         if (at >= m_frame.size()) continue;
         const std::string text = field->GetData();
         const std::size_t count = std::min(text.size(), m_frame.size() - at);
-        std::copy_n(text.begin(), count, m_frame.begin() + static_cast<std::ptrdiff_t>(at));
+        // A null shows as a blank, as the host means it.
+        std::replace_copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
+                          m_frame.begin() + static_cast<std::ptrdiff_t>(at), '\0', ' ');
     }
 }
 
