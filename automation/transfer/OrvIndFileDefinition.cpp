@@ -168,7 +168,10 @@ void TOrvIndFile::LoadDefinition(const std::string& name) {
         ReadFromStream(stream);
         return;
     }
-    SetXml(store->ReadProfile(m_subKey, name));
+    const std::string xml = store->ReadProfile(m_subKey, name);
+    // The XML store answers an unknown name with no text; say so as its other calls do.
+    if (xml.empty()) throw EOrvException("Profile \"" + name + "\" not found!");
+    SetXml(xml);
 }
 
 void TOrvIndFile::SetFtName(const std::string& name) {

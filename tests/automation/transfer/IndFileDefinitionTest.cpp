@@ -228,6 +228,12 @@ TEST_F(IndFileDefinitionTest, XmlStoreKeepsTheElementAndReplacesItById) {
     EXPECT_EQ(132, copy.LRecl());
     EXPECT_EQ("HOST.DATA", copy.HostFileName());
     EXPECT_EQ(m_file.Id(), copy.Id());
+    try {
+        copy.LoadDefinition("Missing");
+        FAIL() << "no exception";
+    } catch (const EOrvException& e) {
+        EXPECT_STREQ("Profile \"Missing\" not found!", e.what());
+    }
 }
 
 TEST_F(IndFileDefinitionTest, CompoundFileStoreKeepsTheStream) {
