@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -92,9 +93,10 @@ bool ServeTransfer(InProcessHost& host, bool put, const Bytes& file) {
     return done && host.SendRecord(kScreen);
 }
 
-void BM_IndFile_Dft(benchmark::State& state) {
-    const bool put = state.range(0) == 0;
-    const auto delay = std::chrono::milliseconds(state.range(1));
+// Connects a session to an in-process host, binds a binary transfer to it and measures
+// state's iterations, each a Run against serve on the host's own thread.
+void MeasureTransfers(benchmark::State& state, bool put, const Bytes& file, std::chrono::milliseconds delay,
+                      const std::function<bool(InProcessHost&, const TOrvIndFile&)>& serve) {
     InProcessHost host;
     auto session = TOrvComApi::Make<TOrv3270E>();
     session->SetHost("127.0.0.1");
@@ -105,8 +107,6 @@ void BM_IndFile_Dft(benchmark::State& state) {
         return;
     }
     session->GetStream()->SetFtReplyDelay(delay);
-    Bytes file(kFileSize);
-    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
     TOrvIndFile transfer;
     transfer.SetShowEditor(false);
     transfer.SetShowDialog(false);
@@ -121,10 +121,10 @@ void BM_IndFile_Dft(benchmark::State& state) {
         if (put) data.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         transfer.SetStream(&data);
         std::atomic<bool> served = false;
-        std::thread hostSide([&] { served = ServeTransfer(host, put, file); });
+        std::thread hostSide([&] { served = serve(host, transfer); });
         const auto start = std::chrono::steady_clock::now();
         try {
-            transfer.Run(put ? "BENCH.DATA (BINARY" : "BENCH.DATA (BINARY");
+            transfer.Run("BENCH.DATA (BINARY");
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
         }
@@ -136,9 +136,27 @@ void BM_IndFile_Dft(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
     session->Disconnect();
 }
+
+Bytes BenchFile(std::size_t size) {
+    Bytes file(size);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
+    return file;
+}
+
+void BM_IndFile_Dft(benchmark::State& state) {
+    const bool put = state.range(0) == 0;
+    const Bytes file = BenchFile(kFileSize);
+    MeasureTransfers(state, put, file, std::chrono::milliseconds(state.range(1)),
+                     [&](InProcessHost& host, const TOrvIndFile&) { return ServeTransfer(host, put, file); });
+}
+// Direction (0 PC to host, 1 host to PC) and the reply delay in ms. Iterations stay few: the
+// reader's loop guard counts blocks per window, and a run of the 50 ms delay takes seconds.
+BENCHMARK(BM_IndFile_Dft)->Args({0, 0})->Args({1, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndFile_Dft)->Args({0, 50})->Args({1, 50})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- CUT ----
 
 // The frame painted from address 0 of a 24 x 80 screen into the one input field.
@@ -215,56 +233,13 @@ bool ServeCutTransfer(InProcessHost& host, bool put, const Bytes& file, const TO
 
 void BM_IndFile_Cut(benchmark::State& state) {
     const bool put = state.range(0) == 0;
-    InProcessHost host;
-    auto session = TOrvComApi::Make<TOrv3270E>();
-    session->SetHost("127.0.0.1");
-    session->SetPort(host.Port());
-    if (!session->ConnectAndWait(kBoundMs) || !host.WaitForClient(kBoundMs) || !host.SendRecord(kScreen) ||
-        !session->WaitFor("CMD", kBoundMs, false, 0)) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    Bytes file(kFileSize / 4);
-    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
-    TOrvIndFile transfer;
-    transfer.SetShowEditor(false);
-    transfer.SetShowDialog(false);
-    transfer.SetBinary(true);
-    transfer.SetCrLf(false);
-    transfer.SetTimeOut(10);
-    transfer.SetOrvCom(session.get());
-    std::chrono::steady_clock::time_point end;
-    transfer.OnAfterRun = [&end](TOrvIndFile&) { end = std::chrono::steady_clock::now(); };
-    for (auto _ : state) {
-        std::stringstream data(std::ios::in | std::ios::out | std::ios::binary);
-        if (put) data.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        transfer.SetStream(&data);
-        std::atomic<bool> served = false;
-        std::thread hostSide([&] { served = ServeCutTransfer(host, put, file, transfer); });
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            transfer.Run("BENCH.DATA (BINARY");
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-        }
-        hostSide.join();
-        transfer.SetStream(nullptr);
-        if (!served) {
-            state.SkipWithError("the host side failed");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-    session->Disconnect();
+    const Bytes file = BenchFile(kFileSize / 4);
+    MeasureTransfers(state, put, file, std::chrono::milliseconds(0), [&](InProcessHost& host, const TOrvIndFile& tables) {
+        return ServeCutTransfer(host, put, file, tables);
+    });
 }
 // Direction (0 PC to host, 1 host to PC); a quarter of the DFT file, as each frame is a
 // round trip.
 BENCHMARK(BM_IndFile_Cut)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Direction (0 PC to host, 1 host to PC) and the reply delay in ms. Iterations stay few: the
-// reader's loop guard counts blocks per window, and a run of the 50 ms delay takes seconds.
-BENCHMARK(BM_IndFile_Dft)->Args({0, 0})->Args({1, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndFile_Dft)->Args({0, 50})->Args({1, 50})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
