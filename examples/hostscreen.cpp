@@ -3,8 +3,8 @@
 //
 //   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
 //              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
-//              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL]... [--binary] [--host tso|vm|cics]
-//              (TARGET | --profile FILE NAME)
+//              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL | --definition STORE NAME]...
+//              [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
@@ -31,8 +31,11 @@
 // --send and --receive move a file with the host's IND$FILE program (3270 only), in the order
 // given, at the screen shown after the last key string: ASCII text with CR LF line ends
 // (RECFM V, LRECL 255), or the bytes as they are with --binary; --host picks the command's
-// syntax (default vm). Each prints the byte count and the screen that follows; a failed
-// transfer prints the transfer's message and ends with status 1.
+// syntax (default vm). --definition runs the transfer definition NAME of the profile store
+// STORE (an XML file or a compound file) as it was stored, in the same order with the
+// others; a definition without a time-out gets --timeout. Each prints the byte count and the
+// screen that follows; a failed transfer, or a definition that cannot be loaded, prints the
+// message and ends with status 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -94,6 +97,8 @@ struct Options {
         bool send = true;
         std::string local;
         std::string host;
+        std::string store;  // a stored definition: its store and name, the rest unused
+        std::string name;
     };
     std::vector<Transfer> transfers;
     bool binary = false;
@@ -104,7 +109,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
-                 "--receive HOSTFILE LOCAL]... [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)\n");
+                 "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -123,7 +128,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             const std::string first = argv[++i];
             const std::string second = argv[++i];
             const bool send = arg == "--send";
-            options.transfers.push_back({send, send ? first : second, send ? second : first});
+            options.transfers.push_back({send, send ? first : second, send ? second : first, {}, {}});
+        } else if (arg == "--definition" && i + 2 < argc) {
+            const std::string store = argv[++i];
+            const std::string name = argv[++i];
+            options.transfers.push_back({false, {}, {}, store, name});
         } else if (arg == "--host" && hasValue) {
             const std::string value = argv[++i];
             if (value == "tso") options.hostKind = hTSO;
@@ -316,21 +325,32 @@ bool Transfer(TOrvTelnet& session, const Options& options, const Options::Transf
     }
     file.SetRecfm(rfVariable);
     file.SetLRecl(255);
+    file.SetDirection(transfer.send ? ftSend : ftReceive);
     file.SetHostFileName(transfer.host);
     file.SetLocalFilename(transfer.local);
-    file.SetOrvCom(&session);
-    try {
-        if (transfer.send) {
-            file.Send();
-        } else {
-            file.Receive();
+    std::unique_ptr<TOrvProfiles> store;
+    if (!transfer.store.empty()) {
+        try {
+            store = OpenStore(transfer.store);
+            file.SetOrvProfiles(store.get());
+            file.LoadDefinition(transfer.name);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostscreen: definition %s: %s\n", transfer.name.c_str(), e.what());
+            return false;
         }
+        if (file.TimeOut() <= 0) file.SetTimeOut(std::max(1, options.timeoutMs / 1000));
+    }
+    file.SetOrvCom(&session);
+    const bool send = file.Direction() == ftSend;
+    const std::string host = file.HostFileName();
+    try {
+        file.Run();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "hostscreen: %s %s: %s\n", transfer.send ? "send" : "receive", transfer.host.c_str(), e.what());
+        std::fprintf(stderr, "hostscreen: %s %s: %s\n", send ? "send" : "receive", host.c_str(), e.what());
         return false;
     }
-    std::printf("\n%s %lld bytes %s %s\n", transfer.send ? "Sent" : "Received", static_cast<long long>(file.Bytes()),
-                transfer.send ? "to" : "from", transfer.host.c_str());
+    std::printf("\n%s %lld bytes %s %s\n", send ? "Sent" : "Received", static_cast<long long>(file.Bytes()),
+                send ? "to" : "from", host.c_str());
     return true;
 }
 

@@ -166,10 +166,6 @@ void TOrvIndFile::LoadTables() {
     LoadHostToDisplay(m_hostCodePage, m_ebcdicToDisplay);
 }
 
-void TOrvIndFile::SetFtName(const std::string&) {
-    // No definition can be loaded yet, so every name fails and FtName stays.
-}
-
 void TOrvIndFile::SetOrvCom(TOrvComApi* session) {
     {
         std::scoped_lock lock(m_streamCs);
@@ -335,6 +331,7 @@ void TOrvIndFile::Run(const std::string& runParams) {
         return;
     }
     m_bytes = 0;
+    m_cut.ResetQuadrant();
     std::string command = CommandText(params);
     SetOrvCom(OrvCom());
     auto* session = OrvCom();
@@ -350,6 +347,7 @@ void TOrvIndFile::Run(const std::string& runParams) {
     }
     m_ownAid = true;
     m_state = stAwaitAck;
+    m_ftMode = 1;
     const bool tsoField = m_hostKind == hTSO && FindTsoCommandField();
     m_doneEvent.Reset();
     // The field the command goes into; Run waits for the host to clear it before returning.
@@ -537,10 +535,6 @@ void TOrvIndFile::FtIsAlive(TOrvComApi&) {
     }
 }
 
-void TOrvIndFile::FtCutData(TOrvComApi&) {
-    // The host's CUT frames are not read: this system speaks DFT.
-}
-
 void TOrvIndFile::FtSendAid(TOrvComApi&) {
     if (!m_ownAid.exchange(false)) {
         {
@@ -563,9 +557,10 @@ void TOrvIndFile::FtSessionDisconnected(TOrvComApi&) {
 
 // ---- Ends and steps of a transfer ----
 
-void TOrvIndFile::FtRunning(bool) {
+void TOrvIndFile::FtRunning(bool isCut) {
     TFtState expected = stAwaitAck;
     m_state.compare_exchange_strong(expected, stRunning);
+    m_ftMode = isCut ? 0 : 1;
     m_bytes = 0;
     FtUpdateLength();
     Fire(OnRunning);

@@ -1,7 +1,8 @@
 #pragma once
 // TOrvIndFile: moves one file between the PC and a mainframe through a bound 3270 session by
-// typing the host's IND$FILE command and serving the host's DFT requests (structured fields
-// of function 0xD0) that follow.
+// typing the host's IND$FILE command and serving the exchange the host then chooses: DFT
+// requests (structured fields of function 0xD0) or CUT frames painted on the screen, read at
+// every keyboard unlock and answered through the input field and an AID key.
 //
 // Run types the command and waits until the transfer ends: completed (the host's "TRANS03"
 // message), failed (the host's or our own message, raised as EOrvException), or gone with the
@@ -15,6 +16,8 @@
 // the main thread through the dispatcher while the hand-off is on and a main thread serves,
 // else in the raising thread. Locks: m_orvComCheck may be held while m_streamCs is taken,
 // never the reverse; both wait with the dispatcher pumped on the main thread.
+#include "automation/transfer/CutCodec.h"
+#include "automation/transfer/OrvIndfileXml.h"
 #include "engine/codepage/OrvCodePageData.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
@@ -35,6 +38,9 @@
 namespace orv {
 
 class TOrvComApi;
+class TOrvProfiles;
+class FilerReader;
+class FilerWriter;
 
 enum TFtState : std::uint8_t { stNone = 0, stAwaitAck = 1, stRunning = 2, stAbortWait = 3, stAbortSent = 4, stCompleted = 5 };
 enum TFtDirection : std::uint8_t { ftSend = 0, ftReceive = 1 };
@@ -60,6 +66,9 @@ public:
     // Rebinds: the old session's handler and subscriptions go, the new one gets DftData,
     // BufSize, and gives its input code page as HostCodePage.
     void SetOrvCom(TOrvComApi* session);
+    // The store of the transfer definitions; the link clears itself when the store goes.
+    TOrvProfiles* OrvProfiles() const;
+    void SetOrvProfiles(TOrvProfiles* store);
     const std::string& SubKey() const { return m_subKey; }
     void SetSubKey(std::string value) { m_subKey = std::move(value); }
     const std::string& FtCommand() const { return m_ftCommand; }
@@ -112,8 +121,8 @@ public:
     void SetPcCodePage(std::string name) { m_pcCodePage = std::move(name); }
     const std::string& Id() const { return m_id; }
     const std::string& FtName() const { return m_ftName; }
-    // Loads the named definition; the loader comes with the transfer definitions, so for now
-    // every name fails, which leaves FtName as it is.
+    // Loads the named definition (LoadDefinition); FtName becomes name on success, any error
+    // leaves it as it was.
     void SetFtName(const std::string& name);
 
     // Events; set them on the owning thread before a transfer runs.
@@ -137,7 +146,7 @@ public:
     void SetBytes(std::int64_t value) { m_bytes = value; }
     // The message of the last transfer; empty when it completed cleanly.
     std::string AbortString() const;
-    int FtMode() const { return 1; }  // DFT
+    int FtMode() const { return m_ftMode.load(); }  // 1 DFT, 0 CUT
     // The options of the command, built from the settings (leading blank included).
     std::string BuildParams() const;
     // The command Run types for params (empty: BuildParams), before "@" is doubled.
@@ -153,6 +162,38 @@ public:
     // the structured field's on entry, the reply's on return. Reader thread. Raises
     // EOrvException "Unsupported(0x%.4x)" for a request it does not know.
     void DftData(std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply);
+
+    // ---- Transfer definitions (OrvIndFileDefinition.cpp), owning thread ----
+    static constexpr int kDefinitionVersion = 259;
+    static constexpr std::string_view kProfilesEmpty = "Property OrvProfiles is empty!";
+    // The settings, Id and FtName from an INDFILE element; an element without Id gets a new
+    // one, written into it. Both Ascii and Binary may end up set.
+    virtual void LoadFromNode(const TXMLINDFILEType& node);
+    // A new INDFILE document of the settings; a component without Id gets one.
+    virtual TXMLINDFILEType SaveToDoc();
+    virtual std::string GetXml();
+    // EXmlBindingError for text that is no INDFILE element.
+    virtual void SetXml(std::string_view xml);
+    // The version-259 stream form. The reader raises EReadError for a stream shorter than
+    // 16 values and loads what there is of the optional rest.
+    void WriteToWriter(FilerWriter& writer) const;
+    void ReadFromReader(FilerReader& reader);
+    std::vector<std::uint8_t> WriteToStream() const;
+    void ReadFromStream(std::span<const std::uint8_t> stream);
+    // From or to OrvProfiles under SubKey: the stream form in a compound file, the INDFILE
+    // element in an XML store (where an element with the same Id is replaced). Without a
+    // store EOrvException "Property OrvProfiles is empty!"; the store's errors pass through.
+    void LoadDefinition(const std::string& name);
+    void SaveDefinition(const std::string& name);
+
+    // CUT frames: the largest screen the frame image holds (the engine's largest), and the
+    // address of the component's abort reply.
+    static constexpr std::size_t kMaxFrameCells = 8712;
+    static constexpr std::size_t kCutAbortAt = 1915;
+
+    // The session's keyboard-unlock handler while a transfer may run in CUT mode: reads the
+    // frame the host painted and answers it. The thread that dispatches the notification.
+    void FtCutData(TOrvComApi& sender);
 
     // Tests only: the tables built from HostCodePage.
     const TranslationTable& DisplayToEbcdic() const { return m_displayToEbcdic; }
@@ -171,7 +212,6 @@ private:
 
     // Session notifications (subscribed by Run).
     void FtIsAlive(TOrvComApi& sender);
-    void FtCutData(TOrvComApi& sender);
     void FtSendAid(TOrvComApi& sender);
     void FtSessionDisconnected(TOrvComApi& sender);
     void Subscribe(TOrvComApi& session);
@@ -187,6 +227,28 @@ private:
     void StartAgain(ReplyWriter& out);
     void LogFault(const std::string& text);
 
+    // CUT mode (OrvIndFileCut.cpp), on the thread that runs the unlock notification.
+    void CutData();
+    void CutDataRequest();
+    void CutControlCode();
+    void CutRetransmit();
+    void CutUnknownFrame();
+    void CutAbort(const std::string& message, std::uint16_t code);
+    void CutAck();
+    void SendAid(const std::string& name);
+    // Address: 0-based into the frame; c is a display character when asIs, else EBCDIC.
+    void CtlrAdd(std::size_t address, char c, bool asIs);
+    // CtlrAdd for a run of display characters, each field set once.
+    void CtlrAddText(std::size_t address, std::string_view chars);
+    bool UploadConvert(std::string_view chars, std::vector<std::uint8_t>& out) { return m_cut.UploadConvert(chars, out); }
+    std::size_t DownloadConvert(std::span<const std::uint8_t> bytes, std::string& out) {
+        return m_cut.DownloadConvert(bytes, out);
+    }
+    static int From6(char c) { return CutCodec::From6(c); }
+    void ReadFrame();
+    // Whether the frame holds count positions from first.
+    bool InFrame(std::size_t first, std::size_t count) const { return first + count <= m_frame.size(); }
+
     // Run's parts.
     bool PrepareStream(std::string& params);
     void WaitForTransfer();
@@ -199,6 +261,7 @@ private:
     void LoadTables();
 
     ComponentLink<TOrvComApi> m_orvCom;
+    ComponentLink<TOrvProfiles> m_orvProfiles;
     std::string m_subKey = "OrvIndFile";
     std::string m_ftCommand = "IND$FILE";
     TFtDirection m_direction = ftSend;
@@ -227,10 +290,13 @@ private:
     std::string m_ftName;
     TranslationTable m_displayToEbcdic{};
     TranslationTable m_ebcdicToDisplay{};
+    CutCodec m_cut{m_displayToEbcdic, m_ebcdicToDisplay};
+    std::string m_frame;  // the screen as the last CUT frame showed it
 
     std::atomic<TFtState> m_state{stNone};
     std::atomic<std::int64_t> m_bytes{0};
     std::atomic<bool> m_running{false};
+    std::atomic<int> m_ftMode{1};
     std::atomic<bool> m_ownAid{false};
     std::atomic<bool> m_handOff{true};
     std::atomic<bool> m_disconnected{false};

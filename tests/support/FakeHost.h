@@ -60,6 +60,8 @@ struct FakeHostOptions {
     std::string jobPath;
     // The folder of a 3270 demo host's IND$FILE host files (its --files); in memory when empty.
     std::string filesPath;
+    // --ft-mode: how IND$FILE of the 3270 demo moves files, "dft" or "cut"; empty: the default.
+    std::string ftMode;
 };
 
 class FakeHost final {
@@ -155,6 +157,8 @@ private:
             args.insert(args.end(), {"--job", options.jobPath});
         if (!options.filesPath.empty())
             args.insert(args.end(), {"--files", options.filesPath});
+        if (!options.ftMode.empty())
+            args.insert(args.end(), {"--ft-mode", options.ftMode});
         if (!script.demoKind.empty())
             args.insert(args.end(), {"--demo", script.demoKind});
         else

@@ -3,7 +3,7 @@
 
 Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
-    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250 [--files DIR]
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250 [--files DIR] [--ft-mode dft|cut]
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE]
 
 Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
@@ -19,7 +19,8 @@ bounds the negotiation; a terminal may sit on a screen for an hour.
         asks for responses when agreed) and falls back to TN3270 (TERMINAL-TYPE
         with an optional "@" device name, EOR, BINARY) when the client refuses.
         "IND$FILE GET|PUT name options" at the menu's command line runs a DFT
-        file transfer (indfile.py beside this file); --files DIR keeps the
+        file transfer (indfile.py beside this file), or with --ft-mode cut
+        one whose frames are painted on the screen; --files DIR keeps the
         host files there, else they live in memory while the host runs.
   5250: NEW-ENVIRON SEND with a random IBMRSEED (USER with IBMSUBSPW or
         PASSWORD in the reply signs on at once), TERMINAL-TYPE, EOR, BINARY.
@@ -651,7 +652,12 @@ class Connection:
             return None
         self._sock.settimeout(remaining)
         try:
-            return self._sock.recv(65536)
+            chunk = self._sock.recv(65536)
+            # A client that writes a response and then its input in two sends waits for our
+            # acknowledgement of the first: acknowledge at once rather than after the delay.
+            if hasattr(socket, "TCP_QUICKACK"):
+                self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+            return chunk
         except socket.timeout:
             return None
         except OSError:
@@ -768,6 +774,7 @@ TERMINALS_5250 = {"IBM-5555-C01", "IBM-5555-B01", "IBM-3477-FC", "IBM-3477-FG", 
 WORKSTATION_NAME = re.compile(r"[A-Z0-9@#$_]{1,10}")
 
 HOST_FILES = indfile.HostFiles(None)  # what IND$FILE moves; --files keeps them in a folder
+FT_MODE = "dft"  # how IND$FILE moves it: structured fields, or frames painted on the screen (--ft-mode)
 REPAINT = "repaint"  # the record was malformed or an attention: show the screen again
 IGNORE = "ignore"    # the record needs no answer (a response, an acknowledgement)
 
@@ -1077,10 +1084,14 @@ class Demo3270Application(DemoApplication):
             return session.show("menu", str(error))
         if command is None:
             return None
-        exchange = indfile.Exchange(lambda data: self._send(channel, DATA_3270, data),
-                                    lambda: self._read_reply(channel))
+        send = lambda data: self._send(channel, DATA_3270, data)  # noqa: E731
         try:
-            message = indfile.run_transfer(command, HOST_FILES, exchange)
+            if FT_MODE == "cut":
+                message = indfile.run_cut_transfer(command, HOST_FILES, indfile.CutExchange(
+                    send, lambda: self._read_reply(channel)))
+            else:
+                message = indfile.run_transfer(command, HOST_FILES, indfile.Exchange(
+                    send, lambda: self._read_reply(channel)))
         except indfile.TransferFailed as failure:
             self.note(channel.conn, f"file transfer: {failure}")
             message = "File transfer failed."
@@ -1547,6 +1558,8 @@ def parse_arguments(argv):
     parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
     parser.add_argument("--job", help="the print job of --demo 3287 (default: the demo report)")
     parser.add_argument("--files", help="the folder of the host files of --demo 3270 (default: in memory)")
+    parser.add_argument("--ft-mode", choices=("dft", "cut"), default="dft",
+                        help="how IND$FILE of --demo 3270 moves files (default: dft)")
     args = parser.parse_args(argv)
     if not args.timeout > 0:
         parser.error("--timeout must be above 0")
@@ -1564,8 +1577,9 @@ def parse_arguments(argv):
 def run_demo(args) -> int:
     try:
         job = load_job(args.job or DEFAULT_JOB) if args.demo == "3287" else None
-        global HOST_FILES
+        global HOST_FILES, FT_MODE
         HOST_FILES = indfile.HostFiles(args.files)
+        FT_MODE = args.ft_mode
         recorder = Recorder(args.capture, args.log)
         server = DemoServer(args.demo, args.timeout, recorder, args.port, job)
     except (OSError, ScriptError) as error:

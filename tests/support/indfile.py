@@ -331,3 +331,231 @@ def run_transfer(command: Command, files: HostFiles, exchange: Exchange) -> str:
         return "File transfer cancelled."
     exchange.message("TRANS03 File transfer complete")
     return "File transfer complete."
+
+
+# ------------------------------------------------------------ CUT exchange
+#
+# The host paints each frame from address 0 of a 24 x 80 screen whose one
+# unprotected field starts there (its attribute sits in the last cell), then
+# reads the terminal's answer from that field when an AID comes:
+#   "C" seq code(2 EBCDIC) [message "$"]   start, end, host abort
+#   "A" seq checksum length(2) data        host to PC; data "*z" ends the file
+#   "B" seq filler kept                    PC to host; the reply is written
+#                                          from address 3: kept, checksum,
+#                                          length(2), data ("*z" at the end)
+# Checksums and lengths are 6-bit digits; data are characters of a
+# 77-character alphabet in four quadrants that selector characters switch.
+# The terminal aborts with PF2 and "C" seq code(2) at addresses 1915-1918.
+
+CUT_ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&_()<+,-./:>?"
+SIX_BIT = "abcdefghijklmnopqrstuvwxyz&-.,:+ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"
+CUT_SELECTORS = (0x7E, 0x5E, 0x5C, 0x7D)
+CUT_QUADRANTS = (
+    bytes.fromhex("2041424344454647484A4B4C4D4E4F505152535455565758595A6162636465666768696A6B6C6D6E6F"
+                  "707172737475767778797A3031323334353637383925262728292A2B2C2D2E2F3A3B3F".replace("484A", "48494A")),
+    bytes.fromhex("40C1C2C3C4C5C6C7C8C9D1D2D3D4D5D6D7D8D9E2E3E4E5E6E7E8E9818283848586878889919293949596"
+                  "979899A2A3A4A5A6A7A8A9F0F1F2F3F4F5F6F7F8F96C506D4D5D4C4E6B604B617A6E6F"),
+    bytes([0, 0]) + bytes(range(1, 26)) + bytes(26) + bytes.fromhex("3C3D3E00FAFBFCFDFEFF7B7C7D7E7F1A1B1C1D1E1F000000"),
+    bytes.fromhex("00A0A1EAEBECEDEEEFE0E1AAABACADAEAFB0B1B2B3B4B5B6B7B8B98000CACBCCCDCECFC0008A8B8C8D8E8F"
+                  "9000DADBDCDDDEDFD0000021222324" "5B5C005E5F009C9D9E9FBABBBCBDBEBF9A9B00"),
+)
+assert all(len(values) == 77 for values in CUT_QUADRANTS)
+CUT_NULL = 0xC1
+CUT_MAX = 1909              # data characters of one frame
+CUT_CELLS = 24 * 80
+CUT_ABORT_AT = 1915
+CODE_START, CODE_END, CODE_CANCEL, CODE_PROTOCOL = 0x8181, 0x8189, 0x8194, 0x8198
+END_OF_DATA = "*z".encode("cp037")
+AID_ENTER, AID_PF2 = 0x7D, 0xF2
+_ALPHABET_EBCDIC = CUT_ALPHABET.encode("cp037")
+_SIX_EBCDIC = SIX_BIT.encode("cp037")
+
+
+def six_digit(value: int) -> int:
+    return _SIX_EBCDIC[value & 63]
+
+
+def from_six(byte: int) -> int:
+    at = _SIX_EBCDIC.find(bytes([byte]))
+    return max(at, 0)
+
+
+def cut_checksum(data: bytes) -> int:
+    total = 0
+    for byte in data:
+        total ^= byte
+    return six_digit(total)
+
+
+class CutCoder:
+    """Bytes to frame characters (EBCDIC) and back; the quadrant lasts from
+    frame to frame, one coder a direction."""
+
+    def __init__(self):
+        self.quadrant: Optional[int] = None
+
+    def encode(self, data: bytes, at: int, limit: int = CUT_MAX) -> Tuple[bytes, int]:
+        """Characters for data[at:], at most limit (a byte may need two); the new offset."""
+        out = bytearray()
+        while at < len(data) and len(out) < limit - 1:
+            byte = data[at]
+            at += 1
+            if byte == 0:
+                if self.quadrant != 2:
+                    self.quadrant = 2
+                    out.append(CUT_SELECTORS[2])
+                out.append(CUT_NULL)
+                continue
+            if self.quadrant is not None and byte in CUT_QUADRANTS[self.quadrant]:
+                out.append(_ALPHABET_EBCDIC[CUT_QUADRANTS[self.quadrant].index(byte)])
+                continue
+            quadrant = next(q for q, values in enumerate(CUT_QUADRANTS) if byte in values)
+            self.quadrant = quadrant
+            out.append(CUT_SELECTORS[quadrant])
+            out.append(_ALPHABET_EBCDIC[CUT_QUADRANTS[quadrant].index(byte)])
+        return bytes(out), at
+
+    def decode(self, chars: bytes) -> bytes:
+        out = bytearray()
+        for char in chars:
+            if char in CUT_SELECTORS:
+                self.quadrant = CUT_SELECTORS.index(char)
+                continue
+            index = _ALPHABET_EBCDIC.find(bytes([char]))
+            if self.quadrant is None or index < 0:
+                raise TransferFailed(f"character {char:02x} outside the code")
+            out.append(CUT_QUADRANTS[self.quadrant][index])
+        return bytes(out)
+
+
+class TerminalAbort(Exception):
+    def __init__(self, code: int):
+        super().__init__(f"the terminal aborted with {code:04x}")
+        self.code = code
+
+
+def read_image(reply: bytes) -> Tuple[int, bytearray]:
+    """The AID of a Read Modified reply and the screen its field data paint
+    (SBA addresses honoured, everything else 0)."""
+    if not reply:
+        raise TransferFailed("an empty reply")
+    image = bytearray(CUT_CELLS)
+    at, index = 0, 3
+    while index < len(reply):
+        if reply[index] == 0x11 and index + 2 < len(reply):
+            first, second = reply[index + 1], reply[index + 2]
+            at = ((first & 0x3F) << 8 | second) if first & 0xC0 == 0 else ((first & 0x3F) << 6 | (second & 0x3F))
+            index += 3
+            continue
+        if at < CUT_CELLS:
+            image[at] = reply[index]
+        at += 1
+        index += 1
+    return reply[0], image
+
+
+class CutExchange:
+    """Paints frames and reads the terminal's answers through two callables
+    of the connection."""
+
+    def __init__(self, send_record: Callable[[bytes], None], read_reply: Callable[[], bytes]):
+        self._send = send_record
+        self._read = read_reply
+        self._sequence = 0
+
+    def frame(self, kind: str, body: bytes) -> bytearray:
+        """Paints one frame, then the terminal's answer as a screen image;
+        TerminalAbort for PF2, TransferFailed for any other key."""
+        self._sequence = (self._sequence + 1) % 10
+        text = kind.encode("cp037") + str(self._sequence).encode("cp037") + body
+        # Erase/Write, keyboard restore, the field's attribute in the last cell, the frame.
+        self._send(bytes([0xF5, 0xC3, 0x11]) + _address(CUT_CELLS - 1) + bytes([0x1D, 0x40]) + text +
+                   bytes([0x11]) + _address(len(text)) + bytes([0x13]))
+        aid, image = read_image(self._read())
+        if aid == AID_PF2:
+            code = image[CUT_ABORT_AT + 2] << 8 | image[CUT_ABORT_AT + 3]
+            if image[CUT_ABORT_AT] != 0xC3:
+                raise TransferFailed("PF2 without an abort reply")
+            raise TerminalAbort(code)
+        if aid != AID_ENTER:
+            raise TransferFailed(f"AID {aid:02x} in the middle of a transfer")
+        return image
+
+    def control(self, code: int, message: str = "") -> None:
+        text = (message + "$").encode("cp037") if message else b""
+        self.frame("C", code.to_bytes(2, "big") + text)
+
+    def put_all(self, data: bytes) -> None:
+        """Host to PC, then the end of data."""
+        coder, at = CutCoder(), 0
+        while at < len(data):
+            chars, at = coder.encode(data, at)
+            self._data(chars)
+        self._data(END_OF_DATA)
+
+    def _data(self, chars: bytes) -> None:
+        self.frame("A", bytes([cut_checksum(chars), six_digit(len(chars) >> 6), six_digit(len(chars))]) + chars)
+
+    def get_all(self, limit: int) -> bytes:
+        """PC to host until the terminal's end of data."""
+        coder, data = CutCoder(), bytearray()
+        while True:
+            kept = _SIX_EBCDIC[len(data) % 64]
+            image = self.frame("B", b"\x40" + bytes([kept]))
+            if image[3] != kept:
+                raise TransferFailed("the reply does not repeat the request's character")
+            length = from_six(image[5]) * 64 + from_six(image[6])
+            if length > CUT_MAX + 1:
+                raise TransferFailed(f"a reply of {length} characters")
+            chars = bytes(image[7:7 + length])
+            if cut_checksum(chars) != image[4]:
+                raise TransferFailed("checksum error")
+            if chars == END_OF_DATA:
+                return bytes(data)
+            data += coder.decode(chars)
+            if len(data) > limit:
+                raise TransferFailed("the file is too large for the host")
+
+
+def _address(address: int) -> bytes:
+    codes = CODE_TABLE_3270
+    return bytes([codes[address >> 6], codes[address & 0x3F]])
+
+
+CODE_TABLE_3270 = bytes([
+    0x40, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F,
+])
+
+
+def run_cut_transfer(command: Command, files: HostFiles, exchange: CutExchange) -> str:
+    """Moves the file in CUT mode; the message for the menu."""
+    try:
+        if command.put:
+            existing = files.load(command.name)
+            recfm = command.options.get("RECFM") or (existing.recfm if existing else "V")
+            lrecl = int(command.options.get("LRECL") or (existing.lrecl if existing else DEFAULT_LRECL[recfm]))
+            exchange.control(CODE_START)
+            try:
+                data = exchange.get_all(MAX_HOST_FILE)
+            except TransferFailed as failure:
+                exchange.control(CODE_PROTOCOL, f"TRANS99 {failure}")
+                raise
+            records = pc_to_records(data, command, recfm, lrecl)
+            if "APPEND" in command.options and existing:
+                records = existing.records + records
+            files.store(command.name, HostFile(records, recfm, lrecl))
+            exchange.control(CODE_END)
+            return "File transfer complete."
+        host_file = files.load(command.name)
+        if host_file is None:
+            exchange.control(CODE_CANCEL, f"TRANS14 Host file {command.name} not found")
+            return f"Host file {command.name} not found."
+        exchange.control(CODE_START)
+        exchange.put_all(records_to_pc(host_file, command))
+        exchange.control(CODE_END)
+        return "File transfer complete."
+    except TerminalAbort:
+        return "File transfer cancelled."

@@ -107,13 +107,16 @@ Bytes RandomBytes(std::size_t size) {
     return data;
 }
 
-class IndFileDemoHostTest : public MainThreadTest {
+// Each test runs against a host that moves files with structured fields (DFT) and against
+// one that paints them on the screen (CUT).
+class IndFileDemoHostTest : public MainThreadTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         MainThreadTest::SetUp();
         fs::create_directories(m_folder.Path() / "host");
         FakeHostOptions options;
         options.filesPath = (m_folder.Path() / "host").string();
+        options.ftMode = GetParam();
         m_host = std::make_unique<FakeHost>(FakeHostScript::Demo("3270"), options);
         ASSERT_TRUE(m_host->Started()) << m_host->Report();
         m_session = TOrvComApi::Make<TOrv3270E>();
@@ -151,7 +154,7 @@ protected:
     std::unique_ptr<TOrvIndFile> m_file;
 };
 
-TEST_F(IndFileDemoHostTest, PutAndGetByteForByte) {
+TEST_P(IndFileDemoHostTest, PutAndGetByteForByte) {
     const Bytes text = "First line\r\nSecond line, longer than the first\r\n\r\nLast\r\n";
     const Bytes accented = "Caf\xE9 cr\xE8me\r\nna\xEFve\r\n";
     const TransferCase cases[] = {
@@ -172,8 +175,10 @@ TEST_F(IndFileDemoHostTest, PutAndGetByteForByte) {
              f.SetRemapCharset(true);
              f.SetRecfm(rfVariable);
          },
-         // The host holds the characters of the session's code page.
+         // The host holds the characters of the session's code page; screen frames carry the
+         // bytes as they are, so there is nothing to re-map.
          [&] {
+             if (std::string(GetParam()) == "cut") return HostRecords(accented, true, true, 'V', 80);
              Records records = {"Caf\xE9 cr\xE8me", "na\xEFve"};
              for (auto& record : records) {
                  for (auto& c : record) c = static_cast<char>(m_file->DisplayToEbcdic()[static_cast<std::uint8_t>(c)]);
@@ -210,6 +215,7 @@ TEST_F(IndFileDemoHostTest, PutAndGetByteForByte) {
         ASSERT_NO_THROW(file.Send());
         EXPECT_EQ(stCompleted, file.FtState());
         EXPECT_EQ(static_cast<std::int64_t>(c.data.size()), file.Bytes());
+        EXPECT_EQ(std::string(GetParam()) == "cut" ? 0 : 1, file.FtMode());
         const Records expected = c.records();
         const Records stored = ReadHostRecords(HostFile(hostName));
         ASSERT_EQ(expected.size(), stored.size());
@@ -224,7 +230,7 @@ TEST_F(IndFileDemoHostTest, PutAndGetByteForByte) {
     EXPECT_EQ(3, LocalEntries()) << "put.dat, get.dat and the host folder; no temporary file stays";
 }
 
-TEST_F(IndFileDemoHostTest, AFailedReceiveLeavesTheLocalFileAsItWas) {
+TEST_P(IndFileDemoHostTest, AFailedReceiveLeavesTheLocalFileAsItWas) {
     WriteFile(Local("keep.txt"), "old content");
     m_file->SetHostFileName("MISSING");
     m_file->SetLocalFilename(Local("keep.txt").string());
@@ -238,14 +244,14 @@ TEST_F(IndFileDemoHostTest, AFailedReceiveLeavesTheLocalFileAsItWas) {
     EXPECT_EQ(2, LocalEntries()) << "keep.txt and the host folder; no temporary file stays";
 }
 
-TEST_F(IndFileDemoHostTest, ParamsNameTheLocalFileAndTheCommand) {
+TEST_P(IndFileDemoHostTest, ParamsNameTheLocalFileAndTheCommand) {
     WriteFile(Local("p.txt"), "abc\r\n");
     m_file->Send(Local("p.txt").string() + " PARAMS.TXT (ASCII CRLF RECFM V");
     EXPECT_EQ(Local("p.txt").string(), m_file->LocalFilename());
     EXPECT_EQ(Records{ToEbcdicStd("abc")}, ReadHostRecords(HostFile("PARAMS.TXT")));
 }
 
-TEST_F(IndFileDemoHostTest, AnAtSignInTheHostNameIsTypedAsIs) {
+TEST_P(IndFileDemoHostTest, AnAtSignInTheHostNameIsTypedAsIs) {
     WriteFile(Local("at.txt"), "x\r\n");
     m_file->SetHostFileName("USER@.DATA");
     m_file->SetLocalFilename(Local("at.txt").string());
@@ -253,7 +259,7 @@ TEST_F(IndFileDemoHostTest, AnAtSignInTheHostNameIsTypedAsIs) {
     EXPECT_TRUE(fs::exists(HostFile("USER@.DATA")));
 }
 
-TEST_F(IndFileDemoHostTest, AHostThatNeverStartsGivesCantStartOrUnknownError) {
+TEST_P(IndFileDemoHostTest, AHostThatNeverStartsGivesCantStartOrUnknownError) {
     struct Case {
         const char* name;
         Bytes data;
@@ -284,7 +290,7 @@ TEST_F(IndFileDemoHostTest, AHostThatNeverStartsGivesCantStartOrUnknownError) {
     }
 }
 
-TEST_F(IndFileDemoHostTest, EventsRunOnTheMainThreadInOrder) {
+TEST_P(IndFileDemoHostTest, EventsRunOnTheMainThreadInOrder) {
     m_session->SetSynchronizeEvents(true);
     std::string events;
     bool allOnMain = true;
@@ -315,7 +321,7 @@ TEST_F(IndFileDemoHostTest, EventsRunOnTheMainThreadInOrder) {
     EXPECT_TRUE(secondRunReturned);
 }
 
-TEST_F(IndFileDemoHostTest, OnBeforeRunCallingAbortTypesNothing) {
+TEST_P(IndFileDemoHostTest, OnBeforeRunCallingAbortTypesNothing) {
     m_file->OnBeforeRun = [](TOrvIndFile& sender) { sender.Abort(); };
     WriteFile(Local("b.txt"), "x");
     m_file->SetHostFileName("BEFORE");
@@ -330,7 +336,7 @@ TEST_F(IndFileDemoHostTest, OnBeforeRunCallingAbortTypesNothing) {
     EXPECT_TRUE(fs::exists(HostFile("BEFORE")));
 }
 
-TEST_F(IndFileDemoHostTest, AForeignAidBeforeTheHostStartsCancels) {
+TEST_P(IndFileDemoHostTest, AForeignAidBeforeTheHostStartsCancels) {
     m_file->SetFtCommand("NOTIND");
     // Long enough that the key always comes first, even under the thread sanitizer; the key
     // ends the wait, so the test takes no longer for it.
@@ -356,7 +362,7 @@ TEST_F(IndFileDemoHostTest, AForeignAidBeforeTheHostStartsCancels) {
     user.join();
 }
 
-TEST_F(IndFileDemoHostTest, FindsTheTsoCommandFieldOnTheMenuOnly) {
+TEST_P(IndFileDemoHostTest, FindsTheTsoCommandFieldOnTheMenuOnly) {
     ASSERT_TRUE(m_file->FindTsoCommandField());
     EXPECT_EQ((22 - 1) * 80 + 7, m_session->GetEditFields()->CursorPos());  // row 22, column 7
     m_session->SendKeys("@3");  // PF3 signs off: the sign-on screen has no "==>"
@@ -375,7 +381,10 @@ struct PeerCase {
     std::function<void(TOrvIndFile&)> set;
 };
 
-TEST_F(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
+TEST_P(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
+    // s3270 takes the host's first screen frame for an ordinary screen: its Transfer() ends
+    // at that keyboard unlock, successful and with nothing moved.
+    if (std::string(GetParam()) == "cut") GTEST_SKIP() << "s3270 does not answer screen frames";
     const Bytes text = "First line\r\nSecond line\r\n\r\nLast\r\n";
     const PeerCase cases[] = {
         {"text, RECFM V", text, false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
@@ -446,6 +455,9 @@ TEST_F(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
         EXPECT_TRUE(peer == ReadFile(Local("ours" + n))) << test::Hex(peer.substr(0, 64)) << "\n" << s3270.Output().substr(0, 3000);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, IndFileDemoHostTest, ::testing::Values("dft", "cut"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace orv
