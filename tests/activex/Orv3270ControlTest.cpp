@@ -10,6 +10,7 @@
 #include "activex/SessionControlRules.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "platform/ComponentHandles.h"
+#include "platform/Prompter.h"
 #include "platform/com/DispatchClient.h"
 #include "tests/com/DescText.h"
 
@@ -197,6 +198,21 @@ TEST_F(Orv3270ControlTest, ProfilesControlLinksAStoreAndConnectionNameNeedsOne) 
     EXPECT_NE(Session().OrvProfiles(), nullptr) << "a bad link keeps the store";
     control->Put("ProfilesControl", Variant());
     EXPECT_EQ(Session().OrvProfiles(), nullptr) << "VT_EMPTY clears";
+}
+
+TEST_F(Orv3270ControlTest, TheAboutBoxNamesTheProduct) {
+    class Recording final : public Prompter {
+    public:
+        void ShowError(const std::string&, const std::string&) override {}
+        void ShowAbout(const std::string& productLine) override { lines.push_back(productLine); }
+        std::vector<std::string> lines;
+    } prompter;
+    Prompter* before = SetPrompter(&prompter);
+    control->Call("AboutBox");
+    control->Call("ShowEditor");
+    control->Call("CloseEditor", {Variant(true)});
+    SetPrompter(before);
+    EXPECT_EQ(prompter.lines, std::vector<std::string>{"Orvane TN3270E ActiveX Control"});
 }
 
 TEST_F(Orv3270ControlTest, AsVariantIsTheControlItselfAndHostFieldsIsNewEachTime) {

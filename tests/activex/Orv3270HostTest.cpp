@@ -308,6 +308,17 @@ TEST_F(Orv3270HostTest, ASelfSignedCertificateIsAcceptedOnlyWhenAsked) {
     {
         peers::Peer server = peers::StartTlsServer(pair.cert, pair.key);
         ASSERT_TRUE(server.Started()) << server.Report();
+        control->Put("SSLMethod", Variant(std::int32_t{orvlib::metSSL3}));
+        control->Call("SetCertificateOptions", {Variant(true)});
+        ConnectTo(server.port);
+        ASSERT_TRUE(AwaitEvent("OnConnectionFail")) << "OpenSSL 3 has no SSL3";
+        EXPECT_EQ(control->Get("LastErrMsg").ToAnsi(), "The SSL method SSL3 is broken and no longer available; use SSL23 or TLS1.");
+        control->Put("SSLMethod", Variant(std::int32_t{orvlib::metSSL23}));
+    }
+    events.clear();
+    {
+        peers::Peer server = peers::StartTlsServer(pair.cert, pair.key);
+        ASSERT_TRUE(server.Started()) << server.Report();
         control->Call("SetCertificateOptions");
         ConnectTo(server.port);
         ASSERT_TRUE(AwaitEvent("OnConnectionFail"));
