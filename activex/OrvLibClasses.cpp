@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
+#include "activex/ORV3270X.h"
+#include "activex/OrvXFields.h"
 #include "activex/OrvXProfiles.h"
 
 namespace orv::activex {
@@ -11,6 +14,21 @@ namespace {
 using com::ClassKind;
 using com::Instancing;
 
+// A client that reaches the factory of a field object gets one over an empty list of no
+// session (a blank field of 80 by 24): the library hands real ones out through its controls.
+template <class T>
+com::ComPtr<com::IUnknown> InternalObject(com::IUnknown* outer) {
+    if (outer) throw com::OleError(CLASS_E_NOAGGREGATION, "Internal objects are not aggregated");
+    auto list = THostFields::Create<TORVFields>();
+    com::ComPtr<T> made;
+    if constexpr (std::is_same_v<T, TORVXField>) {
+        made = com::New<T>(list, CreateField<TOrvField>(80, 24), nullptr);
+    } else {
+        made = com::New<T>(list, nullptr);
+    }
+    return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(static_cast<com::IDispatch*>(made.Get())));
+}
+
 // Pages have no instancing of their own; Multi stands for "registered".
 constexpr LibraryClass kClasses[] = {
     {1, ClassKind::Page, "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "TOrvXAidHookPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
@@ -18,11 +36,11 @@ constexpr LibraryClass kClasses[] = {
     {3, ClassKind::Control, "OrvXMacro", "{05881966-3DF0-4D57-8244-D16125E7A41A}", "TOrvXMacro", "TOrvMacro", 5, 0x400, Instancing::Multi, nullptr, nullptr},
     {4, ClassKind::Control, "OrvXProfiles", "{0835D927-1F14-4F6B-A181-786837EC8956}", "TOrvXProfiles", "TOrvProfiles", 7, 0x400, Instancing::Multi, &TOrvXProfiles::Create, &TOrvXProfiles::ImplementsInterface},
     {5, ClassKind::Control, "OrvXStatusBar", "{DC68E12B-8DD1-464C-B763-38BE09ED9422}", "TOrvXStatusBar", "TOrvStatusBar", 6, 0x8000, Instancing::Multi, nullptr, nullptr},
-    {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
+    {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXField>, &TORVXField::ImplementsInterface},
+    {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXFields>, &TORVXFields::ImplementsInterface},
     {8, ClassKind::Page, "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "TOrvTelnetPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {9, ClassKind::Control, "ORV5250X", "{08E09611-5C08-4813-86D4-7A8B1C5A5F67}", "TORV5250X", "TOrv5250", 2, 0x400, Instancing::Multi, nullptr, nullptr},
-    {10, ClassKind::Control, "ORV3270X", "{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}", "TORV3270X", "TOrv3270E", 1, 0x400, Instancing::Multi, nullptr, nullptr},
+    {10, ClassKind::Control, "ORV3270X", "{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}", "TORV3270X", "TOrv3270E", 1, 0x400, Instancing::Multi, &TORV3270X::Create, &TORV3270X::ImplementsInterface},
     {11, ClassKind::Page, "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "TOrvXPrinterEdPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {12, ClassKind::Control, "Orv3287X", "{70A525E4-B266-4977-9002-58451BD756A5}", "TOrv3287X", "TOrv3287", 12, 0x400, Instancing::Multi, nullptr, nullptr},
     {13, ClassKind::Page, "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "TOrvXPrinterPage3812", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},

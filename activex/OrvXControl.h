@@ -11,7 +11,8 @@
 // control went finds the point detached and calls nobody. A container asking for the
 // control's property pages gets Derived::kPages (none when the class names none).
 //
-// Made in two steps (Create): the constructor makes the component, then InitializeControl
+// Made in two steps (Create): the constructor makes the component (through
+// Derived::MakeComponent when it has one), then InitializeControl
 // binds the component's events to the relays (Derived::BindEvents, when it has one).
 //
 // Threads: members run on the apartment thread (DispatchObject); relays may fire from any.
@@ -98,11 +99,15 @@ public:
     std::size_t SinkCount() const { return m_events ? m_events->SinkCount() : 0; }
 
 protected:
-    OrvXControl() : m_own(std::make_unique<Engine>()), m_current(m_own.get()) {}
+    OrvXControl() : m_own(NewComponent()), m_current(m_own.get()) {}
     ~OrvXControl() override {
         // Before the component goes, so that nothing it raises while going reaches a sink.
         m_points.Detach();
     }
+
+    // The event connection point, for relays that must outlive a firing's start; null for a
+    // control without events.
+    com::ComPtr<com::ConnectionPoint> EventPoint() const { return com::ComPtr<com::ConnectionPoint>(m_events); }
 
     // Calls the event `id` on every sink, newest first (ConnectionPoint::Fire).
     void Fire(com::DISPID id, std::span<com::VARIANT> args = {}) {
@@ -111,6 +116,15 @@ protected:
     }
 
 private:
+    // A component made in two phases names its maker (Derived::MakeComponent).
+    static std::unique_ptr<Engine> NewComponent() {
+        if constexpr (requires { Derived::MakeComponent(); }) {
+            return Derived::MakeComponent();
+        } else {
+            return std::make_unique<Engine>();
+        }
+    }
+
     void InitializeControl() {
         const com::CoclassDesc& coclass = Derived::Coclass();
         if (coclass.sourceInterface && ControlVariantOf(coclass.name).events) {

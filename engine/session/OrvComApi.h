@@ -206,6 +206,8 @@ public:
     virtual void Refresh() {}
     // parent: a native window to embed the editor in, or null.
     virtual void ShowEditor(void* /*parent*/) {}
+    // Closes the editor ShowEditor embedded, keeping its changes when asked.
+    virtual void CloseEditor(bool /*applyChanges*/) {}
     // Sends the AID or key of that name; true when it was sent.
     virtual bool SendAid(const std::string& name) = 0;
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }

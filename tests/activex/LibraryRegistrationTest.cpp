@@ -75,7 +75,10 @@ TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHa
     EXPECT_EQ(DllGetClassObject(&kOrvXCom, &IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(factory, nullptr);
     EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXCom", clsid), CO_E_CLASSSTRING);
-    EXPECT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    ASSERT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), S_OK);
+    EXPECT_EQ(clsid, *Guid::Parse("{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}"));
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXField", clsid), CO_E_CLASSSTRING) << "internal instancing";
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OrvXAidHook", clsid), CO_E_CLASSSTRING) << "a class not built yet";
 }
 
 TEST_F(RegistrationTest, TheLibraryMayUnloadOnlyWithoutLiveObjectsAndCleansUpOnce) {
@@ -171,8 +174,8 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, std::vector<std::string>{"OrvXProfiles"});
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 1u);
+    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields", "ORV3270X"}));
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 4u);
 }
 
 }  // namespace

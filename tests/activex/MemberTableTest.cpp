@@ -34,10 +34,12 @@ const InterfaceDesc* FindInterface(const TypeLibDesc& library, const std::string
     return nullptr;
 }
 
-// The rows of `start` and of every interface of the library its members hand out.
+// The rows of `start`, of its base and of every interface of the library its members hand
+// out (events included).
 void Describe(const TypeLibDesc& library, const InterfaceDesc& start, std::set<std::string>& seen,
               std::multiset<std::string>& rows) {
     if (!seen.insert(start.name).second) return;
+    if (start.base) Describe(library, *start.base, seen, rows);
     for (std::uint16_t m = 0; m < start.memberCount; ++m) {
         const MemberDesc& member = start.members[m];
         std::string args;
@@ -64,7 +66,9 @@ TEST(MemberTableTest, EverySwitchedOnClassHasExactlyTheTranscribedMembers) {
     std::set<std::string> seen;
     std::multiset<std::string> described;
     for (const ModuleClass& type : activex::CheckedClasses(library, activex::OrvLibClassTable())) {
-        if (type.coclass) Describe(library, *type.coclass->defaultInterface, seen, described);
+        if (!type.coclass) continue;
+        Describe(library, *type.coclass->defaultInterface, seen, described);
+        if (type.coclass->sourceInterface) Describe(library, *type.coclass->sourceInterface, seen, described);
     }
     for (const auto& row : transcribed) EXPECT_EQ(described.count(row), transcribed.count(row)) << "missing: " << row;
     for (const auto& row : described) EXPECT_EQ(transcribed.count(row), described.count(row)) << "not transcribed: " << row;

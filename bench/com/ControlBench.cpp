@@ -1,0 +1,112 @@
+// The 3270 control as a script drives it: a call by name on a live control, and a whole
+// screen of 40 fields read through HostFields by name, as a client walks it after each
+// screen. Targets: 1,000,000 calls by name a second; 5,000 screens a second.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "activex/ORV3270X.h"
+#include "bench/FormScreens.h"
+#include "bench/SessionFeed.h"
+#include "platform/ComponentHandles.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Bstr.h"
+
+namespace {
+
+using namespace orv;
+using namespace orv::com;
+using orv::com::Variant;
+
+// A control in an apartment on the benchmark's thread, its session unconnected.
+class LiveControl {
+public:
+    LiveControl() {
+        CoInitialize(nullptr);
+        m_control = activex::TORV3270X::Create(nullptr).As<IDispatch>();
+    }
+    ~LiveControl() {
+        m_control.Reset();
+        CoUninitialize();
+    }
+    IDispatch& Object() const { return *m_control; }
+    TOrv3270E& Session() const {
+        const std::int32_t handle = static_cast<orvlib::IORV3270X*>(m_control.Get())->GetControlHandle();
+        return *ComponentHandles::ResolveAs<TOrv3270E>(handle);
+    }
+
+    DISPID IdOf(IDispatch& object, const char* name) const {
+        const Bstr text(name);
+        const OLECHAR* names[] = {text.Get()};
+        DISPID id = DISPID_UNKNOWN;
+        object.GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+        return id;
+    }
+
+private:
+    ComPtr<IDispatch> m_control;
+};
+
+Variant GetById(IDispatch& object, DISPID id, std::span<VARIANT> args = {}) {
+    DISPPARAMS params{args.data(), nullptr, static_cast<std::uint32_t>(args.size()), 0};
+    Variant result;
+    object.Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, result.Out(), nullptr, nullptr);
+    return result;
+}
+
+void BM_Dispatch_InvokeByName(benchmark::State& state) {
+    LiveControl live;
+    const Bstr name("Port");
+    const OLECHAR* names[] = {name.Get()};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    Variant result;
+    for (auto _ : state) {
+        DISPID id = 0;
+        live.Object().GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+        live.Object().Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Out(), nullptr, nullptr);
+        benchmark::DoNotOptimize(result.Raw().lVal);
+    }
+    if (result.Raw().lVal != 23) state.SkipWithError("the Port was not read");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Dispatch_InvokeByName);
+
+// Names are looked up once, as a script engine caches them; every value is read by Invoke.
+void BM_Fields_Screen_24x80(benchmark::State& state) {
+    LiveControl live;
+    bench::ShowScreen(live.Session(), bench::Form3270_24x80());
+    IDispatch& control = live.Object();
+    const DISPID hostFields = live.IdOf(control, "HostFields");
+    const Variant probe = GetById(control, hostFields);
+    IDispatch& sample = *probe.Dispatch();
+    if (live.Session().GetHostFields()->Count() != 40) {
+        state.SkipWithError(("the form did not show: " + std::to_string(live.Session().GetHostFields()->Count()) + " fields, screen " + std::to_string(live.Session().ScreenCounter())).c_str());
+        return;
+    }
+    const DISPID count = live.IdOf(sample, "Count");
+    const DISPID items = live.IdOf(sample, "Items");
+    VARIANT zero{};
+    zero.vt = VT_I4;
+    const Variant first = GetById(sample, items, std::span(&zero, 1));
+    const DISPID members[] = {live.IdOf(*first.Dispatch(), "Data"), live.IdOf(*first.Dispatch(), "Row"),
+                              live.IdOf(*first.Dispatch(), "Col"), live.IdOf(*first.Dispatch(), "Attr")};
+    std::int64_t fieldsRead = 0;
+    for (auto _ : state) {
+        const Variant list = GetById(control, hostFields);
+        IDispatch& fields = *list.Dispatch();
+        const std::int32_t n = GetById(fields, count).Raw().lVal;
+        for (std::int32_t i = 0; i < n; ++i) {
+            VARIANT index{};
+            index.vt = VT_I4;
+            index.lVal = i;
+            const Variant item = GetById(fields, items, std::span(&index, 1));
+            for (const DISPID member : members) benchmark::DoNotOptimize(GetById(*item.Dispatch(), member));
+            ++fieldsRead;
+        }
+    }
+    if (fieldsRead != 40 * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("not 40 fields a screen");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Fields_Screen_24x80);
+
+}  // namespace
