@@ -184,9 +184,11 @@ void TOrvLPDJob::CmdReceivePrinterJob(const std::string& queueName) {
 void TOrvLPDJob::SetUpConverter() {
     if (!m_converter) return;
     m_converter->SetTranslationTable(&m_settings.hostToDisplay);
-    m_converter->SetMaxPrintPosition(m_settings.columns);
-    m_converter->SetMaxPageLength(m_settings.maxLines);
-    m_converter->SetBottomMargin(m_settings.lines);
+    // A queue without a printer installed has no page geometry: the longest page and line then.
+    const auto orLongest = [](int value, int longest) { return value > 0 ? value : longest; };
+    m_converter->SetMaxPrintPosition(orLongest(m_settings.columns, TOrvScsDataStream::kMaxPrintPosition));
+    m_converter->SetMaxPageLength(orLongest(m_settings.maxLines, TOrvScsDataStream::kMaxPageLines));
+    m_converter->SetBottomMargin(orLongest(m_settings.lines, TOrvScsDataStream::kMaxPageLines));
     m_converter->SetUseFormFeedChar(m_server.UseFormFeedChar());
 }
 
