@@ -70,6 +70,7 @@ TOrvLPD::~TOrvLPD() {
     }
     ReapJobs(true);
     std::scoped_lock guard(m_logLock);
+    m_logging = false;
     m_textLog.reset();
     m_dumpLog.reset();
 }
@@ -91,6 +92,7 @@ void TOrvLPD::SetActive(bool value) {
     ReapJobs(false);
     Log("LPD NOT ACTIVE");
     std::scoped_lock guard(m_logLock);
+    m_logging = false;
     m_textLog.reset();
     m_dumpLog.reset();
 }
@@ -103,6 +105,7 @@ void TOrvLPD::OpenLogs() {
     std::scoped_lock guard(m_logLock);
     m_textLog = std::make_unique<CFechaLogg>(kLogLevel, "LOG", "LPD_", folder);
     m_dumpLog = std::make_unique<CFechaLogg>(kLogLevel, "DMP", "LPD_", folder);
+    m_logging = true;
 }
 
 void TOrvLPD::Log(std::string_view text) {

@@ -173,6 +173,8 @@ public:
     // One debug line or dump; nothing unless active with Debug on.
     void Log(std::string_view text);
     void Dump(std::string_view title, std::span<const std::uint8_t> bytes, bool ebcdic = false);
+    // Whether the debug logs are open, so that a line nobody writes is not made.
+    bool Logging() const { return m_logging; }
     // Held from setting the current queue and job to clearing them.
     std::mutex& EventLock() { return m_eventLock; }
     void SetCurrentQueue(TOrvLPDQueue* queue);
@@ -195,6 +197,7 @@ private:
     TMaskParser m_maskParser;
     std::unique_ptr<CFechaLogg> m_textLog;  // guarded by m_logLock
     std::unique_ptr<CFechaLogg> m_dumpLog;  // guarded by m_logLock
+    std::atomic<bool> m_logging{false};
 
     std::recursive_mutex m_settingsLock;  // job threads read, the main thread writes
     std::mutex m_eventLock;

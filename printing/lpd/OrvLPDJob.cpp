@@ -80,7 +80,10 @@ const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 TOrvLPDJob::TOrvLPDJob(TOrvLPD& server, Send send)
     : m_server(server), m_send(std::move(send)), m_idleTimeoutMs(server.IdleTimeout()), m_port(server.Port()) {}
 
-TOrvLPDJob::~TOrvLPDJob() = default;
+TOrvLPDJob::~TOrvLPDJob() {
+    // A job dropped without its end steps must not stay listed on its queue.
+    if (m_queue) m_queue->Jobs().Remove(this);
+}
 
 // ---- Feeding ----
 
@@ -270,12 +273,8 @@ void TOrvLPDJob::ReceiveFile(SpoolKind kind, const std::string& line) {
 
 std::size_t TOrvLPDJob::ProcessControlFileLines(std::span<const std::uint8_t> block, std::size_t pos) {
     std::scoped_lock guard(m_lock);
-    if (!m_started) {
-        m_started = true;
-        if (RaiseCancel("OnStartControlFile", &TOrvLPD::OnStartControlFile)) {
-            Refuse("ProcessControlFileLines - Connection Closed by User");
-            return pos;
-        }
+    if (!StartFile("OnStartControlFile", &TOrvLPD::OnStartControlFile, "ProcessControlFileLines - Connection Closed by User")) {
+        return pos;
     }
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(m_controlLength - m_controlReceived, block.size() - pos));
     const auto packet = block.subspan(pos, n);
@@ -292,7 +291,9 @@ std::size_t TOrvLPDJob::ProcessControlFileLines(std::span<const std::uint8_t> bl
         }
         ControlLine(std::exchange(m_controlLine, {}));
     }
-    m_server.Dump(Printf("ProcessDataStream - Received ControlStream [%lld Bytes] (ASCII)", static_cast<long long>(n)), packet);
+    if (m_server.Logging()) {
+        m_server.Dump(Printf("ProcessDataStream - Received ControlStream [%lld Bytes] (ASCII)", static_cast<long long>(n)), packet);
+    }
     if (m_controlReceived < m_controlLength) {
         RaiseReceive("OnReceiveControlFile", &TOrvLPD::OnReceiveControlFile, packet, false);
         return pos + n;
@@ -301,12 +302,7 @@ std::size_t TOrvLPDJob::ProcessControlFileLines(std::span<const std::uint8_t> bl
     m_skipTerminator = true;
     RaiseReceive("OnReceiveControlFile", &TOrvLPD::OnReceiveControlFile, packet, true);
     RaiseNotify("Event Raised: OnEndControlFile", &TOrvLPD::OnEndControlFile, true);
-    m_server.Log("Before ControlFile Save, Line: 2802, FileName: " + m_controlFileName);
-    if (const int failed = m_file.Close(); failed != 0) {
-        m_server.Log("Fail ControlFile Save, Line: 2802, FileName: " + m_controlFileName + " - Er: " + std::strerror(failed));
-        ChangeStatus(lsAbortJob);
-        return pos + n;
-    }
+    if (!CloseFile("ControlFile Save, Line: 2802, FileName: ", m_controlFileName)) return pos + n;
     m_server.Log("Succesfully ControlFile Save, Line: 2802, FileName: " + m_controlFileName);
     m_spooled.push_back(m_controlFileName);
     m_server.Log("ProcessDataStream - Successful End of Control File, Size: " + std::to_string(m_controlReceived));
@@ -346,33 +342,27 @@ void TOrvLPDJob::ControlLine(const std::string& line) {
 
 std::size_t TOrvLPDJob::ProcessDataFile(std::span<const std::uint8_t> block, std::size_t pos) {
     std::scoped_lock guard(m_lock);
-    if (!m_started) {
-        m_started = true;
-        if (RaiseCancel("OnStartDataFile", &TOrvLPD::OnStartDataFile)) {
-            Refuse("ProcessDataFile - Connection Closed by User");
-            return pos;
-        }
-    }
+    if (!StartFile("OnStartDataFile", &TOrvLPD::OnStartDataFile, "ProcessDataFile - Connection Closed by User")) return pos;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(m_dataLength - m_dataReceived, block.size() - pos));
     const auto packet = block.subspan(pos, n);
     if (!SpoolWrite(packet, "DataFile", ", Line: 2401, FileName: ")) return pos + n;
     m_dataReceived += n;
     const bool ebcdic = m_settings.ebcdic;
-    m_server.Dump(Printf(ebcdic ? "ProcessDataStream - Received DataStream [%lld Bytes] (EBCDIC)"
-                                : "ProcessDataStream - Received DataStream [%lld Bytes] (ASCII)",
-                         static_cast<long long>(n)),
-                  packet, ebcdic);
+    if (m_server.Logging()) {
+        m_server.Dump(Printf(ebcdic ? "ProcessDataStream - Received DataStream [%lld Bytes] (EBCDIC)"
+                                    : "ProcessDataStream - Received DataStream [%lld Bytes] (ASCII)",
+                             static_cast<long long>(n)),
+                      packet, ebcdic);
+    }
     const bool complete = m_dataReceived == m_dataLength;
     RaiseReceive("OnReceiveDataFile", &TOrvLPD::OnReceiveDataFile, packet, complete);
+    if (m_server.Logging()) {
+        m_server.Log("ProcessDataFile - SourcePos: " + std::to_string(pos + n) + " SourceLen: " + std::to_string(block.size()));
+    }
     if (!complete) return pos + n;
     RaiseNotify("Event Raised: OnEndDataFile()", &TOrvLPD::OnEndDataFile, false);
     m_skipTerminator = true;
-    m_server.Log("Before DataFile Save, Line: 2401, FileName: " + m_dataFileName);
-    if (const int failed = m_file.Close(); failed != 0) {
-        m_server.Log("Fail DataFile Save, Line: 2401, FileName: " + m_dataFileName + " - Er: " + std::strerror(failed));
-        ChangeStatus(lsAbortJob);
-        return pos + n;
-    }
+    if (!CloseFile("DataFile Save, Line: 2401, FileName: ", m_dataFileName)) return pos + n;
     if (ebcdic && !ConvertDataFile()) {
         ::unlink(m_dataFileName.c_str());
         Refuse("Error processing SCS data stream, FileName: " + m_dataFileName);
@@ -426,6 +416,23 @@ bool TOrvLPDJob::ConvertDataFile() {
     if (::close(out) != 0) ok = false;
     if (ok && ::rename(tempPath.c_str(), m_dataFileName.c_str()) == 0) return true;
     ::unlink(tempPath.c_str());
+    return false;
+}
+
+bool TOrvLPDJob::StartFile(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event, const char* refusal) {
+    if (m_started) return true;
+    m_started = true;
+    if (!RaiseCancel(name, event)) return true;
+    Refuse(refusal);
+    return false;
+}
+
+bool TOrvLPDJob::CloseFile(const std::string& step, const std::string& path) {
+    m_server.Log("Before " + step + path);
+    const int failed = m_file.Close();
+    if (failed == 0) return true;
+    m_server.Log("Fail " + step + path + " - Er: " + std::strerror(failed));
+    ChangeStatus(lsAbortJob);
     return false;
 }
 

@@ -88,6 +88,10 @@ private:
     void ChangeStatus(TxOrvLPDStatus status, bool negative = false);
     void SendResponse(bool negative);
     void Refuse(const std::string& text);
+    // Raises the start event once per file; false (and the job refused) on Cancel.
+    bool StartFile(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event, const char* refusal);
+    // Closes the file being received, logging step; false (and the job aborted) on failure.
+    bool CloseFile(const std::string& step, const std::string& path);
     bool SpoolWrite(std::span<const std::uint8_t> bytes, const char* what, const char* where);
     bool RaiseCancel(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event);
     void RaiseReceive(const char* name, TOrvLPD::ReceiveEvent TOrvLPD::*event, std::span<const std::uint8_t> packet, bool last);
