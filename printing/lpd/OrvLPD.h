@@ -204,7 +204,7 @@ private:
     int m_port = kDefaultPort;
     bool m_enabled = true;
     std::string m_spoolDir = "./";
-    std::string m_debugDir = "./";
+    std::string m_debugDir = ".";  // as its setter stores it: no trailing "/"
     bool m_debug = false;
     bool m_ebcdic = true;
     bool m_printBanner = false;

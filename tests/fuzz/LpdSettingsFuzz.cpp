@@ -1,6 +1,7 @@
 // libFuzzer target for the LPD settings file. A file is taken whole or refused with a read
-// error (or a duplicate queue name); one that is taken is written again, and that writing
-// read into a fresh server writes the same bytes.
+// error (or a duplicate queue name) and then changes nothing. One that is taken is written
+// again; a folder the file names that does not exist is kept out (the prompt says no), which
+// may change what is written once, after which writing and reading are a fixed point.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (lpd.SaveToBytes() != before) std::abort();
         return 0;
     }
-    const auto once = lpd.SaveToBytes();
     orv::TOrvLPD copy;
     NoFolders(copy);
-    copy.LoadFromBytes(once);
-    if (copy.SaveToBytes() != once) std::abort();
+    copy.LoadFromBytes(lpd.SaveToBytes());
+    const auto twice = copy.SaveToBytes();
+    orv::TOrvLPD again;
+    NoFolders(again);
+    again.LoadFromBytes(twice);
+    if (again.SaveToBytes() != twice) std::abort();
     return 0;
 }

@@ -43,6 +43,7 @@ TEST_F(LpdComponent, NewServerHasThePublishedDefaultsAndNoQueueUntilOneIsNeeded)
     EXPECT_EQ(515, lpd.Port());
     EXPECT_TRUE(lpd.Enabled());
     EXPECT_EQ("./", lpd.SpoolDir());
+    EXPECT_EQ(".", lpd.DebugDir());
     EXPECT_FALSE(lpd.Debug());
     EXPECT_TRUE(lpd.Ebcdic());
     EXPECT_FALSE(lpd.PrintBanner());
@@ -283,7 +284,7 @@ std::string Name(const char* name) {
 
 TEST_F(LpdComponent, ANewServerSavesTheGoldenSettingsBytes) {
     TOrvLPD lpd;
-    EXPECT_EQ("02 01 03 03 02 09 06 04 2E 4C 50 44 06 04 2E 4C 50 44 06 02 2E 2F 09 08 09 02 02 08 06 02 2E 2F 0E 00",
+    EXPECT_EQ("02 01 03 03 02 09 06 04 2E 4C 50 44 06 04 2E 4C 50 44 06 02 2E 2F 09 08 09 02 02 08 06 01 2E 0E 00",
               Hex(lpd.SaveToBytes()));
 
     lpd.CreateQueue("*");
@@ -292,7 +293,7 @@ TEST_F(LpdComponent, ANewServerSavesTheGoldenSettingsBytes) {
     const std::string length = Hex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(record.size()),
                                                               static_cast<std::uint8_t>(record.size() >> 8), 0, 0});
     const std::string expected =
-        "02 01 03 03 02 09 06 04 2E 4C 50 44 06 04 2E 4C 50 44 06 02 2E 2F 09 08 09 02 02 08 06 02 2E 2F "
+        "02 01 03 03 02 09 06 04 2E 4C 50 44 06 04 2E 4C 50 44 06 02 2E 2F 09 08 09 02 02 08 06 01 2E "
         "0E 01 " + Name("Name") + " 06 01 2A " + Name("Enabled") + " 09 " + Name("SpoolDir") + " 06 02 2E 2F " +
         Name("Ebcdic") + " 09 " + Name("PrintDocument") + " 09 " + Name("PrintBanner") + " 08 " +
         Name("DeleteFileAfterPrint") + " 07 08 " + Hex(std::string_view("ldClient")) + " " + Name("ORVPrinter") +
