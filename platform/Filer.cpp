@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <limits>
+#include <stdexcept>
 
 namespace orv {
 
@@ -55,6 +56,20 @@ void FilerWriter::WriteString(std::string_view text) {
 
 void FilerWriter::WriteListBegin() { Put(FilerTag::List); }
 void FilerWriter::WriteListEnd() { Put(FilerTag::Null); }
+
+void FilerWriter::WriteIdent(std::string_view name) {
+    if (name.size() > 255) throw std::invalid_argument("identifier longer than 255 bytes");
+    Put(FilerTag::Ident);
+    PutLE(name.size(), 1);
+    m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+}
+
+void FilerWriter::WriteBinary(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw std::invalid_argument("binary value over 4 GiB");
+    Put(FilerTag::Binary);
+    PutLE(bytes.size(), 4);
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+}
 
 namespace {
 
@@ -205,6 +220,22 @@ std::string FilerReader::ReadString() {
 
 void FilerReader::ReadListBegin() {
     if (static_cast<FilerTag>(TakeTag()) != FilerTag::List) throw EReadError(kInvalidPropertyValue);
+}
+
+std::string FilerReader::ReadIdent() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::Ident) throw EReadError(kInvalidPropertyValue);
+    const auto bytes = TakeBytes(TakeLE(1));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> FilerReader::ReadBinary() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::Binary) throw EReadError(kInvalidPropertyValue);
+    const auto bytes = TakeBytes(TakeLE(4));
+    return {bytes.begin(), bytes.end()};
+}
+
+void FilerReader::ReadCollectionBegin() {
+    if (static_cast<FilerTag>(TakeTag()) != FilerTag::Collection) throw EReadError(kInvalidPropertyValue);
 }
 
 bool FilerReader::EndOfList() { return NextTag() == FilerTag::Null; }

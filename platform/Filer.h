@@ -19,9 +19,12 @@ enum class FilerTag : std::uint8_t {
     Int32 = 4,
     Extended = 5,    // 10-byte x87 extended float: 64-bit mantissa, sign and 15-bit exponent
     String = 6,      // 1-byte length, bytes
+    Ident = 7,       // identifier (an enumeration's value name): 1-byte length, bytes
     False = 8,
     True = 9,
+    Binary = 10,     // 32-bit length, bytes
     LString = 12,    // 32-bit length, bytes
+    Collection = 14, // items, each a list, up to an end of list
     WString = 18,    // 32-bit count of UTF-16 code units
     Int64 = 19,
     Utf8String = 20, // 32-bit count of UTF-8 bytes
@@ -54,6 +57,12 @@ public:
     void WriteString(std::string_view text);
     void WriteListBegin();
     void WriteListEnd();
+    // Tag 7; identifiers longer than 255 bytes cannot be written (std::invalid_argument).
+    void WriteIdent(std::string_view name);
+    // Tag 10 and the bytes; more than 4 GiB cannot be written (std::invalid_argument).
+    void WriteBinary(std::span<const std::uint8_t> bytes);
+    // Tag 14; the items follow as lists, then WriteListEnd.
+    void WriteCollectionBegin() { Put(FilerTag::Collection); }
     // Tag 5. Every double is exactly representable as an extended value, so nothing is lost.
     void WriteExtended(double value);
     // Bytes without a tag, for blocks whose length a preceding value gives.
@@ -83,6 +92,12 @@ public:
     // Tags 6 and 12 as bytes; 18 and 20 converted to the ANSI code page.
     std::string ReadString();
     void ReadListBegin();
+    // Tag 7, else "Invalid property value".
+    std::string ReadIdent();
+    // Tag 10, else "Invalid property value"; a length beyond the data raises "Stream read error".
+    std::vector<std::uint8_t> ReadBinary();
+    // Tag 14, else "Invalid property value".
+    void ReadCollectionBegin();
     // Whether the next tag is the end of a list, without consuming it.
     bool EndOfList();
     void ReadListEnd();

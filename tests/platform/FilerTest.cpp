@@ -38,6 +38,10 @@ TEST(FilerWriter, GoldenBytesForEveryTag) {
         {"list", [](FilerWriter& w) { w.WriteListBegin(); w.WriteInteger(1); w.WriteListEnd(); }, "01 02 01 00"},
         {"8-bit text as UTF-8", [](FilerWriter& w) { w.WriteString("\xE9"); }, "14 02 00 00 00 C3 A9"},
         {"euro sign as UTF-8", [](FilerWriter& w) { w.WriteString("\x80"); }, "14 03 00 00 00 E2 82 AC"},
+        {"identifier", [](FilerWriter& w) { w.WriteIdent("ldNo"); }, "07 04 6C 64 4E 6F"},
+        {"binary", [](FilerWriter& w) { w.WriteBinary(std::vector<std::uint8_t>{0, 0xFF}); }, "0A 02 00 00 00 00 FF"},
+        {"empty binary", [](FilerWriter& w) { w.WriteBinary({}); }, "0A 00 00 00 00"},
+        {"collection", [](FilerWriter& w) { w.WriteCollectionBegin(); w.WriteListBegin(); w.WriteListEnd(); w.WriteListEnd(); }, "0E 01 00 00"},
     };
     for (const auto& c : cases) {
         FilerWriter w;
@@ -241,6 +245,48 @@ TEST(FilerRaw, BytesWithoutATagAndBoundsOnRead) {
     FilerReader cut(w.Bytes());
     cut.ReadInteger();
     EXPECT_THROW(cut.ReadRaw(4), EReadError);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(FilerReader, IdentifierBinaryAndCollectionReadBackAndRefuseOtherTags) {
+    FilerWriter w;
+    w.WriteIdent("ldClient");
+    w.WriteBinary(std::vector<std::uint8_t>{1, 2, 3});
+    w.WriteCollectionBegin();
+    w.WriteListEnd();
+    FilerReader r(w.Bytes());
+    EXPECT_EQ("ldClient", r.ReadIdent());
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3}), r.ReadBinary());
+    r.ReadCollectionBegin();
+    r.ReadListEnd();
+    EXPECT_TRUE(r.AtEnd());
+
+    const auto text = test::FromHex("06 01 41");
+    FilerReader wrongIdent(text);
+    EXPECT_THROW(wrongIdent.ReadIdent(), EReadError);
+    FilerReader wrongBinary(text);
+    EXPECT_THROW(wrongBinary.ReadBinary(), EReadError);
+    FilerReader wrongCollection(text);
+    EXPECT_THROW(wrongCollection.ReadCollectionBegin(), EReadError);
+}
+
+TEST(FilerReader, BinaryLengthBeyondTheDataIsAReadErrorNotARead) {
+    const auto cut = test::FromHex("0A 05 00 00 00 01 02");
+    FilerReader r(cut);
+    try {
+        r.ReadBinary();
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(kStreamReadError, e.what());
+    }
+    const auto huge = test::FromHex("0A FF FF FF FF 01");
+    FilerReader h(huge);
+    EXPECT_THROW(h.ReadBinary(), EReadError);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+// lpdserver: an LPD print server on the command line. Prints every event and, when a job
+// ends, its spool files' paths and sizes. Without a settings file the spool files are kept
+// (a settings file brings its own delete rule). Runs until interrupted.
+//
+//   lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...
+//             [--idle-timeout S] [--ebcdic on|off]
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/Dispatcher.h"
+#include "platform/Event.h"
+#include "printing/lpd/OrvLPD.h"
+#include "printing/lpd/OrvLPDJob.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Usage(const char* why) {
+    std::cerr << "lpdserver: " << why << "\n"
+              << "usage: lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...\n"
+              << "                 [--idle-timeout S] [--ebcdic on|off]\n";
+    return 2;
+}
+
+orv::TOrvLPDJob* CurrentJob(orv::TOrvLPD& lpd) {
+    auto* queue = lpd.CurrentQueue();
+    return queue ? queue->CurrentJob() : nullptr;
+}
+
+std::string Where(orv::TOrvLPD& lpd) {
+    auto* queue = lpd.CurrentQueue();
+    auto* job = CurrentJob(lpd);
+    return " queue=" + (queue ? queue->Name() : std::string("?")) + " requested=" + (job ? job->QueueName() : "?");
+}
+
+void Print(const std::string& line) { std::cout << line << std::endl; }
+
+void PrintSpoolFile(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    Print("spool file " + path + " " + (error ? std::string("missing") : std::to_string(size) + " bytes"));
+}
+
+void WireEvents(orv::TOrvLPD& lpd) {
+    auto cancelEvent = [](const char* name) {
+        return [name](orv::TOrvLPD& sender, bool&) { Print(std::string(name) + Where(sender)); };
+    };
+    lpd.OnConnect = cancelEvent("OnConnect");
+    lpd.OnStartControlFile = cancelEvent("OnStartControlFile");
+    lpd.OnStartDataFile = cancelEvent("OnStartDataFile");
+    auto receiveEvent = [](const char* name) {
+        return [name](orv::TOrvLPD& sender, const std::uint8_t*, int size, bool last) {
+            Print(std::string(name) + Where(sender) + " bytes=" + std::to_string(size) + (last ? " last" : ""));
+        };
+    };
+    lpd.OnReceiveControlFile = receiveEvent("OnReceiveControlFile");
+    lpd.OnReceiveDataFile = receiveEvent("OnReceiveDataFile");
+    lpd.OnEndControlFile = [](orv::TOrvLPD& sender) {
+        Print("OnEndControlFile" + Where(sender));
+        if (auto* job = CurrentJob(sender)) {
+            Print("  host=" + job->HostName() + " user=" + job->UserName() + " job=" + job->BannerName() +
+                  " source=" + job->SourceFileName());
+        }
+    };
+    lpd.OnEndDataFile = [](orv::TOrvLPD& sender) { Print("OnEndDataFile" + Where(sender)); };
+    lpd.OnDisconnect = [](orv::TOrvLPD& sender) {
+        Print("OnDisconnect" + Where(sender));
+        auto* job = CurrentJob(sender);
+        if (!job) return;
+        if (!job->ControlFileName().empty()) PrintSpoolFile(job->ControlFileName());
+        if (!job->DataFileName().empty()) PrintSpoolFile(job->DataFileName());
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orv::Dispatcher::SetMainThread();
+    orv::TOrvLPD lpd;
+    std::vector<std::string> allowed;
+    std::string settings, spool, ebcdic;
+    int port = orv::TOrvLPD::kDefaultPort;
+    int idleSeconds = -1;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+            const std::string value = argv[++i];
+            if (arg == "--port") {
+                port = std::stoi(value);
+            } else if (arg == "--settings") {
+                settings = value;
+            } else if (arg == "--spool") {
+                spool = value;
+            } else if (arg == "--allow") {
+                allowed.push_back(value);
+            } else if (arg == "--idle-timeout") {
+                idleSeconds = std::stoi(value);
+            } else if (arg == "--ebcdic") {
+                if (value != "on" && value != "off") return Usage("--ebcdic takes on or off");
+                ebcdic = value;
+            } else {
+                return Usage(("unknown option " + arg).c_str());
+            }
+        }
+        if (settings.empty()) {
+            lpd.SetDeleteFileAfterPrint(orv::ldNo);
+        } else {
+            lpd.LoadFromFile(settings);
+        }
+        lpd.SetPort(port);
+        if (!spool.empty()) lpd.SetSpoolDir(spool);
+        if (!allowed.empty()) lpd.SetAllowedHosts(allowed);
+        if (idleSeconds >= 0) lpd.SetIdleTimeout(idleSeconds * 1000);
+        auto& queue = lpd.DefaultQueue();
+        if (!ebcdic.empty()) queue.SetEbcdic(ebcdic == "on");
+        WireEvents(lpd);
+        lpd.SetActive(true);
+    } catch (const std::exception& e) {
+        std::cerr << "lpdserver: " << e.what() << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    Print("listening on port " + std::to_string(lpd.BoundPort()) + ", spool " + lpd.DefaultQueue().SpoolDir());
+    orv::Event never(orv::ResetMode::Manual);
+    while (!g_stop) never.Wait(100);  // runs the jobs' events meanwhile
+    Print("stopping");
+    return 0;
+}
