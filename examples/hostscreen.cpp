@@ -68,6 +68,7 @@
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
 #include "platform/CompoundStorage.h"
+#include "platform/Dispatcher.h"
 #include "examples/ExampleSession.h"
 
 namespace {
@@ -269,6 +270,8 @@ bool AwaitScreen(TOrvComApi& session, const ScreenCount& screens, std::int32_t b
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (screens.Now() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
         if (!session.IsConnected() || std::chrono::steady_clock::now() >= deadline) return false;
+        // A played session hands its notifications to this thread: serve them while waiting.
+        if (Dispatcher::IsMainThread()) Dispatcher::ProcessPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     return true;
