@@ -1,7 +1,7 @@
 // hostscreen: connects to a host, prints its first screen, then types each --keys string
 // and prints the screen that follows.
 //
-//   hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
+//   hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
 //              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
 //              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL | --definition STORE NAME]...
 //              [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)
@@ -13,6 +13,10 @@
 // one line a row in UTF-8, with --fields one line a field: "row col length attributes data"
 // (see AttrByte). Exit status 1 with the session's error text when the connection fails or a
 // screen does not come in time, 2 for a usage error.
+//
+// --type xmlvirtual plays recorded screens instead: TARGET is the start file, an OUTPUT document
+// among the "*.xml" files of its folder (resources/demo/screens/001.xml); "{PF8}" or "{PGDOWN}"
+// pages on, "{PF7}" or "{PGUP}" back, any other AID shows the screen again.
 //
 // --xml prints each screen as the XML broker's OUTPUT document and, before each AID, the
 // INPUT document of the typed fields and that AID (non-display values as asterisks).
@@ -37,6 +41,7 @@
 // screen that follows; a failed transfer, or a definition that cannot be loaded, prints the
 // message and ends with status 1.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +57,7 @@
 #include "automation/OrvTrace.h"
 #include "automation/xml/OrvXmlBroker.h"
 #include "automation/xml/OrvXmlClient.h"
+#include "automation/xml/OrvXmlVirtual.h"
 #include "automation/hotspots/HotspotXml.h"
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/hotspots/SessionKeys.h"
@@ -65,6 +71,7 @@
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
 #include "platform/CompoundStorage.h"
+#include "platform/Dispatcher.h"
 #include "examples/ExampleSession.h"
 
 namespace {
@@ -74,6 +81,7 @@ using namespace orv::examples;
 
 constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kPollMs = 10;
+constexpr char kVirtualType[] = "xmlvirtual";
 
 struct Options {
     std::string type = "3270";
@@ -107,7 +115,7 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: hostscreen [--type 3270|5250] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
+                 "usage: hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
                  "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)\n");
     return 2;
@@ -172,7 +180,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     }
     // Exactly one of TARGET and --profile.
     if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
-    if (options.type != "3270" && options.type != "5250") return std::nullopt;
+    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType) return std::nullopt;
+    if (options.type == kVirtualType && !options.profileFile.empty()) return std::nullopt;
     if (!options.transfers.empty() && options.type != "3270") return std::nullopt;
     return options;
 }
@@ -221,7 +230,7 @@ std::string HotspotNote(const TOrvField& field) {
     return "  [" + (style.empty() ? std::string("None") : style) + ": " + ToUtf8(hotspot->ActionText()) + "]";
 }
 
-void PrintScreen(TOrvTelnet& session, bool withFields) {
+void PrintScreen(TOrvComApi& session, bool withFields) {
     const int rows = session.GetRows();
     const int cols = session.GetCols();
     std::vector<std::string> lines;
@@ -247,18 +256,37 @@ void PrintScreen(TOrvTelnet& session, bool withFields) {
     std::fflush(stdout);
 }
 
-// Until the screen counter passes `before` and the keyboard is free (and, for the first screen,
+// The screens a session showed so far: its screen counter, or for a played session, whose
+// screens take over the lists of the last, the screens it announced.
+class ScreenCount {
+public:
+    explicit ScreenCount(TOrvComApi& session, bool played) : m_session(session), m_played(played) {
+        if (played) session.OnScreenChange = [this](TOrvComApi&) { ++m_announced; };
+    }
+    ~ScreenCount() { if (m_played) m_session.OnScreenChange = nullptr; }
+    ScreenCount(const ScreenCount&) = delete;
+    ScreenCount& operator=(const ScreenCount&) = delete;
+    std::int32_t Now() const { return m_played ? m_announced.load() : m_session.ScreenCounter(); }
+private:
+    TOrvComApi& m_session;
+    bool m_played;
+    std::atomic<std::int32_t> m_announced{0};
+};
+
+// Until the screen count passes `before` and the keyboard is free (and, for the first screen,
 // something is shown: hosts clear the screen before they write it); false at the time-out.
-bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
+bool AwaitScreen(TOrvComApi& session, const ScreenCount& screens, std::int32_t before, bool first, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
+    while (screens.Now() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
         if (!session.IsConnected() || std::chrono::steady_clock::now() >= deadline) return false;
+        // A played session hands its notifications to this thread: serve them while waiting.
+        if (Dispatcher::IsMainThread()) Dispatcher::ProcessPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     return true;
 }
 
-int Fail(TOrvTelnet& session, const char* fallback) {
+int Fail(TOrvComApi& session, const char* fallback) {
     const std::string text = session.LastErrMsg();
     std::fprintf(stderr, "hostscreen: %s\n", text.empty() ? fallback : text.c_str());
     return 1;
@@ -291,7 +319,7 @@ std::string MaskedInput(TOrvComApi& session) {
 }
 
 // The hotspot field that shows text on the current screen; null when none does.
-std::shared_ptr<TOrvHotSpotField> HotspotShowing(TOrvTelnet& session, const std::string& text) {
+std::shared_ptr<TOrvHotSpotField> HotspotShowing(TOrvComApi& session, const std::string& text) {
     for (const FieldPtr& field : session.GetHostFields()->Snapshot()) {
         auto hotspot = std::dynamic_pointer_cast<TOrvHotSpotField>(field);
         if (hotspot && hotspot->GetData() == text) return hotspot;
@@ -313,7 +341,7 @@ void LoadHotspots(TOrvHotspots& set, const std::string& fileName) {
 }
 
 // One IND$FILE transfer at the screen shown now; false, with the message, when it failed.
-bool Transfer(TOrvTelnet& session, const Options& options, const Options::Transfer& transfer) {
+bool Transfer(TOrvComApi& session, const Options& options, const Options::Transfer& transfer) {
     TOrvIndFile file;
     file.SetShowEditor(false);
     file.SetShowDialog(false);
@@ -356,7 +384,8 @@ bool Transfer(TOrvTelnet& session, const Options& options, const Options::Transf
 
 // Connects, prints the first screen, types each key string or presses each hotspot and prints
 // what follows.
-int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
+int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
+    const ScreenCount screens(session, options.type == kVirtualType);
     TOrvXmlBroker broker;
     if (options.xml) {
         broker.SetOrvCom(&session);
@@ -368,11 +397,11 @@ int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
         PrintDocument(broker.GetXml());
     };
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
-    if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
+    if (!AwaitScreen(session, screens, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
     print();
     SessionKeys target(session);
     for (const auto& step : options.steps) {
-        const std::int32_t before = session.ScreenCounter();
+        const std::int32_t before = screens.Now();
         if (step.press) {
             const auto field = hotspots ? HotspotShowing(session, step.text) : nullptr;
             if (!field) {
@@ -383,7 +412,7 @@ int Run(TOrvTelnet& session, const Options& options, TOrvHotspots* hotspots) {
         } else {
             session.SendKeys(step.text);
         }
-        if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
+        if (!AwaitScreen(session, screens, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
         std::printf("\n");
         print();
     }
@@ -413,9 +442,17 @@ int main(int argc, char** argv) {
     if (!options) return Usage();
     try {
         std::unique_ptr<TOrvProfiles> store;
-        const std::unique_ptr<TOrvTelnet> session =
-            OpenSession("hostscreen", {options->profileFile, options->profileName, options->type, options->target, options->model},
-                        store);
+        std::unique_ptr<TOrvComApi> session;
+        if (options->type == kVirtualType) {
+            auto played = TOrvComApi::Make<TOrvXmlVirtual>();
+            // A relative start file counts from the current folder, as any file a user names.
+            played->SetStartFilename(std::filesystem::absolute(options->target).string());
+            session = std::move(played);
+        } else {
+            session = OpenSession("hostscreen", {options->profileFile, options->profileName, options->type, options->target,
+                                                 options->model},
+                                  store);
+        }
         if (!session) return options->profileFile.empty() ? Usage() : 1;
         std::unique_ptr<TOrvTrace> trace;
         if (!options->traceDir.empty() || options->tracePort != 0) {

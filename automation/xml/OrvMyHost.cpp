@@ -3,6 +3,7 @@
 #include "automation/xml/ThreadedHost.h"
 #include "engine/base/OrvExceptions.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace orv {
@@ -162,8 +163,18 @@ void TOrvMyCustomHost::GetScreenFields() {
 
 void TOrvMyCustomHost::UpdateFields() {
     ScreenLockGuard lock(*this);
+    // The buffer holds this screen only: cells no field covers, and attribute cells, would
+    // otherwise keep the characters of an earlier screen.
+    const auto cells = ScreenPlane(ScreenPlaneKind::Chars);
+    std::fill(cells.begin(), cells.end(), kEmptyCell);
     GetHostFields()->WithFields([&](std::span<const FieldPtr> all) {
-        for (const FieldPtr& field : all) PutBufferText(field->GetPos(), field->Len(), field->GetData());
+        for (const FieldPtr& field : all) {
+            const long attribute = static_cast<long>(field->GetPos()) - 2;
+            if (attribute >= 0 && attribute < static_cast<long>(cells.size())) {
+                cells[static_cast<std::size_t>(attribute)] = kAttributeCell;
+            }
+            PutBufferText(field->GetPos(), field->Len(), field->GetData());
+        }
     });
 }
 
@@ -205,13 +216,18 @@ std::string TOrvMyCustomHost::GetRowText(int row, bool /*attr*/, bool eab) {
 // ---- AID ----
 
 bool TOrvMyCustomHost::SendAid(const std::string& name) {
+    if (!SendAidSteps(name)) return false;
+    if (Threaded() && OnSendInputFields) Queue(TThreadedHost::kSendInputFields);
+    return true;
+}
+
+bool TOrvMyCustomHost::SendAidSteps(const std::string& name) {
     SetAidString(name);
     if (GetAidString().empty()) return false;
     NotifyEvent(ceSendAid);
     if (OnSendAid) OnSendAid(*this);
     WriteModifiedFields();
     NotifyEvent(ceKbdLocked);
-    if (Threaded() && OnSendInputFields) Queue(TThreadedHost::kSendInputFields);
     return true;
 }
 

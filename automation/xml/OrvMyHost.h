@@ -83,7 +83,8 @@ public:
     void WriteModifiedFields();
 
     void SetAidKey(std::uint8_t number) override;
-    // Copies the host fields' texts into the character buffer; no list is rebuilt.
+    // The character buffer made anew from the host fields: their texts, their attribute
+    // cells, empty cells elsewhere. No list is rebuilt.
     void UpdateFields() override;
     void NotifyEvent(std::uint8_t code) override;
     void Connect() override;
@@ -101,6 +102,8 @@ public:
 
 protected:
     using TOrvComApi::SetStoredSessionState;
+    // SendAid without the input command: what a session that answers an AID itself sends.
+    bool SendAidSteps(const std::string& name);
 
 private:
     void Queue(std::uint8_t command);

@@ -138,6 +138,23 @@ TEST_F(MyHostTest, AScreenFillsTheEditListAndTheBuffer) {
     EXPECT_EQ(0, host->GetEditFields()->Count());
 }
 
+TEST_F(MyHostTest, ANewScreenLeavesNothingOfTheOldOneInTheBuffer) {
+    auto host = TOrvComApi::Make<TOrvMyCustomHost>();
+    host->Connect();
+    host->OnGetScreenFields = FillScreen;
+    host->GetScreenFields();
+    // The next screen has one field whose attribute cell held the old label's "B", and no
+    // field over the rest of the old text.
+    host->OnGetScreenFields = [](THostFields& fields) {
+        fields.SetRows(24);
+        fields.SetCols(80);
+        fields.Add(MakeField(1, 6, 3, "XYZ", false));
+    };
+    host->GetScreenFields();
+    EXPECT_EQ("     XYZ" + std::string(72, ' '), host->GetRowText(1, false, false));
+    EXPECT_EQ(std::string(80, ' '), host->GetRowText(2, false, false));
+}
+
 TEST_F(MyHostTest, RowsOutsideTheScreenAreRefused) {
     auto host = TOrvComApi::Make<TOrvMyCustomHost>();
     for (int row : {0, 25, -1}) EXPECT_THROW(host->GetRowText(row, false, false), EParameterError) << row;

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# hostscreen --type xmlvirtual on the recorded demo screens: the sign-on first, PF8 on to the
+# menu and the customer list and round to the sign-on again, PF7 back to the list; typing
+# into a played screen works; a start file that is not among the screens fails the connect.
+#   hostscreen_virtual_test.sh HOSTSCREEN SOURCE_DIR
+set -euo pipefail
+hostscreen=$1
+source_dir=$2
+cd "$source_dir"
+out=$("$hostscreen" --type xmlvirtual --timeout 10000 --keys '{PF8}' --keys '{PF8}' --keys '{PF8}' \
+  --keys 'joe{PF7}' resources/demo/screens/001.xml)
+echo "$out"
+titles=$(grep -oE 'Sign On|Main Menu|Customer Records' <<<"$out" | tr '\n' ,)
+[ "$titles" = "Sign On,Main Menu,Customer Records,Sign On,Customer Records," ] ||
+  { echo "screens in the wrong order: $titles" >&2; exit 1; }
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+if "$hostscreen" --type xmlvirtual --timeout 5000 resources/demo/missing.xml 2>"$errors"; then
+  echo "a missing start file connected" >&2
+  exit 1
+fi
+grep -q 'could not be established' "$errors" || { cat "$errors" >&2; exit 1; }
