@@ -52,6 +52,7 @@ TOrvScreen::TOrvScreen(QWidget* parent)
     AssertGuiThread();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // hotspots under a mouse with no button down
     m_props.SetFontAutoSize(true);
     SetScreenStyle(TScreenStyle::spStandard);
     m_fitter = std::make_unique<TOrvFontScaler>(this, this);
