@@ -197,6 +197,8 @@ int TOrvScreen::LayoutHeight() const { return height() - m_topMargin * (m_center
 
 bool TOrvScreen::Layout(int width, int height) {
     if (!m_loaded || !m_fitter || !m_symbolFitter) return false;
+    // The frame's pixels belong to the old cell size.
+    if (!m_selectionFrame.isNull()) ClearSelection();
     if (width == 0) width = LayoutWidth();
     if (height == 0) height = LayoutHeight();
     m_fitter->SetCharSpacing(m_props.CharSpacing());

@@ -191,6 +191,14 @@ TEST_F(OrvScreenSelectionTest, TheFrameDrawnTwiceRestoresTheCanvasAndSurvivesPar
     EXPECT_EQ(before, Canvas());
 }
 
+TEST_F(OrvScreenSelectionTest, ANewLayoutDropsTheSelection) {
+    screen->SelectRect({2, 2, 30, 6});
+    ASSERT_TRUE(screen->HasSelection());
+    screen->resize(700, 400);
+    EXPECT_FALSE(screen->HasSelection());
+    EXPECT_TRUE(screen->SelectionFrame().isNull());
+}
+
 TEST_F(OrvScreenSelectionTest, SelectionEventsAreCountedAndNeedAConnectedSession) {
     QTest::mousePress(screen, Qt::LeftButton, {}, Center(5, 3));
     EXPECT_EQ(1, areas) << "the press clears the selection";
