@@ -51,10 +51,12 @@ public:
     virtual std::optional<int> SessionCols() const { return std::nullopt; }
     // A plain screen is never connected and so never shows a selection.
     virtual bool IsConnected() const { return false; }
-    // The selection changed: the frame is drawn and the area event raised.
+    // The selection changed: the frame is to be drawn again.
     virtual void SelectionDrawn() {}
-    // The field the selection covers exactly, or null.
+    // The field the selection covers exactly, or null; also at every rebuild.
     virtual void FieldSelected(const TOrvField* /*field*/) {}
+    // Last of a drawn selection, after the frame and the field.
+    virtual void AreaSelected() {}
     virtual std::string ClipboardText() const { return {}; }
     virtual void SetClipboardText(const std::string& /*text*/) {}
 };
@@ -216,6 +218,11 @@ public:
     CellPoint SelEnd() const { return m_selEnd; }
     // The widget's drag moves the end.
     void SetSelEnd(CellPoint cell) { m_selEnd = cell; }
+    // A button press: the old selection goes and a new one may start at the cell, not yet
+    // drawn. Nothing when selection is off.
+    void StartSelection(CellPoint cell);
+    // The press became a drag: the selection is in place and drawn.
+    void BeginDragSelection();
     CellRect SelRect() const { return m_selRect; }
     bool HasSelection() const { return m_hasSelection; }
     bool Selecting() const { return m_selecting; }

@@ -26,6 +26,18 @@ void ScreenGrid::SelectRect(const CellRect& rect) {
     DrawSelection();
 }
 
+void ScreenGrid::StartSelection(CellPoint cell) {
+    if (!m_enableSelection) return;
+    ClearSelection();
+    m_selStart = m_selEnd = cell;
+    m_selecting = false;
+}
+
+void ScreenGrid::BeginDragSelection() {
+    m_selecting = true;
+    DrawSelection();
+}
+
 void ScreenGrid::SelectField(const TOrvField* field) {
     if (!m_enableSelection || !field) return;
     ClearSelection();
@@ -65,6 +77,7 @@ void ScreenGrid::DrawSelection() {
     }
     m_hooks->SelectionDrawn();
     m_hooks->FieldSelected(selected);
+    m_hooks->AreaSelected();
 }
 
 CellRect ScreenGrid::SelectionBounds() const {

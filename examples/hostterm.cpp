@@ -6,12 +6,18 @@
 // TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
 // --keys string is typed and the next screen awaited. --style names the screen style
 // ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the --profile store). --screenshot FILE:
-// after the last screen the window is grabbed into the PNG FILE and the program ends (0).
+// after the last screen the screen panel is grabbed into the PNG FILE and the program ends (0).
 // With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
 // error text when the connection fails or a screen does not come in time, 2 for a usage error.
+// The window's Screen menu prints the screen on the default CUPS printer; a failure shows in
+// a message box.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QThread>
 
 #include <algorithm>
@@ -153,17 +159,34 @@ int DisplayPageOf(const TOrvTelnet& session) {
     return page != nullptr ? page->DisplayCodePage : 1252;
 }
 
+// Screen > Print: the whole screen on the default printer.
+void AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
+    QAction* print = main.menuBar()->addMenu(QStringLiteral("&Screen"))->addAction(QStringLiteral("&Print"));
+    print->setShortcut(QKeySequence::Print);
+    QObject::connect(print, &QAction::triggered, &main, [&main, &screen] {
+        try {
+            screen.PrintScreen();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(&main, QStringLiteral("Print"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
-    TOrvPanel window;
-    window.setWindowTitle(QStringLiteral("hostterm"));
-    window.resize(kWindowWidth, kWindowHeight);
-    auto* screen = new TOrvScreen(&window);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("hostterm"));
+    auto* window = new TOrvPanel(&main);
+    main.setCentralWidget(window);
+    auto* screen = new TOrvScreen(window);
     screen->SetOrvProfiles(store);
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
-    window.Loaded();
+    window->Loaded();
+    AddPrintMenu(main, *screen);
+    // The picture is the panel's, at the size it always had, below the menu bar.
+    main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
     ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
-    window.show();
+    main.show();
 
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     screen->SetDisplayCodePage(DisplayPageOf(session));
@@ -180,7 +203,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     }
     screen->FlushRepaint();
     QApplication::processEvents();
-    const QImage picture = window.grab().toImage();
+    const QImage picture = window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());

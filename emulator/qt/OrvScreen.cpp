@@ -52,6 +52,7 @@ TOrvScreen::TOrvScreen(QWidget* parent)
     AssertGuiThread();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // hotspots under a mouse with no button down
     m_props.SetFontAutoSize(true);
     SetScreenStyle(TScreenStyle::spStandard);
     m_fitter = std::make_unique<TOrvFontScaler>(this, this);
@@ -196,6 +197,8 @@ int TOrvScreen::LayoutHeight() const { return height() - m_topMargin * (m_center
 
 bool TOrvScreen::Layout(int width, int height) {
     if (!m_loaded || !m_fitter || !m_symbolFitter) return false;
+    // The frame's pixels belong to the old cell size.
+    if (!m_selectionFrame.isNull()) ClearSelection();
     if (width == 0) width = LayoutWidth();
     if (height == 0) height = LayoutHeight();
     m_fitter->SetCharSpacing(m_props.CharSpacing());

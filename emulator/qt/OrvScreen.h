@@ -32,9 +32,35 @@
 #include "emulator/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 
+class QMouseEvent;
+
 namespace orv {
 
+class PrintDevice;
+class TOrvComApi;
+class TOrvHotSpotField;
 class TOrvPanel;
+
+// What a double click on the screen does.
+enum class TxDblClkAction : std::uint8_t { caNone = 0, caSendAid = 1, caSelectField = 2 };
+
+// Where PrintScreen prints.
+struct ScreenPrintTarget {
+    // Null: a Qt print device made for each print, on the default CUPS queue.
+    std::shared_ptr<PrintDevice> Device;
+    // Not empty: the page is written into this new PDF file instead of a queue.
+    std::string OutputFile;
+};
+
+// The page maths of PrintScreen, in device pixels: the used area keeps a 3:2 shape, and a
+// print cell is a 84th of its width by a 26th of its height.
+struct ScreenPrintLayout {
+    int AreaWidth = 0;
+    int AreaHeight = 0;
+    int Column = 0;
+    int Row = 0;
+    static ScreenPrintLayout ForPage(int pageWidth, int pageHeight);
+};
 
 // Painting and fitting run on the GUI thread only; checked in debug builds.
 void AssertGuiThread();
@@ -123,8 +149,9 @@ public:
     const QImage& Canvas();
     // The hotspot button the emulator shows pressed, or null.
     void SetPressedButton(const TOrvField* field) { m_pressedButton = field; }
-    // The selection frame in pixels, drawn with XOR after every cell painting; empty for none.
-    void SetSelectionFrame(const QRect& frame) { m_selectionFrame = frame; }
+    // The selection frame in pixels (right and bottom are its last pixels), kept on the
+    // canvas in XOR through every cell painting; null for none.
+    const QRect& SelectionFrame() const { return m_selectionFrame; }
 
     // ---- Blinking ----
     bool EnableBlinking() const { return m_props.EnableBlinking(); }
@@ -140,6 +167,53 @@ public:
     void SetRulerPos(CellPoint cell) { m_rulerPos = cell; }
     void ShowRuler(bool eraseFirst);
     void HideRuler();
+
+    // ---- Mouse, selection and clipboard ----
+    // The bound session; the emulator binds one, a plain screen has none and so never shows
+    // a selection.
+    virtual TOrvComApi* OrvCom() const { return nullptr; }
+    virtual bool CanMoveCursorWithClick() const { return m_props.MoveCursorWithClick(); }
+    // A click that did not select: the emulator moves its cursor to the cell.
+    virtual bool ClickCell(int /*col*/, int /*row*/) { return true; }
+    bool EnableSelection() const { return m_grid.EnableSelection(); }
+    void SetEnableSelection(bool on) { m_grid.SetEnableSelection(on); }
+    TxDblClkAction DblClkAction() const { return m_dblClkAction; }
+    void SetDblClkAction(TxDblClkAction action) { m_dblClkAction = action; }
+    const std::string& DblClkAidKey() const { return m_dblClkAidKey; }
+    void SetDblClkAidKey(std::string key) { m_dblClkAidKey = std::move(key); }
+    bool FocusOnClick() const { return m_focusOnClick; }
+    void SetFocusOnClick(bool on) { m_focusOnClick = on; }
+    bool HasSelection() const { return m_grid.HasSelection(); }
+    orv::CellRect SelRect() const { return m_grid.SelRect(); }
+    // The field under a client point, along its row; only with selection on and no
+    // selection in progress.
+    void SelectFieldAt(int x, int y);
+    void SelectField(const TOrvField* field) { m_grid.SelectField(field); }
+    void SelectRect(const orv::CellRect& rect) { m_grid.SelectRect(rect); }
+    virtual void ClearSelection() { m_grid.ClearSelection(); }
+    virtual void DrawSelection() { m_grid.DrawSelection(); }
+    // Clipboard text is Unicode, from the display code page's bytes.
+    virtual void Copy() { m_grid.Copy(); }
+    virtual void CopyAppend();
+    virtual void Cut() { m_grid.Cut(); }
+    virtual void DeleteSelection() { m_grid.DeleteSelection(); }
+    // The hotspot field under the mouse, or null.
+    const TOrvHotSpotField* HoverField() const { return m_hoverField; }
+    // The standard mouse events, raised before the screen's own handling.
+    using MouseHandler = std::function<void(TOrvScreen&, Qt::MouseButton, QPoint)>;
+    void SetOnMouseDown(MouseHandler handler) { m_onMouseDown = std::move(handler); }
+    void SetOnMouseUp(MouseHandler handler) { m_onMouseUp = std::move(handler); }
+    void SetOnClick(std::function<void(TOrvScreen&)> handler) { m_onClick = std::move(handler); }
+    // Raised after every drawn selection, and a cleared one.
+    void SetOnAreaSelected(std::function<void(TOrvScreen&)> handler) { m_onAreaSelected = std::move(handler); }
+    // The field a selection covers exactly, else null; also at every rebuild.
+    void SetOnFieldSelected(std::function<void(const TOrvField*)> handler) { m_onFieldSelected = std::move(handler); }
+
+    // ---- Printing ----
+    // The whole screen on one page: raises EPrinter ("No default printer" when no queue
+    // would take it, or the job's own failure). The busy cursor is back in every case.
+    virtual void PrintScreen();
+    void SetPrintTarget(ScreenPrintTarget target) { m_printTarget = std::move(target); }
 
     // ---- Trace viewers ----
     void MarkFields();
@@ -160,7 +234,17 @@ protected:
     // ScreenGridHooks
     void Repaint() override;
     void SizeChanged() override;
-    bool IsConnected() const override { return IsConnectedScreen(); }
+    // Selection needs a bound session that is connected; blinking needs IsConnectedScreen.
+    bool IsConnected() const override;
+    void SelectionDrawn() override;
+    void FieldSelected(const TOrvField* field) override;
+    void AreaSelected() override;
+    void SetClipboardText(const std::string& text) override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -180,6 +264,12 @@ private:
     void DrawDecorations(QPainter& painter, const QRect& cell, int right, const CellLook& look);
     QRect FieldFrame(const TOrvField& field) const;
     void DrawXor(const std::function<void(QPainter&)>& draw);
+    void XorFrame();
+    QRect FrameOf(const orv::CellRect& cells) const;
+    void Hover(CellPoint cell);
+    void RepaintHoverField();
+    bool PressInsideCells() const;
+    void PrintCells(PrintDevice& device);
     void DrawRulerLines();
     void EnsureCanvas();
     GlyphCache& Glyphs(bool bold);
@@ -209,6 +299,7 @@ private:
     std::function<void(TOrvScreen&)> m_onAfterPaint;
     const TOrvField* m_pressedButton = nullptr;
     QRect m_selectionFrame;
+    bool m_frameOnCanvas = false;
     std::unique_ptr<GlyphCache> m_glyphs[2];
 
     bool m_deferPaint = false;
@@ -225,6 +316,22 @@ private:
     CellPoint m_drawnRuler{-1, -1};
 
     std::vector<QPointer<QWidget>> m_outlines;
+
+    bool m_buttonHeld = false;
+    bool m_clickPending = false;
+    bool m_dblClickGuard = false;
+    QPoint m_pressPoint;  // the client point of the last left press
+    const TOrvHotSpotField* m_hoverField = nullptr;
+    int m_hoverUpdateCount = 0;  // the rebuild the hover field belongs to
+    TxDblClkAction m_dblClkAction = TxDblClkAction::caSelectField;
+    std::string m_dblClkAidKey;
+    bool m_focusOnClick = true;
+    MouseHandler m_onMouseDown;
+    MouseHandler m_onMouseUp;
+    std::function<void(TOrvScreen&)> m_onClick;
+    std::function<void(TOrvScreen&)> m_onAreaSelected;
+    std::function<void(const TOrvField*)> m_onFieldSelected;
+    ScreenPrintTarget m_printTarget;
 
     // Last: the grid calls its hooks while it is made, and they reach every member above.
     ScreenGrid m_grid;

@@ -62,6 +62,7 @@ void TOrvScreen::EnsureCanvas() {
     if (m_canvas.size() == size()) return;
     m_canvas = QImage(size(), QImage::Format_RGB32);
     m_canvas.fill(ToQColor(m_props.BackColor()));
+    m_frameOnCanvas = false;
 }
 
 const QImage& TOrvScreen::Canvas() {
@@ -141,6 +142,7 @@ void TOrvScreen::Paint() {
     try {
         EnsureCanvas();
         m_canvas.fill(ToQColor(m_props.BackColor()));
+        m_frameOnCanvas = false;
         PaintDirty(false);
     } catch (...) {
         // A failed repaint leaves what was drawn; the next one starts over.
@@ -174,40 +176,35 @@ void TOrvScreen::SetPaintSuspended(bool on) {
 
 // ---------------------------------------------------------------- cells
 
-void TOrvScreen::PaintDirty(bool noFrame) {
+// The selection frame comes off before the cells are painted and goes back after, so it
+// stays whole whatever part of it the painted range covers; noFrame changes nothing then.
+void TOrvScreen::PaintDirty(bool /*noFrame*/) {
     const DirtyRange dirty = m_grid.Dirty();
     if (dirty.Top == -1 || dirty.Left == -1 || m_destroying || !m_loaded) return;
     EnsureCanvas();
-    QPainter painter(&m_canvas);
     BeginCellPaint();
-    try {
-        if (!m_paintSuspended) {
-            const TScreenViewport& view = m_grid.Viewport();
-            const int bottom = std::min(dirty.Bottom, view.BottomRow() - 1);
-            const int top = std::max(dirty.Top, view.TopRow() - 1);
-            int left = dirty.Left;
-            for (int row = top; row <= bottom; ++row) {
-                const int right = std::min(row < dirty.Bottom ? m_grid.Cols() - 1 : dirty.Right, view.RightCol() - 1);
-                PaintRow(painter, row, std::max(left, view.LeftCol() - 1), right);
-                left = 0;
-            }
-            m_grid.ResetDirty();
-            if (m_onAfterPaint) m_onAfterPaint(*this);
+    if (m_frameOnCanvas && !m_paintSuspended) XorFrame();
+    struct FrameBack {
+        TOrvScreen& screen;
+        ~FrameBack() {
+            if (!screen.m_selectionFrame.isNull() && !screen.m_frameOnCanvas) screen.XorFrame();
+            screen.EndCellPaint();
         }
-    } catch (...) {
-        if (!noFrame && !m_selectionFrame.isEmpty()) DrawXor([this](QPainter& p) { p.drawRect(m_selectionFrame); });
-        EndCellPaint();
-        throw;
+    } frameBack{*this};
+    if (m_paintSuspended) return;
+    QPainter painter(&m_canvas);
+    const TScreenViewport& view = m_grid.Viewport();
+    const int bottom = std::min(dirty.Bottom, view.BottomRow() - 1);
+    const int top = std::max(dirty.Top, view.TopRow() - 1);
+    int left = dirty.Left;
+    for (int row = top; row <= bottom; ++row) {
+        const int right = std::min(row < dirty.Bottom ? m_grid.Cols() - 1 : dirty.Right, view.RightCol() - 1);
+        PaintRow(painter, row, std::max(left, view.LeftCol() - 1), right);
+        left = 0;
     }
+    m_grid.ResetDirty();
     painter.end();
-    if (!noFrame && !m_selectionFrame.isEmpty()) {
-        DrawXor([this](QPainter& p) {
-            p.setPen(Qt::white);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(m_selectionFrame);
-        });
-    }
-    EndCellPaint();
+    if (m_onAfterPaint) m_onAfterPaint(*this);
     update();
 }
 

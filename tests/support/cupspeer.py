@@ -3,10 +3,10 @@
 on 127.0.0.1 at a free port, with queues whose device is a capture backend of ours that
 keeps every job it receives as OUT/<queue>/job-<id>.
 
-    cupspeer.py DIR
+    cupspeer.py [--no-queues] DIR
 
 Queues: "Capture" (raw: the document arrives as it was sent), "PostScript" (the generic
-PostScript driver) and "Pcl" (a PCL driver, no PostScript). Prints "PORT <n>" once the
+PostScript driver) and "Pcl" (a PCL driver, no PostScript); none with --no-queues. Prints "PORT <n>" once the
 queues are ready, then runs until it is terminated, and stops the scheduler on the way
 out; the scheduler also ends when this program dies without cleaning up. The tests point CUPS_SERVER at 127.0.0.1:<n>."""
 import ctypes
@@ -98,10 +98,15 @@ def wait_for(port, limit=15.0):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    queues = QUEUES
+    if args[:1] == ["--no-queues"]:
+        queues = []
+        args = args[1:]
+    if len(args) != 1:
         print(__doc__, file=sys.stderr)
         return 2
-    root = os.path.abspath(sys.argv[1])
+    root = os.path.abspath(args[0])
     port = free_port()
     setup(root, port)
     libc = ctypes.CDLL(None)
@@ -127,13 +132,14 @@ def main():
             print("cupspeer: the scheduler did not start", file=sys.stderr)
             return 1
         server = f"127.0.0.1:{port}"
-        for name, model in QUEUES:
+        for name, model in queues:
             out = os.path.join(root, "out", name)
             os.makedirs(out, exist_ok=True)
             os.chmod(out, 0o777)
             subprocess.run(["lpadmin", "-h", server, "-p", name, "-E", "-v", f"capture:{out}"] + model,
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["lpadmin", "-h", server, "-d", "Capture"], check=True, stdout=subprocess.DEVNULL)
+        if queues:
+            subprocess.run(["lpadmin", "-h", server, "-d", "Capture"], check=True, stdout=subprocess.DEVNULL)
         print(f"PORT {port}", flush=True)
         while True:
             signal.pause()
