@@ -116,7 +116,7 @@ TEST_P(OhioDemoHostTest, SignsOnThroughTheManager) {
     EXPECT_EQ(screensBefore, m_session->VendorObject().ScreenCounter());
 
     m_session->Disconnect();
-    for (int i = 0; i < 500 && m_session->IsConnected(); ++i) ASSERT_FALSE(screen.WaitForNewScreen(10));
+    ASSERT_TRUE(m_session->VendorObject().WaitForDisconnect(kWaitMs));
     EXPECT_FALSE(m_session->IsConnected());
     EXPECT_EQ(3, screen.OIA().Owner());
 
