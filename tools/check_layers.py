@@ -6,6 +6,7 @@ ARCHITECTURE.md, so the map and the check cannot drift apart. A row looks like
 | `engine/net/` | what it owns | `engine/telnet/`, `engine/session/` |
 and forbids every file under engine/net/ to include a header under the listed folders.
 A listed folder ending in "*" (`engine/*`) forbids everything below that prefix.
+A sub-folder with a row of its own follows that row instead of its parent's.
 
 usage: check_layers.py [--root DIR]   (DIR holds ARCHITECTURE.md and the source folders)
 """
@@ -54,8 +55,12 @@ def check(root: pathlib.Path) -> int:
             print(f"check_layers: {folder} is named in ARCHITECTURE.md but does not exist", file=sys.stderr)
             faults += 1
             continue
+        own_rows = [f for f in rules if f != folder and f.startswith(folder)]
         for path in sorted(base.rglob("*")):
             if path.suffix not in SOURCES:
+                continue
+            rel_path = path.relative_to(root).as_posix()
+            if any(rel_path.startswith(sub) for sub in own_rows):
                 continue
             for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)

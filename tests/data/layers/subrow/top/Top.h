@@ -1,0 +1,2 @@
+#pragma once
+// Keeps its row.
