@@ -90,8 +90,10 @@ std::vector<ShownField> DocumentFields(const std::string& document) {
 // Until the broker's document holds text; false when it does not in time.
 bool AwaitDocumentWith(TOrvXmlBroker& broker, NotificationLog& log, const std::string& text) {
     for (int screens = 1; screens < 10; ++screens) {
+        // Counted before the look: a screen that comes between the two is not waited for again.
+        const int seen = log.Count(ceScreenChanged);
         if (broker.GetXml().find(text) != std::string::npos) return true;
-        if (!log.WaitFor(ceScreenChanged, log.Count(ceScreenChanged) + 1)) return false;
+        if (!log.WaitFor(ceScreenChanged, seen + 1)) return false;
     }
     return false;
 }
