@@ -10,7 +10,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace orv {
 
@@ -229,11 +231,20 @@ bool TOrvXmlVirtual::WaitForLoads(int timeoutMs) { return m_loader->WaitIdle(tim
 
 void TOrvXmlVirtual::ApplyScreenFile(const std::string& path) {
     if (!IsConnected() || IsBeingDestroyed()) return;
+    // Named before the load: the screen's notifications come from inside it, and whoever they
+    // wake reads the name of the screen they announce.
+    std::string previous;
+    {
+        std::scoped_lock lock(m_filesLock);
+        previous = std::exchange(m_currentScreen, NamePart(path));
+    }
     try {
         LoadFromFile(path);
-        std::scoped_lock lock(m_filesLock);
-        m_currentScreen = NamePart(path);
     } catch (const std::exception& e) {
+        {
+            std::scoped_lock lock(m_filesLock);
+            m_currentScreen = previous;
+        }
         WriteLog(1, Format("Screen file %s not loaded: %s", path.c_str(), e.what()));
         FlushLogs();
     }

@@ -214,7 +214,8 @@ TEST_F(Orv3270HostTest, AScriptedHostRaisesSessionStateAndTheKeyboardLock) {
     const auto lock = std::find(events.begin(), events.end(), "OnSystemLock");
     ASSERT_NE(lock, events.end()) << "sending locks the keyboard";
     EXPECT_LT(lock - events.begin(), std::find(events.begin(), events.end(), "OnSystemUnLock") - events.begin());
-    EXPECT_EQ(control->Get("AidKey").ToI4(), orvlib::akEnter);
+    // The host's script checks that ENTER went out; AidKey itself is the newest screen's, which
+    // the host's Write replaced.
     control->Call("Disconnect");
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
