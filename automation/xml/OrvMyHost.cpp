@@ -222,8 +222,10 @@ bool TOrvMyCustomHost::SendAid(const std::string& name) {
 }
 
 bool TOrvMyCustomHost::SendAidSteps(const std::string& name) {
+    // Decided on the name, not read back: a screen applied meanwhile by another thread clears
+    // the list the AID was written to, and the AID would be dropped.
+    if (name.empty()) return false;
     SetAidString(name);
-    if (GetAidString().empty()) return false;
     NotifyEvent(ceSendAid);
     if (OnSendAid) OnSendAid(*this);
     WriteModifiedFields();

@@ -292,9 +292,7 @@ TEST_F(XmlVirtualTest, TheEditorIsTheOneTheProgramInstalled) {
     EXPECT_EQ(host.get(), shown);
 }
 
-// Off until its fault is found: about one run in thirty ends one page step short (39
-// screens, index 3).
-TEST_F(XmlVirtualTest, DISABLED_QuickAidsFromTwoThreadsEndOnTheScreenTheyCountTo) {
+TEST_F(XmlVirtualTest, QuickAidsFromTwoThreadsEndOnTheScreenTheyCountTo) {
     Open(dir + "/a.xml");
     constexpr int kEach = 20;
     const int before = log->Count(ceScreenChanged);
