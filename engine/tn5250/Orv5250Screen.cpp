@@ -282,14 +282,10 @@ private:
         return w;
     }
 
-    // The length of text without its trailing blanks; eight at a time.
+    // The length of text without its trailing blanks.
     static std::size_t TrimmedLength(std::string_view text) {
-        constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        std::size_t end = text.size();
-        while (end >= 8 && Word(bytes + end - 8) == kBlanks) end -= 8;
-        while (end > 0 && bytes[end - 1] == ' ') --end;
-        return end;
+        const auto last = text.find_last_not_of(' ');
+        return last == std::string_view::npos ? 0 : last + 1;
     }
 
     // The field's characters up to the last one that is not null, nulls before it blanks;
