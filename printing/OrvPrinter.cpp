@@ -165,9 +165,9 @@ std::pair<std::string, int> TOrvPrinter::NewOutputFile(const char* extension) {
     }
 }
 
-void TOrvPrinter::StartJob(const PrintJob& job) {
+void StartPrintJob(PrintDevice& device, const PrintJob& job) {
     try {
-        m_device->BeginJob(job);
+        device.BeginJob(job);
     } catch (const PrintDeviceSetupError& e) {
         throw EPrinter(e.what());
     } catch (const PrintDeviceError&) {
@@ -188,7 +188,7 @@ void TOrvPrinter::BeginDoc() {
             return;
         }
         if (!PrinterInstalled()) throw EPrinter(kPrinterNotValid);
-        StartJob({m_device->Title(), true, {}});
+        StartPrintJob(*m_device, {m_device->Title(), true, {}});
         m_docOpen = true;
         return;
     }
@@ -206,7 +206,7 @@ void TOrvPrinter::OpenPage() {
     } else if (!PrinterInstalled()) {
         throw EPrinter(kPrinterNotValid);
     }
-    StartJob({m_device->Title(), false, file});
+    StartPrintJob(*m_device, {m_device->Title(), false, file});
     m_docOpen = true;
     if (!file.empty()) m_lastOutputFile = file;
     try {

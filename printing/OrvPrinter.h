@@ -37,6 +37,10 @@ inline constexpr const char* kPostScriptWriteError = "There was an error writing
 inline constexpr const char* kLinesRange = "Lines must be between 0 and ";
 inline constexpr const char* kColumnsRange = "Cols must be between 0 and ";
 
+// Starts the job; a device that refuses raises EPrinter, in its own words when it could not
+// be set up at all.
+void StartPrintJob(PrintDevice& device, const PrintJob& job);
+
 class TOrvPrinter {
 public:
     static constexpr int kVersion = 4;                 // settings record written
@@ -151,7 +155,6 @@ private:
     bool HasPage();
     void CheckNotPrinting();
     void SetMargin(double& margin, double cm);
-    void StartJob(const PrintJob& job);
     void OpenPage();
     void PageNewPage();
     // Creates a new file in OutputFolder, never over an existing one; gives its path and

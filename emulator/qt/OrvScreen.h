@@ -257,7 +257,7 @@ private:
 
     TOrvPanel* HostPanel() const;
     TOrvFontScaler& DrawingFitter() const;
-    void PaintDirty(bool noFrame);
+    void PaintDirty();
     void PaintRow(QPainter& painter, int row, int left, int right);
     CellLook LookOf(int col, int row) const;
     void DrawRun(QPainter& painter, int row, int first, int count, const CellLook& look, const std::uint8_t* bytes);

@@ -127,7 +127,7 @@ void TOrvScreen::FlushRepaint() {
     CancelDeferredRepaint();
     MarkViewportDirty();
     ++m_canvasRepaints;
-    PaintDirty(false);
+    PaintDirty();
 }
 
 void TOrvScreen::Repaint() { Paint(); }
@@ -143,7 +143,7 @@ void TOrvScreen::Paint() {
         EnsureCanvas();
         m_canvas.fill(ToQColor(m_props.BackColor()));
         m_frameOnCanvas = false;
-        PaintDirty(false);
+        PaintDirty();
     } catch (...) {
         // A failed repaint leaves what was drawn; the next one starts over.
     }
@@ -153,14 +153,14 @@ void TOrvScreen::Paint() {
     update();
 }
 
-void TOrvScreen::PaintCells(bool noFrame) {
+void TOrvScreen::PaintCells(bool /*noFrame*/) {
     AssertGuiThread();
     if (m_deferPaint && m_loaded) {
         StartDeferredRepaint();
         return;
     }
     FlushRepaint();
-    PaintDirty(noFrame);
+    PaintDirty();
 }
 
 void TOrvScreen::RepaintRange(int row, int col, int lastCol) {
@@ -177,8 +177,9 @@ void TOrvScreen::SetPaintSuspended(bool on) {
 // ---------------------------------------------------------------- cells
 
 // The selection frame comes off before the cells are painted and goes back after, so it
-// stays whole whatever part of it the painted range covers; noFrame changes nothing then.
-void TOrvScreen::PaintDirty(bool /*noFrame*/) {
+// stays whole whatever part of it the painted range covers; PaintCells' noFrame changes
+// nothing then.
+void TOrvScreen::PaintDirty() {
     const DirtyRange dirty = m_grid.Dirty();
     if (dirty.Top == -1 || dirty.Left == -1 || m_destroying || !m_loaded) return;
     EnsureCanvas();

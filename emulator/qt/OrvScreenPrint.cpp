@@ -60,13 +60,7 @@ void TOrvScreen::PrintScreen() {
     const std::shared_ptr<PrintDevice> device = m_printTarget.Device ? m_printTarget.Device : std::make_shared<QtPrintDevice>();
     std::scoped_lock lock(device->Lock());
     if (m_printTarget.OutputFile.empty() && device->SelectedPrinter().empty()) throw EPrinter(kNoDefaultPrinter);
-    try {
-        device->BeginJob(PrintJob{kJobTitle, false, m_printTarget.OutputFile});
-    } catch (const PrintDeviceSetupError& e) {
-        throw EPrinter(e.what());
-    } catch (const PrintDeviceError&) {
-        throw EPrinter(kPrinterWriteError);
-    }
+    StartPrintJob(*device, PrintJob{kJobTitle, false, m_printTarget.OutputFile});
     try {
         PrintCells(*device);
         device->EndJob();

@@ -64,8 +64,7 @@ void TOrvScreen::XorFrame() {
 void TOrvScreen::SelectionDrawn() {
     FlushRepaint();
     const bool none = m_grid.SelStart() == CellPoint{} && m_grid.SelEnd() == CellPoint{};
-    const CellPoint a = m_grid.SelStart(), b = m_grid.SelEnd();
-    const QRect frame = none ? QRect() : FrameOf(orv::CellRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
+    const QRect frame = none ? QRect() : FrameOf(m_grid.SelRect());
     if (!m_loaded) {
         m_selectionFrame = frame;
         return;

@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +18,7 @@
 #include "printing/qt/QtPrintDevice.h"
 #include "tests/emulator/ScreenGridSupport.h"
 #include "tests/support/CupsPeer.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TestFolder.h"
@@ -32,15 +32,6 @@ using test::kOutput;
 
 constexpr double kPointsPerPixel = 72.0 / QtPrintDevice::kResolution;
 
-std::string Shell(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return {};
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 struct WordBox {
     double xMin;
     double yMin;
@@ -48,7 +39,7 @@ struct WordBox {
 
 // Each word of the PDF's first page with the top left of its box, in points.
 std::map<std::string, WordBox> Words(const std::string& pdf) {
-    const std::string html = Shell("pdftotext -bbox '" + pdf + "' -");
+    const std::string html = test::PdfText(pdf, "-bbox");
     static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
     std::map<std::string, WordBox> words;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
@@ -135,7 +126,7 @@ TEST_F(OrvScreenPrintTest, APdfHoldsTheWordsAtTheirPrintCells) {
     screen.SetPrintTarget({device, pdf});
     screen.PrintScreen();
     const auto words = Words(pdf);
-    ASSERT_TRUE(words.contains("HELLO") && words.contains("WORLD")) << Shell("pdftotext -bbox '" + pdf + "' -");
+    ASSERT_TRUE(words.contains("HELLO") && words.contains("WORLD")) << test::PdfText(pdf, "-bbox");
     EXPECT_FALSE(words.contains("SECRET"));
     const ScreenPrintLayout layout = ScreenPrintLayout::ForPage(device->PageWidth(), device->PageHeight());
     const double column = layout.Column * kPointsPerPixel, row = layout.Row * kPointsPerPixel;
@@ -156,7 +147,7 @@ TEST_F(OrvScreenPrintTest, TheDefaultCupsQueueGetsTheScreen) {
     TestFolder folder("screen-cups");
     const std::string pdf = folder.Path("job.pdf");
     std::ofstream(pdf, std::ios::binary) << *job;
-    const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+    const std::string text = test::PdfText(pdf);
     const auto hello = text.find("HELLO");
     ASSERT_NE(std::string::npos, hello) << text;
     EXPECT_NE(std::string::npos, text.find("WORLD", hello)) << text;

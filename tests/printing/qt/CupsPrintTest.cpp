@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterObjects.h"
 #include "printing/qt/QtPrintDevice.h"
 #include "tests/printing/qt/QtTestApplication.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/CupsPeer.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
 
@@ -27,44 +22,20 @@ using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Jobs on a private scheduler (tests/support/cupspeer.py) whose queues keep what reaches
-// their device.
+// Jobs on a private scheduler whose queues keep what reaches their device.
 class CupsPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::EnsureQtApplication();
-        m_peer = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "python3", std::string(ORV_SOURCE_DIR) + "/tests/support/cupspeer.py", m_folder.Path().string()});
-        const auto line = m_peer->ReadLine(60s);
-        ASSERT_TRUE(line && line->starts_with("PORT ")) << m_peer->Describe() << m_peer->Errors();
-        ::setenv("CUPS_SERVER", ("127.0.0.1:" + line->substr(5)).c_str(), 1);
-        cupsSetServer(nullptr);  // the library keeps the first server it saw
+        ASSERT_TRUE(m_cups.Started()) << m_cups.Problem();
         InstallQtPrintDevices();
     }
-    void TearDown() override {
-        SetPrintDeviceFactory({});
-        if (m_peer) m_peer->Terminate(20s);
-    }
+    void TearDown() override { SetPrintDeviceFactory({}); }
 
     // The bytes of the first job the queue's device received.
-    std::string Received(const std::string& queue) {
-        const auto folder = m_folder.Path() / "out" / queue;
-        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-                if (entry.path().filename().string().starts_with("job-")) return Contents(entry.path());
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return "(no job arrived)";
-    }
+    std::string Received(const std::string& queue) { return m_cups.Received(queue).value_or("(no job arrived)"); }
 
-    TestFolder m_folder{"cups-print"};
-    std::unique_ptr<ChildProcess> m_peer;
+    test::CupsPeer m_cups;
 };
 
 TEST_F(CupsPrintTest, TextModeArrivesAsAPdfWithTheText) {
@@ -76,14 +47,10 @@ TEST_F(CupsPrintTest, TextModeArrivesAsAPdfWithTheText) {
     printer.EndDoc();
     const std::string pdf = Received("Capture");
     ASSERT_TRUE(pdf.starts_with("%PDF")) << pdf.substr(0, 40);
-    const auto file = m_folder.Path() / "received.pdf";
+    TestFolder folder("cups-print");
+    const auto file = folder.Path() / "received.pdf";
     std::ofstream(file, std::ios::binary) << pdf;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("pdftotext -layout '" + file.string() + "' -").c_str(), "r"),
-                                               ::pclose);
-    ASSERT_TRUE(pipe);
-    std::string text;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+    const std::string text = test::PdfText(file.string());
     const auto first = text.find("INVOICE 42");
     ASSERT_NE(std::string::npos, first) << text;
     EXPECT_NE(std::string::npos, text.find("TOTAL 9.99", first)) << text;
@@ -116,7 +83,7 @@ TEST_F(CupsPrintTest, AStoppedSchedulerFailsAtEndDoc) {
     TOrvPrinter printer;
     printer.BeginDoc();
     printer.Write(Bytes("LOST\r\n"));
-    ASSERT_TRUE(m_peer->Terminate(20s)) << m_peer->Describe();
+    ASSERT_TRUE(m_cups.Process().Terminate(20s)) << m_cups.Process().Describe();
     EXPECT_EQ("EPrinter: There was an error writing to the printer", Raised([&] { printer.EndDoc(); }));
 }
 

@@ -4,9 +4,7 @@
 
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,22 +12,12 @@
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterObjects.h"
 #include "tests/printing/qt/QtTestApplication.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
-
-// The text of a PDF as the poppler tools lay it out; pages end with a form feed.
-std::string PdfText(const std::string& path) {
-    const std::string command = "pdftotext -layout '" + path + "' - 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return "(pdftotext did not start)";
-    std::string text;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-    return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -78,7 +66,7 @@ TEST_F(QtPrintTest, TextJobBecomesAPdfWithTheLinesInOrderAndThePagesSplit) {
     printer.EndDoc();
     const std::vector<std::string> expected{"ACCOUNT 1001", "Caf\xC3\xA9 au lait", "TOTAL 12.50", "<page>",
                                             "PAGE TWO",     "<page>",             "PAGE THREE",  "<page>"};
-    EXPECT_EQ(expected, Lines(PdfText(printer.LastOutputFile())));
+    EXPECT_EQ(expected, Lines(test::PdfText(printer.LastOutputFile())));
 }
 
 TEST_F(QtPrintTest, PagesAreMeasuredAtTheDeviceResolution) {
