@@ -139,19 +139,19 @@ int TOrvXmlVirtual::CurrentIndex() const { return IsConnected() ? m_currentIndex
 // ---- Connection ----
 
 std::string TOrvXmlVirtual::StartPath() const {
-    return UpperAscii(NormalisePath(ScanRoot(BaseDirectory()) + "/" + m_startName));
+    return NormalisePath(ScanRoot(BaseDirectory()) + "/" + m_startName);
+}
+
+int TOrvXmlVirtual::FindFile(const std::function<bool(const std::string& path)>& matches) const {
+    std::scoped_lock lock(m_filesLock);
+    const auto found = std::find_if(m_fileList.begin(), m_fileList.end(), matches);
+    return found == m_fileList.end() ? -1 : static_cast<int>(found - m_fileList.begin());
 }
 
 void TOrvXmlVirtual::ConnectRemote() {
     RefreshFileList();
     const std::string wanted = StartPath();
-    int found = -1;
-    {
-        std::scoped_lock lock(m_filesLock);
-        for (std::size_t i = 0; i < m_fileList.size() && found < 0; ++i) {
-            if (UpperAscii(m_fileList[i]) == wanted) found = static_cast<int>(i);
-        }
-    }
+    const int found = FindFile([&](const std::string& path) { return SameText(path, wanted); });
     if (found < 0) {
         WriteLog(1, Format("Start file %s is not among the screen files of %s", m_startName.c_str(),
                            BaseDirectory().c_str()));
@@ -207,14 +207,8 @@ void TOrvXmlVirtual::ShowChosen(const std::function<int(int current)>& choose) {
 }
 
 void TOrvXmlVirtual::LoadScreen(const std::string& fileName) {
-    const std::string wanted = UpperAscii(NamePart(fileName));
-    int found = -1;
-    {
-        std::scoped_lock lock(m_filesLock);
-        for (std::size_t i = 0; i < m_fileList.size() && found < 0; ++i) {
-            if (UpperAscii(NamePart(m_fileList[i])) == wanted) found = static_cast<int>(i);
-        }
-    }
+    const std::string wanted = NamePart(fileName);
+    const int found = FindFile([&](const std::string& path) { return SameText(NamePart(path), wanted); });
     if (found >= 0) ShowScreen(found);
 }
 

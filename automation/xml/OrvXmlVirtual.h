@@ -98,6 +98,8 @@ protected:
 
 private:
     std::string StartPath() const;
+    // The index in FileList of the first file that matches; -1 when none does.
+    int FindFile(const std::function<bool(const std::string& path)>& matches) const;
     // Shows the index choose gives for the current one, wrapped as ShowScreen wraps it.
     void ShowChosen(const std::function<int(int current)>& choose);
 
