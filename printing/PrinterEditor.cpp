@@ -1,36 +1,24 @@
 #include "printing/PrinterEditor.h"
 
-#include <mutex>
+#include "platform/InstalledForm.h"
+
+#include <utility>
 
 namespace orv {
 
 namespace {
 
-struct Editor {
-    std::mutex lock;
-    PrinterEditorForm form;
-};
-
-Editor& TheEditor() {
-    static Editor editor;
-    return editor;
+InstalledForm<PrinterEditorForm>& TheForm() {
+    static InstalledForm<PrinterEditorForm> form;
+    return form;
 }
 
 }  // namespace
 
-void SetPrinterEditorForm(PrinterEditorForm form) {
-    auto& editor = TheEditor();
-    std::scoped_lock lock(editor.lock);
-    editor.form = std::move(form);
-}
+void SetPrinterEditorForm(PrinterEditorForm form) { TheForm().Set(std::move(form)); }
 
 bool ShowPrinterEditor(TOrvPrinter& printer) {
-    PrinterEditorForm form;
-    {
-        auto& editor = TheEditor();
-        std::scoped_lock lock(editor.lock);
-        form = editor.form;
-    }
+    const PrinterEditorForm form = TheForm().Get();
     if (!form) throw EPrinter(kNoPrinterEditor);
     return form(printer);
 }

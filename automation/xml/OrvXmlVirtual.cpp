@@ -94,7 +94,7 @@ void ScanFolder(const std::string& folder, std::vector<std::string>& found) {
 }  // namespace
 
 TOrvXmlVirtual::TOrvXmlVirtual(Component* owner) : TOrvCustomXmlClient(owner) {
-    m_sessionType = TOrvCustomXmlClient::GetSessionType();
+    m_sessionType.Set(TOrvCustomXmlClient::GetSessionType());
     SetThreaded(true);
     m_loader = std::make_unique<TScreenIndexThread>([this](const std::string& path) { ApplyScreenFile(path); });
 }
@@ -113,15 +113,9 @@ void TOrvXmlVirtual::SetActive(bool value) {
     }
 }
 
-std::string TOrvXmlVirtual::BaseDirectory() const {
-    std::scoped_lock lock(m_filesLock);
-    return m_baseDirectory;
-}
+std::string TOrvXmlVirtual::BaseDirectory() const { return m_baseDirectory.Get(); }
 
-void TOrvXmlVirtual::SetBaseDirectory(std::string value) {
-    std::scoped_lock lock(m_filesLock);
-    m_baseDirectory = std::move(value);
-}
+void TOrvXmlVirtual::SetBaseDirectory(std::string value) { m_baseDirectory.Set(value); }
 
 void TOrvXmlVirtual::SetStartFilename(const std::string& value) {
     m_startFilename = value;
@@ -133,10 +127,7 @@ void TOrvXmlVirtual::SetStartFilename(const std::string& value) {
     SetBaseDirectory(value.substr(0, value.size() - m_startName.size()));
 }
 
-std::string TOrvXmlVirtual::CurrentScreen() const {
-    std::scoped_lock lock(m_filesLock);
-    return m_currentScreen;
-}
+std::string TOrvXmlVirtual::CurrentScreen() const { return m_currentScreen.Get(); }
 
 std::vector<std::string> TOrvXmlVirtual::FileList() const {
     std::scoped_lock lock(m_filesLock);
@@ -148,19 +139,19 @@ int TOrvXmlVirtual::CurrentIndex() const { return IsConnected() ? m_currentIndex
 // ---- Connection ----
 
 std::string TOrvXmlVirtual::StartPath() const {
-    return UpperAscii(NormalisePath(ScanRoot(BaseDirectory()) + "/" + m_startName));
+    return NormalisePath(ScanRoot(BaseDirectory()) + "/" + m_startName);
+}
+
+int TOrvXmlVirtual::FindFile(const std::function<bool(const std::string& path)>& matches) const {
+    std::scoped_lock lock(m_filesLock);
+    const auto found = std::find_if(m_fileList.begin(), m_fileList.end(), matches);
+    return found == m_fileList.end() ? -1 : static_cast<int>(found - m_fileList.begin());
 }
 
 void TOrvXmlVirtual::ConnectRemote() {
     RefreshFileList();
     const std::string wanted = StartPath();
-    int found = -1;
-    {
-        std::scoped_lock lock(m_filesLock);
-        for (std::size_t i = 0; i < m_fileList.size() && found < 0; ++i) {
-            if (UpperAscii(m_fileList[i]) == wanted) found = static_cast<int>(i);
-        }
-    }
+    const int found = FindFile([&](const std::string& path) { return SameText(path, wanted); });
     if (found < 0) {
         WriteLog(1, Format("Start file %s is not among the screen files of %s", m_startName.c_str(),
                            BaseDirectory().c_str()));
@@ -216,14 +207,8 @@ void TOrvXmlVirtual::ShowChosen(const std::function<int(int current)>& choose) {
 }
 
 void TOrvXmlVirtual::LoadScreen(const std::string& fileName) {
-    const std::string wanted = UpperAscii(NamePart(fileName));
-    int found = -1;
-    {
-        std::scoped_lock lock(m_filesLock);
-        for (std::size_t i = 0; i < m_fileList.size() && found < 0; ++i) {
-            if (UpperAscii(NamePart(m_fileList[i])) == wanted) found = static_cast<int>(i);
-        }
-    }
+    const std::string wanted = NamePart(fileName);
+    const int found = FindFile([&](const std::string& path) { return SameText(NamePart(path), wanted); });
     if (found >= 0) ShowScreen(found);
 }
 
@@ -233,18 +218,12 @@ void TOrvXmlVirtual::ApplyScreenFile(const std::string& path) {
     if (!IsConnected() || IsBeingDestroyed()) return;
     // Named before the load: the screen's notifications come from inside it, and whoever they
     // wake reads the name of the screen they announce.
-    std::string previous;
-    {
-        std::scoped_lock lock(m_filesLock);
-        previous = std::exchange(m_currentScreen, NamePart(path));
-    }
+    const std::string previous = m_currentScreen.Get();
+    m_currentScreen.Set(NamePart(path));
     try {
         LoadFromFile(path);
     } catch (const std::exception& e) {
-        {
-            std::scoped_lock lock(m_filesLock);
-            m_currentScreen = previous;
-        }
+        m_currentScreen.Set(previous);
         WriteLog(1, Format("Screen file %s not loaded: %s", path.c_str(), e.what()));
         FlushLogs();
     }
@@ -270,14 +249,12 @@ bool TOrvXmlVirtual::SendAid(const std::string& name) {
 
 std::string TOrvXmlVirtual::GetSessionType() const {
     if (!IsConnected()) return kXmlVirtualType;
-    std::scoped_lock lock(m_filesLock);
-    return m_sessionType;
+    return m_sessionType.Get();
 }
 
 void TOrvXmlVirtual::SetSessionType(const std::string& value) {
     TOrvCustomXmlClient::SetSessionType(value);
-    std::scoped_lock lock(m_filesLock);
-    m_sessionType = TOrvCustomXmlClient::GetSessionType();
+    m_sessionType.Set(TOrvCustomXmlClient::GetSessionType());
 }
 
 std::string TOrvXmlVirtual::ProfileType() const { return kXmlVirtualType; }

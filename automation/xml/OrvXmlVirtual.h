@@ -21,6 +21,7 @@
 // SendAid, ShowScreen and LoadScreen from any thread. FileList, CurrentIndex and
 // CurrentScreen may be read from any thread.
 #include "automation/xml/OrvXmlClient.h"
+#include "engine/base/LockedText.h"
 
 #include <atomic>
 #include <functional>
@@ -97,18 +98,19 @@ protected:
 
 private:
     std::string StartPath() const;
+    // The index in FileList of the first file that matches; -1 when none does.
+    int FindFile(const std::function<bool(const std::string& path)>& matches) const;
     // Shows the index choose gives for the current one, wrapped as ShowScreen wraps it.
     void ShowChosen(const std::function<int(int current)>& choose);
 
-    std::string m_baseDirectory = kDefaultBaseDirectory;
+    LockedText m_baseDirectory{kDefaultBaseDirectory};
     std::string m_startFilename;
     std::string m_startName;
-    // The list, the base folder, the current screen's name and type; the loader's queue is
-    // taken inside it.
+    // The list; the loader's queue is taken inside it.
     mutable std::mutex m_filesLock;
     std::vector<std::string> m_fileList;
-    std::string m_currentScreen;
-    std::string m_sessionType;  // the type the loader set, read by other threads
+    LockedText m_currentScreen;
+    LockedText m_sessionType;  // the type the loader set, read by other threads
     std::atomic<int> m_currentIndex{0};
     std::atomic<int> m_startIndex{-1};  // the start file's index until the grant shows it
     std::unique_ptr<TScreenIndexThread> m_loader;

@@ -1,39 +1,25 @@
 #include "automation/xml/XmlVirtualEditor.h"
 
 #include "engine/base/OrvExceptions.h"
+#include "platform/InstalledForm.h"
 
-#include <mutex>
 #include <utility>
 
 namespace orv {
 
 namespace {
 
-struct Editor {
-    std::mutex lock;
-    XmlVirtualEditorForm form;
-};
-
-Editor& TheEditor() {
-    static Editor editor;
-    return editor;
+InstalledForm<XmlVirtualEditorForm>& TheForm() {
+    static InstalledForm<XmlVirtualEditorForm> form;
+    return form;
 }
 
 }  // namespace
 
-void SetXmlVirtualEditorForm(XmlVirtualEditorForm form) {
-    auto& editor = TheEditor();
-    std::scoped_lock lock(editor.lock);
-    editor.form = std::move(form);
-}
+void SetXmlVirtualEditorForm(XmlVirtualEditorForm form) { TheForm().Set(std::move(form)); }
 
 void ShowXmlVirtualEditor(TOrvXmlVirtual& host, void* parent) {
-    XmlVirtualEditorForm form;
-    {
-        auto& editor = TheEditor();
-        std::scoped_lock lock(editor.lock);
-        form = editor.form;
-    }
+    const XmlVirtualEditorForm form = TheForm().Get();
     if (!form) throw EOrvException(kNoXmlVirtualEditor);
     form(host, parent);
 }

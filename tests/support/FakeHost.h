@@ -139,6 +139,10 @@ public:
         return text;
     }
 
+    // The system interpreter that tools/deps installs, before whatever PATH
+    // holds: version-manager shims there cost a shell start per host.
+    static std::string Python() { return ::access(kSystemPython, X_OK) == 0 ? kSystemPython : "python3"; }
+
 private:
     // Python start-up and script parsing; generous for loaded CI machines.
     static constexpr std::chrono::milliseconds kStartLimit{30000};
@@ -165,10 +169,6 @@ private:
             args.push_back(script.isInline ? "-" : script.path);
         return args;
     }
-
-    // The system interpreter that tools/deps installs, before whatever PATH
-    // holds: version-manager shims there cost a shell start per host.
-    static std::string Python() { return ::access(kSystemPython, X_OK) == 0 ? kSystemPython : "python3"; }
 
     static std::string Seconds(std::chrono::milliseconds ms) {
         const auto count = ms.count() > 0 ? ms.count() : 1;

@@ -9,12 +9,11 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -35,16 +34,9 @@ using namespace std::chrono_literals;
 constexpr int kBoundMs = 15000;
 constexpr int kScreens = 3;  // sign-on, menu, customer list
 
-std::string Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
 std::string TrimEnd(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The demo host recorded into dir by xmlbroker while the client signs on (and, with check,
@@ -56,7 +48,7 @@ void Record(const std::string& dir, bool check) {
     ASSERT_TRUE(broker.Started()) << broker.Describe();
     const auto line = broker.ReadLine(30s);
     ASSERT_TRUE(line && line->starts_with("PORT ")) << broker.Errors();
-    std::vector<std::string> args{Python(), ORV_SOURCE_DIR "/tests/support/xmlclient.py", "--port", line->substr(5), "--signon"};
+    std::vector<std::string> args{FakeHost::Python(), ORV_SOURCE_DIR "/tests/support/xmlclient.py", "--port", line->substr(5), "--signon"};
     if (check) args.push_back("--check");
     ChildProcess client(args);
     EXPECT_TRUE(client.Wait(60s)) << client.Describe();
@@ -151,7 +143,7 @@ TEST_F(XmlVirtualReplayTest, TheShippedRecordingIsCurrent) {
     std::sort(names.begin(), names.end());
     ASSERT_EQ((std::vector<std::string>{"001.xml", "002.xml", "003.xml"}), names);
     for (const std::string& name : names) {
-        EXPECT_EQ(Steady(ReadAll(shipped / name)), Steady(ReadAll(fs::path(dir) / name)))
+        EXPECT_EQ(Steady(ReadFileBytes(shipped / name)), Steady(ReadFileBytes(fs::path(dir) / name)))
             << name << " is stale: record it again with tools/run --record resources/demo/screens";
     }
 }
