@@ -172,8 +172,7 @@ std::string CutAnswer(const Bytes& reply, const TranslationTable& toDisplay) {
     std::size_t at = 0;
     for (std::size_t i = 3; i < reply.size(); ++i) {
         if (reply[i] == 0x11 && i + 2 < reply.size()) {
-            const std::uint8_t a = reply[i + 1], b = reply[i + 2];
-            at = (a & 0xC0) == 0 ? static_cast<std::size_t>((a & 0x3F) << 8 | b) : static_cast<std::size_t>((a & 0x3F) << 6 | (b & 0x3F));
+            at = static_cast<std::size_t>(TOrv3270stream::DecodeAddress(reply[i + 1], reply[i + 2]));
             i += 2;
             continue;
         }

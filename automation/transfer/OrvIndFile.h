@@ -236,15 +236,8 @@ private:
     void CutAbort(const std::string& message, std::uint16_t code);
     void CutAck();
     void SendAid(const std::string& name);
-    // Address: 0-based into the frame; c is a display character when asIs, else EBCDIC.
-    void CtlrAdd(std::size_t address, char c, bool asIs);
-    // CtlrAdd for a run of display characters, each field set once.
+    // Display characters from address (0-based into the frame), each field set once.
     void CtlrAddText(std::size_t address, std::string_view chars);
-    bool UploadConvert(std::string_view chars, std::vector<std::uint8_t>& out) { return m_cut.UploadConvert(chars, out); }
-    std::size_t DownloadConvert(std::span<const std::uint8_t> bytes, std::string& out) {
-        return m_cut.DownloadConvert(bytes, out);
-    }
-    static int From6(char c) { return CutCodec::From6(c); }
     void ReadFrame();
     // Whether the frame holds count positions from first.
     bool InFrame(std::size_t first, std::size_t count) const { return first + count <= m_frame.size(); }

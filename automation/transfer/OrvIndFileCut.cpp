@@ -140,7 +140,7 @@ void TOrvIndFile::CutData() {
         CutUnknownFrame();
         return;
     }
-    const auto length = static_cast<std::size_t>(From6(m_frame[3]) * 64 + From6(m_frame[4]));
+    const auto length = static_cast<std::size_t>(CutCodec::From6(m_frame[3]) * 64 + CutCodec::From6(m_frame[4]));
     if (length > kCutMaxRead) {
         CutAbort("ftCutOversize", kCutAbortProtocol);
         return;
@@ -159,7 +159,7 @@ void TOrvIndFile::CutData() {
         return;
     }
     std::vector<std::uint8_t> bytes;
-    if (!UploadConvert(data, bytes)) {
+    if (!m_cut.UploadConvert(data, bytes)) {
         CutAbort("ftCutConversionError", kCutAbortProtocol);
         return;
     }
@@ -255,10 +255,6 @@ void TOrvIndFile::SendAid(const std::string& name) {
         session->GetEditFields()->SetFieldsSet(true);
     }
     session->SendAid(name);
-}
-
-void TOrvIndFile::CtlrAdd(std::size_t address, char c, bool asIs) {
-    CtlrAddText(address, std::string(1, asIs ? c : m_cut.ToDisplay(static_cast<std::uint8_t>(c))));
 }
 
 void TOrvIndFile::CtlrAddText(std::size_t address, std::string_view chars) {

@@ -3,10 +3,8 @@
 #include "automation/transfer/OrvIndFile.h"
 
 #include "engine/base/OrvExceptions.h"
-#include "engine/base/Variant.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/profiles/ProfileDocument.h"
-#include "engine/profiles/XmlReadHelpers.h"
 #include "platform/Filer.h"
 #include "platform/Guid.h"
 
@@ -29,13 +27,13 @@ TOrvProfiles* TOrvIndFile::OrvProfiles() const { return m_orvProfiles.Get(); }
 void TOrvIndFile::SetOrvProfiles(TOrvProfiles* store) { m_orvProfiles = store; }
 
 void TOrvIndFile::LoadFromNode(const TXMLINDFILEType& node) {
-    m_id = GetAttributeDef(node.Node(), "Id", Variant(std::string())).Text();
+    m_id = node.GetText("Id");
     if (m_id.empty()) {
         m_id = Guid::Create().ToString();
         node.Node().remove_attribute("Id");
         node.Node().append_attribute("Id") = m_id.c_str();
     }
-    m_ftName = GetAttributeDef(node.Node(), "Name", Variant(std::string())).Text();
+    m_ftName = node.GetText("Name");
     m_ftCommand = node.ChildText("FTCommand", "");
     m_localFilename = node.ChildText("LocalFileName", "");
     m_hostFileName = node.ChildText("HostFileName", "");

@@ -26,6 +26,8 @@ import re
 import threading
 from typing import Callable, Dict, List, Optional, Tuple
 
+import demoapp  # beside this file
+
 # Standard tables: entry a is the EBCDIC byte of ASCII byte a, and back.
 ASCII_TO_EBCDIC = bytes.fromhex(
     "00010203372D2E2F16050A0B0C0D0E0F" "101112133C3D322618193F271C1D1E1F"
@@ -351,8 +353,8 @@ CUT_ALPHABET = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%
 SIX_BIT = "abcdefghijklmnopqrstuvwxyz&-.,:+ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"
 CUT_SELECTORS = (0x7E, 0x5E, 0x5C, 0x7D)
 CUT_QUADRANTS = (
-    bytes.fromhex("2041424344454647484A4B4C4D4E4F505152535455565758595A6162636465666768696A6B6C6D6E6F"
-                  "707172737475767778797A3031323334353637383925262728292A2B2C2D2E2F3A3B3F".replace("484A", "48494A")),
+    bytes.fromhex("204142434445464748494A4B4C4D4E4F505152535455565758595A6162636465666768696A6B6C6D6E6F"
+                  "707172737475767778797A3031323334353637383925262728292A2B2C2D2E2F3A3B3F"),
     bytes.fromhex("40C1C2C3C4C5C6C7C8C9D1D2D3D4D5D6D7D8D9E2E3E4E5E6E7E8E9818283848586878889919293949596"
                   "979899A2A3A4A5A6A7A8A9F0F1F2F3F4F5F6F7F8F96C506D4D5D4C4E6B604B617A6E6F"),
     bytes([0, 0]) + bytes(range(1, 26)) + bytes(26) + bytes.fromhex("3C3D3E00FAFBFCFDFEFF7B7C7D7E7F1A1B1C1D1E1F000000"),
@@ -362,7 +364,7 @@ CUT_QUADRANTS = (
 assert all(len(values) == 77 for values in CUT_QUADRANTS)
 CUT_NULL = 0xC1
 CUT_MAX = 1909              # data characters of one frame
-CUT_CELLS = 24 * 80
+CUT_CELLS = demoapp.ROWS * demoapp.COLUMNS
 CUT_ABORT_AT = 1915
 CODE_START, CODE_END, CODE_CANCEL, CODE_PROTOCOL = 0x8181, 0x8189, 0x8194, 0x8198
 END_OF_DATA = "*z".encode("cp037")
@@ -443,8 +445,7 @@ def read_image(reply: bytes) -> Tuple[int, bytearray]:
     at, index = 0, 3
     while index < len(reply):
         if reply[index] == 0x11 and index + 2 < len(reply):
-            first, second = reply[index + 1], reply[index + 2]
-            at = ((first & 0x3F) << 8 | second) if first & 0xC0 == 0 else ((first & 0x3F) << 6 | (second & 0x3F))
+            at = demoapp.decode_address_3270(reply[index + 1], reply[index + 2])
             index += 3
             continue
         if at < CUT_CELLS:
@@ -518,16 +519,7 @@ class CutExchange:
 
 
 def _address(address: int) -> bytes:
-    codes = CODE_TABLE_3270
-    return bytes([codes[address >> 6], codes[address & 0x3F]])
-
-
-CODE_TABLE_3270 = bytes([
-    0x40, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
-    0x50, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
-    0x60, 0x61, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
-    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F,
-])
+    return demoapp.address_3270(*divmod(address, demoapp.COLUMNS))
 
 
 def run_cut_transfer(command: Command, files: HostFiles, exchange: CutExchange) -> str:

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/engine/profiles/XmlLint.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
 
@@ -40,11 +40,9 @@ std::string Middle() { return Text(kCodePage) + " " + Text(kCodePage) + " 02 1E 
 
 Bytes FromHex(const std::string& hex) { return test::FromHex(hex); }
 
-bool XmllintAccepts(const std::string& xml) {
-    TestFolder folder("indfile-xmllint");
-    const std::string path = folder.Path("doc.xml");
-    WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + xml);
-    return std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()) == 0;
+// The element alone is 8-bit text without a declaration: xmllint needs its encoding named.
+::testing::AssertionResult XmllintAccepts(const std::string& xml) {
+    return testing::XmlLintAccepts("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + xml);
 }
 
 class IndFileDefinitionTest : public ::testing::Test {
@@ -217,7 +215,7 @@ TEST_F(IndFileDefinitionTest, XmlStoreKeepsTheElementAndReplacesItById) {
         for (auto at = file.find("<INDFILE"); at != std::string::npos; at = file.find("<INDFILE", at + 1)) ++count;
         return count;
     }());
-    EXPECT_EQ(0, std::system(("xmllint --noout '" + path + "'").c_str()));
+    EXPECT_TRUE(testing::XmlLintAcceptsFile(path));
 
     TOrvProfiles reader;
     reader.SetFileName(path);
