@@ -67,7 +67,9 @@ void TOrvOhioFields::Refresh() {
             TOrvComApi* held;
             ~Release() { if (held) held->UnLockScreen(); }
         } release{session->TryLockScreen() ? session : nullptr};
+        m_screenCount = release.held ? session->ScreenCounter() : -1;
         const auto list = session->GetHostFields();
+        m_list = list.get();
         const auto snapshot = list->Snapshot();
         const std::int32_t columns = list->Cols();
         fields.reserve(snapshot.size());
@@ -76,6 +78,12 @@ void TOrvOhioFields::Refresh() {
     m_fields = std::move(fields);
     m_columns = session->GetCols();
     m_rows = session->GetRows();
+}
+
+void TOrvOhioFields::CatchUp() {
+    TOrvTelnet* session = m_session->Get();
+    if (!session) return;
+    if (session->ScreenCounter() != m_screenCount || session->GetHostFields().get() != m_list) Refresh();
 }
 
 std::shared_ptr<TOrvOhioField> TOrvOhioFields::FindByPosition(const TOrvOhioPosition& position) const {

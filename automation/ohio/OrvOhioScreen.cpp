@@ -27,7 +27,7 @@ TOrvOhioScreen::TOrvOhioScreen(TOrvTelnet& session)
 
 TOrvOhioScreen::~TOrvOhioScreen() { m_session->Clear(); }
 
-std::int32_t TOrvOhioScreen::LinearPos(const TOrvOhioPosition& position) const {
+std::int32_t TOrvOhioScreen::LinearPos(const TOrvOhioPosition& position) {
     return ohio::RowColToPos(position.Row(), position.Col(), Columns());
 }
 

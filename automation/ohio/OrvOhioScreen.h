@@ -37,10 +37,15 @@ public:
     void SetCursorObj(const TOrvOhioPosition& position);
     // Refreshed first.
     TOrvOhioOIA& OIA();
-    TOrvOhioFields& Fields() { return m_fields; }
+    // The session's waits return once it shows a screen, which may be before the relay's
+    // refresh queued for this thread has run: the fields catch up first.
+    TOrvOhioFields& Fields() {
+        m_fields.CatchUp();
+        return m_fields;
+    }
     // Those of the fields: the session's size when they were made.
-    std::int32_t Rows() const { return m_fields.Rows(); }
-    std::int32_t Columns() const { return m_fields.Columns(); }
+    std::int32_t Rows() { return Fields().Rows(); }
+    std::int32_t Columns() { return Fields().Columns(); }
 
     // The bytes of plane 1, 2, 4 or 8 for the positions start to end; empty when end comes
     // before start, for another plane, and for plane 4 when a position is in no field.
@@ -72,7 +77,7 @@ public:
     void Refresh() { m_fields.Refresh(); }
 
 private:
-    std::int32_t LinearPos(const TOrvOhioPosition& position) const;
+    std::int32_t LinearPos(const TOrvOhioPosition& position);
 
     std::shared_ptr<OhioSessionLink> m_session;
     TOrvOhioPosition m_cursor;
