@@ -1,23 +1,13 @@
 #include "automation/ohio/OrvOhioFields.h"
 
 #include "automation/ohio/OrvOhioConsts.h"
+#include "engine/base/TextCase.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace orv {
-namespace {
-
-// ASCII letters only: the screen text is 8-bit in the session's display set.
-std::string LowerAsciiLetters(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> FindOnScreen(TOrvComApi& session, std::string_view target, std::int32_t startPos,
                                          std::int32_t length, std::int32_t direction, bool ignoreCase) {
@@ -40,8 +30,9 @@ std::optional<std::int32_t> FindOnScreen(TOrvComApi& session, std::string_view t
     std::string window = screen.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     std::string wanted(target);
     if (ignoreCase) {
-        window = LowerAsciiLetters(window);
-        wanted = LowerAsciiLetters(wanted);
+        // ASCII letters only: the screen text is 8-bit in the session's display set.
+        window = UpperAscii(window);
+        wanted = UpperAscii(wanted);
     }
     const auto at = window.find(wanted);
     if (at == std::string::npos) return std::nullopt;
