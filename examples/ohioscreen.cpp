@@ -19,15 +19,12 @@
 // resource is refused, the connection fails or a screen does not come in time; 2 for a usage
 // error.
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "automation/ohio/OrvOhioManager.h"
-#include "platform/Dispatcher.h"
 
 namespace {
 
@@ -96,18 +93,6 @@ void PrintFields(TOrvOhioScreen& screen) {
     }
 }
 
-// A wait returns when the session's screen shows what it waits for; the screen change that
-// refreshes the OHIO fields runs on this thread as a queued call, which may come a moment
-// later. Runs queued calls until none has come for a tenth of a second.
-void Settle() {
-    using Clock = std::chrono::steady_clock;
-    auto quietSince = Clock::now();
-    while (Clock::now() - quietSince < std::chrono::milliseconds(100)) {
-        if (Dispatcher::ProcessPending() > 0) quietSince = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 bool SignOn(TOrvOhioScreen& screen, const Options& options) {
     int filled = 0;
     for (int i = 0; i < screen.Fields().Count() && filled < 2; ++i) {
@@ -121,9 +106,7 @@ bool SignOn(TOrvOhioScreen& screen, const Options& options) {
         return false;
     }
     screen.SendAid(kEnter);
-    if (!screen.WaitForNewScreen(options.timeoutMs) || !screen.Wait(options.timeoutMs)) return false;
-    Settle();
-    return true;
+    return screen.WaitForNewScreen(options.timeoutMs) && screen.Wait(options.timeoutMs);
 }
 
 int Run(TOrvOhioSession& session, const Options& options) {
@@ -139,7 +122,6 @@ int Run(TOrvOhioSession& session, const Options& options) {
         std::fprintf(stderr, "ohioscreen: no screen in time\n");
         return 1;
     }
-    Settle();
     PrintFields(screen);
     if (!options.user.empty()) {
         if (!SignOn(screen, options)) {

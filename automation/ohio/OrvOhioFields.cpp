@@ -1,23 +1,13 @@
 #include "automation/ohio/OrvOhioFields.h"
 
 #include "automation/ohio/OrvOhioConsts.h"
+#include "engine/base/TextCase.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace orv {
-namespace {
-
-// ASCII letters only: the screen text is 8-bit in the session's display set.
-std::string LowerAsciiLetters(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> FindOnScreen(TOrvComApi& session, std::string_view target, std::int32_t startPos,
                                          std::int32_t length, std::int32_t direction, bool ignoreCase) {
@@ -40,8 +30,9 @@ std::optional<std::int32_t> FindOnScreen(TOrvComApi& session, std::string_view t
     std::string window = screen.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     std::string wanted(target);
     if (ignoreCase) {
-        window = LowerAsciiLetters(window);
-        wanted = LowerAsciiLetters(wanted);
+        // ASCII letters only: the screen text is 8-bit in the session's display set.
+        window = UpperAscii(window);
+        wanted = UpperAscii(wanted);
     }
     const auto at = window.find(wanted);
     if (at == std::string::npos) return std::nullopt;
@@ -67,7 +58,9 @@ void TOrvOhioFields::Refresh() {
             TOrvComApi* held;
             ~Release() { if (held) held->UnLockScreen(); }
         } release{session->TryLockScreen() ? session : nullptr};
+        m_screenCount = release.held ? session->ScreenCounter() : -1;
         const auto list = session->GetHostFields();
+        m_list = list.get();
         const auto snapshot = list->Snapshot();
         const std::int32_t columns = list->Cols();
         fields.reserve(snapshot.size());
@@ -76,6 +69,12 @@ void TOrvOhioFields::Refresh() {
     m_fields = std::move(fields);
     m_columns = session->GetCols();
     m_rows = session->GetRows();
+}
+
+void TOrvOhioFields::CatchUp() {
+    TOrvTelnet* session = m_session->Get();
+    if (!session) return;
+    if (session->ScreenCounter() != m_screenCount || session->GetHostFields().get() != m_list) Refresh();
 }
 
 std::shared_ptr<TOrvOhioField> TOrvOhioFields::FindByPosition(const TOrvOhioPosition& position) const {

@@ -1,7 +1,8 @@
 #pragma once
 // TOrvOhioFields: the fields of a session's current screen as OHIO field objects, made anew
-// at every Refresh (the screen-change relay runs it). Field objects handed out are shared:
-// they stay valid after a refresh and keep showing the screen they were made from.
+// at every Refresh (the screen-change relay runs it, and CatchUp when the relay has not come
+// yet). Field objects handed out are shared: they stay valid after a refresh and keep showing
+// the screen they were made from.
 //
 // Threads: the thread that owns the components (the relay runs there, the OHIO session
 // subscribing synchronously).
@@ -33,6 +34,9 @@ public:
     // New field objects for the fields of the session's host-field list, from the list's
     // snapshot (read under the screen lock when that is free), then Columns and Rows.
     void Refresh();
+    // Refresh when the session shows another screen than the field objects were made from,
+    // or a rebuild held the screen lock while they were made.
+    void CatchUp();
 
     // The first field on the position's row whose cells, with the attribute cell before it
     // and the cell after its last, hold the position's column; null when none does.
@@ -45,6 +49,10 @@ public:
 private:
     std::shared_ptr<const OhioSessionLink> m_session;
     std::vector<std::shared_ptr<TOrvOhioField>> m_fields;
+    // What the field objects were made from: the list and the session's screen count, -1
+    // when that list may have been half rebuilt.
+    const THostFields* m_list = nullptr;
+    std::int32_t m_screenCount = -1;
     std::int32_t m_columns = 0;
     std::int32_t m_rows = 0;
 };

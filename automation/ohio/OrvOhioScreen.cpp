@@ -27,8 +27,8 @@ TOrvOhioScreen::TOrvOhioScreen(TOrvTelnet& session)
 
 TOrvOhioScreen::~TOrvOhioScreen() { m_session->Clear(); }
 
-std::int32_t TOrvOhioScreen::LinearPos(const TOrvOhioPosition& position) const {
-    return ohio::RowColToPos(position.Row(), position.Col(), m_columns);
+std::int32_t TOrvOhioScreen::LinearPos(const TOrvOhioPosition& position) {
+    return ohio::RowColToPos(position.Row(), position.Col(), Columns());
 }
 
 const TOrvOhioPosition& TOrvOhioScreen::CursorObj() {
@@ -148,14 +148,6 @@ bool TOrvOhioScreen::WaitFor(const std::string& text, int timeoutMs, bool waitNe
 }
 int TOrvOhioScreen::WaitForAny(std::span<const std::string> texts, int timeoutMs, bool waitNew) {
     return VendorObject() ? VendorObject()->WaitForEx(texts, timeoutMs, waitNew) : -1;
-}
-
-void TOrvOhioScreen::Refresh() {
-    m_fields.Refresh();
-    if (TOrvTelnet* session = VendorObject()) {
-        m_columns = session->GetCols();
-        m_rows = session->GetRows();
-    }
 }
 
 }  // namespace orv

@@ -2,7 +2,7 @@
 // TOrvOhioScreen: a session's presentation space as the host-access object model shows it:
 // planes, cursor, fields, the OIA, searches, keys, AIDs and the waits. It reads the session
 // component's current field lists and screen text and calls its operations; all it keeps is
-// what the screen-change relay captures (Rows, Columns, the field objects).
+// the field objects (with Rows and Columns) that the screen-change relay captures.
 //
 // Positions are 1-based and become linear positions with Columns (0 stands for 80).
 //
@@ -37,10 +37,15 @@ public:
     void SetCursorObj(const TOrvOhioPosition& position);
     // Refreshed first.
     TOrvOhioOIA& OIA();
-    TOrvOhioFields& Fields() { return m_fields; }
-    // Captured at the last screen change; 0 before the first.
-    std::int32_t Rows() const { return m_rows; }
-    std::int32_t Columns() const { return m_columns; }
+    // The session's waits return once it shows a screen, which may be before the relay's
+    // refresh queued for this thread has run: the fields catch up first.
+    TOrvOhioFields& Fields() {
+        m_fields.CatchUp();
+        return m_fields;
+    }
+    // Those of the fields: the session's size when they were made.
+    std::int32_t Rows() { return Fields().Rows(); }
+    std::int32_t Columns() { return Fields().Columns(); }
 
     // The bytes of plane 1, 2, 4 or 8 for the positions start to end; empty when end comes
     // before start, for another plane, and for plane 4 when a position is in no field.
@@ -69,17 +74,15 @@ public:
     int WaitForAny(std::span<const std::string> texts, int timeoutMs, bool waitNew);
 
     // At every screen change, before the screen-change events: the fields, then the size.
-    void Refresh();
+    void Refresh() { m_fields.Refresh(); }
 
 private:
-    std::int32_t LinearPos(const TOrvOhioPosition& position) const;
+    std::int32_t LinearPos(const TOrvOhioPosition& position);
 
     std::shared_ptr<OhioSessionLink> m_session;
     TOrvOhioPosition m_cursor;
     TOrvOhioFields m_fields;
     TOrvOhioOIA m_oia;
-    std::int32_t m_rows = 0;
-    std::int32_t m_columns = 0;
 };
 
 }  // namespace orv

@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -254,6 +256,26 @@ TEST_F(OhioScreenTest, FieldObjectsHandedOutOutliveARefresh) {
     EXPECT_EQ(176, before->Start());
     EXPECT_EQ("        ZQ", before->String());  // nulls read as blanks
     EXPECT_FALSE(before->Protected());
+}
+
+TEST_F(OhioScreenTest, TheFieldsShowTheSessionsScreenBeforeItsQueuedRefreshRuns) {
+    ScreenRecord next;
+    next.At(0).Field(kProtected).Text("SECOND SCREEN");
+    ASSERT_TRUE(m_host.SendRecord(next.Bytes()));
+    // This thread's queue runs only until the session shows the screen: the relay's refresh,
+    // raised after that, stays queued, as when a wait returns on a screen just come.
+    bool shown = false;
+    for (int i = 0; i < kBoundMs / 5 && !shown; ++i) {
+        shown = m_session->VendorObject().GetText(0, 0, false, false).find("SECOND SCREEN") != std::string::npos;
+        if (shown) break;
+        Dispatcher::ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(shown);
+    const auto field = Screen().Fields().FindByPosition(At(1, 2));
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ("SECOND SCREEN", field->String().substr(0, 13));
+    EXPECT_EQ(m_session->VendorObject().GetHostFields()->Count(), Screen().Fields().Count());
 }
 
 TEST_F(OhioScreenTest, TheOiaTellsTheFieldUnderTheCursorAndTheOwner) {
