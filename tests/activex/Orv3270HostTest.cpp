@@ -22,6 +22,7 @@
 #include "tests/com/DescText.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/NetPeers.h"
+#include "tests/support/Tn3270eScripts.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -32,6 +33,7 @@ namespace {
 using orv::com::Variant;
 
 using orv::com::test::CodeOf;
+using orv::test::kTn3270e;
 
 constexpr auto kBound = 15s;
 constexpr std::int32_t kWaitMs = 10000;
@@ -178,16 +180,6 @@ TEST_P(SinkCallsBackTest, ASinkReadsAndTypesInsideOnScreenChange) {
 }
 
 // ---- scripted hosts -------------------------------------------------------------------------
-
-constexpr const char* kTn3270e = R"(
-    send IAC DO TN3270E
-    expect IAC WILL TN3270E
-    send IAC SB TN3270E 08 02 IAC SE
-    expect IAC SB TN3270E 02 07 "IBM-3278-2-E" IAC SE
-    send IAC SB TN3270E 02 04 "IBM-3278-2-E" 01 "LU0001" IAC SE
-    expect IAC SB TN3270E 03 07 00 02 03 04 IAC SE
-    send IAC SB TN3270E 03 04 00 02 IAC SE
-)";
 
 // "NAME:" with an input field at cells 7 .. 16, the keyboard restored. Its number goes in
 // the record's sequence bytes.
