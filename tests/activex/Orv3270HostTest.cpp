@@ -60,17 +60,13 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_EQ(DllRegisterServer(), S_OK);
-        ComPtr<IDispatch> made;
-        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
-        control = std::make_unique<DispatchClient>(made);
         sink = New<EventSink>(std::vector<IID>{orvlib::IORVXEventsDesc().iid}, [this](DISPID id, DISPPARAMS&) {
             events.push_back(EventName(id));
             if (ThreadId::Current() != m_mainThread) offMain.push_back(EventName(id));
             if (onEvent) onEvent(id);
             return S_OK;
         });
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        MakeControl();
     }
     void TearDown() override {
         onEvent = nullptr;
@@ -81,6 +77,14 @@ protected:
         LibraryTest::TearDown();
     }
 
+    // A new control with the sink advised on its events.
+    void MakeControl() {
+        ComPtr<IDispatch> made;
+        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
+        control = std::make_unique<DispatchClient>(made);
+        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
+        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+    }
     void ConnectTo(std::uint16_t port) {
         control->Put("Host", Variant("127.0.0.1"));
         control->Put("Port", Variant(std::int32_t{port}));
@@ -260,11 +264,7 @@ TEST_F(Orv3270HostTest, DestroyingTheControlWhileItsSessionRaisesEventsIsClean) 
         control.reset();
         events.clear();
         Dispatcher::ProcessPending();
-        ComPtr<IDispatch> made;
-        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
-        control = std::make_unique<DispatchClient>(made);
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(MakeControl());
     }
     EXPECT_TRUE(events.empty()) << "nothing of a gone control reached a sink";
 }
