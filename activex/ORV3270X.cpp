@@ -1,6 +1,6 @@
 #include "activex/ORV3270X.h"
 
-#include <strings.h>
+#include "engine/base/TextCase.h"
 
 namespace orv::activex {
 namespace {
@@ -20,7 +20,7 @@ void TORV3270X::SetTerminalType(orvlib::ORV3270XTT value) {
 }
 
 bool TORV3270X::ClassNameIs(const std::string& name) {
-    return ::strcasecmp(Current().ClassName().c_str(), name.c_str()) == 0;
+    return SameText(Current().ClassName(), name);
 }
 
 orvlib::ORVXCP TORV3270X::GetCodePage() {

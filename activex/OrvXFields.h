@@ -10,6 +10,7 @@
 // Threads: the apartment thread, like every member (DispatchObject).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "OrvLib.h"
@@ -26,20 +27,15 @@ class ScreenAccess final {
 public:
     explicit ScreenAccess(TOrvComApi* session) : m_session(session) {}
 
-    // Holds the session's screen lock (ScreenLockGuard) for a scope.
+    // Holds the session's screen lock for a scope.
     class Hold final {
     public:
-        explicit Hold(const ScreenAccess& access) : m_session(access.m_session.Get()) {
-            if (m_session) m_session->LockScreen();
+        explicit Hold(const ScreenAccess& access) {
+            if (TOrvComApi* session = access.Session()) m_lock.emplace(*session);
         }
-        ~Hold() {
-            if (m_session) m_session->UnLockScreen();
-        }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
 
     private:
-        TOrvComApi* m_session;
+        std::optional<TOrvComApi::ScreenLockGuard> m_lock;
     };
 
     TOrvComApi* Session() const { return m_session.Get(); }

@@ -12,6 +12,7 @@
 #include "platform/ComponentHandles.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/DispatchClient.h"
 
 namespace {
 
@@ -35,18 +36,12 @@ public:
     IDispatch& Object() const { return *m_control; }
     TOrv3270E& Session() const { return *m_session; }
 
-    DISPID IdOf(IDispatch& object, const char* name) const {
-        const Bstr text(name);
-        const OLECHAR* names[] = {text.Get()};
-        DISPID id = DISPID_UNKNOWN;
-        object.GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-        return id;
-    }
-
 private:
     std::unique_ptr<bench::ConnectedSession<TOrv3270E>> m_session;
     ComPtr<IDispatch> m_control;
 };
+
+DISPID IdOf(IDispatch& object, const char* name) { return DispatchClient(ComPtr<IDispatch>(&object)).IdOf(name); }
 
 Variant GetById(IDispatch& object, DISPID id, std::span<VARIANT> args = {}) {
     DISPPARAMS params{args.data(), nullptr, static_cast<std::uint32_t>(args.size()), 0};
@@ -77,7 +72,7 @@ void BM_Fields_Screen_24x80(benchmark::State& state) {
     LiveControl live;
     bench::ShowScreen(live.Session(), bench::Form3270_24x80());
     IDispatch& control = live.Object();
-    const DISPID hostFields = live.IdOf(control, "HostFields");
+    const DISPID hostFields = IdOf(control, "HostFields");
     const Variant probe = GetById(control, hostFields);
     IDispatch& sample = *probe.Dispatch();
     // The form's 40 fields are 44 host fields with the gaps around them; every one is read.
@@ -86,13 +81,13 @@ void BM_Fields_Screen_24x80(benchmark::State& state) {
         state.SkipWithError("the form did not show");
         return;
     }
-    const DISPID count = live.IdOf(sample, "Count");
-    const DISPID items = live.IdOf(sample, "Items");
+    const DISPID count = IdOf(sample, "Count");
+    const DISPID items = IdOf(sample, "Items");
     VARIANT zero{};
     zero.vt = VT_I4;
     const Variant first = GetById(sample, items, std::span(&zero, 1));
-    const DISPID members[] = {live.IdOf(*first.Dispatch(), "Data"), live.IdOf(*first.Dispatch(), "Row"),
-                              live.IdOf(*first.Dispatch(), "Col"), live.IdOf(*first.Dispatch(), "Attr")};
+    const DISPID members[] = {IdOf(*first.Dispatch(), "Data"), IdOf(*first.Dispatch(), "Row"),
+                              IdOf(*first.Dispatch(), "Col"), IdOf(*first.Dispatch(), "Attr")};
     std::int64_t fieldsRead = 0;
     for (auto _ : state) {
         const Variant list = GetById(control, hostFields);

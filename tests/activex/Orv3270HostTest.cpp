@@ -22,6 +22,7 @@
 #include "tests/com/DescText.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/NetPeers.h"
+#include "tests/support/Tn3270eScripts.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -32,6 +33,7 @@ namespace {
 using orv::com::Variant;
 
 using orv::com::test::CodeOf;
+using orv::test::kTn3270e;
 
 constexpr auto kBound = 15s;
 constexpr std::int32_t kWaitMs = 10000;
@@ -58,17 +60,13 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_EQ(DllRegisterServer(), S_OK);
-        ComPtr<IDispatch> made;
-        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
-        control = std::make_unique<DispatchClient>(made);
         sink = New<EventSink>(std::vector<IID>{orvlib::IORVXEventsDesc().iid}, [this](DISPID id, DISPPARAMS&) {
             events.push_back(EventName(id));
             if (ThreadId::Current() != m_mainThread) offMain.push_back(EventName(id));
             if (onEvent) onEvent(id);
             return S_OK;
         });
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        MakeControl();
     }
     void TearDown() override {
         onEvent = nullptr;
@@ -79,6 +77,14 @@ protected:
         LibraryTest::TearDown();
     }
 
+    // A new control with the sink advised on its events.
+    void MakeControl() {
+        ComPtr<IDispatch> made;
+        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
+        control = std::make_unique<DispatchClient>(made);
+        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
+        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+    }
     void ConnectTo(std::uint16_t port) {
         control->Put("Host", Variant("127.0.0.1"));
         control->Put("Port", Variant(std::int32_t{port}));
@@ -179,16 +185,6 @@ TEST_P(SinkCallsBackTest, ASinkReadsAndTypesInsideOnScreenChange) {
 
 // ---- scripted hosts -------------------------------------------------------------------------
 
-constexpr const char* kTn3270e = R"(
-    send IAC DO TN3270E
-    expect IAC WILL TN3270E
-    send IAC SB TN3270E 08 02 IAC SE
-    expect IAC SB TN3270E 02 07 "IBM-3278-2-E" IAC SE
-    send IAC SB TN3270E 02 04 "IBM-3278-2-E" 01 "LU0001" IAC SE
-    expect IAC SB TN3270E 03 07 00 02 03 04 IAC SE
-    send IAC SB TN3270E 03 04 00 02 IAC SE
-)";
-
 // "NAME:" with an input field at cells 7 .. 16, the keyboard restored. Its number goes in
 // the record's sequence bytes.
 std::string FormScreen(int number) {
@@ -268,11 +264,7 @@ TEST_F(Orv3270HostTest, DestroyingTheControlWhileItsSessionRaisesEventsIsClean) 
         control.reset();
         events.clear();
         Dispatcher::ProcessPending();
-        ComPtr<IDispatch> made;
-        ASSERT_EQ(CreateObjectByProgID("OrvLib.ORV3270X", IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK);
-        control = std::make_unique<DispatchClient>(made);
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IORVXEventsDesc().iid, point.Out()), S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        ASSERT_NO_FATAL_FAILURE(MakeControl());
     }
     EXPECT_TRUE(events.empty()) << "nothing of a gone control reached a sink";
 }

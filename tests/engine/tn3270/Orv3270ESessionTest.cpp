@@ -14,23 +14,13 @@
 #include "engine/session/OrvPool.h"
 #include "tests/support/TelnetTestSupport.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Tn3270eScripts.h"
 
 namespace orv {
 namespace {
 
 using test::NotificationLog;
-
-// The host offers TN3270E, confirms the device type with the LU name "LU0001" and agrees on
-// BIND-IMAGE and RESPONSES.
-constexpr const char* kTn3270e = R"(
-    send IAC DO TN3270E
-    expect IAC WILL TN3270E
-    send IAC SB TN3270E 08 02 IAC SE
-    expect IAC SB TN3270E 02 07 "IBM-3278-2-E" IAC SE
-    send IAC SB TN3270E 02 04 "IBM-3278-2-E" 01 "LU0001" IAC SE
-    expect IAC SB TN3270E 03 07 00 02 03 04 IAC SE
-    send IAC SB TN3270E 03 04 00 02 IAC SE
-)";
+using test::kTn3270e;
 
 // Erase/Write (keyboard restore): "NAME:" and an input field at cells 7 .. 16, "PASS:" and a
 // non-display input field at cells 87 .. 94, the cursor at cell 7.
