@@ -59,21 +59,21 @@ inline bool ApplyTarget(TOrvTelnet& session, const std::string& target) {
     return true;
 }
 
+// Whether the session's section of store holds the profile name (of kind type in an XML store).
+inline bool HasProfile(TOrvProfiles& store, TOrvTelnet& session, const std::string& name, const char* type) {
+    const std::string section = session.GetSubKey();
+    if (store.StreamingType() == TStreamingType::stXML) return store.FindProfile(section, name, type).has_value();
+    const auto items = store.GetItems(section);
+    return std::find(items.begin(), items.end(), name) != items.end();
+}
+
 // A session of the kind whose section of store holds the profile name, bound to store,
 // with the profile loaded; null when neither kind has it. store outlives the session.
 inline std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const std::string& name) {
     for (const char* type : {"3270", "5250"}) {
         auto session = MakeSession(type);
         session->SetOrvProfiles(&store);
-        const std::string section = session->GetSubKey();
-        bool found = false;
-        if (store.StreamingType() == TStreamingType::stXML) {
-            found = store.FindProfile(section, name, type).has_value();
-        } else {
-            const auto items = store.GetItems(section);
-            found = std::find(items.begin(), items.end(), name) != items.end();
-        }
-        if (!found) continue;
+        if (!HasProfile(store, *session, name, type)) continue;
         session->LoadProfile(name, {});
         return session;
     }

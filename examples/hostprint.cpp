@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
-#include <vector>
 #include <mutex>
 #include <string>
 
@@ -138,11 +137,7 @@ std::unique_ptr<TOrv3287> OpenPrinter(const Options& options, std::unique_ptr<TO
     }
     store = examples::OpenStore(options.profileFile);
     session->SetOrvProfiles(store.get());
-    const bool xml = store->StreamingType() == TStreamingType::stXML;
-    const auto items = xml ? std::vector<std::string>{} : store->GetItems(session->GetSubKey());
-    const bool found = xml ? store->FindProfile(session->GetSubKey(), options.profileName, "3287").has_value()
-                           : std::find(items.begin(), items.end(), options.profileName) != items.end();
-    if (!found) {
+    if (!examples::HasProfile(*store, *session, options.profileName, "3287")) {
         std::fprintf(stderr, "hostprint: no 3287 profile \"%s\" in %s\n", options.profileName.c_str(),
                      options.profileFile.c_str());
         return nullptr;

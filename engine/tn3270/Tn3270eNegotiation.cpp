@@ -42,11 +42,12 @@ Tn3270eDecision Rejected(std::span<const std::uint8_t> bytes, std::size_t reason
 
 }  // namespace
 
-std::vector<std::uint8_t> DeviceTypeRequest(std::string_view terminalTypeName, std::string_view deviceName) {
+std::vector<std::uint8_t> DeviceTypeRequest(std::string_view terminalTypeName, std::string_view deviceName,
+                                            std::uint8_t attach) {
     std::vector<std::uint8_t> payload = {tn3270e::kDeviceType, tn3270e::kRequest};
     payload.insert(payload.end(), terminalTypeName.begin(), terminalTypeName.end());
     if (!deviceName.empty()) {
-        payload.push_back(tn3270e::kConnect);
+        payload.push_back(attach);
         payload.insert(payload.end(), deviceName.begin(), deviceName.end());
     }
     return payload;

@@ -33,8 +33,10 @@ inline constexpr std::uint8_t kReasonInvalidDeviceName = 3;
 }  // namespace tn3270e
 
 // The payloads (the bytes after the option byte) of the two requests the session sends.
-// The device name is left out when empty.
-std::vector<std::uint8_t> DeviceTypeRequest(std::string_view terminalTypeName, std::string_view deviceName);
+// The device name is left out when empty; `attach` goes before it (a printer LU may
+// ASSOCIATE with a display's name instead).
+std::vector<std::uint8_t> DeviceTypeRequest(std::string_view terminalTypeName, std::string_view deviceName,
+                                            std::uint8_t attach = tn3270e::kConnect);
 // One byte per code in `functions`, ascending.
 std::vector<std::uint8_t> FunctionsRequest(std::uint8_t functions);
 

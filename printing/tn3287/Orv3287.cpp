@@ -1,5 +1,6 @@
 #include "printing/tn3287/Orv3287.h"
 
+#include "engine/base/OrvStrConsts.h"
 #include "engine/base/Variant.h"
 #include "engine/log/LogLevels.h"
 #include "engine/profiles/ConnectionString.h"
@@ -43,16 +44,6 @@ void TOrv3287::LoadCodePage() {
     // The stream, and the printer it owns, are made once, on the owner's thread.
     if (!Stream()) SetStream(std::make_unique<TOrv3287stream>(*this));
     TOrvTelnet::LoadCodePage();
-}
-
-std::string TOrv3287::GetLastLUName() const {
-    std::scoped_lock lock(m_nameLock);
-    return m_lastLUName;
-}
-
-void TOrv3287::SetLastLUName(const std::string& value) {
-    std::scoped_lock lock(m_nameLock);
-    m_lastLUName = value;
 }
 
 // ---- Settings ----
@@ -134,7 +125,7 @@ void TOrv3287::SubNegotiate(std::span<const std::uint8_t> bytes) {
             break;
         case Tn3287Decision::Action::AskAgain:
             if (++m_requestsAgain > kMaxRequestsAgain) {
-                SetLastErrMsg(PrinterRejectText(6));
+                SetLastErrMsg(GetMessageText(OrvMessage::RejectUnknownError));
                 if (LogOn(kLogErrors)) WriteLog(kLogErrors, "TN3270E device type rejected again and again");
                 Disconnect();
                 break;

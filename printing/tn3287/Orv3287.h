@@ -9,9 +9,9 @@
 // through SyncCall); Text may be read from any thread.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "engine/base/LockedText.h"
 #include "engine/profiles/PrinterSettings.h"
 #include "engine/session/OrvTelnet.h"
 #include "printing/tn3287/Orv3287Stream.h"
@@ -43,8 +43,8 @@ public:
     std::string Folder() const { return m_settings.Folder; }
     void SetFolder(const std::string& folder) { m_settings.Folder = folder; }
 
-    std::string GetLastLUName() const override;
-    void SetLastLUName(const std::string& value) override;
+    std::string GetLastLUName() const override { return m_lastLUName.Get(); }
+    void SetLastLUName(const std::string& value) override { m_lastLUName.Set(value); }
     std::string GetTerminalTypeName() override { return kTerminalTypeName; }
 
     // The print stream's printer, text, flag and handlers.
@@ -83,8 +83,7 @@ private:
     PrinterSettings m_settings;
     std::atomic<std::uint8_t> m_functions{kDefaultFunctions};
     int m_requestsAgain = 0;  // reader thread only
-    mutable std::mutex m_nameLock;
-    std::string m_lastLUName;
+    LockedText m_lastLUName;
 };
 
 }  // namespace orv

@@ -184,8 +184,6 @@ void TOrv3287stream::DataAvailable(const std::string& text) {
 
 void TOrv3287stream::EndDocument() {
     if (!m_documentStarted) return;
-    DataAvailable(m_pendingPages);
-    m_pendingPages.clear();
     // The document is on paper (or in its file) before its end is announced.
     if (SendToPrinter()) UsePrinter("EndDoc", [this] { m_printer->EndDoc(); });
     m_documentStarted = false;

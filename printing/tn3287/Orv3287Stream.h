@@ -48,9 +48,6 @@ public:
     void ProcessPrintEoj() override;
     void ProcessControlChar(std::uint8_t c) override;
 
-    // The page buffer from the print area to text lines, added to the pending page text.
-    void RenderPage();
-
     TOrvPrinter& Printer() { return *m_printer; }
     std::string Text() const { return m_text.Get(); }
     bool SendToPrinter() const { return m_sendToPrinter.load(); }
@@ -64,6 +61,8 @@ public:
     void SetOnDataAvailable(OrvNotifyEvent handler);
 
 private:
+    // The page buffer from the print area to text lines, added to the pending page text.
+    void RenderPage();
     void StartDocument();
     void DataAvailable(const std::string& text);
     void EndDocument();

@@ -1,11 +1,12 @@
 #include "printing/tn3287/Tn3287Negotiation.h"
 
+#include "engine/telnet/TelnetCodes.h"
 #include "engine/tn3270/Tn3270eNegotiation.h"
 
 namespace orv {
 namespace {
 
-constexpr std::uint8_t kIac = 255;
+using telnet::kIac;
 constexpr std::uint8_t kRejectReasons = 8;  // "Connect partner" .. "Unsupported request"
 constexpr std::uint8_t kKnownFunctions = 0x1F;  // codes 0 (BIND-IMAGE) to 4 (SYSREQ)
 
@@ -70,12 +71,8 @@ Tn3287Decision Rejected(const Commands& in, std::size_t i, std::string_view type
 
 std::vector<std::uint8_t> PrinterDeviceTypeRequest(std::string_view typeName, std::string_view deviceName,
                                                    TOrvAttachMode mode) {
-    std::vector<std::uint8_t> payload{tn3270e::kDeviceType, tn3270e::kRequest};
-    payload.insert(payload.end(), typeName.begin(), typeName.end());
-    if (deviceName.empty()) return payload;
-    payload.push_back(mode == TOrvAttachMode::amAssociate ? tn3270e::kAssociate : tn3270e::kConnect);
-    payload.insert(payload.end(), deviceName.begin(), deviceName.end());
-    return payload;
+    return DeviceTypeRequest(typeName, deviceName,
+                             mode == TOrvAttachMode::amAssociate ? tn3270e::kAssociate : tn3270e::kConnect);
 }
 
 std::string PrinterRejectText(std::uint8_t reason) {

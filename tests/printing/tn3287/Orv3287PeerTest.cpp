@@ -7,11 +7,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 // Before any header that opens orv::testing, which would hide ::testing in it.
+#include "tests/support/TestFolder.h"
 #include "tests/support/TestTempPath.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
@@ -23,11 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::NotificationLog;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // As the SCS comparison normalises: no CR, and no empty line before a form feed (pr3287
 // writes none there).
@@ -72,7 +66,7 @@ TEST_F(Printer3287PeerTest, DemoJobGivesPr3287sText) {
     ASSERT_TRUE(printer.Started()) << printer.Describe() << " (tools/deps installs pr3287)";
     ASSERT_TRUE(printer.Wait(30s)) << printer.Describe() << "\n" << printer.Errors();
     ASSERT_TRUE(host.Finish()) << host.Report();
-    const std::string theirs = ReadAll(outPath);
+    const std::string theirs = ReadFileBytes(outPath);
     std::filesystem::remove(outPath);
     ASSERT_FALSE(theirs.empty()) << printer.Errors();
     EXPECT_EQ(theirs, Normalised(ours));
