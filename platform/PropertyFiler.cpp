@@ -45,16 +45,6 @@ void PropertyWriter::WriteString(std::string_view text) {
     m_writer.WriteRaw(bytes);
 }
 
-void PropertyWriter::WriteCollectionBegin() {
-    const std::uint8_t tag = kCollectionTag;
-    m_writer.WriteRaw({&tag, 1});
-}
-
-void PropertyReader::ReadCollectionBegin() {
-    if (static_cast<std::uint8_t>(m_reader.NextTag()) != kCollectionTag) throw EReadError(kInvalidPropertyValue);
-    m_reader.ReadRaw(1);
-}
-
 bool PropertyReader::NextItem() {
     if (m_reader.EndOfList()) {
         m_reader.ReadListEnd();

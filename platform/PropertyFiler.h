@@ -12,8 +12,6 @@
 
 namespace orv {
 
-inline constexpr std::uint8_t kCollectionTag = 14;
-
 class PropertyWriter {
 public:
     explicit PropertyWriter(FilerWriter& writer) : m_writer(writer) {}
@@ -24,7 +22,7 @@ public:
     // tag 20 with its UTF-8 bytes when they are fewer than two a character, else as tag 18
     // with its UTF-16 characters.
     void WriteString(std::string_view text);
-    void WriteCollectionBegin();
+    void WriteCollectionBegin() { m_writer.WriteCollectionBegin(); }
     void WriteItemBegin() { m_writer.WriteListBegin(); }
     void WriteItemEnd() { m_writer.WriteListEnd(); }
     void WriteCollectionEnd() { m_writer.WriteListEnd(); }
@@ -40,7 +38,7 @@ public:
     explicit PropertyReader(FilerReader& reader) : m_reader(reader) {}
 
     // "Invalid property value" when the next value is not a collection.
-    void ReadCollectionBegin();
+    void ReadCollectionBegin() { m_reader.ReadCollectionBegin(); }
     // Starts the next item and answers true, or ends the collection and answers false. An
     // integer before an item (an item's index, which some writers put there) is skipped.
     bool NextItem();

@@ -69,10 +69,7 @@ TOrvLPD::~TOrvLPD() {
         }
     }
     ReapJobs(true);
-    std::scoped_lock guard(m_logLock);
-    m_logging = false;
-    m_textLog.reset();
-    m_dumpLog.reset();
+    CloseLogs();
 }
 
 // ---- Activation ----
@@ -91,10 +88,7 @@ void TOrvLPD::SetActive(bool value) {
     m_active = false;
     ReapJobs(false);
     Log("LPD NOT ACTIVE");
-    std::scoped_lock guard(m_logLock);
-    m_logging = false;
-    m_textLog.reset();
-    m_dumpLog.reset();
+    CloseLogs();
 }
 
 int TOrvLPD::BoundPort() const { return m_listener ? m_listener->BoundPort() : 0; }
@@ -106,6 +100,13 @@ void TOrvLPD::OpenLogs() {
     m_textLog = std::make_unique<CFechaLogg>(kLogLevel, "LOG", "LPD_", folder);
     m_dumpLog = std::make_unique<CFechaLogg>(kLogLevel, "DMP", "LPD_", folder);
     m_logging = true;
+}
+
+void TOrvLPD::CloseLogs() {
+    std::scoped_lock guard(m_logLock);
+    m_logging = false;
+    m_textLog.reset();
+    m_dumpLog.reset();
 }
 
 void TOrvLPD::Log(std::string_view text) {

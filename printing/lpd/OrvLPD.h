@@ -187,6 +187,7 @@ private:
     bool Allowed(std::uint32_t peer) const;
     void ReapJobs(bool all);
     void OpenLogs();
+    void CloseLogs();
 
     std::unique_ptr<CTcpServer> m_listener;
     bool m_active = false;

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "engine/base/TextCase.h"
 #include "platform/Dispatcher.h"
+#include "platform/Format.h"
 #include "platform/ThreadId.h"
 #include "printing/OrvScsDataStream.h"
 
@@ -46,18 +47,10 @@ std::string WithoutSpaces(std::string_view text) {
     return out;
 }
 
-std::string Printf(const char* format, long long a, long long b = 0, long long c = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
-
 // After the prefix only letters, digits, ".", "-" and "_": nothing that leaves the spool folder.
 bool SpoolNameOk(const std::string& name, const char* prefix) {
     if (name.size() < 3 || name.size() > TOrvLPDJob::kMaxSpoolName) return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
-    }
+    if (!SameText(std::string_view(name).substr(0, 3), prefix)) return false;
     return std::all_of(name.begin() + 3, name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
     });
@@ -101,8 +94,7 @@ void TOrvLPDJob::ProcessDataStream(std::span<const std::uint8_t> block) {
             switch (m_status) {
                 case lsWaitCommand:
                     pos = TakeLine(block, pos, complete);
-                    m_server.Dump(Printf("ProcessDataStream - Received Commands [%lld Bytes] (ASCII)",
-                                         static_cast<long long>(pos - start)),
+                    m_server.Dump(Format("ProcessDataStream - Received Commands [%zu Bytes] (ASCII)", pos - start),
                                   block.subspan(start, pos - start));
                     if (complete) ProcessCommands(std::exchange(m_line, {}));
                     break;
@@ -112,8 +104,7 @@ void TOrvLPDJob::ProcessDataStream(std::span<const std::uint8_t> block) {
                         break;
                     }
                     pos = TakeLine(block, pos, complete);
-                    m_server.Dump(Printf("ProcessDataStream - Received SubCommands [%lld Bytes] (ASCII)",
-                                         static_cast<long long>(pos - start)),
+                    m_server.Dump(Format("ProcessDataStream - Received SubCommands [%zu Bytes] (ASCII)", pos - start),
                                   block.subspan(start, pos - start));
                     if (complete) ProcessSubCommands(std::exchange(m_line, {}));
                     break;
@@ -154,7 +145,7 @@ void TOrvLPDJob::ProcessCommands(const std::string& line) {
         case kSendQueueStateLong: m_server.Log("ERROR CmdSendQueueStateLong: Not implemented yet"); break;
         case kRemoveJobs: m_server.Log("ERROR CmdRemoveJobs: Not implemented yet"); break;
         default:
-            m_server.Log(Printf("ERROR ProcessCommands - Unknown verb: %lld", verb));
+            m_server.Log(Format("ERROR ProcessCommands - Unknown verb: %d", verb));
             negative = true;
             break;
     }
@@ -178,9 +169,7 @@ void TOrvLPDJob::CmdReceivePrinterJob(const std::string& queueName) {
     m_queueName = queueName;
     m_queue = std::move(queue);
     m_settings = std::move(settings);
-    m_deleteRule = m_settings.deleteFileAfterPrint;
     if (m_settings.ebcdic) m_converter = std::make_unique<TOrvScsDataStream>();
-    SetUpConverter();
     if (RaiseCancel("OnConnect", &TOrvLPD::OnConnect)) Refuse("CmdReceivePrinterJob - Job Rejected by User");
 }
 
@@ -207,7 +196,7 @@ void TOrvLPDJob::ProcessSubCommands(const std::string& line) {
             break;
         case kReceiveControlFile: ReceiveFile(SpoolKind::Control, line); break;
         case kReceiveDataFile: ReceiveFile(SpoolKind::Data, line); break;
-        default: m_server.Log(Printf("ERROR ProcessSubCommands - Unknown verb: %lld", sub)); break;
+        default: m_server.Log(Format("ERROR ProcessSubCommands - Unknown verb: %d", sub)); break;
     }
 }
 
@@ -259,7 +248,6 @@ void TOrvLPDJob::ReceiveFile(SpoolKind kind, const std::string& line) {
         m_controlLength = count;
         m_controlReceived = 0;
         m_controlLine.clear();
-        SetUpConverter();
         ChangeStatus(lsWaitControl);
     } else {
         m_dataFileName = path;
@@ -292,7 +280,7 @@ std::size_t TOrvLPDJob::ProcessControlFileLines(std::span<const std::uint8_t> bl
         ControlLine(std::exchange(m_controlLine, {}));
     }
     if (m_server.Logging()) {
-        m_server.Dump(Printf("ProcessDataStream - Received ControlStream [%lld Bytes] (ASCII)", static_cast<long long>(n)), packet);
+        m_server.Dump(Format("ProcessDataStream - Received ControlStream [%zu Bytes] (ASCII)", n), packet);
     }
     if (m_controlReceived < m_controlLength) {
         RaiseReceive("OnReceiveControlFile", &TOrvLPD::OnReceiveControlFile, packet, false);
@@ -333,7 +321,7 @@ void TOrvLPDJob::ControlLine(const std::string& line) {
             break;
         default:
             // Kept in the file; the file still completes by its count.
-            m_server.Log(Printf("ERROR ProcessControlFileLines - Unknown command: %lld", static_cast<std::uint8_t>(letter)));
+            m_server.Log(Format("ERROR ProcessControlFileLines - Unknown command: %d", static_cast<std::uint8_t>(letter)));
             break;
     }
 }
@@ -349,9 +337,9 @@ std::size_t TOrvLPDJob::ProcessDataFile(std::span<const std::uint8_t> block, std
     m_dataReceived += n;
     const bool ebcdic = m_settings.ebcdic;
     if (m_server.Logging()) {
-        m_server.Dump(Printf(ebcdic ? "ProcessDataStream - Received DataStream [%lld Bytes] (EBCDIC)"
-                                    : "ProcessDataStream - Received DataStream [%lld Bytes] (ASCII)",
-                             static_cast<long long>(n)),
+        m_server.Dump(Format(ebcdic ? "ProcessDataStream - Received DataStream [%zu Bytes] (EBCDIC)"
+                                    : "ProcessDataStream - Received DataStream [%zu Bytes] (ASCII)",
+                             n),
                       packet, ebcdic);
     }
     const bool complete = m_dataReceived == m_dataLength;
@@ -463,7 +451,7 @@ void TOrvLPDJob::SendResponse(bool negative) {
     const std::uint8_t byte = negative ? kNegative : kPositive;
     m_server.Dump("SendResponse - Response Status: ", {&byte, 1});
     if (!m_send(byte)) {
-        m_server.Log(Printf("Thread: %.5lld - Ports %lld, WSAGetLastError: %lld", ThreadId::Current() % 100000, m_port, errno));
+        m_server.Log(Format("Thread: %.5u - Ports %d, WSAGetLastError: %d", ThreadId::Current() % 100000, m_port, errno));
     }
 }
 
@@ -551,7 +539,7 @@ void TOrvLPDJob::Execute(int socket) {
         const ssize_t got = ::recv(socket, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            m_server.Log(Printf("Thread: %.5lld - Port %lld, WSAGetLastError: %lld", ThreadId::Current() % 100000, m_port, errno));
+            m_server.Log(Format("Thread: %.5u - Port %d, WSAGetLastError: %d", ThreadId::Current() % 100000, m_port, errno));
         }
         if (got <= 0) break;
         ProcessDataStream({buffer.data(), static_cast<std::size_t>(got)});
@@ -564,7 +552,8 @@ void TOrvLPDJob::JobTerminate() {
     if (m_terminated) return;
     m_terminated = true;
     m_file.Discard();
-    if (m_deleteRule == ldYes || (m_deleteRule == ldClient && m_unlink)) {
+    const TOrvLPDDelete rule = m_settings.deleteFileAfterPrint;
+    if (rule == ldYes || (rule == ldClient && m_unlink)) {
         for (const auto& path : m_spooled) ::unlink(path.c_str());
     }
     m_connected = false;

@@ -108,7 +108,6 @@ private:
     std::recursive_mutex m_lock;
     std::unique_ptr<TOrvScsDataStream> m_converter;
     LpdJobSettings m_settings;
-    TOrvLPDDelete m_deleteRule = ldNo;
     bool m_unlink = false;
     std::string m_jobName, m_class, m_user, m_host, m_sourceFile;
     int m_printMode = 0;
@@ -126,7 +125,6 @@ private:
     std::string m_line;              // the line being collected
     std::string m_controlLine;       // the control-file line being collected
     LpdSpoolFile m_file;             // the file being received
-    std::string m_rawDataPath;       // EBCDIC data waiting for conversion
     std::vector<std::string> m_spooled;  // every file stored whole
     std::atomic<bool> m_stop{false};
     bool m_ended = false;

@@ -1,5 +1,6 @@
 #include "printing/lpd/OrvLPDQueue.h"
 
+#include "engine/base/TextCase.h"
 #include "printing/PrinterEditor.h"
 #include "printing/lpd/LpdFolders.h"
 #include "printing/lpd/OrvLPD.h"
@@ -31,14 +32,7 @@ void TOrvLPDQueue::Change(F&& change) {
 }
 
 void TOrvLPDQueue::SetName(const std::string& name) {
-    auto same = [](const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-        }
-        return true;
-    };
-    if (same(name, m_name)) return;
+    if (SameText(name, m_name)) return;
     if (!m_server) throw eLPD(kLpdNoServer);
     m_server->Change([&] {
         for (std::size_t i = 0; i < m_server->Queues().Count(); ++i) {

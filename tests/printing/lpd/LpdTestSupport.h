@@ -3,22 +3,15 @@
 // without their time and thread, and the files of a spool folder.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "printing/lpd/OrvLPD.h"
 #include "printing/lpd/OrvLPDJob.h"
+#include "tests/support/TestFolder.h"
 
 namespace orv::test {
-
-inline std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string Bytes(std::string_view text) { return std::string(text); }
 
 // Every event as one entry: "Connect lp", "StartControlFile", "ControlFile <bytes>" (the
 // packets of one file joined, so the split of the blocks does not show), "EndControlFile",
@@ -95,7 +88,7 @@ inline std::map<std::string, std::string> SpoolFiles(const std::filesystem::path
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto name = entry.path().filename().string();
         if (!entry.is_regular_file() || name.rfind("LPD_", 0) == 0) continue;
-        files[name] = FileText(entry.path());
+        files[name] = ReadFileBytes(entry.path());
     }
     return files;
 }
