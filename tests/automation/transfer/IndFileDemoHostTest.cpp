@@ -345,8 +345,11 @@ TEST_P(IndFileDemoHostTest, AForeignAidBeforeTheHostStartsCancels) {
     m_file->SetHostFileName("FOREIGN");
     m_file->SetLocalFilename(Local("f.txt").string());
     std::atomic<bool> pressed = false;
+    const int screens = m_session->ScreenCounter();
     std::thread user([&] {
-        while (m_file->FtState() != stAwaitAck) std::this_thread::yield();
+        // The host's answer to the command, not just the state: a key pressed before the
+        // command's own Enter goes out would meet a keyboard about to lock.
+        while (m_file->FtState() != stAwaitAck || m_session->ScreenCounter() == screens) std::this_thread::yield();
         m_session->WaitForUnlock(kBoundMs);
         m_session->SendAid("PF1");
         pressed = true;
