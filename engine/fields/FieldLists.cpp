@@ -99,8 +99,12 @@ FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvFi
     const OrvFieldClass fieldClass = JoinClassOf(*field);
     FieldPtr made;
     if (fieldClass == FieldClassOf<TOrvField>) {
-        made = pool ? pool->Make(cols, rows) : fieldClass(cols, rows);
-        made->AssignAllButText(*field);
+        if (pool) {
+            made = pool->MakeCopyOf(*field, cols, rows);
+        } else {
+            made = fieldClass(cols, rows);
+            made->AssignAllButText(*field);
+        }
     } else {
         made = fieldClass(cols, rows);
         made->Assign(*field);

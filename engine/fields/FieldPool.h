@@ -65,6 +65,21 @@ public:
         return field;
     }
 
+    // A field exactly as Make(cols, rows) followed by AssignAllButText(source) makes it
+    // (a pool of plain fields only: a field class of its own may renew more).
+    std::shared_ptr<T> MakeCopyOf(const TOrvField& source, int cols, int rows)
+        requires std::is_same_v<T, TOrvField>
+    {
+        if (m_nextFree < m_freeEnd) {
+            const std::shared_ptr<T>& field = m_kept[m_nextFree++];
+            field->RenewAsCopy(source, cols, rows);
+            return field;
+        }
+        auto field = Make(cols, rows);
+        field->AssignAllButText(source);
+        return field;
+    }
+
     // Fields kept, free or held (for tests).
     std::size_t KeptCount() const { return m_kept.size(); }
 

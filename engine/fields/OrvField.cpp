@@ -125,9 +125,14 @@ void TOrvField::Renew(int cols, int rows) noexcept {
     m_parts.clear();
 }
 
-std::int16_t TOrvField::GetPos() const {
-    if (m_row <= 0 && m_col <= 0) return 0;
-    return static_cast<std::int16_t>((m_row - 1) * m_cols + m_col);
+void TOrvField::RenewAsCopy(const TOrvField& source, int cols, int rows) {
+    m_data.clear();
+    m_tabOrder = 0;
+    m_streamVersion = 3;
+    m_cols = static_cast<std::uint8_t>(cols);
+    m_rows = static_cast<std::uint8_t>(rows);
+    m_parts.clear();
+    AssignAllButText(source);
 }
 
 void TOrvField::SetPos(std::int16_t pos) {

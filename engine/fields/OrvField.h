@@ -47,7 +47,10 @@ public:
     void SetLen(std::int16_t value) { m_len = value; }
 
     // 0 when Row and Col are both 0 or less, else (Row - 1) * Cols + Col as a 16-bit value.
-    std::int16_t GetPos() const;
+    std::int16_t GetPos() const {
+        if (m_row <= 0 && m_col <= 0) return 0;
+        return static_cast<std::int16_t>((m_row - 1) * m_cols + m_col);
+    }
     // P <= 0 clears Row and Col. Needs Cols >= 1 (raises std::invalid_argument otherwise).
     void SetPos(std::int16_t pos);
 
@@ -64,6 +67,12 @@ public:
     // As SetData, but never calls an override of SetData (for this field or its parts), so
     // a session field is not marked modified.
     void PutData(std::string_view text);
+    // For screen builders, on a field without parts: PutData, then the stored text to be
+    // finished in place; the span is valid until the text next changes.
+    std::span<char> PutDataInPlace(std::string_view text) {
+        PutData(text);
+        return {m_data.data(), m_data.size()};
+    }
 
     // Clears this field's own text and appends the part. The part stays shared with its list.
     void AddPart(FieldPtr part);
@@ -150,6 +159,8 @@ protected:
     // Every member as the constructor sets it, the text and highlight buffers keeping their
     // capacity (for FieldPool; a class with members of its own renews them in its own Renew).
     void Renew(int cols, int rows) noexcept;
+    // Renew followed by AssignAllButText, each member set once (for FieldPool).
+    void RenewAsCopy(const TOrvField& source, int cols, int rows);
     // Lets go of the parts (for FieldPool, so that a free field holds no other field).
     void DropParts() noexcept { m_parts.clear(); }
 

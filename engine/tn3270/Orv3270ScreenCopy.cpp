@@ -19,8 +19,7 @@ std::uint8_t FirstFieldBits(std::uint8_t bits) { return bits == 0x18 ? 0x02 : bi
 // Walks the copy cell by cell, opening and closing fields (positions are 1-based).
 class FieldWalk {
 public:
-    FieldWalk(const Orv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool, std::vector<FieldPtr> storage,
-              std::string& text, std::string& eabs)
+    FieldWalk(const Orv3270ScreenCopy& copy, FieldPool<TOrv3270Field>& pool, std::vector<FieldPtr> storage)
         : m_pool(pool),
           m_chars(copy.Chars()),
           m_flags(copy.Flags()),
@@ -28,11 +27,8 @@ public:
           m_rows(copy.Rows()),
           m_cols(copy.Cols()),
           m_size(static_cast<int>(copy.Chars().size())),
-          m_fields(std::move(storage)),
-          m_text(text),
-          m_eabs(eabs) {
+          m_fields(std::move(storage)) {
         m_fields.reserve(static_cast<std::size_t>(2 * m_rows));
-        m_text.reserve(static_cast<std::size_t>(m_cols));
     }
 
     // Fields change only at row starts and attribute cells, so the walk goes from one of
@@ -94,9 +90,10 @@ private:
             return;
         }
         TOrv3270Field& field = Make(pos, len, m_pending.bits);
-        field.AssignEabs(Eabs(pos, len, field.Eab()));
-        // The text without marking the field modified: what the rebuild shows is the host's.
-        field.PutData(Text(pos - 1, len));
+        // Written straight into the field's storage. The text without marking the field
+        // modified: what the rebuild shows is the host's.
+        FillEabs(field.ResetEabs(static_cast<std::size_t>(len) + 1, field.Eab()), pos, field.Eab());
+        FillText(field.PutDataInPlace(Cells(pos - 1, len)));
     }
 
     // Attribute sets are stored as they are: each is whole (one member of every group the
@@ -112,38 +109,35 @@ private:
         return made;
     }
 
-    // Positions pos .. pos + len: the cell's own attribute byte, or the field's where it has
-    // none (and past the end of the screen).
-    // The bytes live in a buffer of the walk until the next call.
-    std::string_view Eabs(int pos, int len, std::uint8_t fieldEab) {
-        std::string& eabs = m_eabs;
-        eabs.assign(static_cast<std::size_t>(len) + 1, static_cast<char>(fieldEab));
+    // Positions pos .. pos + len, over `out` filled with the field's byte: the cell's own
+    // attribute byte, or the field's where it has none (and past the end of the screen).
+    void FillEabs(std::span<char> out, int pos, std::uint8_t fieldEab) const {
         const int first = pos - 1;
-        const auto count = static_cast<std::size_t>(std::min(len + 1, m_size - first));
+        const auto count = std::min(out.size(), static_cast<std::size_t>(m_size - first));
         const std::uint8_t* const cells = m_cellAttrs.data() + first;
-        char* const out = eabs.data();
         for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(cells[i] != 0 ? cells[i] : fieldEab);
-        return eabs;
     }
 
-    // Trailing nulls stay nulls; nulls before the last character become blanks. The text
-    // lives in a buffer of the walk until the next call.
-    std::string_view Text(int first, int len) {
-        const std::uint8_t* const cells = m_chars.data() + first;
-        m_text.assign(reinterpret_cast<const char*>(cells), static_cast<std::size_t>(len));
-        std::size_t end = static_cast<std::size_t>(len);
+    std::string_view Cells(int first, int len) const {
+        return {reinterpret_cast<const char*>(m_chars.data() + first), static_cast<std::size_t>(len)};
+    }
+
+    // `text` holds the field's cells: trailing nulls stay nulls; nulls before the last
+    // character become blanks.
+    void FillText(std::span<char> text) {
+        const auto* const cells = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t end = text.size();
         while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
         while (end > 0 && cells[end - 1] == 0) --end;
         // Written without branches or bools so that the compiler can take the cells in vectors.
         unsigned char shown = 0;  // a character other than blanks and controls
-        auto* const text = reinterpret_cast<unsigned char*>(m_text.data());
+        auto* const out = reinterpret_cast<unsigned char*>(text.data());
         for (std::size_t i = 0; i < end; ++i) {
-            const unsigned char c = cells[i];
+            const unsigned char c = out[i];
             shown |= static_cast<unsigned char>(c > ' ');
-            text[i] = c == 0 ? ' ' : c;
+            out[i] = c == 0 ? ' ' : c;
         }
         if (shown != 0) m_empty = false;
-        return m_text;
     }
 
     static std::uint64_t Word(const std::uint8_t* p) {
@@ -181,8 +175,6 @@ private:
         bool open = false;
     };
     Pending m_pending;
-    std::string& m_text;
-    std::string& m_eabs;  // Eabs's answer
     bool m_empty = true;
 };
 
@@ -207,7 +199,7 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
 bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     if (m_size == 0) return true;
     m_pool.Collect();
-    FieldWalk walk(*this, m_pool, fields.SpareStorage(), m_text, m_eabs);
+    FieldWalk walk(*this, m_pool, fields.SpareStorage());
     walk.Run();
     auto guard = fields.Guard();
     fields.AddRange(walk.TakeFields());

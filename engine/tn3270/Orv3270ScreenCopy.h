@@ -67,9 +67,6 @@ private:
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;
-    // The fill's buffers for one field's text and highlight bytes, kept for their capacity.
-    mutable std::string m_text;
-    mutable std::string m_eabs;
 };
 
 }  // namespace orv

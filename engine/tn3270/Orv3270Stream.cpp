@@ -141,6 +141,24 @@ bool IsOrder(std::uint8_t b) {
 }
 // Host text that is written as it comes: no order, no control character.
 bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEo; }
+// Whether one of eight bytes is not plain text: one below 0x40, or EO (the complement has a
+// byte below 1). Exact for bounds up to 0x80.
+bool AnyNotPlainText(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto anyBelow = [](std::uint64_t x, std::uint64_t bound) { return ((x - kOnes * bound) & ~x & kHighs) != 0; };
+    return anyBelow(bytes, 0x40) || anyBelow(~bytes, 1);
+}
+// The end of the plain text that starts at `from`, eight bytes at a time where it can.
+std::size_t PlainTextEnd(std::span<const std::uint8_t> bytes, std::size_t from) {
+    std::size_t i = from;
+    for (std::uint64_t word = 0; bytes.size() - i >= sizeof word; i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (AnyNotPlainText(word)) break;
+    }
+    while (i < bytes.size() && IsPlainText(bytes[i])) ++i;
+    return i;
+}
 // Orders after which a program tab nulls nothing (GE and MF do not count).
 bool CountsAsOrder(std::uint8_t b) { return IsOrder(b) && b != kGe && b != kMf; }
 
@@ -790,18 +808,16 @@ std::size_t TOrv3270stream::WriteText(std::span<const std::uint8_t> orders, std:
     const std::uint8_t highlight = m_order.highlight;
     const std::uint8_t* const table = m_inboundTable.data();
     const auto size = static_cast<std::size_t>(m_order.size);
-    std::size_t last = first;
-    while (last < orders.size() && IsPlainText(orders[last])) ++last;
+    const std::size_t last = PlainTextEnd(orders, first);
     auto pos = static_cast<std::size_t>(m_order.pos);
     for (std::size_t i = first; i < last;) {
         const std::size_t stretch = std::min(last - i, size - pos);  // up to the buffer's end
         const bool plain = !m_recordFlag && !std::memchr(chars + pos, TOrv3270display::kAttrChar, stretch);
         const std::size_t count = plain ? stretch : 1;
         if (!plain && chars[pos] == TOrv3270display::kAttrChar) display.RemoveFieldAttribute(static_cast<int>(pos));
-        for (std::size_t k = 0; k < count; ++k) {
-            chars[pos + k] = table[orders[i + k]];
-            flags[pos + k] |= TOrvdisplay::kChangedFlag;
-        }
+        // Apart, so that the marks are set in vectors.
+        for (std::size_t k = 0; k < count; ++k) chars[pos + k] = table[orders[i + k]];
+        for (std::size_t k = 0; k < count; ++k) flags[pos + k] |= TOrvdisplay::kChangedFlag;
         std::memset(m_order.gePlane + pos, 0, count);
         std::memset(m_order.colourPlane + pos, colour, count);
         std::memset(m_order.highlightPlane + pos, highlight, count);

@@ -102,6 +102,34 @@ TYPED_TEST(FieldPoolTest, FieldACallerHoldsIsNeverReused) {
     for (const auto* field : released) EXPECT_EQ(made.count(field), 1u);
 }
 
+// A copy made on a used field and one made new are both the plain make and copy: no member
+// of the field's earlier life survives, and the source's generated name is stored.
+TEST(FieldPoolCopy, CopyIsMakeAndAssignAllButText) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named source" : "source without a name");
+        const auto source = CreateField<TOrv3270Field>(80, 24);
+        Scribble(*source);
+        if (!named) source->SetName("");
+        const auto expected = CreateBareField<TOrvField>(132, 27);
+        expected->AssignAllButText(*source);
+
+        FieldPool<TOrvField> pool;
+        pool.Collect();
+        auto used = pool.Make(80, 24);
+        Scribble(*used);
+        const TOrvField* const usedAddress = used.get();
+        used.reset();
+        pool.Collect();
+        const auto renewed = pool.MakeCopyOf(*source, 132, 27);
+        EXPECT_EQ(renewed.get(), usedAddress);
+        EXPECT_EQ(FieldState(*renewed), FieldState(*expected));
+        const auto made = pool.MakeCopyOf(*source, 132, 27);  // none free: made new
+        EXPECT_NE(made.get(), usedAddress);
+        EXPECT_EQ(FieldState(*made), FieldState(*expected));
+        EXPECT_EQ(source->GetName(), named ? "NAMED" : "R3C7");
+    }
+}
+
 TEST(FieldPoolBound, KeepsAtMostTheBoundAndLetsHeldFieldsGoThere) {
     using Pool = FieldPool<TOrv5250Field>;
     Pool pool;
