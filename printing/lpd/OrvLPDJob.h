@@ -8,6 +8,11 @@
 // Events run on the main thread (Dispatcher::InvokeBlocking) while the job waits, under the
 // job's lock and the server's event lock, with the queue and the job current.
 //
+// Once both files are stored the job prints, before the answer to the file that completed
+// the pair: the banner and the document go to the queue's printer under the queue's lock,
+// which only job threads take, so a queue prints one job at a time and queues print side
+// by side. Printing may take as long as the printer does; the client waits for its answer.
+//
 // Threads: one job thread feeds the machine; getters may be read from a handler on the main
 // thread while the job waits for it.
 #include <atomic>
