@@ -1,10 +1,15 @@
 // lpdserver: an LPD print server on the command line. Prints every event and, when a job
-// ends, its spool files' paths and sizes. Without a settings file the spool files are kept
-// (a settings file brings its own delete rule). Runs until interrupted.
+// ends, its spool files' paths and sizes and where its document went. Without a settings
+// file the spool files are kept (a settings file brings its own delete rule). The default
+// queue prints on the CUPS printer NAME, or as a file per document (PDF, or the PostScript
+// as sent) into DIR; without either, on the default printer. Runs until interrupted.
 //
 //   lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...
-//             [--idle-timeout S] [--ebcdic on|off]
+//             [--idle-timeout S] [--ebcdic on|off] [--printer NAME | --folder DIR]
+#include <QGuiApplication>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +20,7 @@
 #include "platform/Event.h"
 #include "printing/lpd/OrvLPD.h"
 #include "printing/lpd/OrvLPDJob.h"
+#include "printing/qt/QtPrintDevice.h"
 
 namespace {
 
@@ -25,7 +31,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage(const char* why) {
     std::cerr << "lpdserver: " << why << "\n"
               << "usage: lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...\n"
-              << "                 [--idle-timeout S] [--ebcdic on|off]\n";
+              << "                 [--idle-timeout S] [--ebcdic on|off] [--printer NAME | --folder DIR]\n";
     return 2;
 }
 
@@ -48,11 +54,37 @@ void PrintSpoolFile(const std::string& path) {
     Print("spool file " + path + " " + (error ? std::string("missing") : std::to_string(size) + " bytes"));
 }
 
+bool HaveDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// Where the current job's document went, once it printed.
+void PrintOutput(orv::TOrvLPD& lpd, orv::TOrvLPDJob& job) {
+    auto* queue = lpd.CurrentQueue();
+    if (!queue || !job.HasBeenPrinted()) return;
+    auto& printer = queue->Printer();
+    if (printer.OutputFolder().empty()) {
+        Print("printed on " + printer.PrinterObject().SelectedPrinter());
+    } else if (!printer.LastOutputFile().empty()) {
+        Print("document " + printer.LastOutputFile());
+    }
+}
+
 void WireEvents(orv::TOrvLPD& lpd) {
     auto cancelEvent = [](const char* name) {
         return [name](orv::TOrvLPD& sender, bool&) { Print(std::string(name) + Where(sender)); };
     };
     lpd.OnConnect = cancelEvent("OnConnect");
+    lpd.OnPrintBanner = [](orv::TOrvLPD& sender, bool& cancel) {
+        Print(std::string("OnPrintBanner") + Where(sender) + (cancel ? " (not printed)" : ""));
+    };
+    lpd.OnPrintDocument = [](orv::TOrvLPD& sender, bool& cancel) {
+        Print(std::string("OnPrintDocument") + Where(sender) + (cancel ? " (not printed)" : ""));
+    };
     lpd.OnStartControlFile = cancelEvent("OnStartControlFile");
     lpd.OnStartDataFile = cancelEvent("OnStartDataFile");
     auto receiveEvent = [](const char* name) {
@@ -76,6 +108,7 @@ void WireEvents(orv::TOrvLPD& lpd) {
         if (!job) return;
         if (!job->ControlFileName().empty()) PrintSpoolFile(job->ControlFileName());
         if (!job->DataFileName().empty()) PrintSpoolFile(job->DataFileName());
+        PrintOutput(sender, *job);
     };
 }
 
@@ -83,9 +116,14 @@ void WireEvents(orv::TOrvLPD& lpd) {
 
 int main(int argc, char** argv) {
     orv::Dispatcher::SetMainThread();
+    // A print server has no screen: Qt draws the pages offscreen.
+    if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    orv::InstallQtPrintDevices();  // before the server makes its queues' printers
     orv::TOrvLPD lpd;
     std::vector<std::string> allowed;
-    std::string settings, spool, ebcdic;
+    std::string settings, spool, ebcdic, printerName, folder;
     int port = orv::TOrvLPD::kDefaultPort;
     int idleSeconds = -1;
     try {
@@ -103,6 +141,10 @@ int main(int argc, char** argv) {
                 allowed.push_back(value);
             } else if (arg == "--idle-timeout") {
                 idleSeconds = std::stoi(value);
+            } else if (arg == "--printer") {
+                printerName = value;
+            } else if (arg == "--folder") {
+                folder = value;
             } else if (arg == "--ebcdic") {
                 if (value != "on" && value != "off") return Usage("--ebcdic takes on or off");
                 ebcdic = value;
@@ -119,8 +161,21 @@ int main(int argc, char** argv) {
         if (!spool.empty()) lpd.SetSpoolDir(spool);
         if (!allowed.empty()) lpd.SetAllowedHosts(allowed);
         if (idleSeconds >= 0) lpd.SetIdleTimeout(idleSeconds * 1000);
+        if (!printerName.empty() && !folder.empty()) return Usage("--printer and --folder exclude each other");
         auto& queue = lpd.DefaultQueue();
         if (!ebcdic.empty()) queue.SetEbcdic(ebcdic == "on");
+        auto& printer = queue.Printer();
+        if (!printerName.empty()) {
+            printer.SetPrinterName(printerName);
+            if (printer.PrinterObject().SelectedPrinter() != printerName) {
+                std::cerr << "lpdserver: no printer \"" << printerName << "\"\n";
+                return 1;
+            }
+        }
+        if (!folder.empty()) {
+            std::filesystem::create_directories(folder);
+            printer.SetOutputFolder(folder);
+        }
         WireEvents(lpd);
         lpd.SetActive(true);
     } catch (const std::exception& e) {

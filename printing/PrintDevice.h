@@ -26,6 +26,7 @@ struct PrintFont {
     int Charset = 0;         // 0 is the Western set; others name their code page's set
     std::uint32_t Color = 0; // $00BBGGRR
     int Size = 8;            // points
+    bool Bold = false;       // not in the settings record: only the LPD banner page sets it
 };
 
 struct TextExtent {

@@ -354,6 +354,8 @@ LpdJobSettings TOrvLPD::JobSettings(TOrvLPDQueue& queue) {
     settings.controlExtension = m_controlExtension;
     settings.enabled = queue.Enabled();
     settings.ebcdic = queue.Ebcdic();
+    settings.printBanner = queue.PrintBanner();
+    settings.printDocument = queue.PrintDocument();
     settings.deleteFileAfterPrint = queue.DeleteFileAfterPrint();
     auto& printer = queue.Printer();
     settings.columns = printer.Columns();

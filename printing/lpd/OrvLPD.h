@@ -43,6 +43,8 @@ struct LpdJobSettings {
     std::string controlExtension;
     bool enabled = true;
     bool ebcdic = true;
+    bool printBanner = false;
+    bool printDocument = true;
     TOrvLPDDelete deleteFileAfterPrint = ldClient;
     int columns = 0;   // page geometry of the queue's printer, for the SCS conversion
     int maxLines = 0;

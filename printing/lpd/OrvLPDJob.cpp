@@ -293,6 +293,8 @@ std::size_t TOrvLPDJob::ProcessControlFileLines(std::span<const std::uint8_t> bl
     if (!CloseFile("ControlFile Save, Line: 2802, FileName: ", m_controlFileName)) return pos + n;
     m_server.Log("Succesfully ControlFile Save, Line: 2802, FileName: " + m_controlFileName);
     m_spooled.push_back(m_controlFileName);
+    m_controlComplete = true;
+    PrintWhenComplete();
     m_server.Log("ProcessDataStream - Successful End of Control File, Size: " + std::to_string(m_controlReceived));
     ChangeStatus(lsWaitSubCommand);
     return pos + n;
@@ -358,6 +360,8 @@ std::size_t TOrvLPDJob::ProcessDataFile(std::span<const std::uint8_t> block, std
     }
     m_server.Log("Succesfully DataFile Save, Line: 2401, FileName: " + m_dataFileName);
     m_spooled.push_back(m_dataFileName);
+    m_dataComplete = true;
+    PrintWhenComplete();
     m_server.Log("ProcessDataStream - Successful End of Data File, Size: " + std::to_string(m_dataReceived));
     ChangeStatus(lsWaitSubCommand);
     return pos + n;
@@ -478,8 +482,7 @@ void TOrvLPDJob::RaiseEvent(const std::function<void()>& call) {
     Dispatcher::InvokeBlocking(call);
 }
 
-bool TOrvLPDJob::RaiseCancel(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event) {
-    bool cancel = false;
+bool TOrvLPDJob::RaiseCancel(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event, bool cancel) {
     bool assigned = false;
     RaiseEvent([&] {
         const auto& handler = m_server.*event;
@@ -553,7 +556,9 @@ void TOrvLPDJob::JobTerminate() {
     m_terminated = true;
     m_file.Discard();
     const TOrvLPDDelete rule = m_settings.deleteFileAfterPrint;
-    if (rule == ldYes || (rule == ldClient && m_unlink)) {
+    if (m_printFailed) {
+        m_server.Log("JobTerminate - Spool files kept: the job did not print");
+    } else if (rule == ldYes || (rule == ldClient && m_unlink)) {
         for (const auto& path : m_spooled) ::unlink(path.c_str());
     }
     m_connected = false;

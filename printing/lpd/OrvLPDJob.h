@@ -8,6 +8,11 @@
 // Events run on the main thread (Dispatcher::InvokeBlocking) while the job waits, under the
 // job's lock and the server's event lock, with the queue and the job current.
 //
+// Once both files are stored the job prints, before the answer to the file that completed
+// the pair: the banner and the document go to the queue's printer under the queue's lock,
+// which only job threads take, so a queue prints one job at a time and queues print side
+// by side. Printing may take as long as the printer does; the client waits for its answer.
+//
 // Threads: one job thread feeds the machine; getters may be read from a handler on the main
 // thread while the job waits for it.
 #include <atomic>
@@ -93,13 +98,23 @@ private:
     // Closes the file being received, logging step; false (and the job aborted) on failure.
     bool CloseFile(const std::string& step, const std::string& path);
     bool SpoolWrite(std::span<const std::uint8_t> bytes, const char* what, const char* where);
-    bool RaiseCancel(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event);
+    // cancel is the handler's Cancel before it runs; gives it after.
+    bool RaiseCancel(const char* name, TOrvLPD::NotifyWithCancel TOrvLPD::*event, bool cancel = false);
     void RaiseReceive(const char* name, TOrvLPD::ReceiveEvent TOrvLPD::*event, std::span<const std::uint8_t> packet, bool last);
     void RaiseNotify(const char* name, TOrvLPD::NotifyEvent TOrvLPD::*event, bool catchErrors);
     // Runs call on the main thread with the queue and this job current.
     void RaiseEvent(const std::function<void()>& call);
 
     void SetUpConverter();
+
+    // Printing, in OrvLPDJobPrint.cpp: once per job, when both files are stored.
+    void PrintWhenComplete();
+    void DefaultPrintBanner();
+    void DefaultPrintDataFile();
+    // Begins a document titled title in mode on the queue's printer, runs write and ends the
+    // document also when write fails; false (logged by PrintFailed) when any step failed.
+    bool PrintOnQueuePrinter(const std::string& title, int mode, const std::function<void()>& write, const std::string& step);
+    void PrintFailed(const std::string& text);
 
     TOrvLPD& m_server;
     Send m_send;
@@ -120,6 +135,9 @@ private:
     std::shared_ptr<TOrvLPDQueue> m_queue;
     bool m_printed = false;
     bool m_bannerWanted = false;
+    bool m_dataComplete = false;
+    bool m_controlComplete = false;
+    bool m_printFailed = false;      // the spool files stay, whatever the delete rule says
     bool m_started = false;          // the start event of the file being received was raised
     bool m_skipTerminator = false;   // the byte after a whole file ends it, whatever it is
     std::string m_line;              // the line being collected

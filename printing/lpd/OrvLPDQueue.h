@@ -53,7 +53,8 @@ public:
     // The job raising an event of this queue now, else null.
     TOrvLPDJob* CurrentJob() const { return m_currentJob.load(); }
     void SetCurrentJob(TOrvLPDJob* job) { m_currentJob = job; }
-    // Held while a document of this queue prints.
+    // Held by a job thread while it prints on this queue (banner and document); never taken
+    // on the main thread, whose handlers that job may be waiting for.
     std::recursive_mutex& Lock() { return m_lock; }
     // The printer editor, modal, on this queue's printer (main thread).
     bool ShowPrinterEditor();

@@ -108,6 +108,7 @@ void QtPrintDevice::SetFont(const PrintFont& font) {
     // sizes also come from settings records, so they are bounded.
     const double pixels = std::clamp(font.Size * kResolution / kPointsPerInch, 1.0, 12000.0);
     qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
+    qfont.setBold(font.Bold);
     m_font->font = qfont;
     if (m_painter && m_painter->isActive()) {
         m_painter->setFont(qfont);

@@ -29,6 +29,9 @@ struct Server {
             lpd->SetFolderPrompt([](const std::string&) { return false; });
             lpd->SetSpoolDir(folder);
             lpd->SetDeleteFileAfterPrint(orv::ldYes);
+            // There is no printer here, and a job that fails to print keeps its files: the
+            // print step runs up to its events and stops there.
+            lpd->SetPrintDocument(false);
             lpd->SetMaxFileSize(1 << 16);
             lpd->CreateQueue("*");
             lpd->CreateQueue("P?R");

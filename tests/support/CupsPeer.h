@@ -2,7 +2,8 @@
 // A private CUPS scheduler for one test (tests/support/cupspeer.py): its own server root in
 // a test folder, on 127.0.0.1 at a free port, file devices allowed. With queues, "Capture"
 // is the default, a raw queue that keeps every job as a file; "PostScript" and "Pcl" stand
-// beside it. Without queues the scheduler runs with no printer at all. The process's CUPS
+// beside it. Without queues the scheduler runs with no printer at all. Given an lpd device URI,
+// the raw queue "Forward" sends its jobs there through CUPS's lpd backend. The process's CUPS
 // calls go to it (CUPS_SERVER) while the object lives; the destructor stops the scheduler.
 //
 // A missing CUPS fails the test (Started() is false and Problem() says why), never skips it.
@@ -29,10 +30,11 @@ class CupsPeer final {
 public:
     enum class Queues { Standard, None };
 
-    explicit CupsPeer(Queues queues = Queues::Standard) {
+    explicit CupsPeer(Queues queues = Queues::Standard, const std::string& lpdDevice = {}) {
         using namespace std::chrono_literals;
         std::vector<std::string> argv{"python3", std::string(ORV_SOURCE_DIR) + "/tests/support/cupspeer.py"};
         if (queues == Queues::None) argv.emplace_back("--no-queues");
+        if (!lpdDevice.empty()) argv.insert(argv.end(), {"--lpd", lpdDevice});
         argv.push_back(m_folder.Path().string());
         m_peer = std::make_unique<ChildProcess>(argv);
         const auto line = m_peer->ReadLine(60s);

@@ -21,6 +21,8 @@ public:
         int x;
         int y;
         char ch;
+        int size = 0;       // the font's points and weight when it was drawn
+        bool bold = false;
     };
 
     explicit RecordingPrintDevice(std::vector<std::string> printers = {"Office", "Lab"}, bool postScript = false)
@@ -112,7 +114,7 @@ public:
     bool Printing() override { return m_printing; }
     void DrawChar(int x, int y, std::uint8_t ch) override {
         if (!m_printing || m_job.Raw) throw PrintDeviceError("no page");
-        m_draws.push_back({m_page, x, y, static_cast<char>(ch)});
+        m_draws.push_back({m_page, x, y, static_cast<char>(ch), m_font.Size, m_font.Bold});
     }
     bool SupportsPostScript() override { return m_postScript; }
     bool WriteRaw(std::span<const std::uint8_t> bytes) override {

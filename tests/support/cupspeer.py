@@ -3,12 +3,13 @@
 on 127.0.0.1 at a free port, with queues whose device is a capture backend of ours that
 keeps every job it receives as OUT/<queue>/job-<id>.
 
-    cupspeer.py [--no-queues] DIR
+    cupspeer.py [--no-queues] [--lpd URI] DIR
 
 Queues: "Capture" (raw: the document arrives as it was sent), "PostScript" (the generic
 PostScript driver) and "Pcl" (a PCL driver, no PostScript); none with --no-queues. Prints "PORT <n>" once the
 queues are ready, then runs until it is terminated, and stops the scheduler on the way
-out; the scheduler also ends when this program dies without cleaning up. The tests point CUPS_SERVER at 127.0.0.1:<n>."""
+out; the scheduler also ends when this program dies without cleaning up. With --lpd, the raw
+queue "Forward" hands its jobs to CUPS's lpd backend at URI (lpd://HOST:PORT/QUEUE?...). The tests point CUPS_SERVER at 127.0.0.1:<n>."""
 import ctypes
 import os
 import signal
@@ -56,6 +57,9 @@ def setup(root, port):
         if os.path.isdir(target) and not os.path.exists(link):
             os.symlink(target, link)
     write(os.path.join(root, "bin/backend/capture"), BACKEND, 0o755)
+    lpd = os.path.join(root, "bin/backend/lpd")
+    if not os.path.exists(lpd):
+        os.symlink("/usr/lib/cups/backend/lpd", lpd)
     write(os.path.join(root, "cupsd.conf"), f"""Listen 127.0.0.1:{port}
 LogLevel warn
 WebInterface No
@@ -103,6 +107,10 @@ def main():
     if args[:1] == ["--no-queues"]:
         queues = []
         args = args[1:]
+    forward = None
+    if args[:1] == ["--lpd"] and len(args) > 1:
+        forward = args[1]
+        args = args[2:]
     if len(args) != 1:
         print(__doc__, file=sys.stderr)
         return 2
@@ -140,6 +148,9 @@ def main():
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if queues:
             subprocess.run(["lpadmin", "-h", server, "-d", "Capture"], check=True, stdout=subprocess.DEVNULL)
+        if forward:
+            subprocess.run(["lpadmin", "-h", server, "-p", "Forward", "-E", "-v", forward],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         print(f"PORT {port}", flush=True)
         while True:
             signal.pause()

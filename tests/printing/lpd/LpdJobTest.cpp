@@ -5,10 +5,18 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <optional>
 
 #include "platform/Dispatcher.h"
+#include "platform/Event.h"
+#include "printing/PrinterObjects.h"
 #include "tests/printing/lpd/LpdTestSupport.h"
+#include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
 
@@ -57,6 +65,8 @@ class LpdJob : public ::testing::Test {
 protected:
     void SetUp() override {
         Dispatcher::ClaimMainThread();
+        // Every queue made from here on prints on a recording printer of its own.
+        SetPrintDeviceFactory([] { return std::make_shared<test::RecordingPrintDevice>(); });
         m_lpd.SetPort(0);
         m_lpd.SetSpoolDir(Dir());
         m_lpd.SetDebugDir(Dir());
@@ -64,7 +74,11 @@ protected:
         m_lpd.SetEbcdic(false);
         m_lpd.DefaultQueue();
     }
+    void TearDown() override { SetPrintDeviceFactory({}); }
     std::string Dir() const { return m_folder.Path().string(); }
+    static test::RecordingPrintDevice& Device(TOrvLPDQueue& queue) {
+        return dynamic_cast<test::RecordingPrintDevice&>(queue.Printer().PrinterObject());
+    }
 
     // Feeds script in pieces cut at the offsets, then ends the job.
     Outcome Run(const std::string& script, std::vector<std::size_t> cuts = {}) {
@@ -75,6 +89,7 @@ protected:
         recorder.m_cancelConnect = m_cancelConnect;
         recorder.m_cancelStartData = m_cancelStartData;
         recorder.m_cancelStartControl = m_cancelStartControl;
+        if (m_handlers) m_handlers();
         {
             std::string acks;
             TOrvLPDJob job(m_lpd, [&](std::uint8_t byte) {
@@ -118,6 +133,7 @@ protected:
     TestFolder m_folder{"lpdjob"};
     TOrvLPD m_lpd;
     bool m_cancelConnect = false, m_cancelStartData = false, m_cancelStartControl = false;
+    std::function<void()> m_handlers;  // sets handlers of its own over the recorder's
 };
 
 TEST_F(LpdJob, ACompleteJobGetsFivePositiveAnswersTheEventsInOrderAndBothSpoolFiles) {
@@ -131,6 +147,7 @@ TEST_F(LpdJob, ACompleteJobGetsFivePositiveAnswersTheEventsInOrderAndBothSpoolFi
         "StartDataFile @*",
         "DataFile @* hello last",
         "EndDataFile @*",
+        "PrintDocument @*",
         "Disconnect @*",
     };
     EXPECT_EQ(events, out.events);
@@ -164,6 +181,9 @@ TEST_F(LpdJob, ACompleteJobGetsFivePositiveAnswersTheEventsInOrderAndBothSpoolFi
         "Event Raised: OnEndDataFile()",
         "Before DataFile Save, Line: 2401, FileName: " + path + "dfA001host.LPD",
         "Succesfully DataFile Save, Line: 2401, FileName: " + path + "dfA001host.LPD",
+        "Event Raised: OnPrintDocument (Cancel: False)",
+        "Before DataFile Open for print, Line: 1496, FileName: " + path + "dfA001host.LPD",
+        "Succesfully DataFile Open for Print, Line: 1496, FileName: " + path + "dfA001host.LPD",
         "ProcessDataStream - Successful End of Data File, Size: 5",
         "SendResponse - Response Status: Positive",
         "JobTerminate - ClientDisconnect",
@@ -407,6 +427,390 @@ TEST_F(LpdJob, WithDebugOffNothingIsLogged) {
     const Outcome out = Run(kFullJob);
     EXPECT_EQ("00 00 00 00 00", out.acks);
     EXPECT_TRUE(out.log.empty());
+}
+
+
+// ---- Printing ----
+
+// One page's text without the y of each line.
+std::vector<std::string> Text(const test::RecordingPrintDevice& device, int page = 1) {
+    std::vector<std::string> lines;
+    for (const auto& line : device.PageLines(page)) lines.push_back(line.substr(line.find(':') + 1));
+    return lines;
+}
+
+bool Logged(const Outcome& out, const std::string& line) {
+    return std::find(out.log.begin(), out.log.end(), line) != out.log.end();
+}
+
+TEST_F(LpdJob, ACompleteJobToTheStarQueuePrintsTheFiveBytesInTextModeBeforeTheLastAnswer) {
+    auto& device = Device(m_lpd.DefaultQueue());
+    const Outcome out = Run(kFullJob);
+    EXPECT_EQ("00 00 00 00 00", out.acks);
+    EXPECT_EQ((std::vector<std::string>{"begin LPD Document for Queue lp raw=0 file=", "end"}), device.Events());
+    EXPECT_EQ((std::vector<std::string>{"hello"}), Text(device));
+    const auto printed = std::find(out.log.begin(), out.log.end(), "Event Raised: OnPrintDocument (Cancel: False)");
+    const auto lastAnswer = std::find(out.log.rbegin(), out.log.rend(), "SendResponse - Response Status: Positive");
+    ASSERT_NE(out.log.end(), printed);
+    EXPECT_LT(printed - out.log.begin(), out.log.rend() - lastAnswer) << "printed before the data file's answer";
+}
+
+TEST_F(LpdJob, TheBannerFollowsTheQueueAndTheHandlersCancel) {
+    struct Case {
+        const char* name;
+        bool lLine;
+        bool queueBanner;
+        std::optional<bool> handlerSets;  // none: the handler leaves Cancel as it came
+        bool cancelSeen;
+        bool banner;
+    };
+    const Case cases[] = {
+        {"queue refuses", true, false, std::nullopt, true, false},
+        {"handler clears Cancel", true, false, false, true, true},
+        {"queue allows", true, true, std::nullopt, false, true},
+        {"handler sets Cancel", true, true, true, false, false},
+        {"no L line", false, true, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        if (m_lpd.Active()) m_lpd.SetActive(false);
+        m_lpd.DefaultQueue().SetPrintBanner(c.queueBanner);
+        std::vector<bool> seen;
+        m_handlers = [&] {
+            m_lpd.OnPrintBanner = [&](TOrvLPD&, bool& cancel) {
+                seen.push_back(cancel);
+                if (c.handlerSets) cancel = *c.handlerSets;
+            };
+        };
+        auto& device = Device(m_lpd.DefaultQueue());
+        const std::size_t before = device.Events().size();
+        const std::string control = std::string("Hhost\nPjohn\n") + (c.lLine ? "Ljohn\n" : "") + "ldfA1h\n";
+        const Outcome out = Run(ReceiveJob("lp") + ControlSub(control.size(), "cfA1h") + File(control) +
+                                DataSub(5, "dfA1h") + File("hello"));
+        EXPECT_EQ("00 00 00 00 00", out.acks) << c.name;
+        EXPECT_EQ(c.lLine ? std::vector<bool>{c.cancelSeen} : std::vector<bool>{}, seen) << c.name;
+        std::vector<std::string> jobs;
+        for (std::size_t i = before; i < device.Events().size(); ++i) jobs.push_back(device.Events()[i]);
+        std::vector<std::string> expected;
+        if (c.banner) expected = {"begin LPD Banner raw=0 file=", "end"};
+        expected.insert(expected.end(), {"begin LPD Document for Queue lp raw=0 file=", "end"});
+        EXPECT_EQ(expected, jobs) << c.name;
+        EXPECT_EQ(c.lLine && !c.banner, Logged(out, "DefaultPrintBanner - Print Banner canceled by user")) << c.name;
+    }
+}
+
+TEST_F(LpdJob, TheBannerPageIsLargerAndBoldAndTheFontComesBack) {
+    m_lpd.DefaultQueue().SetPrintBanner(true);
+    auto& printer = m_lpd.DefaultQueue().Printer();
+    const PrintFont font = printer.Font();
+    auto& device = Device(m_lpd.DefaultQueue());
+    const std::string control = "Hhost\nPjohn\nLjohn\nldfA1h\n";
+    Run(ReceiveJob("lp") + ControlSub(control.size(), "cfA1h") + File(control) + DataSub(5, "dfA1h") + File("hello"));
+    // Blanks are not drawn: each line is its characters in the order drawn, and each run of
+    // one font is the font it was drawn in.
+    std::map<int, std::string> bannerLines;
+    std::string document;
+    std::vector<std::pair<int, bool>> fonts;
+    for (const auto& d : device.Draws()) {
+        (d.bold ? bannerLines[d.y] : document) += d.ch;
+        if (fonts.empty() || fonts.back() != std::pair{d.size, d.bold}) fonts.emplace_back(d.size, d.bold);
+    }
+    std::vector<std::string> banner;
+    for (const auto& [y, line] : bannerLines) banner.push_back(line);
+    const std::vector<std::string> expected = {"Queue:lp", "File:" + Dir() + "/dfA1h.LPD", "Size:5bytes.", "Host:host",
+                                               "Foruser:john"};
+    EXPECT_EQ(expected, banner);
+    EXPECT_EQ("hello", document);
+    EXPECT_EQ((std::vector<std::pair<int, bool>>{{font.Size + 2, true}, {font.Size + 4, true}, {font.Size, false}}), fonts)
+        << "the document has the first font again";
+    EXPECT_EQ(font.Size, printer.Font().Size);
+    EXPECT_FALSE(printer.Font().Bold);
+    EXPECT_EQ((std::vector<std::string>{"begin LPD Banner raw=0 file=", "end", "begin LPD Document for Queue lp raw=0 file=", "end"}),
+              device.Events());
+}
+
+TEST_F(LpdJob, TheBannerFontComesBackWhenWritingFails) {
+    m_lpd.DefaultQueue().SetPrintBanner(true);
+    auto& printer = m_lpd.DefaultQueue().Printer();
+    const PrintFont font = printer.Font();
+    Device(m_lpd.DefaultQueue()).SetFailEndJob(true);
+    const std::string control = "Hhost\nLjohn\nldfA1h\n";
+    const Outcome out = Run(ReceiveJob("lp") + ControlSub(control.size(), "cfA1h") + File(control) + DataSub(2, "dfA1h") + File("hi"));
+    EXPECT_EQ("00 00 00 00 00", out.acks) << "the files were stored whole";
+    EXPECT_EQ(font.Size, printer.Font().Size);
+    EXPECT_FALSE(printer.Font().Bold);
+    EXPECT_TRUE(Logged(out, "DefaultPrintBanner - Print failed, FileName: " + Dir() + "/dfA1h.LPD - Er: " + kPrinterWriteError));
+}
+
+TEST_F(LpdJob, CancelInOnPrintDocumentPrintsNothingAndTheJobGoesOn) {
+    struct Case {
+        const char* name;
+        bool queuePrints;
+        std::optional<bool> handlerSets;
+        bool cancelSeen;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"handler cancels", true, true, false, false},
+        {"queue does not print", false, std::nullopt, true, false},
+        {"handler prints anyway", false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        if (m_lpd.Active()) m_lpd.SetActive(false);
+        m_lpd.DefaultQueue().SetPrintDocument(c.queuePrints);
+        std::vector<bool> seen;
+        m_handlers = [&] {
+            m_lpd.OnPrintDocument = [&](TOrvLPD& sender, bool& cancel) {
+                seen.push_back(cancel);
+                EXPECT_TRUE(sender.CurrentQueue()->CurrentJob()->HasBeenPrinted());
+                if (c.handlerSets) cancel = *c.handlerSets;
+            };
+        };
+        auto& device = Device(m_lpd.DefaultQueue());
+        const std::size_t before = device.Events().size();
+        const Outcome out = Run(kFullJob);
+        EXPECT_EQ("00 00 00 00 00", out.acks) << c.name;
+        EXPECT_EQ(std::vector<bool>{c.cancelSeen}, seen) << c.name;
+        EXPECT_EQ(c.printed ? before + 2 : before, device.Events().size()) << c.name;
+        EXPECT_EQ(!c.printed, Logged(out, "DefaultPrintDataFile - Default Print Method canceled by user")) << c.name;
+    }
+}
+
+TEST_F(LpdJob, HasBeenPrintedSetByAHandlerSuppressesPrinting) {
+    m_handlers = [&] {
+        m_lpd.OnEndDataFile = [](TOrvLPD& sender) { sender.CurrentQueue()->CurrentJob()->SetHasBeenPrinted(true); };
+    };
+    const Outcome out = Run(kFullJob);
+    EXPECT_EQ("00 00 00 00 00", out.acks);
+    EXPECT_TRUE(Device(m_lpd.DefaultQueue()).Events().empty());
+}
+
+TEST_F(LpdJob, TheDeleteRuleMeetsPrinting) {
+    struct Case {
+        const char* name;
+        TOrvLPDDelete rule;
+        bool unlinkLine;
+        bool cancelPrint;
+        bool failPrint;
+        std::size_t filesLeft;
+    };
+    const Case cases[] = {
+        {"ldYes after a cancelled print", ldYes, false, true, false, 0},
+        {"ldClient with U", ldClient, true, false, false, 0},
+        {"ldClient without U", ldClient, false, false, false, 2},
+        {"ldYes and a failed print", ldYes, false, false, true, 2},
+        {"ldClient with U and a failed print", ldClient, true, false, true, 2},
+    };
+    for (const auto& c : cases) {
+        if (m_lpd.Active()) m_lpd.SetActive(false);
+        m_lpd.SetDeleteFileAfterPrint(c.rule);
+        Device(m_lpd.DefaultQueue()).SetFailEndJob(c.failPrint);
+        m_handlers = [&] { m_lpd.OnPrintDocument = [&](TOrvLPD&, bool& cancel) { cancel = c.cancelPrint; }; };
+        const std::string control = std::string("Hh\nldfA1h\n") + (c.unlinkLine ? "UdfA1h\n" : "");
+        const Outcome out = Run(ReceiveJob("lp") + ControlSub(control.size(), "cfA1h") + File(control) +
+                                DataSub(1, "dfA1h") + File("a"));
+        EXPECT_EQ("00 00 00 00 00", out.acks) << c.name;
+        EXPECT_EQ(c.filesLeft, out.files.size()) << c.name;
+        EXPECT_EQ(c.failPrint, Logged(out, "DefaultPrintDataFile - Print failed, FileName: " + Dir() +
+                                               "/dfA1h.LPD - Er: " + kPrinterWriteError))
+            << c.name;
+    }
+}
+
+TEST_F(LpdJob, ADataFileThatCannotBeOpenedPrintsNothing) {
+    m_lpd.SetDeleteFileAfterPrint(ldYes);
+    m_handlers = [&] {
+        m_lpd.OnEndControlFile = [](TOrvLPD& sender) {
+            std::filesystem::remove(sender.CurrentQueue()->CurrentJob()->DataFileName());
+        };
+    };
+    const std::string control = "Hh\nldfA1h\n";
+    const Outcome out = Run(ReceiveJob("lp") + DataSub(1, "dfA1h") + File("a") + ControlSub(control.size(), "cfA1h") +
+                            File(control));
+    EXPECT_EQ("00 00 00 00 00", out.acks);
+    EXPECT_TRUE(Device(m_lpd.DefaultQueue()).Events().empty()) << "no empty document";
+    EXPECT_TRUE(Logged(out, "Fail DataFile Open For Print, Line: 1496, FileName: " + Dir() +
+                                "/dfA1h.LPD - Er: No such file or directory"));
+    EXPECT_EQ(1u, out.files.size()) << "the control file stays: the job did not print";
+}
+
+TEST_F(LpdJob, DataBeforeControlPrintsWhenTheControlFileCompletesAndASecondDataFileIsOnlyStored) {
+    m_lpd.SetDeleteFileAfterPrint(ldNo);
+    auto& device = Device(m_lpd.DefaultQueue());
+    const std::string control = "Hh\nldfA1h\n";
+    const Outcome out = Run(ReceiveJob("lp") + DataSub(5, "dfA1h") + File("first") + ControlSub(control.size(), "cfA1h") +
+                            File(control) + DataSub(6, "dfA2h") + File("second"));
+    EXPECT_EQ("00 00 00 00 00 00 00", out.acks);
+    EXPECT_EQ((std::vector<std::string>{"begin LPD Document for Queue lp raw=0 file=", "end"}), device.Events());
+    EXPECT_EQ((std::vector<std::string>{"first"}), Text(device));
+    EXPECT_EQ("second", out.files.at("dfA2h.LPD"));
+    const auto print = std::find(out.events.begin(), out.events.end(), "PrintDocument @*");
+    ASSERT_NE(out.events.end(), print);
+    EXPECT_EQ("EndControlFile @*", *(print - 1)) << "printed once the control file completed";
+}
+
+TEST_F(LpdJob, APostScriptJobGoesToThePrinterByteForByte) {
+    auto& device = Device(m_lpd.DefaultQueue());
+    device.SetPostScript(true);
+    std::string data = "%!PS\n" + std::string(20000, 'x') + std::string("\0\x01\xFF\r\n", 5) + "showpage\n";
+    const std::string control = "Hh\nodfA1h\n";
+    const Outcome out = Run(ReceiveJob("lp") + ControlSub(control.size(), "cfA1h") + File(control) +
+                            DataSub(data.size(), "dfA1h") + File(data));
+    EXPECT_EQ("00 00 00 00 00", out.acks);
+    ASSERT_EQ(5u, device.Events().size()) << "begin, three pieces of at most 8192 bytes, end";
+    EXPECT_EQ("begin LPD Document for Queue lp raw=1 file=", device.Events()[0]);
+    std::string raw;
+    for (std::size_t i = 1; i + 1 < device.Events().size(); ++i) raw += device.Events()[i].substr(4);
+    EXPECT_TRUE(data == raw) << raw.size() << " bytes printed";
+}
+
+
+// ---- The queue lock ----
+
+// Begin and end of every document of every queue, in one sequence ("begin a", "end a", with
+// the requested queue name); the document of the gated name waits at its beginning until the
+// gate opens.
+struct PrintSequence {
+    std::mutex lock;
+    std::vector<std::string> steps;
+    std::string gated;
+    Event reached{ResetMode::Manual};
+    Event gate{ResetMode::Manual};
+
+    void Add(const std::string& step) {
+        std::scoped_lock guard(lock);
+        steps.push_back(step);
+    }
+    std::vector<std::string> Steps() {
+        std::scoped_lock guard(lock);
+        return steps;
+    }
+};
+
+class GatedPrintDevice final : public PrintDevice {
+public:
+    explicit GatedPrintDevice(PrintSequence& sequence) : m_sequence(sequence) {}
+    std::vector<std::string> Printers() override { return m_inner.Printers(); }
+    std::string SelectedPrinter() override { return m_inner.SelectedPrinter(); }
+    bool SelectPrinter(const std::string& name) override { return m_inner.SelectPrinter(name); }
+    std::vector<std::uint8_t> DeviceMode() override { return m_inner.DeviceMode(); }
+    void SetDeviceMode(std::span<const std::uint8_t> block) override { m_inner.SetDeviceMode(block); }
+    int Orientation() override { return m_inner.Orientation(); }
+    void SetOrientation(int orientation) override { m_inner.SetOrientation(orientation); }
+    int PageWidth() override { return m_inner.PageWidth(); }
+    int PageHeight() override { return m_inner.PageHeight(); }
+    int DpiX() override { return m_inner.DpiX(); }
+    int DpiY() override { return m_inner.DpiY(); }
+    void SetFont(const PrintFont& font) override { m_inner.SetFont(font); }
+    TextExtent MeasureText(std::string_view text) override { return m_inner.MeasureText(text); }
+    TextExtent Metrics() override { return m_inner.Metrics(); }
+    void BeginJob(const PrintJob& job) override {
+        const std::string name = job.Title.substr(job.Title.rfind(' ') + 1);
+        m_sequence.Add("begin " + name);
+        if (name == m_sequence.gated) {
+            m_sequence.reached.Set();
+            m_sequence.gate.Wait(10000);
+        }
+        m_inner.BeginJob(job);
+    }
+    void NewPage() override { m_inner.NewPage(); }
+    void EndJob() override {
+        m_inner.EndJob();
+        const std::string& title = m_inner.LastJob().Title;
+        m_sequence.Add("end " + title.substr(title.rfind(' ') + 1));
+    }
+    void AbortJob() override { m_inner.AbortJob(); }
+    bool Printing() override { return m_inner.Printing(); }
+    void DrawChar(int x, int y, std::uint8_t ch) override { m_inner.DrawChar(x, y, ch); }
+    bool SupportsPostScript() override { return m_inner.SupportsPostScript(); }
+    bool WriteRaw(std::span<const std::uint8_t> bytes) override { return m_inner.WriteRaw(bytes); }
+
+private:
+    PrintSequence& m_sequence;
+    test::RecordingPrintDevice m_inner;
+};
+
+// Jobs fed from threads of their own, as the listener runs them; the test thread serves
+// their events.
+class LpdQueueLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dispatcher::ClaimMainThread();
+        SetPrintDeviceFactory([this] { return std::make_shared<GatedPrintDevice>(m_sequence); });
+        m_lpd.SetSpoolDir(m_folder.Path().string());
+        m_lpd.SetEbcdic(false);
+        m_lpd.SetDeleteFileAfterPrint(ldYes);
+        m_lpd.DefaultQueue();
+        m_lpd.OnEndDataFile = [this](TOrvLPD& sender) {
+            m_endedData.push_back(sender.CurrentQueue()->CurrentJob()->QueueName());
+        };
+        m_lpd.OnPrintDocument = [this](TOrvLPD& sender, bool&) {
+            m_printing.push_back(sender.CurrentQueue()->CurrentJob()->QueueName());
+        };
+    }
+    void TearDown() override {
+        m_sequence.gate.Set();
+        for (auto& thread : m_threads) thread.join();
+        SetPrintDeviceFactory({});
+    }
+
+    // Runs one whole job for queue name in a thread of its own once start is set.
+    void StartJob(const std::string& name, Event* start = nullptr) {
+        m_threads.emplace_back([this, name, start] {
+            if (start) start->Wait(10000);
+            const std::string control = "Hh\nldfA" + name + "\n";
+            const std::string script = ReceiveJob(name) + ControlSub(control.size(), "cfA" + name) + File(control) +
+                                       DataSub(4, "dfA" + name) + File("text");
+            TOrvLPDJob job(m_lpd, [](std::uint8_t) { return true; });
+            job.ProcessDataStream({reinterpret_cast<const std::uint8_t*>(script.data()), script.size()});
+            job.JobTerminate();
+            ++m_done;
+        });
+    }
+    // Serves events until done says so or limit passes.
+    bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Dispatcher::ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    bool Has(const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    TestFolder m_folder{"lpdlock"};
+    PrintSequence m_sequence;
+    TOrvLPD m_lpd;
+    std::vector<std::thread> m_threads;
+    std::atomic<int> m_done{0};
+    std::vector<std::string> m_endedData, m_printing;  // main thread only
+};
+
+TEST_F(LpdQueueLock, TwoJobsOfOneQueuePrintOneAfterTheOther) {
+    m_sequence.gated = "a";
+    StartJob("a");
+    StartJob("b", &m_sequence.reached);
+    ASSERT_TRUE(ServeUntil([&] { return Has(m_endedData, "b"); }));
+    // b is stored whole; its document waits for the queue while a's is open.
+    ServeUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(Has(m_printing, "b"));
+    EXPECT_EQ(std::vector<std::string>{"begin a"}, m_sequence.Steps());
+    m_sequence.gate.Set();
+    ASSERT_TRUE(ServeUntil([&] { return m_done == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"begin a", "end a", "begin b", "end b"}), m_sequence.Steps());
+}
+
+TEST_F(LpdQueueLock, JobsOfTwoQueuesPrintAtOnce) {
+    m_lpd.CreateQueue("b");
+    m_sequence.gated = "a";  // goes to "*"
+    StartJob("a");
+    StartJob("b", &m_sequence.reached);
+    ASSERT_TRUE(ServeUntil([&] { return m_done == 1; })) << "b prints while a's document is open";
+    EXPECT_EQ((std::vector<std::string>{"begin a", "begin b", "end b"}), m_sequence.Steps());
+    m_sequence.gate.Set();
+    ASSERT_TRUE(ServeUntil([&] { return m_done == 2; }));
+    EXPECT_EQ("end a", m_sequence.Steps().back());
 }
 
 }  // namespace

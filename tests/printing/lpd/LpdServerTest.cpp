@@ -94,8 +94,10 @@ protected:
     TOrvLPD m_lpd;
 };
 
-const std::vector<std::string> kJobEvents = {"Connect", "StartControlFile", "ControlFile", "EndControlFile", "StartDataFile",
-                                             "DataFile", "EndDataFile", "Disconnect"};
+// rlpr asks for a banner ("L"); the recorder's handler lets it print.
+const std::vector<std::string> kJobEvents = {"Connect",  "StartControlFile", "ControlFile",   "EndControlFile",
+                                             "StartDataFile", "DataFile", "EndDataFile", "PrintBanner",
+                                             "PrintDocument", "Disconnect"};
 
 std::vector<std::string> Names(const std::vector<std::string>& events) {
     std::vector<std::string> names;
@@ -137,7 +139,7 @@ TEST_F(LpdServer, TheCupsBackendSendsDataFirstWithABannerAndPostScript) {
     ::unsetenv("DEVICE_URI");
     AwaitJobs();
     const std::vector<std::string> events = {"Connect", "StartDataFile", "DataFile", "EndDataFile", "StartControlFile",
-                                             "ControlFile", "EndControlFile", "Disconnect"};
+                                             "ControlFile", "EndControlFile", "PrintBanner", "PrintDocument", "Disconnect"};
     EXPECT_EQ(events, Names(recorder.events));
     EXPECT_EQ(text, DataFileOf(Spooled()));
 }
@@ -161,7 +163,7 @@ TEST_F(LpdServer, ASlowClientAndFiftyAtOnceAreAllServed) {
     EXPECT_EQ("ok 50\n", Python({"many", "50"}));
     AwaitJobs();
     EXPECT_EQ(2u * 51u, Spooled().size());
-    EXPECT_EQ(8u * 51u, recorder.events.size());
+    EXPECT_EQ(9u * 51u, recorder.events.size()) << "eight events of receiving and PrintDocument";
     EXPECT_EQ("job 7\n", Spooled().at("dfA007many.LPD"));
 }
 
