@@ -1,8 +1,10 @@
-// hostprint: a 3287 printer session as a printer daemon runs it. It connects to a TN3270E
-// server as a printer LU, prints each job the host sends (on a printer, or as a PDF into a
-// folder) and writes the job's text and then where it went to standard output.
+// hostprint: a printer session as a printer daemon runs it. It connects to a TN3270E
+// server as a 3287 printer LU (or, with --type 3812, to a TN5250 host as a 3812 printer),
+// prints each job the host sends (on a printer, or as a PDF into a folder) and writes the
+// job's text and then where it went to standard output.
 //
-//     hostprint [--printer NAME | --folder DIR] [--jobs N] [--timeout MS] (TARGET | --profile FILE NAME)
+//     hostprint [--type 3287|3812] [--printer NAME | --folder DIR] [--jobs N] [--timeout MS]
+//               (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] or a connection string ("host;DEV=PRT1;PORT=2323"). It ends after N
 // jobs (without --jobs: when the host closes), or at the time-out (default 60000 ms, 0 for
@@ -27,12 +29,14 @@
 #include "platform/Event.h"
 #include "printing/qt/QtPrintDevice.h"
 #include "printing/tn3287/Orv3287.h"
+#include "printing/tn5250/Orv3812.h"
 
 namespace {
 
 using namespace orv;
 
 struct Options {
+    std::string type = "3287";
     std::string printer;
     std::string folder;
     int jobs = 0;  // 0: until the host closes
@@ -44,7 +48,7 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: hostprint [--printer NAME | --folder DIR] [--jobs N] [--timeout MS] "
+                 "usage: hostprint [--type 3287|3812] [--printer NAME | --folder DIR] [--jobs N] [--timeout MS] "
                  "(TARGET | --profile FILE NAME)\n");
     return 3;
 }
@@ -61,7 +65,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--printer" && hasValue) {
+        if (arg == "--type" && hasValue) {
+            options.type = argv[++i];
+            if (options.type != "3287" && options.type != "3812") return false;
+        } else if (arg == "--printer" && hasValue) {
             options.printer = argv[++i];
         } else if (arg == "--folder" && hasValue) {
             options.folder = argv[++i];
@@ -129,16 +136,17 @@ private:
     Event m_changed{ResetMode::Auto};
 };
 
-std::unique_ptr<TOrv3287> OpenPrinter(const Options& options, std::unique_ptr<TOrvProfiles>& store) {
-    auto session = TOrvComApi::Make<TOrv3287>();
+template <class Session>
+std::unique_ptr<Session> OpenPrinter(const Options& options, std::unique_ptr<TOrvProfiles>& store) {
+    auto session = TOrvComApi::Make<Session>();
     if (options.profileFile.empty()) {
         if (!examples::ApplyTarget(*session, options.target)) return nullptr;
         return session;
     }
     store = examples::OpenStore(options.profileFile);
     session->SetOrvProfiles(store.get());
-    if (!examples::HasProfile(*store, *session, options.profileName, "3287")) {
-        std::fprintf(stderr, "hostprint: no 3287 profile \"%s\" in %s\n", options.profileName.c_str(),
+    if (!examples::HasProfile(*store, *session, options.profileName, options.type.c_str())) {
+        std::fprintf(stderr, "hostprint: no %s profile \"%s\" in %s\n", options.type.c_str(), options.profileName.c_str(),
                      options.profileFile.c_str());
         return nullptr;
     }
@@ -146,7 +154,8 @@ std::unique_ptr<TOrv3287> OpenPrinter(const Options& options, std::unique_ptr<TO
     return session;
 }
 
-bool SetUpPrinter(TOrv3287& session, const Options& options) {
+template <class Session>
+bool SetUpPrinter(Session& session, const Options& options) {
     TOrvPrinter& printer = session.Printer();
     if (!options.printer.empty()) {
         printer.SetPrinterName(options.printer);
@@ -160,16 +169,17 @@ bool SetUpPrinter(TOrv3287& session, const Options& options) {
     return true;
 }
 
+template <class Session>
 int Run(const Options& options) {
     std::unique_ptr<TOrvProfiles> store;
-    auto session = OpenPrinter(options, store);
+    auto session = OpenPrinter<Session>(options, store);
     if (!session) return options.profileFile.empty() ? Usage() : 1;
     if (!SetUpPrinter(*session, options)) return 1;
 
     JobLog log;
-    session->SetOnDataAvailable([&log](TOrvComApi& sender) { log.AddText(static_cast<TOrv3287&>(sender).Text()); });
+    session->SetOnDataAvailable([&log](TOrvComApi& sender) { log.AddText(static_cast<Session&>(sender).Text()); });
     session->SetOnEndDocument([&log](TOrvComApi& sender) {
-        TOrvPrinter& printer = static_cast<TOrv3287&>(sender).Printer();
+        TOrvPrinter& printer = static_cast<Session&>(sender).Printer();
         log.EndJob(printer.OutputFolder().empty() ? "printer " + printer.PrinterObject().SelectedPrinter()
                                                   : printer.LastOutputFile());
     });
@@ -215,5 +225,5 @@ int main(int argc, char** argv) {
     if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     InstallQtPrintDevices();
-    return Run(options);
+    return options.type == "3812" ? Run<TOrv3812>(options) : Run<TOrv3287>(options);
 }

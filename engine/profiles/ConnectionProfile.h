@@ -112,8 +112,8 @@ struct DisplayAttributes final {
     ORV_PROFILE_ROWS(ORV_DISPLAY_ATTRIBUTES)
 };
 
-// <Printer>: printer sessions only; the attributes from Model on are read and written only when
-// IBMTransform is on.
+// <Printer>: printer sessions only; the attributes from Model on are written only when
+// IBMTransform is on, and read always.
 #define ORV_PRINTER_ATTRIBUTES(X)                                                               \
     X(Associate,     Boolean, Default, "False",   OnlyAsTrue)                                   \
     /* Readers take the device name from Display. */                                            \

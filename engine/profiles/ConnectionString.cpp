@@ -31,8 +31,12 @@ bool InPrinterDialect(ConnectionKey key) {
     }
 }
 
+bool IsPrinterDialect(ConnectionDialect dialect) {
+    return dialect == ConnectionDialect::Tn3287 || dialect == ConnectionDialect::Tn3812;
+}
+
 bool InDialect(const ConnectionKeyRow& row, ConnectionDialect dialect) {
-    if (dialect == ConnectionDialect::Tn3287) return InPrinterDialect(row.key);
+    if (IsPrinterDialect(dialect)) return InPrinterDialect(row.key);
     switch (row.scope) {
     case ConnectionKeyScope::Only3270:
         return dialect == ConnectionDialect::Tn3270;
@@ -45,7 +49,7 @@ bool InDialect(const ConnectionKeyRow& row, ConnectionDialect dialect) {
 }
 
 bool Trimmed(const ConnectionKeyRow& row, ConnectionDialect dialect) {
-    if (dialect == ConnectionDialect::Tn3287) return row.key != ConnectionKey::Port && row.key != ConnectionKey::GwPort;
+    if (IsPrinterDialect(dialect)) return row.key != ConnectionKey::Port && row.key != ConnectionKey::GwPort;
     const ConnectionKeyTrim trim = row.trim;
     return trim == ConnectionKeyTrim::Always ||
            (trim == ConnectionKeyTrim::In3270 && dialect == ConnectionDialect::Tn3270);
@@ -89,9 +93,15 @@ std::string MapPasswordValues(std::string_view text, const std::function<std::st
 }  // namespace
 
 const ConnectionKeyRow* MatchConnectionKey(std::string_view segment, ConnectionDialect dialect) {
+    const auto startsWith = [segment](const ConnectionKeyRow& row) {
+        return segment.size() >= row.text.size() && EqualsIgnoringCase(segment.substr(0, row.text.size()), row.text);
+    };
     for (const ConnectionKeyRow& row : kConnectionKeys) {
-        if (!InDialect(row, dialect) || segment.size() < row.text.size()) continue;
-        if (EqualsIgnoringCase(segment.substr(0, row.text.size()), row.text)) return &row;
+        if (InDialect(row, dialect) && startsWith(row)) return &row;
+    }
+    if (dialect != ConnectionDialect::Tn3812) return nullptr;
+    for (const ConnectionKeyRow& row : kPrinter3812Keys) {
+        if (startsWith(row)) return &row;
     }
     return nullptr;
 }
@@ -107,7 +117,7 @@ ParsedConnectionString ParseConnectionString(std::string_view text, ConnectionDi
         std::string_view value = segments[i].substr(row->text.size());
         if (Trimmed(*row, dialect)) {
             value = TrimLeft(value);
-            if (i + 1 == segments.size() || dialect == ConnectionDialect::Tn3287) value = TrimRight(value);
+            if (i + 1 == segments.size() || IsPrinterDialect(dialect)) value = TrimRight(value);
         }
         parsed.pairs.push_back(ConnectionPair{row->key, std::string(value)});
     }

@@ -19,8 +19,9 @@ namespace orv {
 
 // The two display sessions read a few keys differently and know a few of their own. The
 // 3287 printer knows only TBL, CP, DBG, TRM, PORT, DEV, EXT and the gateway keys, and trims
-// every value at both ends but those of PORT and GWPORT.
-enum class ConnectionDialect : std::uint8_t { Tn3270, Tn5250, Tn3287 };
+// every value at both ends but those of PORT and GWPORT. The 3812 printer reads the
+// printer's keys the same way, and its own keys of kPrinter3812Keys besides.
+enum class ConnectionDialect : std::uint8_t { Tn3270, Tn5250, Tn3287, Tn3812 };
 
 enum class ConnectionKey : std::uint8_t {
     Tbl,
@@ -60,6 +61,12 @@ enum class ConnectionKey : std::uint8_t {
     Usr,
     Pwd,
     WtdReplInvalidCharWithNull,
+    MsgQName,
+    MsgQLib,
+    WscstLib,
+    MfrTypMdl,
+    PprSrc1,
+    Envelope,
 };
 
 enum class ConnectionKeyTrim : std::uint8_t { Never, Always, In3270 };
@@ -116,6 +123,16 @@ inline constexpr std::array<ConnectionKeyRow, 37> kConnectionKeys{{
     {"USR=", detail::K::Usr, detail::T::Always, detail::S::Only5250},
     {"PWD=", detail::K::Pwd, detail::T::Always, detail::S::Only5250},
     {"WTDReplInvalidCharWithNull=", detail::K::WtdReplInvalidCharWithNull, detail::T::Never, detail::S::Only5250},
+}};
+
+// The 3812 printer's own keys, known in its dialect only.
+inline constexpr std::array<ConnectionKeyRow, 6> kPrinter3812Keys{{
+    {"MSGQNAME=", detail::K::MsgQName, detail::T::Always, detail::S::Both},
+    {"MSGQLIB=", detail::K::MsgQLib, detail::T::Always, detail::S::Both},
+    {"WSCSTLIB=", detail::K::WscstLib, detail::T::Always, detail::S::Both},
+    {"MFRTYPMDL=", detail::K::MfrTypMdl, detail::T::Always, detail::S::Both},
+    {"PPRSRC1=", detail::K::PprSrc1, detail::T::Always, detail::S::Both},
+    {"ENVELOPE=", detail::K::Envelope, detail::T::Always, detail::S::Both},
 }};
 
 struct ConnectionPair {

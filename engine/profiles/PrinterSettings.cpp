@@ -49,7 +49,7 @@ void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, 
     settings.HostFont = Text(printer, P::kHostFont);
     settings.FormFeed = FormFeedFromText(Text(printer, P::kFormsMode));
     settings.IBMTransform = Flag(printer, P::kIBMTransform);
-    if (!settings.IBMTransform) return;
+    // Read whatever IBMTransform says: a profile never inherits the last one's values.
     settings.Model = Text(printer, P::kModel);
     settings.Paper = Text(printer, P::kPaper1);
     settings.Paper2 = Text(printer, P::kPaper2);

@@ -35,8 +35,8 @@ struct PrinterSettings {
     bool operator==(const PrinterSettings&) const = default;
 };
 
-// Reads the Printer attributes the kind uses; missing ones give their defaults. The
-// transform settings keep their values when IBMTransform reads false.
+// Reads the Printer attributes the kind uses; missing ones give their defaults, the
+// transform settings too when IBMTransform reads false.
 void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, PrinterSettings& settings);
 // Writes the Printer attributes the kind uses, each under its write rule; deviceName is
 // the session's DeviceName (written when not empty).

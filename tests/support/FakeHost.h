@@ -62,6 +62,8 @@ struct FakeHostOptions {
     std::string filesPath;
     // --ft-mode: how IND$FILE of the 3270 demo moves files, "dft" or "cut"; empty: the default.
     std::string ftMode;
+    // Further arguments of a demo host, as given ("--transform", "--startup", "8902").
+    std::vector<std::string> demoArgs;
 };
 
 class FakeHost final {
@@ -163,6 +165,7 @@ private:
             args.insert(args.end(), {"--files", options.filesPath});
         if (!options.ftMode.empty())
             args.insert(args.end(), {"--ft-mode", options.ftMode});
+        args.insert(args.end(), options.demoArgs.begin(), options.demoArgs.end());
         if (!script.demoKind.empty())
             args.insert(args.end(), {"--demo", script.demoKind});
         else

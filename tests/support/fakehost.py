@@ -5,6 +5,8 @@ Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250 [--files DIR] [--ft-mode dft|cut]
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE]
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3812 [--job FILE]
+                [--startup CODE] [--transform]
 
 Listens on 127.0.0.1 (port 0 picks a free port), prints "PORT <n>" as the
 first and only line on stdout, plays SCRIPT ("-" reads it from stdin) against
@@ -34,6 +36,13 @@ bounds the negotiation; a terminal may sit on a screen for an hour.
         typed records, one a line ("scs HEX", "3270 HEX", "eoj"; blank lines
         and "#" comments allowed), or any other file, sent as raw SCS in
         SCS-DATA records of at most 1024 bytes and a PRINT-EOJ.
+  3812: a TN5250 printer: NEW-ENVIRON SEND (the IS variables are checked
+        and noted in the transcript), TERMINAL-TYPE IBM-3812-1, EOR, BINARY;
+        then the start-up response record (code I902, or --startup CODE),
+        one spooled file (first record flag 16, data records 0, last record
+        8) and it closes. The data is the SCS of the job (as for 3287), or
+        with --transform a text report in ATRN pieces that run across
+        records. Every record's 12-byte reply is checked.
 Malformed inbound records, ATTN and SYSREQ are answered with the current
 screen again.
 
@@ -1397,7 +1406,144 @@ class Demo3287Application(Application):
             return
 
 
-DEMO_APPLICATIONS = {"3270": Demo3270Application, "5250": Demo5250Application, "3287": Demo3287Application}
+# ------------------------------------------------------------ 3812 printer
+
+PRINTER_5250_TYPE = "IBM-3812-1"
+RECORD_TYPE_5250 = b"\x12\xa0"
+FLAG_FIRST, FLAG_DATA, FLAG_LAST, FLAG_STARTUP = 16, 0, 8, 0x60
+MAX_5250_PRINT_DATA = 500      # print data bytes of one record
+ATRN, MAX_ATRN_PIECE = 0x03, 200
+PRINT_REPLY = bytes([0, 10]) + RECORD_TYPE_5250 + bytes([1, 2, 4, 0, 0, 1])
+STARTUP_CODE = re.compile(r"[A-Z0-9]{4}")
+PRINTER_VARIABLES = ["IBMRSEED", "DEVNAME", "IBMMSGQNAME", "IBMMSGQLIB", "IBMFONT", "IBMFORMFEED",
+                     "IBMBUFFERSIZE", "IBMTRANSFORM"]
+TRANSFORM_VARIABLES = ["IBMMFRTYPMDL", "IBMPPRSRC1", "IBMPPRSRC2", "IBMENVELOPE", "IBMWSCSTNAME",
+                       "IBMWSCSTLIB", "IBMASCII899"]
+TRANSFORM_REPORT = "".join(f"{line}\r\n" for line in (
+    ["DEMO COMPANY - TRANSFORMED REPORT", ""]
+    + [f"ITEM {n:03d}  {'WIDGET' if n % 2 else 'GADGET':<10} {n * 7:>8} PCS" for n in range(1, 41)]
+    + ["", "END OF REPORT"])) + "\f"
+
+
+def environ_names(data: bytes) -> List[str]:
+    """The variable names of a NEW-ENVIRON IS (the bytes after IS), in order."""
+    names, name, in_name, i = [], bytearray(), False, 0
+    while i < len(data):
+        byte = data[i]
+        i += 1
+        if byte in (ENV_VAR, ENV_USERVAR, ENV_VALUE):
+            if in_name:
+                names.append(bytes(name).decode("ascii", "replace"))
+            name, in_name = bytearray(), byte != ENV_VALUE
+            continue
+        if byte == ENV_ESC and i < len(data):
+            byte = data[i]
+            i += 1
+        if in_name:
+            name.append(byte)
+    if in_name:
+        names.append(bytes(name).decode("ascii", "replace"))
+    return names
+
+
+def check_printer_environ(payload: bytes, transform: bool) -> str:
+    """The printer's IS variables checked; a line for the transcript. Raises
+    HostFailure with what is wrong."""
+    if not payload or payload[0] != ENV_IS:
+        raise HostFailure(EXIT_MISMATCH, "no NEW-ENVIRON IS from the printer")
+    names = environ_names(payload[1:])
+    values = parse_environ(payload[1:])
+    said_transform = values.get("IBMTRANSFORM") == b"1"
+    expected = PRINTER_VARIABLES + (TRANSFORM_VARIABLES if said_transform else [])
+    if names != expected:
+        raise HostFailure(EXIT_MISMATCH, f"NEW-ENVIRON variables {names}, expected {expected}")
+    font = values["IBMFONT"]
+    if len(font) != 3 or not font.isdigit():
+        raise HostFailure(EXIT_MISMATCH, f"IBMFONT {font!r} is not three digits")
+    if values["IBMFORMFEED"] not in (b"C", b"U", b"A") or values["IBMTRANSFORM"] not in (b"0", b"1"):
+        raise HostFailure(EXIT_MISMATCH, "IBMFORMFEED or IBMTRANSFORM out of range")
+    if said_transform != transform:
+        raise HostFailure(EXIT_MISMATCH, f"IBMTRANSFORM {values['IBMTRANSFORM']!r}, but the host "
+                          f"sends {'a transform' if transform else 'SCS'}")
+    return "NEW-ENVIRON IS " + " ".join(f"{name}={hex_bytes(values[name])}" for name in names)
+
+
+def atrn_pieces(data: bytes) -> bytes:
+    return b"".join(bytes([ATRN, len(data[at:at + MAX_ATRN_PIECE])]) + data[at:at + MAX_ATRN_PIECE]
+                    for at in range(0, len(data), MAX_ATRN_PIECE))
+
+
+def startup_record(code: str) -> bytes:
+    body = bytes([0x90, 0x00, 4, FLAG_STARTUP, 0, 0]) + bytes(6) + demoapp.ebcdic(code)
+    return (len(body) + 4).to_bytes(2, "big") + RECORD_TYPE_5250 + body
+
+
+def print_record(flag: int, data: bytes) -> bytes:
+    return (len(data) + 10).to_bytes(2, "big") + RECORD_TYPE_5250 + bytes([1, 1, 4, flag, 0, 1]) + data
+
+
+class Demo3812Application(Application):
+    """A TN5250 printer: negotiates, sends the start-up response and one
+    spooled file, checks each reply, then closes."""
+
+    def __init__(self, timeout: float, recorder: Recorder, job: tuple):
+        self._timeout = timeout
+        self._recorder = recorder
+        self._data, self._startup, self._transform = job
+
+    def play(self, conn: Connection) -> None:
+        channel = TelnetChannel(conn)
+        deadline = time.monotonic() + self._timeout
+        channel.send(bytes([IAC, DO, NEW_ENVIRON]))
+        if not channel.await_answers(deadline, [(DO, NEW_ENVIRON)])[(DO, NEW_ENVIRON)]:
+            raise HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: the printer refuses NEW-ENVIRON")
+        channel.send_sb(NEW_ENVIRON, bytes([ENV_SEND]))
+        try:
+            note = check_printer_environ(channel.await_sb(deadline, NEW_ENVIRON) or b"", self._transform)
+        except HostFailure as failure:
+            raise HostFailure(failure.code, f"conn {conn.ident}: {failure}") from None
+        self._recorder.note(f"conn {conn.ident}: {note}")
+        channel.send(bytes([IAC, DO, TERMINAL_TYPE]))
+        if not channel.await_answers(deadline, [(DO, TERMINAL_TYPE)])[(DO, TERMINAL_TYPE)]:
+            raise HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: the printer refuses TERMINAL-TYPE")
+        channel.send_sb(TERMINAL_TYPE, bytes([TT_SEND]))
+        payload = channel.await_sb(deadline, TERMINAL_TYPE)
+        terminal = payload[1:].decode("ascii", "replace").upper() if payload and payload[0] == TT_IS else ""
+        if terminal != PRINTER_5250_TYPE:
+            raise HostFailure(EXIT_MISMATCH, f"conn {conn.ident}: terminal type {terminal[:40]!r} is not "
+                              f"{PRINTER_5250_TYPE}")
+        agree_binary_and_eor(channel, deadline)
+        channel.send_record(startup_record(self._startup))
+        for record in self._records():
+            channel.send_record(record)
+            self._await_reply(channel)
+        conn.close(0)
+
+    def _records(self) -> List[bytes]:
+        data = atrn_pieces(TRANSFORM_REPORT.encode("ascii")) if self._transform else self._data
+        chunks = [data[at:at + MAX_5250_PRINT_DATA] for at in range(0, len(data), MAX_5250_PRINT_DATA)] or [b""]
+        last = chunks.pop() if len(chunks) > 1 else b""
+        return [print_record(FLAG_FIRST, chunks[0])] + [print_record(FLAG_DATA, c) for c in chunks[1:]] \
+            + [print_record(FLAG_LAST, last)]
+
+    def _await_reply(self, channel: TelnetChannel) -> None:
+        deadline = time.monotonic() + self._timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise HostFailure(EXIT_TIMEOUT, f"conn {channel.conn.ident}: no reply to a print record")
+            unit = channel.next_unit(deadline, left)
+            if unit.kind != "record":
+                channel.refuse(unit)
+                continue
+            if unit.data != PRINT_REPLY:
+                raise HostFailure(EXIT_MISMATCH, f"conn {channel.conn.ident}: reply {hex_bytes(unit.data[:DIFF_WINDOW])}"
+                                  f", expected {hex_bytes(PRINT_REPLY)}")
+            return
+
+
+DEMO_APPLICATIONS = {"3270": Demo3270Application, "5250": Demo5250Application, "3287": Demo3287Application,
+                     "3812": Demo3812Application}
 
 
 # ------------------------------------------------------------------ server
@@ -1556,7 +1702,10 @@ def parse_arguments(argv):
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: any free)")
     parser.add_argument("--capture", help="write a pcap of the sessions to this file")
     parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
-    parser.add_argument("--job", help="the print job of --demo 3287 (default: the demo report)")
+    parser.add_argument("--job", help="the print job of --demo 3287 or 3812 (default: the demo report)")
+    parser.add_argument("--startup", default="I902", help="the start-up response code of --demo 3812 (default I902)")
+    parser.add_argument("--transform", action="store_true",
+                        help="--demo 3812 sends a host print transform instead of SCS")
     parser.add_argument("--files", help="the folder of the host files of --demo 3270 (default: in memory)")
     parser.add_argument("--ft-mode", choices=("dft", "cut"), default="dft",
                         help="how IND$FILE of --demo 3270 moves files (default: dft)")
@@ -1567,8 +1716,12 @@ def parse_arguments(argv):
         parser.error("--port must be 0 to 65535")
     if (args.script is None) == (args.demo is None):
         parser.error("give a script or --demo KIND")
-    if args.job is not None and args.demo != "3287":
-        parser.error("--job goes with --demo 3287")
+    if args.job is not None and args.demo not in ("3287", "3812"):
+        parser.error("--job goes with --demo 3287 or 3812")
+    if (args.startup != "I902" or args.transform) and args.demo != "3812":
+        parser.error("--startup and --transform go with --demo 3812")
+    if not STARTUP_CODE.fullmatch(args.startup):
+        parser.error("--startup takes four letters or digits")
     if args.files is not None and (args.demo != "3270" or not os.path.isdir(args.files)):
         parser.error("--files goes with --demo 3270 and names a folder")
     return args
@@ -1576,7 +1729,9 @@ def parse_arguments(argv):
 
 def run_demo(args) -> int:
     try:
-        job = load_job(args.job or DEFAULT_JOB) if args.demo == "3287" else None
+        job = load_job(args.job or DEFAULT_JOB) if args.demo in ("3287", "3812") else None
+        if args.demo == "3812":
+            job = (b"".join(data for data_type, data in job if data_type == DATA_SCS), args.startup, args.transform)
         global HOST_FILES, FT_MODE
         HOST_FILES = indfile.HostFiles(args.files)
         FT_MODE = args.ft_mode

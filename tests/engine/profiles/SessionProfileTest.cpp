@@ -307,7 +307,7 @@ TEST_F(SessionProfileTest, FormsModeAndTheTransformSettings) {
     };
     const Case kCases[] = {
         {R"(<Printer FormsMode="a" IBMTransform="True" Paper1="A4"/>)", OrvFormFeed::ffAutoCut, "A4"},
-        {R"(<Printer FormsMode="u" Paper1="A4"/>)", OrvFormFeed::ffCut, "*NONE"},
+        {R"(<Printer FormsMode="u" Paper1="A4"/>)", OrvFormFeed::ffCut, "A4"},  // read with the transform off too
         {R"(<Printer FormsMode="X"/>)", OrvFormFeed::ffCut, "*NONE"},
         {R"(<Printer FormsMode="c"/>)", OrvFormFeed::ffContinuous, "*NONE"},
         {R"(<Printer/>)", OrvFormFeed::ffAutoCut, "*NONE"},
