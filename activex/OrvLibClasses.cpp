@@ -5,8 +5,12 @@
 #include <type_traits>
 
 #include "activex/ORV3270X.h"
+#include "activex/ORV5250X.h"
 #include "activex/OrvXFields.h"
+#include "activex/OrvXPool.h"
 #include "activex/OrvXProfiles.h"
+#include "activex/OrvXSecurity.h"
+#include "activex/OrvXSync.h"
 
 namespace orv::activex {
 namespace {
@@ -39,13 +43,13 @@ constexpr LibraryClass kClasses[] = {
     {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXField>, &TORVXField::ImplementsInterface},
     {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXFields>, &TORVXFields::ImplementsInterface},
     {8, ClassKind::Page, "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "TOrvTelnetPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {9, ClassKind::Control, "ORV5250X", "{08E09611-5C08-4813-86D4-7A8B1C5A5F67}", "TORV5250X", "TOrv5250", 2, 0x400, Instancing::Multi, nullptr, nullptr},
+    {9, ClassKind::Control, "ORV5250X", "{08E09611-5C08-4813-86D4-7A8B1C5A5F67}", "TORV5250X", "TOrv5250", 2, 0x400, Instancing::Multi, &TORV5250X::Create, &TORV5250X::ImplementsInterface},
     {10, ClassKind::Control, "ORV3270X", "{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}", "TORV3270X", "TOrv3270E", 1, 0x400, Instancing::Multi, &TORV3270X::Create, &TORV3270X::ImplementsInterface},
     {11, ClassKind::Page, "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "TOrvXPrinterEdPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {12, ClassKind::Control, "Orv3287X", "{70A525E4-B266-4977-9002-58451BD756A5}", "TOrv3287X", "TOrv3287", 12, 0x400, Instancing::Multi, nullptr, nullptr},
     {13, ClassKind::Page, "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "TOrvXPrinterPage3812", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {14, ClassKind::Control, "Orv3812X", "{847F58D0-18E3-4BC5-8FB0-4908E3157FA9}", "TOrv3812X", "TOrv3812", 11, 0x400, Instancing::Multi, nullptr, nullptr},
-    {15, ClassKind::Control, "OrvXSync", "{1AACA552-8FC5-11D4-B80B-000021482A7C}", "TOrvXSync", "TOrvSync", 8, 0x400, Instancing::Multi, nullptr, nullptr},
+    {15, ClassKind::Control, "OrvXSync", "{1AACA552-8FC5-11D4-B80B-000021482A7C}", "TOrvXSync", "TOrvSync", 8, 0x400, Instancing::Multi, &TOrvXSync::Create, &TOrvXSync::ImplementsInterface},
     {16, ClassKind::Control, "OrvXTrace", "{1AACA556-8FC5-11D4-B80B-000021482A7C}", "TOrvXTrace", "TOrvTrace", 9, 0x400, Instancing::Multi, nullptr, nullptr},
     {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, nullptr, nullptr},
     {18, ClassKind::Page, "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "TOrvXEmulatorPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
@@ -72,8 +76,8 @@ constexpr LibraryClass kClasses[] = {
     {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, nullptr, nullptr},
     {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, nullptr, nullptr},
-    {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
+    {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &TOrvXPool::Create, &TOrvXPool::ImplementsInterface},
+    {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &TOrvXSecurity::Create, &TOrvXSecurity::ImplementsInterface},
 };
 
 const com::CoclassDesc* FindCoclass(const com::TypeLibDesc& library, const com::CLSID& clsid) {

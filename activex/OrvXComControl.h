@@ -36,15 +36,29 @@ enum SessionEventId : com::DISPID {
 inline constexpr std::int32_t kLastAidValue = 39;  // akRecordBackSpace
 inline constexpr std::uint8_t kSevenBits = 0x7F;
 
+inline constexpr const char* kReturnedToPoolText =
+    "The session of this control went back to its pool; acquire another one from the pool";
+
+// What the session pool object tells a session control whose session it took back.
+class PoolReturnable {
+public:
+    // The control stops acting on that session: it may be given to another client or freed.
+    // A control working on its own session (one no pool gave it) is left as it is.
+    virtual void ReturnedToPool() = 0;
+
+protected:
+    ~PoolReturnable() = default;
+};
+
 template <class Derived, class Primary, class Engine>
-class OrvXComControl : public OrvXControl<Derived, Primary, Engine> {
+class OrvXComControl : public OrvXControl<Derived, Primary, Engine>, public PoolReturnable {
     using Control = OrvXControl<Derived, Primary, Engine>;
 
 public:
     void BindEvents() {
         m_relay = std::make_shared<EventRelay>(this->EventPoint());
         TOrvComApi& session = this->Own();
-        auto relayOf = [relay = m_relay](com::DISPID id) { return [relay, id](TOrvComApi&) { relay->Fire(id); }; };
+        auto relayOf = [this](com::DISPID id) { return RelayOf(id); };
         session.OnConnect = relayOf(kOnConnect);
         session.OnConnectionFail = relayOf(kOnConnectionFail);
         session.OnDisconnect = relayOf(kOnDisconnect);
@@ -121,6 +135,10 @@ public:
     bool GetSynchronizeEvents() override { return Session().SynchronizeEvents(); }
     void SetSynchronizeEvents(bool value) override { Session().SetSynchronizeEvents(value); }
 
+    void ReturnedToPool() override {
+        if (&Session() != &this->Own()) this->LetGo(kReturnedToPoolText);
+    }
+
 protected:
     OrvXComControl() = default;
     ~OrvXComControl() override {
@@ -131,6 +149,11 @@ protected:
     }
 
     TOrvComApi& Session() const { return this->Current(); }
+
+    // A session handler that fires event `id` on the control's sinks; BindEvents made the relay.
+    OrvNotifyEvent RelayOf(com::DISPID id) const {
+        return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
+    }
 
 private:
     std::shared_ptr<EventRelay> m_relay;

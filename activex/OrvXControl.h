@@ -83,6 +83,7 @@ public:
     void SetControlHandle(std::int32_t value) override {
         Engine* target = ComponentHandles::ResolveAs<Engine>(value);
         if (!target) throw com::OleError(kBadLinkCode, kBadHandleText);
+        m_letGo.clear();
         if (target == m_current.Get()) return;
         m_current = target;
     }
@@ -92,13 +93,22 @@ public:
     // The component the members act on.
     Engine& Current() const {
         Engine* current = m_current.Get();
-        if (!current) throw com::OleError(E_UNEXPECTED, "The component this control acts on no longer exists");
+        if (!current) {
+            throw com::OleError(E_UNEXPECTED, m_letGo.empty() ? "The component this control acts on no longer exists" : m_letGo);
+        }
         return *current;
     }
     Engine& Own() const { return *m_own; }
     std::size_t SinkCount() const { return m_events ? m_events->SinkCount() : 0; }
 
 protected:
+    // The control stops acting on its current component, which is no longer its to use: the
+    // members fail with `reason` until SetControlHandle points it at another.
+    void LetGo(std::string reason) {
+        m_current = nullptr;
+        m_letGo = std::move(reason);
+    }
+
     OrvXControl() : m_own(NewComponent()), m_current(m_own.get()) {}
     ~OrvXControl() override {
         // Before the component goes, so that nothing it raises while going reaches a sink.
@@ -136,6 +146,7 @@ private:
     com::ModuleReference m_hold{OrvLibModule()};
     std::unique_ptr<Engine> m_own;
     ComponentLink<Engine> m_current;
+    std::string m_letGo;  // why the control let go of its current component; empty while it has not
     com::ConnectionPoints m_points{static_cast<com::IConnectionPointContainer*>(this)};
     com::ConnectionPoint* m_events = nullptr;  // held by m_points
 };

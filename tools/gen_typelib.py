@@ -226,8 +226,15 @@ def guid_init(parts):
     return f"orv::com::MakeGuid(0x{parts[0].upper()}, 0x{parts[1].upper()}, 0x{parts[2].upper()}, {bytes_})"
 
 
+# Members of IUnknown and IDispatch: a described method of the same name would hide them in
+# the C++ class, so its C++ name gets a suffix (the described name stays as it is).
+OBJECT_MEMBERS = {"QueryInterface", "AddRef", "Release", "GetTypeInfoCount", "GetTypeInfo", "GetIDsOfNames", "Invoke"}
+
+
 def cpp_name(member):
     name = member["name"].lstrip("_")
+    if member["kind"] == "method" and name in OBJECT_MEMBERS:
+        name += "Member"
     return {"method": name, "propget": "Get" + name, "propput": "Set" + name,
             "propputref": "SetRef" + name}[member["kind"]]
 

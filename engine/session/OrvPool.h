@@ -43,6 +43,11 @@ struct PoolNewSession {
     std::string Key;
 };
 
+// The session id that no session has. What an acquire by it does when nothing matches is the
+// caller's choice: the engine's own callers get a new session, the library's pool object none.
+inline constexpr std::string_view kNoSessionId = "???";
+enum class UnknownIdRule { MakeNew, GiveNone };
+
 class TObjectPool final {
 public:
     TObjectPool() = default;

@@ -70,17 +70,19 @@ void TOrv3270E::Init() {
     SetHllApiPreferredShortName('A');
 }
 
-TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
+TOrv3270E* TOrv3270E::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes,
+                                      UnknownIdRule rule) {
     TObjectPool& pool = PoolList().GetPool(poolId);
-    const PoolAcquired acquired = pool.AcquireOrAdd(sessionId, [] {
+    const PoolAcquired acquired = pool.AcquireOrAdd(sessionId, [&] {
+        if (rule == UnknownIdRule::GiveNone && sessionId == kNoSessionId) return PoolNewSession{};
         auto session = TOrvComApi::Make<TOrv3270E>();
         std::string key = session->SessionId();
         return PoolNewSession{std::move(session), std::move(key)};
     });
     auto* session = dynamic_cast<TOrv3270E*>(acquired.Session);
     if (!session) return nullptr;
-    // A session id that no session has ("???" among them) gets a new session while the
-    // pool has room.
+    // Under MakeNew a session id that no session has ("???" among them) gets a new session
+    // while the pool has room.
     const char* text = acquired.Made ? "New Tn3270 created. PoolId:%s, SessionId:%s"
                                      : "Acquiring Tn3270. PoolId:%s, SessionId:%s";
     if (session->LogOn(kLogExits)) {

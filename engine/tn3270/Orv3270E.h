@@ -23,6 +23,7 @@
 #include "engine/session/KeysPassFlag.h"
 #include "engine/tn3270/Orv3270TerminalType.h"
 #include "engine/session/OrvSessionCollection.h"
+#include "engine/session/OrvPool.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Tn3270eNegotiation.h"
 #include "platform/RecursiveLock.h"
@@ -42,8 +43,10 @@ public:
 
     // Finds (or makes) the pool of that id and takes a free session of that session id from
     // it, else a new session added to the pool under its own SessionId; null when the pool
-    // is full. The session's inactivity time-out becomes timeoutMinutes. The pool owns it.
-    static TOrv3270E* AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes);
+    // is full, or when sessionId is kNoSessionId, nothing matches and the rule is GiveNone.
+    // The session's inactivity time-out becomes timeoutMinutes. The pool owns it.
+    static TOrv3270E* AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes,
+                                      UnknownIdRule rule = UnknownIdRule::MakeNew);
 
     // ---- Terminal type ----
     TOrv3270TerminalType TerminalType() const { return m_terminalType; }

@@ -280,9 +280,11 @@ void TOrv5250::Disconnect() {
     TOrvTelnet::Disconnect();
 }
 
-TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes) {
+TOrv5250* TOrv5250::AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes,
+                                   UnknownIdRule rule) {
     TObjectPool& pool = PoolList().GetPool(poolId);
-    const PoolAcquired got = pool.AcquireOrAdd(sessionId, [] {
+    const PoolAcquired got = pool.AcquireOrAdd(sessionId, [&] {
+        if (rule == UnknownIdRule::GiveNone && sessionId == kNoSessionId) return PoolNewSession{};
         auto made = TOrvComApi::Make<TOrv5250>();
         std::string key = made->SessionId();
         return PoolNewSession{std::move(made), std::move(key)};

@@ -22,6 +22,7 @@
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/session/KeysPassFlag.h"
 #include "engine/tn5250/Orv5250TerminalType.h"
+#include "engine/session/OrvPool.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvTelnet.h"
 #include "platform/RecursiveLock.h"
@@ -102,8 +103,10 @@ public:
 
     // The 5250 entry to the session pools: a session of the pool in use under sessionId, or
     // a free one, or a new one (added in use under its SessionId); none when the pool is
-    // full. The session's inactivity time-out becomes timeoutMinutes. The pool owns it.
-    static TOrv5250* AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes);
+    // full, or when sessionId is kNoSessionId, nothing matches and the rule is GiveNone. The
+    // session's inactivity time-out becomes timeoutMinutes. The pool owns it.
+    static TOrv5250* AcquireFromPool(const std::string& poolId, const std::string& sessionId, int timeoutMinutes,
+                                     UnknownIdRule rule = UnknownIdRule::MakeNew);
 
     // The session's stream; null only before Init.
     TOrv5250stream* GetStream() const;

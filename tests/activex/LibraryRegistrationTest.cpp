@@ -174,8 +174,9 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields", "ORV3270X"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 4u);
+    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields", "ORV5250X", "ORV3270X",
+                                            "OrvXSync", "OrvXPool", "OrvXSecurity"}));
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 8u);
 }
 
 }  // namespace
