@@ -28,7 +28,8 @@ for kind in 3270 5250; do
     demo_pid=
 done
 
-# Named styles come from the --store file: its current style paints the input fields yellow.
+# Named styles come from the --store file: its current style paints the input fields yellow
+# (their background too, so the empty fields of the sign-on screen show it).
 png_count() {
     python3 - "$1" "$2" <<'PY'
 import struct, sys, zlib

@@ -184,10 +184,14 @@ void TScrSettings::ReadControls(TScreenProps& props) {
     props.SetReverseStyle(BorderOfItem(m_rgReverse->ItemIndex()));
     props.SetCursorKind(m_rgCursor->ItemIndex());
     ScreenFont& font = props.Font();
-    font.Name = m_cbFont->currentText().toStdString();
-    bool isNumber = false;
-    const int size = m_cbFontSize->currentText().toInt(&isNumber);
-    font.Size = isNumber ? size : 0;
+    // With a face this system lacks nothing is selected and no sizes are listed: the style
+    // keeps its face and size rather than losing them to an empty list.
+    if (m_cbFont->currentIndex() >= 0) {
+        font.Name = m_cbFont->currentText().toStdString();
+        bool isNumber = false;
+        const int size = m_cbFontSize->currentText().toInt(&isNumber);
+        font.Size = isNumber ? size : 0;
+    }
     font.Style = BoldIf(m_chkBold->isChecked());
     props.SetCharSpacing(m_udSpacing->value());
     props.SetFontAutoSize(m_chkAutoSize->isChecked());

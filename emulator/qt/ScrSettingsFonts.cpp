@@ -107,8 +107,8 @@ void TScrSettings::FillFontList() {
 }
 
 void TScrSettings::SelectFontFace(const std::string& face) {
-    const int index = m_cbFont->findText(QString::fromStdString(face), Qt::MatchFixedString);
-    if (index >= 0) m_cbFont->setCurrentIndex(index);
+    // A face this system lacks selects nothing, so OK keeps the style's face.
+    m_cbFont->setCurrentIndex(m_cbFont->findText(QString::fromStdString(face), Qt::MatchFixedString));
 }
 
 void TScrSettings::SelectCharset(int charset) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -316,6 +317,41 @@ TEST_F(ScrSettingsTest, ADamagedFileShowsTheMessage) {
     dialog->Import1Click();
     EXPECT_EQ(prompter.boxes, (std::vector<std::string>{"Screen Properties|Error loading screen properties",
                                                         "Screen Properties|Error loading screen properties"}));
+}
+
+TEST_F(ScrSettingsTest, AFaceTheSystemLacksIsKeptAndAListedOneChosen) {
+    screen->ScreenProps().Font().Name = "No Such Face";
+    screen->ScreenProps().Font().Size = 13;
+    Load();
+    auto dialog = Open();
+    EXPECT_EQ(dialog->cbFont().currentIndex(), -1);
+    dialog->bOkClick();
+    EXPECT_EQ(screen->ScreenProps().Font().Name, "No Such Face");
+    EXPECT_EQ(screen->ScreenProps().Font().Size, 13);
+
+    auto again = Open();
+    ASSERT_GT(again->cbFont().count(), 0);
+    again->cbFont().setCurrentIndex(0);
+    again->cbFontChange();
+    EXPECT_GT(again->cbCharSet().count(), 0);
+    EXPECT_GT(again->cbFontSize().count(), 0);
+    const std::string face = again->cbFont().currentText().toStdString();
+    again->bOkClick();
+    EXPECT_EQ(screen->ScreenProps().Font().Name, face);
+}
+
+TEST_F(ScrSettingsTest, MonoKeepsFixedPitchFaces) {
+    Load();
+    auto dialog = Open();
+    const int all = dialog->cbFont().count();
+    dialog->chMonoSpaced().setChecked(true);
+    dialog->chMonoSpacedClick();
+    EXPECT_TRUE(dialog->MonoOnly());
+    ASSERT_GT(dialog->cbFont().count(), 0);
+    EXPECT_LE(dialog->cbFont().count(), all);
+    for (int i = 0; i < dialog->cbFont().count(); ++i) {
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(dialog->cbFont().itemText(i))) << dialog->cbFont().itemText(i).toStdString();
+    }
 }
 
 TEST_F(ScrSettingsTest, CharsetNames) {
