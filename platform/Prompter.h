@@ -1,8 +1,8 @@
 #pragma once
 // The one seam through which non-visual code turns to a person: the error box of a failed
-// creation, the about box, message boxes, and questions (a name to use instead of one that is taken,
-// a file to open or save). A Qt
-// program plugs its prompter in, tests plug a recorder or a script. Without one, a box falls
+// creation, the about box, message boxes, and questions (a name to use instead of one that
+// is taken, a file to open or save). A Qt program plugs its prompter in, tests plug a
+// recorder or a script. Without one, a box falls
 // back to the caller's own way (the component library writes a level-1 log line) and every
 // question counts as cancelled: a headless program must not block. Nothing here waits for a
 // person unless the plugged prompter does.
