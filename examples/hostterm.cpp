@@ -1,21 +1,24 @@
 // hostterm: a window showing a live host's screens, or a picture of them without a display.
 //
-//   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME]
+//   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
 //
 // TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
 // --keys string is typed and the next screen awaited. --style names the screen style
-// ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the --profile store). --screenshot FILE:
+// ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the style store). --store FILE: the
+// profile store (XML, or a compound file) that keeps named screen styles; without it the
+// --profile store keeps them. --screenshot FILE:
 // after the last screen the screen panel is grabbed into the PNG FILE and the program ends (0).
 // With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
 // error text when the connection fails or a screen does not come in time, 2 for a usage error.
-// The window's Screen menu prints the screen on the default CUPS printer; a failure shows in
-// a message box.
+// The window's Screen menu prints the screen on the default CUPS printer (a failure shows in
+// a message box) and opens "Screen Properties".
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QThread>
@@ -34,6 +37,7 @@
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
+#include "emulator/qt/QtPrompter.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
@@ -63,12 +67,13 @@ struct Options {
     std::string target;
     std::string profileFile;
     std::string profileName;
+    std::string store;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
-                 "[--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
+                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -81,7 +86,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--style" ||
-                    arg == "--screenshot") &&
+                    arg == "--screenshot" || arg == "--store") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--type") options.type = value;
@@ -89,6 +94,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--keys") options.keys.push_back(value);
             if (arg == "--style") options.style = value;
             if (arg == "--screenshot") options.screenshot = value;
+            if (arg == "--store") options.store = value;
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -160,8 +166,9 @@ int DisplayPageOf(const TOrvTelnet& session) {
 }
 
 // Screen > Print: the whole screen on the default printer.
-void AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
-    QAction* print = main.menuBar()->addMenu(QStringLiteral("&Screen"))->addAction(QStringLiteral("&Print"));
+QMenu* AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
+    QAction* print = menu->addAction(QStringLiteral("&Print"));
     print->setShortcut(QKeySequence::Print);
     QObject::connect(print, &QAction::triggered, &main, [&main, &screen] {
         try {
@@ -170,6 +177,13 @@ void AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
             QMessageBox::warning(&main, QStringLiteral("Print"), QString::fromLocal8Bit(e.what()));
         }
     });
+    return menu;
+}
+
+// Screen > Screen properties...: the style dialog; its boxes come through the Qt prompter.
+void AddPropertiesMenu(QMenu& menu, TOrvScreen& screen) {
+    QAction* properties = menu.addAction(QStringLiteral("Screen properties..."));
+    QObject::connect(properties, &QAction::triggered, &screen, [&screen] { screen.ShowEditor(); });
 }
 
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
@@ -182,7 +196,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
     window->Loaded();
-    AddPrintMenu(main, *screen);
+    AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
     ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
@@ -227,13 +241,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DispatcherWaker waker;
     QtFontCatalog fonts;
+    QtPrompter prompter;
     try {
         std::unique_ptr<TOrvProfiles> store;
+        std::unique_ptr<TOrvProfiles> styles = options->store.empty() ? nullptr : OpenStore(options->store);
         const std::unique_ptr<TOrvTelnet> session =
             OpenSession("hostterm", {options->profileFile, options->profileName, options->type, options->target, options->model},
                         store);
         if (!session) return options->profileFile.empty() ? Usage() : 1;
-        return Run(app, *session, store.get(), *options);
+        return Run(app, *session, styles ? styles.get() : store.get(), *options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hostterm: %s\n", e.what());
         return 1;

@@ -28,6 +28,46 @@ for kind in 3270 5250; do
     demo_pid=
 done
 
+# Named styles come from the --store file: its current style paints the input fields yellow
+# (their background too, so the empty fields of the sign-on screen show it).
+png_count() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+want = bytes(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+pos, idat, head = 8, b"", None
+while pos < len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if kind == b"IHDR": head = struct.unpack(">IIBBBBB", body)
+    if kind == b"IDAT": idat += body
+    pos += 12 + size
+width, height, depth, colour = head[:4]
+assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
+bpp = 3 if colour == 2 else 4
+raw, stride, rows, prev = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
+for y in range(height):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        p = a + b - c
+        pred = [0, a, b, (a + b) // 2, a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)][f]
+        line[i] = (line[i] + pred) & 0xFF
+    rows.append(line)
+    prev = line
+print(sum(1 for line in rows for x in range(width) if line[x * bpp:x * bpp + 3] == want))
+PY
+}
+start_demo 3270
+cp "$source_dir/tests/data/emulator/hostterm-styles.xml" "$work/styles.xml"
+QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml" --screenshot "$work/styled.png" \
+    "127.0.0.1:$port"
+[ "$(png_count "$binary_dir/hostterm-signon-3270.png" ffff00)" -lt "$(png_count "$work/styled.png" ffff00)" ] ||
+    { echo "the stored style did not paint the input fields yellow" >&2; exit 1; }
+stop_demo
+demo_pid=
+
 start_demo 3270
 out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$hostterm" --timeout 10000 \
       --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port")

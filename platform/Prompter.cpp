@@ -18,4 +18,15 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
     return prompter != nullptr && prompter->InputQuery(caption, prompt, value);
 }
 
+PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons, PromptIcon icon) {
+    if (Prompter* prompter = CurrentPrompter()) return prompter->MessageBox(caption, text, buttons, icon);
+    return Prompter().MessageBox(caption, text, buttons, icon);
+}
+
+bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                    const std::string& initialDir, std::string& fileName) {
+    Prompter* prompter = CurrentPrompter();
+    return prompter != nullptr && prompter->FileName(kind, defaultExt, filter, initialDir, fileName);
+}
+
 }  // namespace orv

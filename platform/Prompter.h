@@ -1,12 +1,14 @@
 #pragma once
 // The one seam through which non-visual code turns to a person: the error box of a failed
-// creation, the about box, and questions (a name to use instead of one that is taken). A Qt
-// program plugs its prompter in, tests plug a recorder or a script. Without one, a box falls
+// creation, the about box, message boxes, and questions (a name to use instead of one that
+// is taken, a file to open or save). A Qt program plugs its prompter in, tests plug a
+// recorder or a script. Without one, a box falls
 // back to the caller's own way (the component library writes a level-1 log line) and every
 // question counts as cancelled: a headless program must not block. Nothing here waits for a
 // person unless the plugged prompter does.
 //
 // Threads: plug and unplug on the main thread, before and after the calls that may prompt.
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ class EAbort final : public std::exception {
 public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
+
+enum class PromptButtons : std::uint8_t { Ok, YesNo };
+enum class PromptIcon : std::uint8_t { None, Information, Question, Warning, Error };
+enum class PromptAnswer : std::uint8_t { Ok, Yes, No };
+enum class FileDialogKind : std::uint8_t { Open, Save };
 
 // Each member does nothing (a question: cancelled) unless the prompter overrides it.
 class Prompter {
@@ -32,6 +39,19 @@ public:
     virtual bool InputQuery(std::string_view /*caption*/, std::string_view /*prompt*/, std::string& /*value*/) {
         return false;
     }
+    // A message box; without a prompter, or a prompter that does not override this, an OK
+    // box counts as seen and a Yes/No question as answered No.
+    virtual PromptAnswer MessageBox(std::string_view /*caption*/, std::string_view /*text*/, PromptButtons buttons,
+                                    PromptIcon /*icon*/) {
+        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+    }
+    // Asks for a file to open or save under caption. defaultExt has no point ("ors");
+    // filter is "Description|pattern" pairs, "|"-separated; initialDir may be empty.
+    // fileName is preset and gets the answer; false when cancelled, fileName then unchanged.
+    virtual bool FileName(FileDialogKind /*kind*/, std::string_view /*defaultExt*/, std::string_view /*filter*/,
+                          const std::string& /*initialDir*/, std::string& /*fileName*/) {
+        return false;
+    }
 };
 
 // The plugged prompter, or null. The caller keeps it alive until it is unplugged.
@@ -41,5 +61,9 @@ Prompter* SetPrompter(Prompter* prompter);
 
 // CurrentPrompter's answer, or false without a prompter.
 bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value);
+// CurrentPrompter's answer, or the default one's without a prompter.
+PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons, PromptIcon icon);
+bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                    const std::string& initialDir, std::string& fileName);
 
 }  // namespace orv

@@ -102,6 +102,10 @@ public:
     void ApplyFont();
     TOrvProfiles* OrvProfiles() const { return m_styles.OrvProfiles(); }
     void SetOrvProfiles(TOrvProfiles* profiles);
+    // The store section of the named styles: "ScreenStyles" in an XML store.
+    std::string StyleSubKey() const { return m_styles.SubKey(); }
+    // "Screen Properties", modal; OK lays the screen out again. True when OK closed it.
+    bool ShowEditor();
 
     // ---- Layout ----
     int LeftMargin() const { return m_leftMargin; }

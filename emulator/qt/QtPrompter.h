@@ -1,0 +1,29 @@
+#pragma once
+// The prompter of a Qt program: boxes and questions as Qt dialogs over the active window.
+// Plugged for the life of the object. GUI thread only.
+#include "platform/Prompter.h"
+
+namespace orv {
+
+class QtPrompter final : public Prompter {
+public:
+    QtPrompter();
+    ~QtPrompter() override;
+    QtPrompter(const QtPrompter&) = delete;
+    QtPrompter& operator=(const QtPrompter&) = delete;
+
+    void ShowError(const std::string& caption, const std::string& text) override;
+    bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) override;
+    PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
+                            PromptIcon icon) override;
+    bool FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                  const std::string& initialDir, std::string& fileName) override;
+
+    // "Description|pattern|..." as Qt's filter list ("Description (pattern);;...").
+    static std::string QtFilter(std::string_view filter);
+
+private:
+    Prompter* m_previous = nullptr;
+};
+
+}  // namespace orv
