@@ -71,7 +71,9 @@ TfrmAbout::TfrmAbout(QWidget* parent)
       m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("frmAbout"));
     setFixedSize(kWidth, kHeight);
-    setPalette(QPalette(Qt::white, Qt::black));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
     setAutoFillBackground(true);
     auto* panel1 = new QFrame(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
