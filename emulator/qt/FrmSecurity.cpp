@@ -3,7 +3,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
+
+#include "emulator/qt/DialogButtons.h"
 
 namespace orv {
 
@@ -19,18 +20,7 @@ TfrmSecurity::TfrmSecurity(QWidget* parent)
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Userid:"), m_userId);
     form->addRow(QStringLiteral("Password:"), m_password);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&Ok"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
-    ok->setObjectName(QStringLiteral("btnOk"));
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    form->addRow(AcceptRejectRow(*this, QStringLiteral("&Ok"), QStringLiteral("&Cancel"), "btnOk"));
 }
 
 void TfrmSecurity::SetValues(const std::string& userId, const std::string& password) {

@@ -16,6 +16,7 @@
 
 #include <chrono>
 
+#include "emulator/qt/DialogButtons.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {
@@ -92,18 +93,7 @@ TOrvCertificateFrm::TOrvCertificateFrm(QWidget* parent)
     m_faults->setRootIsDecorated(false);
     m_faults->hide();
     column->addWidget(m_faults);
-    auto* buttons = new QHBoxLayout;
-    auto* proceed = new QPushButton(QStringLiteral("Proceed"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    proceed->setObjectName(QStringLiteral("btnProceed"));
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    proceed->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(proceed);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons);
-    connect(proceed, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(AcceptRejectRow(*this, QStringLiteral("Proceed"), QStringLiteral("Cancel"), "btnProceed"));
     // Coming back to the program must not leave the question hidden behind its window.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) raise();

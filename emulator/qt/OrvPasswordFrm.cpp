@@ -3,8 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "emulator/qt/DialogButtons.h"
 
 namespace orv {
 
@@ -16,18 +17,7 @@ TOrvPasswordFrm::TOrvPasswordFrm(QWidget* parent) : QDialog(parent, Qt::Tool), m
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(QStringLiteral("Password:")));
     column->addWidget(m_password);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    ok->setObjectName(QStringLiteral("btnOk"));
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(AcceptRejectRow(*this, QStringLiteral("OK"), QStringLiteral("Cancel"), "btnOk"));
     resize(300, sizeHint().height());
 }
 
