@@ -12,7 +12,10 @@
 // With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
 // error text when the connection fails or a screen does not come in time, 2 for a usage error.
 // The window's Screen menu prints the screen on the default CUPS printer (a failure shows in
-// a message box) and opens "Screen Properties".
+// a message box) and opens "Screen Properties". Session > Connection... edits the connection
+// in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
+// host whose certificate has a fault shows the certificate form; a client key with a
+// password asks for it.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,6 +36,9 @@
 #include <vector>
 
 #include "emulator/qt/DispatcherWaker.h"
+#include "emulator/qt/FrmAbout.h"
+#include "emulator/qt/QtPrompter.h"
+#include "emulator/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
@@ -186,6 +192,26 @@ void AddPropertiesMenu(QMenu& menu, TOrvScreen& screen) {
     QObject::connect(properties, &QAction::triggered, &screen, [&screen] { screen.ShowEditor(); });
 }
 
+// Session > Connection...: the dialog edits the session; after OK it connects again with the
+// new settings. Help > About.
+void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen, int timeoutMs) {
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("S&ession"))->addAction(QStringLiteral("&Connection..."));
+    QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
+        if (!ExecuteConnectionDialog(session, &main)) return;
+        session.Disconnect();
+        if (!session.ConnectAndWait(timeoutMs)) {
+            QMessageBox::warning(&main, QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
+            return;
+        }
+        screen.SetDisplayCodePage(DisplayPageOf(session));
+    });
+    QAction* about = main.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
+    QObject::connect(about, &QAction::triggered, &main, [&main] {
+        TfrmAbout box(&main);
+        box.Execute();
+    });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
@@ -197,6 +223,8 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     screen->Loaded();
     window->Loaded();
     AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
+    AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
     ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
@@ -240,8 +268,9 @@ int main(int argc, char** argv) {
     Dispatcher::SetMainThread();
     QApplication app(argc, argv);
     DispatcherWaker waker;
-    QtFontCatalog fonts;
     QtPrompter prompter;
+    InstallConnectionEditor();
+    QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
         std::unique_ptr<TOrvProfiles> styles = options->store.empty() ? nullptr : OpenStore(options->store);

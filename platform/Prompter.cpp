@@ -29,4 +29,16 @@ bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::strin
     return prompter != nullptr && prompter->FileName(kind, defaultExt, filter, initialDir, fileName);
 }
 
+void ShowMessage(std::string_view caption, std::string_view text, bool question) {
+    MessageBox(caption, text, PromptButtons::Ok, question ? PromptIcon::Question : PromptIcon::Information);
+}
+
+bool Confirm(std::string_view caption, std::string_view text) {
+    return MessageBox(caption, text, PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
+}
+
+bool OpenFile(std::string_view filter, std::string_view defaultExt, std::string_view folder, std::string& fileName) {
+    return PromptFileName(FileDialogKind::Open, defaultExt, filter, std::string(folder), fileName);
+}
+
 }  // namespace orv

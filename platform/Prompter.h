@@ -65,5 +65,10 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons, PromptIcon icon);
 bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
                     const std::string& initialDir, std::string& fileName);
+// Short forms of the two above: an OK box (the question icon when `question`), a Yes/No
+// question that is true only for Yes, and the open-file dialog for an existing file.
+void ShowMessage(std::string_view caption, std::string_view text, bool question = false);
+bool Confirm(std::string_view caption, std::string_view text);
+bool OpenFile(std::string_view filter, std::string_view defaultExt, std::string_view folder, std::string& fileName);
 
 }  // namespace orv

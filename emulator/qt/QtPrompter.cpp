@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "emulator/qt/FrmAbout.h"
+
 namespace orv {
 namespace {
 
@@ -30,6 +32,11 @@ QtPrompter::~QtPrompter() { SetPrompter(m_previous); }
 
 void QtPrompter::ShowError(const std::string& caption, const std::string& text) {
     QMessageBox::critical(QApplication::activeWindow(), Text(caption), Text(text));
+}
+
+void QtPrompter::ShowAbout(const std::string& /*productLine*/) {
+    TfrmAbout about(QApplication::activeWindow());
+    about.Execute();
 }
 
 bool QtPrompter::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {

@@ -13,6 +13,7 @@ public:
     QtPrompter& operator=(const QtPrompter&) = delete;
 
     void ShowError(const std::string& caption, const std::string& text) override;
+    void ShowAbout(const std::string& productLine) override;
     bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) override;
     PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
                             PromptIcon icon) override;

@@ -10,6 +10,7 @@
 #include "engine/log/OrvFechaLogg.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/NotificationBooks.h"
+#include "engine/session/SessionEditor.h"
 #include "engine/stream/OrvStream.h"
 #include "engine/telnet/TelnetCodes.h"
 #include "platform/Dispatcher.h"
@@ -248,5 +249,9 @@ std::string TOrvTelnet::TrimUpper(const std::string& text) {
     const auto last = text.find_last_not_of(' ');
     return UpperAscii(std::string_view(text).substr(first, last - first + 1));
 }
+
+void TOrvTelnet::ShowEditor(void* parent) { ShowSessionEditor(*this, parent); }
+
+void TOrvTelnet::CloseEditor(bool applyChanges) { CloseSessionEditor(*this, applyChanges); }
 
 }  // namespace orv

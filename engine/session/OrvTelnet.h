@@ -75,6 +75,9 @@ public:
     // Raises ceDisconnecting, then Close when a reader exists.
     void Disconnect() override;
     void Close() override { m_runner.Close(); }
+    // The connection editor the program installed (SessionEditor.h); nothing without one.
+    void ShowEditor(void* parent) override;
+    void CloseEditor(bool applyChanges) override;
     bool IsConnected() const override { return m_runner.IsConnected(); }
     // ssLuLu while connected, else ssNoSession.
     TSessionState GetSessionState() const override { return IsConnected() ? ssLuLu : ssNoSession; }

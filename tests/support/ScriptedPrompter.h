@@ -31,9 +31,34 @@ public:
     }
     const std::vector<std::string>& Asked() const { return m_asked; }
 
+    // Boxes shown, as "caption|text"; Yes/No questions answered in turn (past the script: No);
+    // the file the open dialog picks (none: cancelled).
+    PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
+                            PromptIcon /*icon*/) override {
+        m_messages.push_back(std::string(caption) + "|" + std::string(text));
+        if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+        if (m_confirms.empty()) return PromptAnswer::No;
+        const bool yes = m_confirms.front();
+        m_confirms.pop_front();
+        return yes ? PromptAnswer::Yes : PromptAnswer::No;
+    }
+    bool FileName(FileDialogKind /*kind*/, std::string_view defaultExt, std::string_view filter,
+                  const std::string& initialDir, std::string& fileName) override {
+        m_asked.push_back(std::string(filter) + "|" + std::string(defaultExt) + "|" + initialDir);
+        if (!m_file) return false;
+        fileName = *m_file;
+        return true;
+    }
+    void SetConfirms(std::deque<bool> answers) { m_confirms = std::move(answers); }
+    void SetFile(std::optional<std::string> file) { m_file = std::move(file); }
+    const std::vector<std::string>& Messages() const { return m_messages; }
+
 private:
     std::deque<std::optional<std::string>> m_answers;
     std::vector<std::string> m_asked;
+    std::deque<bool> m_confirms;
+    std::optional<std::string> m_file;
+    std::vector<std::string> m_messages;
 };
 
 }  // namespace orv

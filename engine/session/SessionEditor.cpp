@@ -1,0 +1,33 @@
+#include "engine/session/SessionEditor.h"
+
+#include "platform/InstalledForm.h"
+
+#include <utility>
+
+namespace orv {
+
+namespace {
+
+InstalledForm<SessionEditorForm>& TheForm() {
+    static InstalledForm<SessionEditorForm> form;
+    return form;
+}
+
+}  // namespace
+
+void SetSessionEditorForm(SessionEditorForm form) {
+    if (!form.Show) form = {};
+    TheForm().Set(std::move(form));
+}
+
+void ShowSessionEditor(TOrvTelnet& session, void* parent) {
+    const SessionEditorForm form = TheForm().Get();
+    if (form.Show) form.Show(session, parent);
+}
+
+void CloseSessionEditor(TOrvTelnet& session, bool applyChanges) {
+    const SessionEditorForm form = TheForm().Get();
+    if (form.Close) form.Close(session, applyChanges);
+}
+
+}  // namespace orv
