@@ -10,7 +10,8 @@
 // With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
 // error text when the connection fails or a screen does not come in time, 2 for a usage error.
 // The window's Screen menu prints the screen on the default CUPS printer; a failure shows in
-// a message box.
+// a message box. The screen is the emulator's: it shows the host cursor, and the keyboard
+// lock and 5250 operator errors on the message line; the mouse selects and Edit > Copy copies.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include "emulator/qt/DispatcherWaker.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
+#include "emulator/qt/OrvCustomEmulator.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
 #include "engine/codepage/OrvTables.h"
@@ -114,25 +116,6 @@ bool NoDisplay() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
 }
 
-// Shows each new screen of the session: subscribed synchronously, so the handler runs on
-// the GUI thread with the session's field list still as announced.
-class ScreenFollower final : public Component {
-public:
-    ScreenFollower(TOrvTelnet& session, const std::string& type, TOrvScreen& screen) : m_screen(screen) {
-        m_screen.Grid().SetTerminalType("TN" + type);
-        session.AddNotification(this, ceScreenChanged, 0, 0, true, OrvNotifyMethod(this, &ScreenFollower::Handle));
-    }
-
-    void Handle(TOrvComApi& sender) {
-        m_screen.Grid().SetCols(sender.GetCols());
-        const auto fields = sender.GetHostFields();
-        m_screen.LoadFields(fields.get());
-    }
-
-private:
-    TOrvScreen& m_screen;
-};
-
 // Runs the event loop until the session shows a new screen and the keyboard is free.
 bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
     QElapsedTimer clock;
@@ -152,8 +135,6 @@ int Fail(TOrvTelnet& session, const char* fallback) {
     return 1;
 }
 
-std::string ProfileType(TOrvTelnet& session) { return dynamic_cast<TOrv5250*>(&session) != nullptr ? "5250" : "3270"; }
-
 int DisplayPageOf(const TOrvTelnet& session) {
     const CodePageResource* page = FindCodePageResource(session.CodePage());
     return page != nullptr ? page->DisplayCodePage : 1252;
@@ -172,21 +153,32 @@ void AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
     });
 }
 
+// Edit > Copy: the selection to the clipboard.
+void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
+    QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
     main.setCentralWidget(window);
-    auto* screen = new TOrvScreen(window);
+    // The emulator follows the session's screens and shows its cursor and keyboard lock.
+    auto* screen = new TOrvCustomEmulator(window);
     screen->SetOrvProfiles(store);
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
     window->Loaded();
     AddPrintMenu(main, *screen);
+    AddEditMenu(main, *screen);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
-    ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
+    screen->SetOrvCom(&session);
     main.show();
+    main.activateWindow();
+    screen->FocusScreen();
 
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     screen->SetDisplayCodePage(DisplayPageOf(session));
@@ -201,8 +193,9 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
         session.Disconnect();
         return result;
     }
-    screen->FlushRepaint();
+    screen->FocusScreen();
     QApplication::processEvents();
+    screen->FlushRepaint();
     const QImage picture = window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {

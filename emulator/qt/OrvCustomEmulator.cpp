@@ -125,14 +125,17 @@ QRect TOrvCustomEmulator::CursorRectFor(const QRect& cell) const {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// Callers flush a pending repaint first: its cell painting takes the cursor off and on.
 void TOrvCustomEmulator::XorCursor(const QRect& rect) {
     if (rect.isEmpty()) return;
-    FlushRepaint();
     DrawXor([&rect](QPainter& painter) { painter.fillRect(rect, Qt::white); });
 }
 
 void TOrvCustomEmulator::ShowCursor() {
-    if (!CursorMayShow() || m_cursorDrawn) return;
+    if (!CursorMayShow()) return;
+    // A pending repaint draws the cursor itself at its end.
+    FlushRepaint();
+    if (m_cursorDrawn) return;
     const TScreenViewport& view = Grid().Viewport();
     const CellPoint cell = Grid().OffsetToCell(m_core.GetCursorPos());
     m_cursorRect = CursorRectFor(CellRect(cell.X - view.LeftCol() + 1, cell.Y - view.TopRow() + 1));

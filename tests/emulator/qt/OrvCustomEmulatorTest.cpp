@@ -113,6 +113,17 @@ TEST_F(OrvCustomEmulatorTest, CellPaintingNeverLeavesTheCursorHalfToggled) {
     EXPECT_EQ(drawn, Canvas());
 }
 
+TEST_F(OrvCustomEmulatorTest, ANewScreenWithItsRepaintPendingShowsTheCursorOnce) {
+    FocusEmulator();
+    emulator->SetCursorShown(true);
+    session->PushScreen(24, 80, {{3, 10, 10, "", true}});
+    ASSERT_TRUE(emulator->CursorDrawn());
+    const QPoint centre = CursorCell().center();
+    const QImage shown = Canvas();
+    emulator->HideCursor();
+    EXPECT_EQ(Canvas().pixel(centre) ^ 0x00FFFFFF, shown.pixel(centre));
+}
+
 TEST_F(OrvCustomEmulatorTest, AfterTheFirstFocusLossTheCursorStaysDrawn) {
     FocusEmulator();
     QApplication::processEvents();  // the posted show-cursor event
