@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "emulator/ScreenText.h"
 #include "engine/base/OrvConsts.h"
@@ -671,6 +672,10 @@ void EmulatorCore::PutFields() {
     if (!m_hooks->CanSendKeys()) return;
     const auto inputs = m_grid.GetInputFields();
     if (!inputs || inputs->FieldsSet()) return;
+    // Field objects change only under the screen lock. The thread that raised ceReadFields
+    // holds the stream lock, never the screen lock, while it waits for this.
+    std::optional<TOrvComApi::ScreenLockGuard> screenLock;
+    if (TOrvComApi* session = m_orvCom.Get()) screenLock.emplace(*session);
     for (const FieldPtr& field : inputs->Snapshot()) {
         if ((field->Template() & 0x80) == 0) continue;
         field->SetModified(true);
