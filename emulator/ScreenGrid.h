@@ -187,6 +187,8 @@ public:
     void RepaintRange(int row, int col, int lastCol);
     // For the painter, once it painted the range.
     void ResetDirty() { m_dirty = {}; }
+    // Hands the dirty range to the painter.
+    void PaintCells(bool noFrame);
 
     // ---- Colours ----
     CellColors MapAttributeColors(TORVFieldAttribute attr, std::uint8_t eab) const;
@@ -263,7 +265,6 @@ private:
     void PlaceFieldOnRow(int index, const TOrvField& field);
     void SetViewportBounds(int bottom, int right);
     void MarkAll();
-    void PaintCells(bool noFrame);
 
     void MapColors(TORVFieldAttribute attr, std::uint8_t eab, CellColors& colors) const;
     void ApplyBasicColors(TORVFieldAttribute attr, CellColors& colors) const;

@@ -16,6 +16,8 @@
 // in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
 // host whose certificate has a fault shows the certificate form; a client key with a
 // password asks for it.
+// The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
+// operator errors on the message line; the mouse selects and Edit > Copy copies.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +43,7 @@
 #include "emulator/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
+#include "emulator/qt/OrvCustomEmulator.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
 #include "emulator/qt/QtPrompter.h"
@@ -126,25 +129,6 @@ bool NoDisplay() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
 }
 
-// Shows each new screen of the session: subscribed synchronously, so the handler runs on
-// the GUI thread with the session's field list still as announced.
-class ScreenFollower final : public Component {
-public:
-    ScreenFollower(TOrvTelnet& session, const std::string& type, TOrvScreen& screen) : m_screen(screen) {
-        m_screen.Grid().SetTerminalType("TN" + type);
-        session.AddNotification(this, ceScreenChanged, 0, 0, true, OrvNotifyMethod(this, &ScreenFollower::Handle));
-    }
-
-    void Handle(TOrvComApi& sender) {
-        m_screen.Grid().SetCols(sender.GetCols());
-        const auto fields = sender.GetHostFields();
-        m_screen.LoadFields(fields.get());
-    }
-
-private:
-    TOrvScreen& m_screen;
-};
-
 // Runs the event loop until the session shows a new screen and the keyboard is free.
 bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
     QElapsedTimer clock;
@@ -163,8 +147,6 @@ int Fail(TOrvTelnet& session, const char* fallback) {
     std::fprintf(stderr, "hostterm: %s\n", text.empty() ? fallback : text.c_str());
     return 1;
 }
-
-std::string ProfileType(TOrvTelnet& session) { return dynamic_cast<TOrv5250*>(&session) != nullptr ? "5250" : "3270"; }
 
 int DisplayPageOf(const TOrvTelnet& session) {
     const CodePageResource* page = FindCodePageResource(session.CodePage());
@@ -212,23 +194,34 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
     });
 }
 
+// Edit > Copy: the selection to the clipboard.
+void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
+    QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
     main.setCentralWidget(window);
-    auto* screen = new TOrvScreen(window);
+    // The emulator follows the session's screens and shows its cursor and keyboard lock.
+    auto* screen = new TOrvCustomEmulator(window);
     screen->SetOrvProfiles(store);
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
     window->Loaded();
     AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
+    AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
-    ScreenFollower follower(session, options.profileFile.empty() ? options.type : ProfileType(session), *screen);
+    screen->SetOrvCom(&session);
     main.show();
+    main.activateWindow();
+    screen->FocusScreen();
 
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     screen->SetDisplayCodePage(DisplayPageOf(session));
@@ -243,8 +236,9 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
         session.Disconnect();
         return result;
     }
-    screen->FlushRepaint();
+    screen->FocusScreen();
     QApplication::processEvents();
+    screen->FlushRepaint();
     const QImage picture = window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {

@@ -85,7 +85,7 @@ public:
     const TScreenProps& ScreenProps() const { return m_props; }
 
     // ---- Grid ----
-    void UpdateScreen();
+    virtual void UpdateScreen();
     void LoadFields(const THostFields* fields);
     // The Windows code page of the cell bytes (the session's display page); 1252 at first.
     void SetDisplayCodePage(int page);
@@ -254,6 +254,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // Draws on the canvas with the XOR raster operation, then asks for an update.
+    void DrawXor(const std::function<void(QPainter&)>& draw);
 
 private:
     struct GlyphCache;
@@ -267,7 +269,6 @@ private:
     void DrawRun(QPainter& painter, int row, int first, int count, const CellLook& look, const std::uint8_t* bytes);
     void DrawDecorations(QPainter& painter, const QRect& cell, int right, const CellLook& look);
     QRect FieldFrame(const TOrvField& field) const;
-    void DrawXor(const std::function<void(QPainter&)>& draw);
     void XorFrame();
     QRect FrameOf(const orv::CellRect& cells) const;
     void Hover(CellPoint cell);

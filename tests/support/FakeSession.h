@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct FakeField {
     std::string data;
     bool input;
     bool hidden = false;  // non-display
+    // When given, the whole attribute set, replacing input and hidden.
+    std::optional<TORVFieldAttribute> attr = std::nullopt;
+    std::uint8_t eab = 0;
+    std::int32_t tabOrder = 0;
 };
 
 inline FieldPtr MakeFakeField(const FakeField& def, int rows, int cols) {
@@ -40,7 +45,9 @@ inline FieldPtr MakeFakeField(const FakeField& def, int rows, int cols) {
     field->SetLen(static_cast<std::int16_t>(def.len));
     TORVFieldAttribute attr{def.input ? A::attUnProtected : A::attProtected, A::attAlphanumeric,
                             def.hidden ? A::attNonDisplay : A::attDisplay, A::attNonModified};
-    field->StoreAttr(attr);
+    field->StoreAttr(def.attr.value_or(attr));
+    field->SetEab(def.eab);
+    field->SetTabOrder(def.tabOrder);
     field->PutData(def.data);
     return field;
 }
@@ -50,6 +57,42 @@ public:
     using TOrvComApi::TOrvComApi;
 
     void SetConnected(bool value) { m_connected = value; }
+    void SetLocked(bool value) { SetIsLocked(value); }
+    void SetState(TSessionState state) { SetStoredSessionState(state); }
+    void SetModel(std::string model) {
+        std::scoped_lock lock(m_recordLock);
+        m_model = std::move(model);
+    }
+    std::string GetModel() const override {
+        std::scoped_lock lock(m_recordLock);
+        return m_model;
+    }
+    // The host cursor of the next screens, 1-based (0: none).
+    void SetHostCursor(int pos) { m_hostCursor = pos; }
+
+    // Kept on the following screens' header field, as a 5250 message line is.
+    void SetMessageLine(const std::string& text) override {
+        {
+            std::scoped_lock lock(m_recordLock);
+            m_messageLines.push_back(text);
+            m_messageLine = text;
+        }
+        PutMessageLine(text);
+    }
+    std::vector<std::string> MessageLines() const {
+        std::scoped_lock lock(m_recordLock);
+        return m_messageLines;
+    }
+
+    bool SystemRequest(const std::string& command) override {
+        std::scoped_lock lock(m_recordLock);
+        m_systemRequests.push_back(command);
+        return true;
+    }
+    std::vector<std::string> SystemRequests() const {
+        std::scoped_lock lock(m_recordLock);
+        return m_systemRequests;
+    }
 
     // Rebuilds the field lists for a screen of rows x cols. Rows of text, when given, are what
     // GetRowText reads; otherwise the rows are made of the fields. firstCellIsAttribute is the
@@ -83,6 +126,7 @@ public:
             list->SetRows(m_pendingRows);
             list->SetCols(m_pendingCols);
             for (const auto& def : m_pendingFields) list->Add(MakeFakeField(def, m_pendingRows, m_pendingCols));
+            list->SetCursorPos(static_cast<std::int16_t>(m_hostCursor.load()));
             ScreenPlane(ScreenPlaneKind::Flags)[0] = m_pendingFirstCell;
             SetScreenEmpty(std::all_of(m_pendingFields.begin(), m_pendingFields.end(),
                                        [](const FakeField& f) { return f.data.empty(); }));
@@ -90,6 +134,10 @@ public:
             m_text = m_pendingText;
         }
         TOrvComApi::UpdateFields();
+        {
+            std::scoped_lock recordLock(m_recordLock);
+            if (!m_messageLine.empty()) PutMessageLine(m_messageLine);
+        }
         UnLockScreen();
     }
 
@@ -159,8 +207,17 @@ public:
     using TOrvComApi::SetStoredScreenSize;
 
 private:
+    // The message line's field starts in column 2, after its attribute.
+    void PutMessageLine(const std::string& text) {
+        auto& header = GetHostFields()->HeaderField();
+        header.SetCol(2);
+        header.SetLen(static_cast<std::int16_t>(GetCols() > 1 ? GetCols() - 1 : 79));
+        header.PutData(text);
+    }
+
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_recordKeys{false};
+    std::atomic<int> m_hostCursor{0};
     std::mutex m_pendingLock;
     int m_pendingRows = 0;
     int m_pendingCols = 0;
@@ -173,6 +230,10 @@ private:
     std::vector<std::string> m_aidsSent;
     std::vector<int> m_aidKeys;
     std::vector<std::string> m_keys;
+    std::string m_model = "2E";
+    std::string m_messageLine;
+    std::vector<std::string> m_messageLines;
+    std::vector<std::string> m_systemRequests;
 };
 
 }  // namespace orv::test

@@ -1,0 +1,202 @@
+#pragma once
+// The emulator's editing half: a screen grid bound to a live session, with the host cursor,
+// the input-inhibit state and its operator errors, and typing into input fields under the
+// 3270 and 5250 field rules. No drawing: the widget fills the hooks (cursor, ruler, paint).
+//
+// Offsets are 0-based cells, row * columns + column, over the grid's rows (the 5250 message
+// row included). A field changed in the view carries Template bit 0x80.
+//
+// Binding: the core is the component that subscribes to the session (thread mode 4, priority
+// 5), so its link to the session clears itself when the session goes. ceReadFields is the one
+// notification that may arrive on another thread; its handler hands PutFields to the main
+// thread through the dispatcher and waits for it.
+//
+// Threads: everything else runs on the main thread; nothing here locks.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "emulator/ScreenGrid.h"
+#include "emulator/ScreenProps.h"
+#include "emulator/ScreenViewport.h"
+#include "platform/Component.h"
+#include "platform/ComponentLink.h"
+
+namespace orv {
+
+class TOrvComApi;
+class IOrvHotspots;
+
+// What the widget adds. Every hook does nothing by default, so the core works headless.
+class EmulatorHooks {
+public:
+    virtual ~EmulatorHooks() = default;
+    virtual void ShowCursor() {}
+    virtual void HideCursor() {}
+    // The cursor moved: erase the drawn one and draw it at the new cell, when shown.
+    virtual void RedrawCursor() {}
+    virtual void ShowRuler() {}
+    virtual void HideRuler() {}
+    virtual void SetRulerPos(CellPoint /*cell*/) {}
+    // The screen control's own rebuild of the grid.
+    virtual void BaseUpdateScreen(ScreenGrid& grid) { grid.UpdateScreen(); }
+    // ceSessionDisconnected: the blink timer goes.
+    virtual void StopBlinkTimer() {}
+    // Called at ceScreenChanged, before the core takes the new screen (Refresh).
+    virtual void ScreenChanged() {}
+    // An AID key the emulator itself asks for (auto-enter, double click): true when sent.
+    virtual bool AidKeyPressed(const std::string& /*aid*/) { return false; }
+    // The byte a hex entry built.
+    virtual void KeyPressed(std::uint8_t /*byte*/) {}
+    // The screen's field-change callback; null after a paste.
+    virtual void FieldEdited(const TOrvField* /*field*/) {}
+    // Whether edits may go to the session; false until the published control answers.
+    virtual bool CanSendKeys() { return false; }
+};
+
+class EmulatorCore final : public Component {
+public:
+    static constexpr std::uint32_t kThreadMode = 4;
+    static constexpr std::int32_t kPriority = 5;
+
+    // grid, props and hooks outlive the core.
+    EmulatorCore(ScreenGrid& grid, TScreenProps& props, EmulatorHooks* hooks = nullptr);
+    ~EmulatorCore() override;
+
+    // ---- Session ----
+    void SetOrvCom(TOrvComApi* session);
+    TOrvComApi* OrvCom() const { return m_orvCom.Get(); }
+    void DetectTerminalType();
+    const std::string& TerminalType() const { return m_terminalType; }
+    bool IsConnected() const;
+    // Stored here and handed to the bound session, which applies it to every new screen.
+    void SetOrvHotSpots(IOrvHotspots* hotspots);
+    IOrvHotspots* OrvHotSpots() const { return m_hotspots; }
+    // The session's current screen into the grid, the cursor at the host's.
+    void Refresh();
+
+    // ---- Properties ----
+    bool InsertMode() const { return m_insertMode; }
+    void SetInsertMode(bool on);
+    bool PCInsertMode() const { return m_pcInsertMode; }
+    void SetPCInsertMode(bool on) { m_pcInsertMode = on; }
+    bool InputInhibitEnabled() const { return m_inputInhibitEnabled; }
+    void SetInputInhibitEnabled(bool on) { m_inputInhibitEnabled = on; }
+    bool DisableKbdLockOnError = false;
+
+    // ---- Input inhibit ----
+    // error: an operator error number 0..29, or -1 for none.
+    void SetInputInhibit(const std::string& text, int error);
+    bool IsInputInhibited() const { return m_inhibited; }
+    const std::string& InhibitText() const { return m_inhibitText; }
+    bool LockedByError() const { return m_lockedByError; }
+    bool HostBusy() const { return m_hostBusy; }
+
+    // ---- Cursor ----
+    int GetCursorPos() const { return m_cursor; }
+    int GetCursorRow() const { return m_cursor / Cols() + 1; }
+    int GetCursorCol() const { return m_cursor % Cols() + 1; }
+    int PreviousCursorPos() const { return m_prevCursor; }
+    void SetCursorPos(int offset);
+    void MoveCursor(int offset, bool wrap);
+    CellPoint ClampOffset(int offset, bool wrap) const;
+    void CursorRight() { MoveCursor(m_cursor + 1, true); }
+    void NextField(bool skip);
+    void PriorField();
+    void FirstField(bool editable);
+    void NextLine();
+
+    // ---- Screen ----
+    void UpdateScreen();
+    int LastTypedCell() const { return m_lastTyped; }
+    bool Edited() const { return m_edited; }
+    void NotifyEdited(const TOrvField* field);
+
+    // ---- Typing ----
+    // The character route: needs a bound, connected session. ch is a display-set byte.
+    bool KeyChar(std::uint8_t ch);
+    void TypeChar(std::uint8_t ch);
+    bool PutChar(std::uint8_t ch, int col, int row);
+    bool CanEditAt(int col, int row, bool report);
+    bool InsertAtCursor(int col, int row);
+    void DeleteAt(int col, int row);
+    // "HEXA": the next two characters are hex digits of one byte.
+    void StartHexEntry();
+    bool HexEntry() const { return m_hexEntry; }
+
+    // ---- Session edits ----
+    void PutFields();
+
+    // Events; the sender is the core (the widget relays them with itself).
+    std::function<void(EmulatorCore&)> OnInputInhibitChange;
+    std::function<void(EmulatorCore&)> OnInsertModeChange;
+    std::function<void(EmulatorCore&)> OnCursorMove;
+    std::function<void(EmulatorCore&)> OnCursorPos;
+    std::function<void(EmulatorCore&, std::uint8_t)> OnKeyPressed;
+
+protected:
+    void Notification(Component& component, Operation operation) override;
+
+private:
+    void Subscribe(TOrvComApi& session, bool add);
+    void DoDisconnected(TOrvComApi& sender);
+    void DoKbdUnLocked(TOrvComApi& sender);
+    void DoScreenChanged(TOrvComApi& sender);
+    void DoSendAid(TOrvComApi& sender);
+    void DoReadFields(TOrvComApi& sender);
+
+    int Cols() const;
+    int Cells() const { return Cols() * m_grid.Rows(); }
+    CellPoint CellOf(int offset) const;
+    int OffsetOf(int col, int row) const { return row * Cols() + col; }
+    int FirstOffset(const TOrvField& field) const { return OffsetOf(field.Col() - 1, field.Row() - 1); }
+    int LastOffset(const TOrvField& field) const { return FirstOffset(field) + field.Len() - 1; }
+    // The field of a cell of the screen (never the message line), or null.
+    TOrvField* InputFieldAt(int offset) const;
+    bool IsAttribute(int offset) const;
+    std::uint8_t CharAt(int offset) const;
+    void SetCharAt(int offset, std::uint8_t ch);
+    bool InViewport(CellPoint cell) const;
+    bool Is5250() const { return m_terminalType == "TN5250"; }
+    bool Is3270Session() const;
+    void Error(int number) { SetInputInhibit("X-LOCK", number); }
+    bool CheckCharacter(const TOrvField& field, std::uint8_t ch, int offset);
+    bool IsMaskChar(const TOrvField& field, std::uint8_t ch) const;
+    int NextCell(int offset) const;
+    int StepOverMask(int next, const TOrvField* field) const;
+    bool FillsField(const TOrvField& field) const;
+    void TypeHexDigit(std::uint8_t ch);
+    void StoreTyped(int col, int row);
+    void AfterTyping(int typed, const TOrvField* typedField, bool typedOnAttribute);
+    const TOrvField* TabOrderSuccessor(const TOrvField& field) const;
+    void FireCursorEvents();
+
+    ScreenGrid& m_grid;
+    TScreenProps& m_props;
+    EmulatorHooks* m_hooks;
+    EmulatorHooks m_noHooks;
+    ComponentLink<TOrvComApi> m_orvCom;
+    IOrvHotspots* m_hotspots = nullptr;
+    std::string m_terminalType = "TN3270";
+    int m_sessionRows = 0;
+    int m_sessionCols = 0;
+
+    bool m_insertMode = false;
+    bool m_pcInsertMode = false;
+    bool m_inputInhibitEnabled = true;
+    bool m_inhibited = false;
+    std::string m_inhibitText;
+    bool m_lockedByError = false;
+    bool m_hostBusy = false;
+
+    int m_cursor = 0;
+    int m_prevCursor = 0;
+    int m_lastTyped = 0;
+    bool m_edited = false;
+
+    bool m_hexEntry = false;
+    int m_hexDigits = 0;  // digits held: 0 or 1
+    std::uint8_t m_hexFirst = 0;
+};
+
+}  // namespace orv

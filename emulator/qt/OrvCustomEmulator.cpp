@@ -1,0 +1,250 @@
+#include "emulator/qt/OrvCustomEmulator.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "emulator/qt/DisplayCodePages.h"
+#include "emulator/qt/QtColors.h"
+#include "engine/session/OrvComApi.h"
+
+namespace orv {
+
+TOrvCustomEmulator::TOrvCustomEmulator(QWidget* parent) : TOrvScreen(parent), m_core(Grid(), ScreenProps(), this) {
+    m_core.OnInputInhibitChange = [this](EmulatorCore&) {
+        if (OnInputInhibitChange) OnInputInhibitChange(*this);
+    };
+    m_core.OnInsertModeChange = [this](EmulatorCore&) {
+        if (OnInsertModeChange) OnInsertModeChange(*this);
+    };
+    m_core.OnCursorMove = [this](EmulatorCore&) {
+        if (OnCursorMove) OnCursorMove(*this);
+    };
+    m_core.OnCursorPos = [this](EmulatorCore&) {
+        if (OnCursorPos) OnCursorPos(*this);
+    };
+    m_core.OnKeyPressed = [this](EmulatorCore&, std::uint8_t ch) {
+        if (OnKeyPressed) OnKeyPressed(*this, ch);
+    };
+    SetDblClkAction(TxDblClkAction::caSendAid);
+    SetDblClkAidKey("ENTER");
+    setFocusPolicy(Qt::StrongFocus);
+    // The widget that had the focus before this one, to hand it back when FocusOnTab is off.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+        if (now != nullptr && now != this) m_lastOtherFocus = now;
+    });
+}
+
+TOrvCustomEmulator::~TOrvCustomEmulator() { m_core.SetOrvCom(nullptr); }
+
+void TOrvCustomEmulator::SetOrvCom(TOrvComApi* session) { m_core.SetOrvCom(session); }
+
+void TOrvCustomEmulator::Loaded() {
+    TOrvScreen::Loaded();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(ScreenProps().BackColor()));
+    setPalette(colours);
+    Grid().ViewportChanged();
+}
+
+// ------------------------------------------------------------------ screen
+
+void TOrvCustomEmulator::UpdateScreen() { m_core.UpdateScreen(); }
+
+void TOrvCustomEmulator::BaseUpdateScreen(ScreenGrid& /*grid*/) { TOrvScreen::UpdateScreen(); }
+
+void TOrvCustomEmulator::StopBlinkTimer() {
+    const bool blinking = ScreenProps().EnableBlinking();
+    ScreenProps().SetEnableBlinking(false);
+    TOrvScreen::UpdateBlinkTimer();
+    ScreenProps().SetEnableBlinking(blinking);
+}
+
+std::string TOrvCustomEmulator::GetScreenText() const {
+    constexpr const char* kRowEnd = "\r\n";
+    if (const auto selected = Grid().SelectionText()) {
+        std::string text = *selected;
+        if (!text.ends_with(kRowEnd)) text += kRowEnd;
+        return text;
+    }
+    std::string text;
+    TOrvComApi* session = OrvCom();
+    if (!session) return text;
+    for (int row = 1; row <= session->GetRows(); ++row) text += session->GetScreenRow(row) + kRowEnd;
+    return text;
+}
+
+bool TOrvCustomEmulator::CanMoveCursorWithClick() const { return ScreenProps().MoveCursorWithClick() && OrvCom(); }
+
+bool TOrvCustomEmulator::ClickCell(int col, int row) {
+    TOrvScreen::ClickCell(col, row);
+    m_core.SetCursorPos(row * Grid().GetCols() + col);
+    return true;
+}
+
+void TOrvCustomEmulator::SelectAll() { SelectRect({0, 0, Grid().GetCols() - 1, Grid().Rows() - 1}); }
+
+bool TOrvCustomEmulator::AidKeyPressed(const std::string& /*aid*/) { return false; }
+
+void TOrvCustomEmulator::KeyPressed(std::uint8_t /*byte*/) {}
+
+bool TOrvCustomEmulator::KeyChar(QChar ch) {
+    const orv::DisplayCodePage& page = FindDisplayCodePage(TOrvScreen::DisplayCodePage());
+    const char16_t wanted = ch.unicode();
+    // Bytes below 32 are controls, never typed; a blank stands for undefined bytes too.
+    for (int byte = 32; byte < 256; ++byte) {
+        if (page.ToUnicode[static_cast<std::size_t>(byte)] != wanted) continue;
+        if (wanted == u' ' && byte != 0x20) continue;
+        return m_core.KeyChar(static_cast<std::uint8_t>(byte));
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ the drawn cursor
+
+bool TOrvCustomEmulator::CursorMayShow() const {
+    return isVisible() && IsLoaded() && (hasFocus() || m_keepCursor);
+}
+
+QRect TOrvCustomEmulator::CursorRectFor(const QRect& cell) const {
+    const int l = cell.left() + (ScreenProps().CursorBlinking() ? 1 : 0);
+    const int t = cell.top();
+    const int cw = ColWidth();
+    const int rh = RowHeight();
+    int left = l, top = t + 1, right = l + cw - 1, bottom = t + rh;
+    if (ScreenProps().CursorKind() == 1) {
+        right = l + 2;
+        bottom = t + rh - 1;
+    } else if (ScreenProps().CursorKind() == 2) {
+        const int h = rh / 5;
+        top = t + 1 + 4 * h;
+        bottom = t + 4 * h + h;
+    }
+    // Right and bottom are the edges of the system's rectangle, one past the last pixel.
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Callers flush a pending repaint first: its cell painting takes the cursor off and on.
+void TOrvCustomEmulator::XorCursor(const QRect& rect) {
+    if (rect.isEmpty()) return;
+    DrawXor([&rect](QPainter& painter) { painter.fillRect(rect, Qt::white); });
+}
+
+void TOrvCustomEmulator::ShowCursor() {
+    if (!CursorMayShow()) return;
+    // A pending repaint draws the cursor itself at its end.
+    FlushRepaint();
+    if (m_cursorDrawn) return;
+    const TScreenViewport& view = Grid().Viewport();
+    const CellPoint cell = Grid().OffsetToCell(m_core.GetCursorPos());
+    m_cursorRect = CursorRectFor(CellRect(cell.X - view.LeftCol() + 1, cell.Y - view.TopRow() + 1));
+    XorCursor(m_cursorRect);
+    m_cursorDrawn = true;
+}
+
+void TOrvCustomEmulator::HideCursor() {
+    if (!CursorMayShow() || !m_cursorDrawn) return;
+    TOrvScreen::HideRuler();
+    m_hiding = true;
+    const CellPoint cell = PixelToCell(m_cursorRect.left() + ColWidth() / 2, m_cursorRect.top() + 1);
+    Grid().InvalidateCell(cell.X, cell.Y);
+    PaintCells(false);
+    // The cell was painted over whether or not the painter reached it.
+    if (m_cursorDrawn) {
+        XorCursor(m_cursorRect);
+        m_cursorDrawn = false;
+    }
+    m_hiding = false;
+    TOrvScreen::ShowRuler(false);
+}
+
+void TOrvCustomEmulator::BeginCellPaint() {
+    m_cursorOffForPaint = m_cursorDrawn;
+    if (!m_cursorDrawn) return;
+    XorCursor(m_cursorRect);
+    m_cursorDrawn = false;
+}
+
+void TOrvCustomEmulator::EndCellPaint() {
+    if (m_hiding) return;
+    if (m_cursorOffForPaint || m_cursorShown) ShowCursor();
+    m_cursorOffForPaint = false;
+}
+
+void TOrvCustomEmulator::RedrawCursor() {
+    if (!m_cursorShown || !IsLoaded()) return;
+    HideCursor();
+    ShowCursor();
+    TOrvScreen::ShowRuler(true);
+}
+
+void TOrvCustomEmulator::UpdateCaret() { RedrawCursor(); }
+
+void TOrvCustomEmulator::SetCursorShown(bool show) {
+    if (show != m_cursorShown && isEnabled()) {
+        if (show && CursorMayShow()) {
+            m_cursorShown = true;
+            UpdateCaret();
+        } else {
+            HideCursor();
+        }
+    }
+    m_cursorShown = show && CursorMayShow();
+}
+
+// ------------------------------------------------------------------ focus and events
+
+void TOrvCustomEmulator::FocusScreen() {
+    if (!isVisible() || !isEnabled()) return;
+    m_focusing = true;
+    if (OnActivateFrame) OnActivateFrame();
+    setFocus(Qt::OtherFocusReason);
+    m_focusing = false;
+}
+
+void TOrvCustomEmulator::focusInEvent(QFocusEvent* event) {
+    TOrvScreen::focusInEvent(event);
+    if (!m_focusOnTab && !m_focusing) {
+        QPointer<QWidget> back = m_lastOtherFocus;
+        if (back && back != this)
+            QMetaObject::invokeMethod(back, [back] { if (back) back->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    } else if (isEnabled() && isVisible()) {
+        QApplication::postEvent(this, new CursorEvent(kShowCursorEvent, 1));
+    }
+    m_focusing = false;
+}
+
+void TOrvCustomEmulator::focusOutEvent(QFocusEvent* event) {
+    TOrvScreen::focusOutEvent(event);
+    if (Grid().Selecting()) ClearSelection();
+    m_keepCursor = true;
+}
+
+void TOrvCustomEmulator::changeEvent(QEvent* event) {
+    TOrvScreen::changeEvent(event);
+    const bool activated = event->type() == QEvent::ActivationChange && isActiveWindow();
+    const bool enabled = event->type() == QEvent::EnabledChange && isEnabled();
+    if ((activated || enabled) && Grid().FocusOnPaint()) FocusScreen();
+}
+
+bool TOrvCustomEmulator::event(QEvent* event) {
+    if (event->type() == kShowCursorEvent) {
+        SetCursorShown(static_cast<CursorEvent*>(event)->LParam > 0);
+        return true;
+    }
+    if (event->type() == kRepaintCursorEvent) {
+        Grid().InvalidateCell(GetCursorCol() - 1, GetCursorRow() - 1);
+        PaintCells(false);
+        return true;
+    }
+    return TOrvScreen::event(event);
+}
+
+void TOrvCustomEmulator::mouseDoubleClickEvent(QMouseEvent* event) {
+    TOrvScreen::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    if (DblClkAction() == TxDblClkAction::caSendAid && m_core.IsConnected()) AidKeyPressed(DblClkAidKey());
+}
+
+}  // namespace orv

@@ -1,0 +1,88 @@
+// The emulator against live sessions: a 3270 and a 5250 session sign on to the demo host
+// with the emulator bound, and characters given to KeyChar land in the sign-on fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "emulator/EmulatorCore.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
+#include "platform/Dispatcher.h"
+#include "tests/platform/MainThreadTest.h"
+#include "tests/support/FakeHost.h"
+
+namespace orv {
+namespace {
+
+constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+
+class EmulatorCoreDemoHostTest : public MainThreadTest {
+protected:
+    std::string FieldCells(const TOrvField& field) const {
+        std::string text;
+        for (int i = 0; i < field.Len(); ++i) {
+            const auto ch = m_grid.GetCharAt(field.Col() - 1 + i, field.Row() - 1);
+            text += ch == ScreenGrid::kEmptyCell ? ' ' : static_cast<char>(ch);
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+
+    // As the row reads on the screen: nulls are blank cells.
+    std::string SeenCells(const TOrvField& field) const {
+        std::string text = m_grid.GetPlainRowText(field.Row())
+                               .substr(static_cast<std::size_t>(field.Col() - 1), static_cast<std::size_t>(field.Len()));
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        return text;
+    }
+
+    template <class Session>
+    void SignOn(const char* kind, const std::string& user, const std::string& userSeen, int rows) {
+        FakeHost host(FakeHostScript::Demo(kind));
+        ASSERT_TRUE(host.Started()) << host.Report();
+        auto session = TOrvComApi::Make<Session>();
+        session->SetHost("127.0.0.1");
+        session->SetPort(host.Port());
+        EmulatorCore core(m_grid, m_props);
+        core.SetOrvCom(session.get());
+        ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
+        ASSERT_TRUE(session->WaitFor("Sign On", kBoundMs, false, 0));
+        ASSERT_TRUE(session->WaitForUnlock(kBoundMs));
+        Dispatcher::ProcessPending();
+        EXPECT_EQ(rows, m_grid.Rows()) << kind;
+
+        const auto inputs = session->GetEditFields()->Snapshot();
+        ASSERT_GE(inputs.size(), 2u) << kind;
+        const TOrvField& userField = *inputs[0];
+        const TOrvField& password = *inputs[1];
+        core.SetCursorPos((userField.Row() - 1) * session->GetCols() + userField.Col() - 1);
+        for (char c : user) EXPECT_TRUE(core.KeyChar(static_cast<std::uint8_t>(c))) << kind;
+        EXPECT_FALSE(core.IsInputInhibited()) << kind;
+        EXPECT_EQ(userSeen, FieldCells(userField)) << kind;
+
+        core.SetCursorPos((password.Row() - 1) * session->GetCols() + password.Col() - 1);
+        for (char c : std::string("demo")) core.KeyChar(static_cast<std::uint8_t>(c));
+        EXPECT_FALSE(FieldCells(password).empty()) << kind << ": typed into the view";
+        EXPECT_EQ(std::string(static_cast<std::size_t>(password.Len()), ' '), SeenCells(password))
+            << kind << ": the password field shows nothing";
+
+        core.SetOrvCom(nullptr);
+        session->Disconnect();
+        EXPECT_TRUE(session->WaitForDisconnect(kBoundMs));
+    }
+
+    TScreenProps m_props;
+    ScreenGrid m_grid{m_props};
+};
+
+TEST_F(EmulatorCoreDemoHostTest, A3270SignOnTakesTypedCharacters) {
+    SignOn<TOrv3270E>("3270", "qpgmr", "qpgmr", 24);
+}
+
+TEST_F(EmulatorCoreDemoHostTest, A5250SignOnTakesTypedCharactersInItsMonoCaseFields) {
+    SignOn<TOrv5250>("5250", "qpgmr", "QPGMR", 25);
+}
+
+}  // namespace
+}  // namespace orv
