@@ -45,9 +45,9 @@ public:
     void SetCodePage(orvlib::ORVXCP value) override { this->Current().SetCodePage(CodePageTextOf(value)); }
     std::int32_t GetXLockDelay() override { return this->Current().XLockDelay(); }
     void SetXLockDelay(std::int32_t value) override { this->Current().SetXLockDelay(value); }
-    void ShowEditor(std::int32_t handleParent) override {
-        this->Current().ShowEditor(reinterpret_cast<void*>(static_cast<std::intptr_t>(handleParent)));
-    }
+    // A client's window handle names nothing in this process, and the installed editor would
+    // take it for a widget: the editor opens as a dialog over the active window instead.
+    void ShowEditor(std::int32_t /*handleParent*/) override { this->Current().ShowEditor(nullptr); }
     void SetProfilesControl(const com::Variant& value) override {
         this->Current().SetOrvProfiles(LinkedComponent<TOrvProfiles>(value));
     }

@@ -8,6 +8,7 @@
 #include "LibraryTestBase.h"
 #include "OrvLib.h"
 #include "activex/SessionControlRules.h"
+#include "engine/session/SessionEditor.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "platform/ComponentHandles.h"
 #include "platform/Prompter.h"
@@ -213,6 +214,20 @@ TEST_F(Orv3270ControlTest, TheAboutBoxNamesTheProduct) {
     control->Call("CloseEditor", {Variant(true)});
     SetPrompter(before);
     EXPECT_EQ(prompter.lines, std::vector<std::string>{"Orvane TN3270E ActiveX Control"});
+}
+
+TEST_F(Orv3270ControlTest, ShowEditorOpensTheInstalledEditorAsADialogWhateverHandleItIsGiven) {
+    std::vector<std::pair<TOrvTelnet*, void*>> shown;
+    SetSessionEditorForm({[&](TOrvTelnet& session, void* parent) { shown.emplace_back(&session, parent); },
+                          [](TOrvTelnet&, bool) {}});
+    control->Call("ShowEditor", {Variant(std::int32_t{0x4242})});
+    control->Call("ShowEditor");
+    SetSessionEditorForm({});
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& [session, parent] : shown) {
+        EXPECT_EQ(session, &Session());
+        EXPECT_EQ(parent, nullptr);
+    }
 }
 
 TEST_F(Orv3270ControlTest, AsVariantIsTheControlItselfAndHostFieldsIsNewEachTime) {
