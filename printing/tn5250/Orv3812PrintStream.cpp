@@ -15,6 +15,7 @@ constexpr int kFaultLevel = 1;
 constexpr int kDumpLevel = 6;
 constexpr std::size_t kHeaderLengthAt = 6;
 constexpr std::size_t kFlagAt = 7;
+constexpr std::uint8_t kMinHeaderLength = 4;  // its own length byte, the two flag bytes, the operation code
 constexpr std::uint8_t kFlagMask = 0xF8;  // the low three bits say nothing of the record's kind
 constexpr std::uint8_t kFlagData = 0;
 constexpr std::uint8_t kFlagLast = 8;
@@ -82,9 +83,9 @@ RecordStatus TOrv3812PrintStream::HandleRecord(std::span<const std::uint8_t> rec
         return RecordStatus::Dropped;
     }
     const std::size_t dataAt = kPrefixSize + record[kHeaderLengthAt];
-    if (dataAt > record.size()) {
+    if (record[kHeaderLengthAt] < kMinHeaderLength || dataAt > record.size()) {
         if (LogOn(kFaultLevel)) {
-            LogLine(kFaultLevel, Format("Printer record of %zu bytes: its header of %d bytes runs past it", record.size(),
+            LogLine(kFaultLevel, Format("Printer record of %zu bytes: its header of %d bytes is too short or runs past it", record.size(),
                                         static_cast<int>(record[kHeaderLengthAt])));
         }
         return RecordStatus::Dropped;

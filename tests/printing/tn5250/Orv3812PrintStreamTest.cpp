@@ -238,6 +238,8 @@ TEST_F(PrintStream3812Test, MalformedRecordsAreDroppedUnanswered) {
         {"no flag byte", "00 07 12 A0 00 00 04"},
         {"header past the record", "00 09 12 A0 00 00 04 00 00"},
         {"huge header", "00 0A 12 A0 00 00 FF 10 00 01"},
+        {"header too short for its flags", "00 09 12 00 00 04 00 00"},
+        {"header length 0 on a whole record", "00 0A 12 A0 00 00 00 10 00 01"},
         {"start-up without its code", "00 10 12 A0 00 00 04 20 00 01 00 00 00 00 F8 F9 F0"},
     };
     for (const Case& c : kCases) {
