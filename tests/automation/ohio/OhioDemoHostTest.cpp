@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -111,11 +113,10 @@ TEST_P(OhioDemoHostTest, SignsOnThroughTheManager) {
     EXPECT_EQ(0, screen.WaitForAny(std::vector<std::string>{"Main Menu", "Sign On"}, kWaitMs, false));
     // An attention code without a name sends nothing.
     const auto screensBefore = m_session->VendorObject().ScreenCounter();
-    // A wait counts a screen that came after the one before it ended; this one ends after the
-    // count above, so only a screen the key brought can end the next.
-    ASSERT_TRUE(screen.WaitForUnlock(kWaitMs));
     screen.SendAid(410);
-    EXPECT_FALSE(screen.WaitForNewScreen(300));
+    // Time for an answer to come, counted by the reader. Not a new-screen wait: under load the
+    // late notification of the menu screen can end one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(screensBefore, m_session->VendorObject().ScreenCounter());
 
     m_session->Disconnect();
