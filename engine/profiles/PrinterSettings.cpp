@@ -22,6 +22,8 @@ OrvFormFeed FormFeedFromText(const std::string& text) {
     return OrvFormFeed::ffCut;
 }
 
+}  // namespace
+
 std::string FormFeedText(OrvFormFeed formFeed) {
     switch (formFeed) {
     case OrvFormFeed::ffContinuous:
@@ -33,8 +35,6 @@ std::string FormFeedText(OrvFormFeed formFeed) {
     }
     return "A";  // the default: left out by its write rule
 }
-
-}  // namespace
 
 void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, PrinterSettings& settings) {
     const TXMLPrinterType printer = connection.Printer();

@@ -35,6 +35,9 @@ struct PrinterSettings {
     bool operator==(const PrinterSettings&) const = default;
 };
 
+// "A", "C" or "U", as the profile and the 3812 printer settings spell the form feed.
+std::string FormFeedText(OrvFormFeed formFeed);
+
 // Reads the Printer attributes the kind uses; missing ones give their defaults, the
 // transform settings too when IBMTransform reads false.
 void LoadPrinterFromXml(const TXMLConnectionType& connection, PrinterKind kind, PrinterSettings& settings);

@@ -110,18 +110,6 @@ std::string FontValue(const std::string& font) {
     return padded.substr(padded.size() - 3);
 }
 
-std::string_view FormFeedValue(OrvFormFeed formFeed) {
-    switch (formFeed) {
-    case OrvFormFeed::ffContinuous:
-        return "C";
-    case OrvFormFeed::ffCut:
-        return "U";
-    case OrvFormFeed::ffAutoCut:
-        break;
-    }
-    return "A";
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> PaperSourceCode(std::string_view name) { return FindCode(kPaperCodes, name); }
@@ -135,7 +123,7 @@ std::vector<std::uint8_t> Build3812EnvironIs(const PrinterSettings& settings, co
     AppendVariable(out, "IBMMSGQNAME", QueueValue(settings.MsgQueueName));
     AppendVariable(out, "IBMMSGQLIB", QueueValue(settings.MsgQueueLib));
     AppendVariable(out, "IBMFONT", FontValue(settings.HostFont));
-    AppendVariable(out, "IBMFORMFEED", FormFeedValue(settings.FormFeed));
+    AppendVariable(out, "IBMFORMFEED", FormFeedText(settings.FormFeed));
     AppendVariable(out, "IBMBUFFERSIZE", kBufferSize);
     AppendVariable(out, "IBMTRANSFORM", settings.IBMTransform ? "1" : "0");
     if (!settings.IBMTransform) return out;
