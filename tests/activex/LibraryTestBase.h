@@ -1,8 +1,11 @@
 #pragma once
 // The component library under test, registered into a registry file of the test's own, in an
 // apartment on the test's thread. Every test ends with no live object of the runtime.
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
@@ -15,6 +18,17 @@ extern "C" orv::HRESULT DllUnregisterServer();
 extern "C" orv::HRESULT DllCanUnloadNow();
 extern "C" orv::HRESULT DllGetClassObject(const orv::Guid* clsid, const orv::Guid* iid, void** object);
 extern "C" std::int32_t OrvSocketCleanupCount();
+
+// Runs queued main-thread calls (the controls' events among them) until `done` or the bound.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(15)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        orv::Dispatcher::ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 class LibraryTest : public ComTest {
 protected:

@@ -35,24 +35,12 @@ using orv::com::Variant;
 using orv::com::test::CodeOf;
 using orv::test::kTn3270e;
 
-constexpr auto kBound = 15s;
 constexpr std::int32_t kWaitMs = 10000;
 
 const char* EventName(DISPID id) {
     static const char* const kNames[] = {"", "OnConnect", "OnConnectionFail", "OnDisconnect", "OnSessionState",
                                          "OnScreenChange", "OnSystemLock", "OnSystemUnLock", "OnSendAid"};
     return id >= 1 && id <= 8 ? kNames[id] : "?";
-}
-
-// Runs queued main-thread calls (the events among them) until `done` or the bound.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Dispatcher::ProcessPending();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 class Orv3270HostTest : public LibraryTest {

@@ -34,16 +34,6 @@ using orv::com::test::CodeOf;
 
 constexpr std::int32_t kWaitMs = 10000;
 
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Dispatcher::ProcessPending();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 class Orv5250ControlTest : public LibraryTest {
 protected:
     void SetUp() override {
