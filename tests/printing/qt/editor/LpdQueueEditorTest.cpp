@@ -14,21 +14,14 @@
 #include "printing/PrinterObjects.h"
 #include "printing/lpd/OrvLPD.h"
 #include "printing/qt/OrvPrinterEd.h"
+#include "tests/printing/qt/editor/EditorApplication.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_printing_editor";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
+using test::EnsureApplication;
 
 TEST(LpdQueueEditorTest, TheEditorWritesIntoTheQueuesOwnPrinter) {
     EnsureApplication();

@@ -24,6 +24,7 @@
 #include "printing/PrinterEditor.h"
 #include "printing/PrinterObjects.h"
 #include "printing/qt/UpDown.h"
+#include "tests/printing/qt/editor/EditorApplication.h"
 #include "tests/support/Raised.h"
 #include "tests/support/RecordingPrintDevice.h"
 
@@ -36,16 +37,7 @@ namespace {
 
 using test::RecordingPrintDevice;
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_printing_editor";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: at exit Qt's own clean-up would run after statics it uses are gone.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
+using test::EnsureApplication;
 
 std::vector<FontFace> TestFaces() {
     return {
