@@ -386,7 +386,9 @@ bool TOrvSync::WaitForDisconnect(int timeoutMs) {
     return frame.Result();
 }
 
-bool TOrvSync::WaitForScreen(int timeoutMs, bool reset) {
+bool TOrvSync::WaitForScreen(int timeoutMs, bool reset) { return AwaitScreen(timeoutMs, reset, false); }
+
+bool TOrvSync::AwaitScreen(int timeoutMs, bool reset, bool onlyNew) {
     auto* session = OrvCom();
     if (!session) return false;
     Frame frame(*this, *session, Frame::Plain("WaitForScreen"), timeoutMs);
@@ -401,6 +403,11 @@ bool TOrvSync::WaitForScreen(int timeoutMs, bool reset) {
         const Outcome outcome = WaitEvents({&m_screen}, kScreenStepMs);
         if (outcome == Outcome::Cancelled) break;
         if (outcome == Outcome::Signalled) {
+            // The late notification of a screen seen before this wait is no new screen.
+            if (onlyNew && session->IsConnected() && session->ScreenCounter() == m_snapshot) {
+                m_screen.Reset();
+                continue;
+            }
             frame.SetResult(session->IsConnected());
             if (reset) m_screen.Reset();
             break;
@@ -416,7 +423,7 @@ bool TOrvSync::WaitForNewScreen(int timeoutMs) {
     if (!session) return false;
     m_screen.Reset();
     Frame frame(*this, *session, Frame::Plain("WaitForNewScreen"), timeoutMs, false);
-    frame.SetResult(WaitForScreen(timeoutMs, false));
+    frame.SetResult(AwaitScreen(timeoutMs, false, true));
     return frame.Result();
 }
 

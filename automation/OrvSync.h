@@ -68,6 +68,7 @@ public:
     // The screen event or a move of the session's screen counter; with reset the event is
     // cleared on success.
     bool WaitForScreen(int timeoutMs, bool reset);
+    // A screen the session's counter shows after the last snapshot (an AID or a wait's end).
     bool WaitForNewScreen(int timeoutMs);
     bool WaitForData(int timeoutMs) { return WaitForNewScreen(timeoutMs); }
     bool WaitForUnlock(int timeoutMs);
@@ -102,6 +103,9 @@ private:
     class CallRecord;
     class Frame;
     enum class Outcome { Signalled, Timeout, Cancelled };
+
+    // onlyNew: the screen event counts only when the counter moved since the snapshot.
+    bool AwaitScreen(int timeoutMs, bool reset, bool onlyNew);
 
     void DoConnect(TOrvComApi& sender);
     void DoConnectFail(TOrvComApi& sender);

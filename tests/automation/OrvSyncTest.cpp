@@ -286,6 +286,25 @@ TEST_F(SyncTest, WaitsThatAreAnsweredAtOnce) {
     EXPECT_FALSE(rescue.Stop());
 }
 
+TEST_F(SyncTest, ANewScreenWaitIsNotEndedByTheLateNotificationOfAnEarlierScreen) {
+    constexpr int T = Rescue::kLongerWaitMs;
+    Rescue rescue;
+    Connect();
+    Screen("a");
+    ASSERT_TRUE(Sync().WaitForScreen(T, true));  // screen a seen; the snapshot holds it
+    {
+        // Screen a's notification handed over once more, as a queued copy arrives late.
+        FromWorker late([&] { Notify(ceScreenChanged); });
+        EXPECT_FALSE(Sync().WaitForNewScreen(300));
+    }
+    {
+        FromWorker late([&] { Notify(ceScreenChanged); });
+        FromWorker next([&] { Screen("b"); });
+        EXPECT_TRUE(Sync().WaitForNewScreen(T));
+    }
+    EXPECT_FALSE(rescue.Stop());
+}
+
 TEST(TOrvSync, WithoutASessionEverythingAnswersNo) {
     TOrvSync sync;
     EXPECT_FALSE(sync.IsConnected());
