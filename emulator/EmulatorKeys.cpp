@@ -381,6 +381,8 @@ void EmulatorCore::Paste() {
     if (fields && fields->Count() > 0 && inputs) {
         m_undo = std::make_unique<THostFields>();
         m_undo->CopyFrom(inputs.get());
+        // Undo puts the cursor back where the paste found it.
+        m_undo->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
         // The copy holds what the view shows, typed edits included.
         const auto originals = inputs->Snapshot();
         for (std::size_t i = 0; i < originals.size(); ++i) {
