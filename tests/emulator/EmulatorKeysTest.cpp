@@ -9,6 +9,7 @@
 
 #include "emulator/EmulatorCore.h"
 #include "tests/platform/MainThreadTest.h"
+#include "tests/emulator/PublishedHooks.h"
 #include "tests/support/FakeSession.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using A = TORVAttrTypes;
 using test::FakeField;
+using test::PublishedHooks;
 using test::TFakeSession;
 
 TORVFieldAttribute Input(std::initializer_list<A> extra = {}) {
@@ -24,20 +26,6 @@ TORVFieldAttribute Input(std::initializer_list<A> extra = {}) {
     for (A a : extra) attr.Include(a);
     return attr;
 }
-
-// What the published control adds: it may send while connected, and sends a checked AID.
-struct PublishedHooks final : EmulatorHooks {
-    EmulatorCore* core = nullptr;
-    std::string clipboard;
-    int repaints = 0;
-    bool CanSendKeys() override { return core && core->IsConnected(); }
-    bool AidKeyPressed(const std::string& aid) override {
-        if (!core->AidKeyPressed(aid)) return false;
-        return core->OrvCom()->SendAid(aid);
-    }
-    std::string ClipboardText() const override { return clipboard; }
-    void RepaintScreen() override { ++repaints; }
-};
 
 // Selections need a connected screen.
 struct ConnectedGrid final : ScreenGridHooks {
