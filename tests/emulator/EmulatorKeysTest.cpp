@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "emulator/CellColors.h"
 #include "emulator/EmulatorCore.h"
+#include "engine/fields/OrvHotSpotField.h"
+#include "engine/session/IOrvHotspots.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/emulator/PublishedHooks.h"
 #include "tests/support/FakeSession.h"
@@ -477,6 +480,48 @@ TEST_F(EmulatorKeysTest, ANewScreenDropsTheUndoCopy) {
     EXPECT_FALSE(m_core->HasUndo());
     m_core->Undo();
     EXPECT_EQ("......", Cells(2, 12, 6));
+}
+
+
+// ------------------------------------------------------------------ hotspots
+
+// A hotspot set that makes one button on every screen and records its presses.
+class FakeHotspots final : public Component, public IOrvHotspots, public IOrvHotspotPress {
+public:
+    void MatchScreen(const std::shared_ptr<THostFields>& fields) override {
+        auto field = CreateField<TOrvHotSpotField>(80, 24);
+        field->SetRow(10);
+        field->SetCol(5);
+        field->SetLen(4);
+        field->StoreAttr(TORVFieldAttribute{A::attProtected, A::attDisplay});
+        field->PutData("Help");
+        field->SetViewAs(static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton));
+        fields->Add(std::move(field));
+    }
+    void Press(IKeyStringTarget* target, TOrvHotSpotField& field) override {
+        pressed.push_back(field.GetData());
+        target->SendKeys("{PF1}");
+    }
+    std::vector<std::string> pressed;
+};
+
+TEST_F(EmulatorKeysTest, AReleaseOnThePressedHotspotPressesItWithTheEmulator) {
+    FakeHotspots hotspots;
+    m_core->SetOrvHotSpots(&hotspots);
+    Show("TN3270", {{3, 10, 5, "", true}}, Pos(3, 10));
+    EXPECT_FALSE(m_core->MousePress(20, 2));
+    ASSERT_TRUE(m_core->MousePress(5, 9));
+    ASSERT_NE(nullptr, m_core->PressedHotspot());
+    // Released elsewhere: forgotten, not pressed.
+    m_core->MouseRelease(20, 9);
+    EXPECT_EQ(nullptr, m_core->PressedHotspot());
+    EXPECT_TRUE(hotspots.pressed.empty());
+
+    ASSERT_TRUE(m_core->MousePress(6, 9));
+    m_core->MouseRelease(7, 9);
+    EXPECT_EQ(std::vector<std::string>{"Help"}, hotspots.pressed);
+    EXPECT_EQ(std::vector<int>{akPF1}, m_session->AidKeys());
+    m_core->SetOrvHotSpots(nullptr);
 }
 
 }  // namespace
