@@ -6,6 +6,7 @@
 #include "emulator/EmulatorCore.h"
 #include "emulator/ScreenText.h"
 #include "engine/base/OrvConsts.h"
+#include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Prompter.h"
@@ -16,20 +17,8 @@ namespace {
 
 using A = TORVAttrTypes;
 
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool IStartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && IEquals(text.substr(0, prefix.size()), prefix);
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
@@ -159,24 +148,24 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
     bool proceed = true;
     if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     if (!proceed) return false;
-    if (IEquals(aid, "Restore")) {
+    if (SameText(aid, "Restore")) {
         RunLocalFunction("Restore", m_hooks->KeyboardShift());
         return false;
     }
-    if (IEquals(aid, "Reset")) {
+    if (SameText(aid, "Reset")) {
         Reset();
         return false;
     }
-    if (IEquals(aid, "SYSREQ") && Is5250()) {
+    if (SameText(aid, "SYSREQ") && Is5250()) {
         ClearTypeAhead();
         SysReq();
         return false;
     }
     if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
-    if ((m_inhibited && !IEquals(aid, "Help")) || IEquals(aid, "HOME") || IEquals(aid, "END")) return false;
+    if ((m_inhibited && !SameText(aid, "Help")) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
-    if (ShownInputFields() && (IEquals(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
+    if (ShownInputFields() && (SameText(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
     return true;
 }
 
@@ -252,7 +241,7 @@ void EmulatorCore::MoveToInputField(int index) {
 }
 
 bool EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
-    const std::string upper = Upper(name);
+    const std::string upper = UpperAscii(name);
     const auto inputs = ShownInputFields();
     const int count = inputs ? inputs->Count() : 0;
     if (upper == "BACKSPACE") {

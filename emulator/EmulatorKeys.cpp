@@ -7,6 +7,7 @@
 #include "emulator/EmulatorCore.h"
 #include "emulator/ScreenText.h"
 #include "engine/base/OrvConsts.h"
+#include "engine/base/TextCase.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "engine/session/OrvComApi.h"
 
@@ -16,19 +17,13 @@ namespace {
 
 using A = TORVAttrTypes;
 
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
 void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
 
 bool IsSelectFunction(const std::string& name) {
-    return IEquals(name, "LeftSelect") || IEquals(name, "RightSelect") || IEquals(name, "UpSelect") ||
-           IEquals(name, "DownSelect");
+    return SameText(name, "LeftSelect") || SameText(name, "RightSelect") || SameText(name, "UpSelect") ||
+           SameText(name, "DownSelect");
 }
 
 constexpr std::uint8_t kDup = 0x1C;
@@ -86,16 +81,16 @@ bool EmulatorCore::LocalKeyPressed(const std::string& name) {
 }
 
 void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift) {
-    if (!IEquals(name, "Reset") && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
-    if (IEquals(name, "Copy")) {
+    if (!SameText(name, "Reset") && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
+    if (SameText(name, "Copy")) {
         if (HasSelection()) m_grid.Copy();
-    } else if (IEquals(name, "Copy Append")) {
+    } else if (SameText(name, "Copy Append")) {
         if (HasSelection()) m_hooks->CopyAppend();
-    } else if (IEquals(name, "Cut")) {
+    } else if (SameText(name, "Cut")) {
         if (HasSelection()) m_grid.Cut();
-    } else if (IEquals(name, "Paste")) {
+    } else if (SameText(name, "Paste")) {
         Paste();
-    } else if (IEquals(name, "Delete")) {
+    } else if (SameText(name, "Delete")) {
         if (HasSelection()) {
             m_grid.DeleteSelection();
         } else {
@@ -103,7 +98,7 @@ void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift)
             const CellPoint cell = CellOf(m_cursor);
             DeleteAt(cell.X, cell.Y);
         }
-    } else if (IEquals(name, "Print Screen")) {
+    } else if (SameText(name, "Print Screen")) {
         m_hooks->PrintScreen();
     } else {
         if (m_keySelecting && !IsSelectFunction(name)) {
@@ -141,19 +136,19 @@ void EmulatorCore::LeftRight(const std::string& name, int direction, std::uint8_
 void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift) {
     TOrvField* field = InputFieldAt(m_cursor);
     const int cols = Cols();
-    if (IEquals(name, "Reset")) {
+    if (SameText(name, "Reset")) {
         Reset();
-    } else if (IEquals(name, "HEXA")) {
+    } else if (SameText(name, "HEXA")) {
         StartHexEntry();
-    } else if (IEquals(name, "NextLine")) {
+    } else if (SameText(name, "NextLine")) {
         NextLine();
-    } else if (IEquals(name, "PriorField")) {
+    } else if (SameText(name, "PriorField")) {
         if (!field) return;
         if (field->GetEditable() && m_cursor > FirstOffset(*field) && m_cursor <= LastOffset(*field))
             MoveCursor(FirstOffset(*field), true);
         else
             PriorField();
-    } else if (IEquals(name, "FieldExit")) {
+    } else if (SameText(name, "FieldExit")) {
         if (!field || !field->GetEditable()) return;
         FieldAdjust(' ', false);
         if (Has(*field, A::attMandatory)) return Error(18);
@@ -163,23 +158,23 @@ void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift)
         NextField(true);
         m_grid.PaintCells(false);
         if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed("ENTER");
-    } else if (IEquals(name, "NextField")) {
+    } else if (SameText(name, "NextField")) {
         NextField(true);
-    } else if (IEquals(name, "Insert")) {
+    } else if (SameText(name, "Insert")) {
         SetInsertMode(!m_insertMode);
-    } else if (IEquals(name, "Up")) {
+    } else if (SameText(name, "Up")) {
         MoveCursor(m_cursor - cols, true);
-    } else if (IEquals(name, "UpSelect")) {
+    } else if (SameText(name, "UpSelect")) {
         ExtendSelection(0, -1);
-    } else if (IEquals(name, "Down")) {
+    } else if (SameText(name, "Down")) {
         MoveCursor(m_cursor + cols, true);
-    } else if (IEquals(name, "DownSelect")) {
+    } else if (SameText(name, "DownSelect")) {
         ExtendSelection(0, 1);
-    } else if (IEquals(name, "Left") || IEquals(name, "LeftSelect")) {
+    } else if (SameText(name, "Left") || SameText(name, "LeftSelect")) {
         LeftRight(name, -1, shift);
-    } else if (IEquals(name, "Right") || IEquals(name, "RightSelect")) {
+    } else if (SameText(name, "Right") || SameText(name, "RightSelect")) {
         LeftRight(name, 1, shift);
-    } else if (IEquals(name, "BackSpace")) {
+    } else if (SameText(name, "BackSpace")) {
         int left = m_cursor - 1;
         if (left < 0 || IsAttribute(left)) return;
         const TOrvField* owner = InputFieldAt(left);
@@ -191,7 +186,7 @@ void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift)
         const CellPoint cell = CellOf(left);
         DeleteAt(cell.X, cell.Y);
         MoveCursor(left, false);
-    } else if (IEquals(name, "FieldMinus")) {
+    } else if (SameText(name, "FieldMinus")) {
         if (!field || !field->GetEditable()) return;
         if (Has(*field, A::attMandatory)) return Error(18);
         if (Has(*field, A::attSignedNumeric))
@@ -202,19 +197,19 @@ void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift)
             return Error(16);
         NextField(true);
         m_grid.PaintCells(false);
-    } else if (IEquals(name, "FieldPlus")) {
+    } else if (SameText(name, "FieldPlus")) {
         if (!field || !field->GetEditable()) return;
         FieldAdjust(' ', false);
         NextField(true);
         m_grid.PaintCells(false);
-    } else if (IEquals(name, "EraseEof")) {
+    } else if (SameText(name, "EraseEof")) {
         EraseEof();
         m_grid.PaintCells(false);
-    } else if (IEquals(name, "End")) {
+    } else if (SameText(name, "End")) {
         EmptyFieldEnd();
-    } else if (IEquals(name, "Home")) {
+    } else if (SameText(name, "Home")) {
         Home();
-    } else if (IEquals(name, "Restore")) {
+    } else if (SameText(name, "Restore")) {
         m_hooks->PostRefresh();
     } else if (name.empty()) {
         if (!field) return NextField(true);
@@ -223,21 +218,21 @@ void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift)
             MoveCursor(LastOffset(*after), true);
         else
             MoveCursor(LastOffset(*field), true);
-    } else if (IEquals(name, "EraseField") || IEquals(name, "EraseInput")) {
+    } else if (SameText(name, "EraseField") || SameText(name, "EraseInput")) {
         if (!field || !field->GetEditable()) return;
         MoveCursor(FirstOffset(*field), true);
         m_lastTyped = 0;
         EraseEof();
         m_grid.PaintCells(false);
-    } else if (IEquals(name, "ScreenBegin")) {
+    } else if (SameText(name, "ScreenBegin")) {
         SetCursorPos(0);
-    } else if (IEquals(name, "ScreenEnd")) {
+    } else if (SameText(name, "ScreenEnd")) {
         SetCursorPos(Cells() - 1);
-    } else if (IEquals(name, "ViewRuler")) {
+    } else if (SameText(name, "ViewRuler")) {
         m_hooks->ToggleRuler();
-    } else if (IEquals(name, "Dup")) {
+    } else if (SameText(name, "Dup")) {
         DupOrFieldMark(true);
-    } else if (IEquals(name, "FieldMark")) {
+    } else if (SameText(name, "FieldMark")) {
         DupOrFieldMark(false);
     } else {
         for (const char c : name) TypeChar(static_cast<std::uint8_t>(c));

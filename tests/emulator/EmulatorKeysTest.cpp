@@ -11,7 +11,7 @@
 #include "emulator/EmulatorCore.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "engine/session/IOrvHotspots.h"
-#include "tests/platform/MainThreadTest.h"
+#include "tests/emulator/EmulatorFixture.h"
 #include "tests/emulator/PublishedHooks.h"
 #include "tests/support/FakeSession.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -21,49 +21,17 @@ namespace {
 
 using A = TORVAttrTypes;
 using test::FakeField;
+using test::Input;
+
 using test::PublishedHooks;
 using test::TFakeSession;
 
-TORVFieldAttribute Input(std::initializer_list<A> extra = {}) {
-    TORVFieldAttribute attr{A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified};
-    for (A a : extra) attr.Include(a);
-    return attr;
-}
-
-// Selections need a connected screen.
-struct ConnectedGrid final : ScreenGridHooks {
-    bool IsConnected() const override { return true; }
-};
-
-class EmulatorKeysTest : public MainThreadTest {
+class EmulatorKeysTest : public test::EmulatorFixture<PublishedHooks> {
 protected:
     void SetUp() override {
-        MainThreadTest::SetUp();
-        FreshSession();
+        EmulatorFixture::SetUp();
         m_hooks.core = m_core.get();
     }
-    // A session of its own for each case: the fake keeps a message line over its screens.
-    void FreshSession() {
-        m_session = TOrvComApi::Make<TFakeSession>();
-        m_session->SetConnected(true);
-        m_session->SetState(ssLuLu);
-    }
-    void TearDown() override {
-        m_core.reset();
-        m_session.reset();
-        MainThreadTest::TearDown();
-    }
-
-    void Show(const std::string& type, std::vector<FakeField> fields, int hostCursor = 0) {
-        m_session->SetSessionType(type);
-        m_session->SetHostCursor(hostCursor);
-        m_session->ShowScreen(24, 80, {});
-        m_core->SetOrvCom(m_session.get());
-        m_fields = fields;
-        m_session->PushScreen(24, 80, std::move(fields));
-    }
-    // The same screen again, as the host's answer.
-    void NextScreen() { m_session->PushScreen(24, 80, m_fields); }
 
     // Cells of a row, nulls as '.'.
     std::string Cells(int row1, int col1, int count) const {
@@ -78,19 +46,7 @@ protected:
         const auto lines = m_session->MessageLines();
         return lines.empty() ? std::string() : lines.back().substr(0, 4);
     }
-    void Type(const std::string& text) {
-        for (char c : text) m_core->KeyChar(static_cast<std::uint8_t>(c));
-    }
-    static int Offset(int row1, int col1) { return (row1 - 1) * 80 + col1 - 1; }
     static int Pos(int row1, int col1) { return Offset(row1, col1) + 1; }
-
-    TScreenProps m_props;
-    ConnectedGrid m_gridHooks;
-    ScreenGrid m_grid{m_props, &m_gridHooks};
-    PublishedHooks m_hooks;
-    std::unique_ptr<TFakeSession> m_session;
-    std::unique_ptr<EmulatorCore> m_core = std::make_unique<EmulatorCore>(m_grid, m_props, &m_hooks);
-    std::vector<FakeField> m_fields;
 };
 
 // ------------------------------------------------------------------ local functions
