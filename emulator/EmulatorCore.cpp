@@ -183,8 +183,13 @@ void EmulatorCore::Refresh() {
         const int hostCursor = info->Fields()->CursorPos();
         MoveCursor(hostCursor > 0 ? hostCursor - 1 : 0, true);
     }
-    // Pending keys type from the host's cursor of the new screen.
-    RunKeyList();
+    // Pending keys type from the host's cursor of the new screen. A key the screen refuses
+    // ends the run, as any failure of a screen update does.
+    try {
+        RunKeyList();
+    } catch (const std::exception& e) {
+        LogText(1, std::string("Emulator: the pending keys stopped: ") + e.what());
+    }
 }
 
 // ------------------------------------------------------------------ properties

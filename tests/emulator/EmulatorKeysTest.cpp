@@ -384,6 +384,10 @@ TEST_F(EmulatorKeysTest, TabTokensWithoutInputFieldsRaiseInvalidCursorPosition) 
         EXPECT_STREQ("Invalid cursor position", e.what());
     }
     EXPECT_EQ(std::vector<std::string>{"abc"}, m_core->PendingKeys());
+    // Met at the next screen, the failure ends the run there and goes no further.
+    m_core->SendKeys("{ENTER}{TAB}abc");
+    EXPECT_NO_THROW(NextScreen());
+    EXPECT_EQ(std::vector<std::string>{"abc"}, m_core->PendingKeys());
 }
 
 TEST_F(EmulatorKeysTest, ASuspendedKeyListWaitsForTheResume) {
