@@ -256,7 +256,7 @@ private:
     bool HasSelection() const;
     void RunFieldFunction(const std::string& name, std::uint8_t shift);
     void ExtendSelection(int dCol, int dRow);
-    void LeftRight(const std::string& name, int direction, std::uint8_t shift);
+    void LeftRight(bool select, int direction, std::uint8_t shift);
     void DupOrFieldMark(bool dup);
     void EmptyFieldEnd();
     void Home();

@@ -121,12 +121,12 @@ void EmulatorCore::ExtendSelection(int dCol, int dRow) {
                        std::max(m_keySelStart.X, end.X), std::max(m_keySelStart.Y, end.Y)});
 }
 
-void EmulatorCore::LeftRight(const std::string& name, int direction, std::uint8_t shift) {
+void EmulatorCore::LeftRight(bool select, int direction, std::uint8_t shift) {
     const int cols = Cols();
     const CellPoint cell = CellOf(m_cursor);
     const int step = (shift & ShiftState::Alt) != 0 ? 3 : 1;
     const int col = ((cell.X + direction * step) % cols + cols) % cols;
-    if (name.ends_with("Select") || name.ends_with("select") || name.ends_with("SELECT")) {
+    if (select) {
         if ((direction < 0 && col < cell.X) || (direction > 0 && col > cell.X)) ExtendSelection(col - cell.X, 0);
         return;
     }
@@ -171,9 +171,9 @@ void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift)
     } else if (SameText(name, "DownSelect")) {
         ExtendSelection(0, 1);
     } else if (SameText(name, "Left") || SameText(name, "LeftSelect")) {
-        LeftRight(name, -1, shift);
+        LeftRight(SameText(name, "LeftSelect"), -1, shift);
     } else if (SameText(name, "Right") || SameText(name, "RightSelect")) {
-        LeftRight(name, 1, shift);
+        LeftRight(SameText(name, "RightSelect"), 1, shift);
     } else if (SameText(name, "BackSpace")) {
         int left = m_cursor - 1;
         if (left < 0 || IsAttribute(left)) return;

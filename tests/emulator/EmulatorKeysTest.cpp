@@ -157,6 +157,21 @@ TEST_F(EmulatorKeysTest, CursorFunctionsMoveTheCursor) {
     EXPECT_TRUE(m_core->InsertMode());
 }
 
+TEST_F(EmulatorKeysTest, SelectFunctionsGrowAKeyboardSelectionThatOtherFunctionsClear) {
+    Show("TN3270", {{3, 10, 5, "abc", true}}, Pos(3, 10));
+    m_core->RunLocalFunction("RightSelect", ShiftState::None);
+    m_core->RunLocalFunction("rightselect", ShiftState::None);
+    m_core->RunLocalFunction("DownSelect", ShiftState::None);
+    ASSERT_TRUE(m_grid.HasSelection());
+    EXPECT_EQ((CellRect{9, 2, 11, 3}), m_grid.SelRect());
+    EXPECT_EQ(Offset(3, 10), m_core->GetCursorPos());
+    m_core->RunLocalFunction("UpSelect", ShiftState::None);
+    EXPECT_EQ((CellRect{9, 2, 11, 2}), m_grid.SelRect());
+    m_core->RunLocalFunction("Right", ShiftState::None);
+    EXPECT_FALSE(m_grid.HasSelection());
+    EXPECT_EQ(Offset(3, 11), m_core->GetCursorPos());
+}
+
 // ------------------------------------------------------------------ reset
 
 TEST_F(EmulatorKeysTest, ResetOfALockedLuLu3270SessionSendsReset) {
