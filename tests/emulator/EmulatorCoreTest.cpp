@@ -10,7 +10,7 @@
 #include "emulator/EmulatorCore.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
-#include "tests/platform/MainThreadTest.h"
+#include "tests/emulator/EmulatorFixture.h"
 #include "tests/support/FakeSession.h"
 
 namespace orv {
@@ -18,19 +18,10 @@ namespace {
 
 using A = TORVAttrTypes;
 using test::FakeField;
+using test::Input;
+using test::Protected;
+
 using test::TFakeSession;
-
-TORVFieldAttribute Input(std::initializer_list<A> extra = {}) {
-    TORVFieldAttribute attr{A::attUnProtected, A::attAlphanumeric, A::attDisplay, A::attNonModified};
-    for (A a : extra) attr.Include(a);
-    return attr;
-}
-
-TORVFieldAttribute Protected(std::initializer_list<A> extra = {}) {
-    TORVFieldAttribute attr{A::attProtected, A::attDisplay, A::attNonModified};
-    for (A a : extra) attr.Include(a);
-    return attr;
-}
 
 struct RecordingHooks final : EmulatorHooks {
     std::vector<std::uint8_t> bytes;
@@ -49,47 +40,13 @@ struct RecordingHooks final : EmulatorHooks {
     }
 };
 
-class EmulatorCoreTest : public MainThreadTest {
+class EmulatorCoreTest : public test::EmulatorFixture<RecordingHooks> {
 protected:
-    void SetUp() override {
-        MainThreadTest::SetUp();
-        m_session = TOrvComApi::Make<TFakeSession>();
-        m_session->SetConnected(true);
-        m_session->SetState(ssLuLu);
-    }
-    void TearDown() override {
-        m_core.reset();
-        m_session.reset();
-        MainThreadTest::TearDown();
-    }
-
-    // Binds a session of the type and shows the fields on a 24 x 80 screen.
-    void Show(const std::string& type, std::vector<FakeField> fields, int hostCursor = 0) {
-        m_session->SetSessionType(type);
-        m_session->SetHostCursor(hostCursor);
-        m_session->ShowScreen(24, 80, {});
-        m_core->SetOrvCom(m_session.get());
-        m_session->SetHostCursor(hostCursor);
-        m_session->PushScreen(24, 80, std::move(fields));
-    }
-
     std::string Cells(int row, int col, int count) const {
         std::string text;
         for (int c = col; c < col + count; ++c) text += static_cast<char>(m_grid.GetCharAt(c, row));
         return text;
     }
-
-    void Type(const std::string& text) {
-        for (char c : text) m_core->KeyChar(static_cast<std::uint8_t>(c));
-    }
-
-    static int Offset(int row1, int col1) { return (row1 - 1) * 80 + col1 - 1; }
-
-    TScreenProps m_props;
-    ScreenGrid m_grid{m_props};
-    RecordingHooks m_hooks;
-    std::unique_ptr<TFakeSession> m_session;
-    std::unique_ptr<EmulatorCore> m_core = std::make_unique<EmulatorCore>(m_grid, m_props, &m_hooks);
 };
 
 // ------------------------------------------------------------------ binding
