@@ -52,6 +52,8 @@ public:
     virtual void FieldEdited(const TOrvField* /*field*/) {}
     // Whether edits may go to the session; false until the published control answers.
     virtual bool CanSendKeys() { return false; }
+    // True when the widget refreshes the screen itself at ceScreenChanged (deferred updates).
+    virtual bool OwnsRefresh() const { return false; }
 };
 
 class EmulatorCore final : public Component {
