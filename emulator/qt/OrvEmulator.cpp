@@ -66,10 +66,11 @@ void TOrvEmulator::Subscribe(TOrvComApi& session, bool add) {
         std::uint8_t code;
         void (TOrvEmulator::*handler)(TOrvComApi&);
     };
-    static constexpr std::array<Entry, 6> kEntries{{
+    // ceScreenChanged comes through the emulator's own subscription, which calls ScreenChanged
+    // and leaves the refresh to it; a second one here would refresh every screen twice.
+    static constexpr std::array<Entry, 5> kEntries{{
         {ceSessionConnected, &TOrvEmulator::DoConnected},
         {ceSendAid, &TOrvEmulator::DoSendAid},
-        {ceScreenChanged, &TOrvEmulator::DoScreenChanged},
         {ceSessionDisconnected, &TOrvEmulator::DoDisconnected},
         {ceKbdUnLocked, &TOrvEmulator::DoKbdUnLocked},
         {ceKbdLocked, &TOrvEmulator::DoKbdLocked},
@@ -198,8 +199,6 @@ void TOrvEmulator::DoSendAid(TOrvComApi& sender) {
     m_ownAid = false;
     if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos) WaitForUnlock();
 }
-
-void TOrvEmulator::DoScreenChanged(TOrvComApi& /*sender*/) { ScreenChanged(); }
 
 void TOrvEmulator::DoDisconnected(TOrvComApi& /*sender*/) {
     Core().MoveCursor(0, false);

@@ -4,7 +4,7 @@
 // deferred-refresh bracket (BeginUpdate, EndUpdate), and the AID keys sent through the session.
 //
 // Its own subscriptions (thread mode 1, priority 0, synchronous) run before the emulator's
-// (priority 5). Event $5B3 (the refresh) is the Qt event kRefreshEvent; ScreenChanged handles
+// (priority 5); the emulator's ceScreenChanged calls ScreenChanged, which refreshes. Event $5B3 (the refresh) is the Qt event kRefreshEvent; ScreenChanged handles
 // it at once, the local function "Restore" posts it.
 //
 // Threads: the GUI thread only, as the screen.
@@ -70,7 +70,6 @@ private:
     void HandleRefresh();
     void DoConnected(TOrvComApi& sender);
     void DoSendAid(TOrvComApi& sender);
-    void DoScreenChanged(TOrvComApi& sender);
     void DoDisconnected(TOrvComApi& sender);
     void DoKbdUnLocked(TOrvComApi& sender);
     void DoKbdLocked(TOrvComApi& sender);

@@ -237,7 +237,7 @@ TEST(OrvAidHookList, HooksOfAThreadShareOneCountedFilter) {
 }
 
 TEST(OrvAidHookList, SubKeyReadsKeyboardMapsWithAnXmlStore) {
-    test::TestFolder folder;
+    TestFolder folder("aidhook");
     TOrvAidHook hook;
     EXPECT_EQ(hook.SubKey(), "OrvAidHook");
     hook.SetSubKey("Mine");
@@ -253,7 +253,7 @@ TEST(OrvAidHookList, SubKeyReadsKeyboardMapsWithAnXmlStore) {
 }
 
 TEST(OrvAidHookList, AFileThatIsNoKeyboardLeavesTheMapUnchanged) {
-    test::TestFolder folder;
+    TestFolder folder("aidhook");
     const std::string path = folder.Path("not.kbd");
     { std::FILE* f = std::fopen(path.c_str(), "w"); std::fputs("[Profile]\nid=XYZ\n", f); std::fclose(f); }
     TOrvAidHook hook;
