@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/KeyEventData.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/TextCase.h"
@@ -68,11 +69,7 @@ ThreadFilter* FilterOfThisThread() {
     return nullptr;
 }
 
-ShiftState ShiftOf(const KeyState& keys) {
-    return {keys.Down(kVkShift), keys.Down(kVkControl), keys.Down(kVkMenu)};
-}
-
-bool Down(const KeyStateArray& keys, int virtualKey) {
+bool Down(const KeyStates& keys, int virtualKey) {
     return (keys[static_cast<std::size_t>(virtualKey)] & kKeyDown) != 0;
 }
 
@@ -84,7 +81,11 @@ bool IsModifierKey(int scanCode, const QKeyEvent& event) {
 
 }  // namespace
 
-TOrvAidHook::TOrvAidHook(Component* owner) : Component(owner) {
+TOrvAidHook::TOrvAidHook(Component* owner)
+    : Component(owner),
+      m_map3270(std::make_unique<TOrv3270KeyboardMap>()),
+      m_map5250(std::make_unique<TOrv5250KeyboardMap>()),
+      m_currentMap(m_map3270.get()) {
     std::scoped_lock lock(HookListLock());
     HookLists& lists = Lists();
     if (ThreadFilter* entry = FilterOfThisThread()) {
@@ -142,7 +143,7 @@ void TOrvAidHook::SetOrvProfiles(TOrvProfiles* store) {
 
 void TOrvAidHook::SetKbdKind(TKbdKind kind) {
     m_kbdKind = kind;
-    m_currentMap = kind == TKbdKind::kbd3270 ? static_cast<TOrvCustomKeyboardMap*>(&m_map3270) : &m_map5250;
+    m_currentMap = kind == TKbdKind::kbd3270 ? static_cast<TOrvCustomKeyboardMap*>(m_map3270.get()) : m_map5250.get();
     m_currentMap->SetProfiles(m_profiles.Get());
 }
 
@@ -171,6 +172,11 @@ TOrvComApi* TOrvAidHook::Session() const { return m_session.Get(); }
 std::string TOrvAidHook::GetProfile() { return m_currentMap->CurrentKeyboardName(); }
 
 void TOrvAidHook::SetProfile(const std::string& name) { m_currentMap->SelectKeyboard(name); }
+
+void TOrvAidHook::LoadMap3270(MemoryStream& stream) { m_map3270->LoadBinary(stream); }
+void TOrvAidHook::SaveMap3270(MemoryStream& stream) const { m_map3270->SaveBinary(stream); }
+void TOrvAidHook::LoadMap5250(MemoryStream& stream) { m_map5250->LoadBinary(stream); }
+void TOrvAidHook::SaveMap5250(MemoryStream& stream) const { m_map5250->SaveBinary(stream); }
 
 void TOrvAidHook::ShowEditor() {
     // The keyboard-map editor is wired to the current map where it is built.
@@ -208,7 +214,8 @@ bool TOrvAidHook::Watches(QWidget* focus) const {
 
 const TOrvKeybMap* TOrvAidHook::Find(int scanCode) {
     const TOrvKeyboard* keyboard = m_currentMap->CurrentKeyboard();
-    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, m_savedShift) : nullptr;
+    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, {m_savedShift.shift, m_savedShift.ctrl, m_savedShift.alt})
+                    : nullptr;
 }
 
 void TOrvAidHook::Dispatch(const TOrvKeybMap& map) {
@@ -302,7 +309,7 @@ bool TOrvAidHook::ProcessKey(QKeyEvent& event, QWidget* focus) {
         Step step;
         if (down) {
             hook->m_savedKeys = entry->keys.States();
-            hook->m_savedShift = ShiftOf(entry->keys);
+            hook->m_savedShift = {entry->keys.Down(kVkShift), entry->keys.Down(kVkControl), entry->keys.Down(kVkMenu)};
             step = hook->KeyDown(scanCode, modifier, event);
         } else {
             step = hook->KeyUp(scanCode, modifier);

@@ -21,9 +21,9 @@
 #include <memory>
 #include <string>
 
-#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
+#include "platform/KeyState.h"
 
 class QKeyEvent;
 
@@ -31,8 +31,11 @@ namespace orv {
 
 class MemoryStream;
 class TOrvComApi;
+class TOrvCustomKeyboardMap;
+class TOrv3270KeyboardMap;
+class TOrv5250KeyboardMap;
+class TOrvKeybMap;
 class TOrvProfiles;
-class KeyState;
 
 enum class TKbdKind { kbd5250 = 0, kbd3270 = 1 };
 
@@ -62,8 +65,8 @@ public:
     void SetControl(QWidget* control) { m_control = control; }
     TOrvProfiles* OrvProfiles() const;
     void SetOrvProfiles(TOrvProfiles* store);
-    TOrv3270KeyboardMap& Map3270() { return m_map3270; }
-    TOrv5250KeyboardMap& Map5250() { return m_map5250; }
+    TOrv3270KeyboardMap& Map3270() { return *m_map3270; }
+    TOrv5250KeyboardMap& Map5250() { return *m_map5250; }
     TOrvCustomKeyboardMap& CurrentMap() { return *m_currentMap; }
 
     // Asked, in this order: OnKeyPressed with the key's character before any mapping (false
@@ -84,10 +87,10 @@ public:
     std::string GetProfile();
     void SetProfile(const std::string& name);
     void ShowEditor();
-    void LoadMap3270(MemoryStream& stream) { m_map3270.LoadBinary(stream); }
-    void SaveMap3270(MemoryStream& stream) const { m_map3270.SaveBinary(stream); }
-    void LoadMap5250(MemoryStream& stream) { m_map5250.LoadBinary(stream); }
-    void SaveMap5250(MemoryStream& stream) const { m_map5250.SaveBinary(stream); }
+    void LoadMap3270(MemoryStream& stream);
+    void SaveMap3270(MemoryStream& stream) const;
+    void LoadMap5250(MemoryStream& stream);
+    void SaveMap5250(MemoryStream& stream) const;
     // An explicit widget to watch (the component layer's); null when none.
     void SetWindowHandle(QWidget* widget) { m_windowHandle = widget; }
     QWidget* GetWindowHandle() const;
@@ -119,9 +122,9 @@ private:
     void Dispatch(const TOrvKeybMap& map);
     char32_t Translate(int scanCode, bool withAlt, const QKeyEvent& event) const;
 
-    TOrv3270KeyboardMap m_map3270;
-    TOrv5250KeyboardMap m_map5250;
-    TOrvCustomKeyboardMap* m_currentMap = &m_map3270;
+    std::unique_ptr<TOrv3270KeyboardMap> m_map3270;
+    std::unique_ptr<TOrv5250KeyboardMap> m_map5250;
+    TOrvCustomKeyboardMap* m_currentMap = nullptr;
     ComponentLink<TOrvComApi> m_session;
     ComponentLink<TOrvProfiles> m_profiles;
     QPointer<QWidget> m_control;
@@ -131,8 +134,13 @@ private:
     TKbdKind m_kbdKind = TKbdKind::kbd3270;
     bool m_active = false;
     bool m_keyHandled = false;
-    ShiftState m_savedShift;
-    KeyStateArray m_savedKeys{};
+    // The modifiers and the key state at the last key-down.
+    struct SavedShift {
+        bool shift = false;
+        bool ctrl = false;
+        bool alt = false;
+    } m_savedShift;
+    KeyStates m_savedKeys{};
 };
 
 }  // namespace orv

@@ -42,7 +42,7 @@ void TOrvEmulator::SetOrvAidHook(TOrvAidHook* hook) {
     if (hook) {
         if (TOrvComApi* session = m_links->session.Get()) hook->AttachSession(session);
         hook->AidKeyCallback = [this](const std::string& aid) { return AidKeyPressed(aid); };
-        hook->LocalKeyCallback = [this](const std::string& name) { return LocalKey(name); };
+        hook->LocalKeyCallback = [this](const std::string& name) { return LocalKeyPressed(name); };
         hook->CharCallback = [this](char32_t ch) { return ch <= 0xFFFF && KeyChar(QChar(static_cast<char16_t>(ch))); };
         hook->SetControl(this);
         hook->SetActive(true);
@@ -192,18 +192,19 @@ void TOrvEmulator::DoSendAid(TOrvComApi& sender) {
     const std::string aid = sender.GetAidString();
     if (!m_ownAid && isVisible() && isEnabled()) {
         if (SameText(aid, "RESET"))
-            ResetKeyboard();
+            Reset();
         else
-            Core().PutFields();
+            PutFields();
     }
     m_ownAid = false;
-    if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos) WaitForUnlock();
+    if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos)
+        Core().SetWaitingForUnlock(true);
 }
 
 void TOrvEmulator::DoDisconnected(TOrvComApi& /*sender*/) {
     Core().MoveCursor(0, false);
     Core().SetInputInhibit("", -1);
-    ResumeKeyList();
+    Core().SetKeyListSuspended(false);
     ClearView();
 }
 
@@ -216,33 +217,16 @@ void TOrvEmulator::ClearView() {
 }
 
 void TOrvEmulator::DoKbdUnLocked(TOrvComApi& /*sender*/) {
-    ResumeKeyList();
+    Core().SetKeyListSuspended(false);
     ReplayTypeAhead();
 }
 
 void TOrvEmulator::DoKbdLocked(TOrvComApi& /*sender*/) {
-    SuspendKeyList();
-    WaitForUnlock();
+    Core().SetKeyListSuspended(true);
+    Core().SetWaitingForUnlock(true);
 }
-
-// ------------------------------------------------------------------ the emulator's keys
-
-bool TOrvEmulator::LocalKey(const std::string& /*name*/) { return false; }
-void TOrvEmulator::ResetKeyboard() {}
-void TOrvEmulator::WaitForUnlock() {}
-void TOrvEmulator::ResumeKeyList() {}
-void TOrvEmulator::SuspendKeyList() {}
-void TOrvEmulator::ReplayTypeAhead() {}
 
 // ------------------------------------------------------------------ keys on the control
-
-bool TOrvEmulator::event(QEvent* event) {
-    if (event->type() == kRefreshEvent) {
-        HandleRefresh();
-        return true;
-    }
-    return TOrvCustomEmulator::event(event);
-}
 
 void TOrvEmulator::keyPressEvent(QKeyEvent* event) {
     TOrvCustomEmulator::keyPressEvent(event);
@@ -251,9 +235,11 @@ void TOrvEmulator::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_A: SelectAll(); break;
     case Qt::Key_C: Copy(); break;
-    case Qt::Key_N: CopyAppend(); break;
+    case Qt::Key_N: TOrvScreen::CopyAppend(); break;
     case Qt::Key_X: Cut(); break;
-    case Qt::Key_P: PrintScreen(); break;
+    case Qt::Key_V: Paste(); break;
+    case Qt::Key_Z: Undo(); break;
+    case Qt::Key_P: TOrvScreen::PrintScreen(); break;
     default: return;
     }
     event->accept();

@@ -4,8 +4,7 @@
 // deferred-refresh bracket (BeginUpdate, EndUpdate), and the AID keys sent through the session.
 //
 // Its own subscriptions (thread mode 1, priority 0, synchronous) run before the emulator's
-// (priority 5); the emulator's ceScreenChanged calls ScreenChanged, which refreshes. Event $5B3 (the refresh) is the Qt event kRefreshEvent; ScreenChanged handles
-// it at once, the local function "Restore" posts it.
+// (priority 5); the emulator's ceScreenChanged calls ScreenChanged, which refreshes.
 //
 // Threads: the GUI thread only, as the screen.
 #include <QEvent>
@@ -28,7 +27,6 @@ class TOrvEmulator : public TOrvCustomEmulator {
 public:
     static constexpr std::uint32_t kThreadMode = 1;
     static constexpr std::int32_t kPriority = 0;
-    static constexpr QEvent::Type kRefreshEvent = static_cast<QEvent::Type>(QEvent::User + 0x5B3);
 
     explicit TOrvEmulator(QWidget* parent = nullptr);
     ~TOrvEmulator() override;
@@ -61,8 +59,9 @@ public:
     std::function<void(TOrvEmulator&)> OnScreenRefreshed;
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // $5B3: ScreenChanged handles it at once, the local function "Restore" posts it.
+    void RefreshFromSession() override { HandleRefresh(); }
 
 private:
     class Links;
@@ -75,13 +74,6 @@ private:
     void DoKbdLocked(TOrvComApi& sender);
     void ClearView();
     void ForgetHook();
-    // The emulator's keys: local functions, reset, type-ahead and the pending key list.
-    bool LocalKey(const std::string& name);
-    void ResetKeyboard();
-    void WaitForUnlock();
-    void ResumeKeyList();
-    void SuspendKeyList();
-    void ReplayTypeAhead();
 
     std::unique_ptr<Links> m_links;
     int m_updateCount = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/OrvAidHook.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/profiles/OrvProfiles.h"
