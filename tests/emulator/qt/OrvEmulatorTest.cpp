@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvStatusBar.h"
 #include "engine/base/OrvConsts.h"
+#include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeSession.h"
 
 namespace orv {
@@ -40,6 +42,31 @@ protected:
     }
 
     void TearDown() override { emulator->SetOrvCom(nullptr); }
+
+    // A key press and release into the focused emulator; true when the control got the press.
+    bool Key(int qtKey, Qt::KeyboardModifiers modifiers, int scanCode, const QString& text) {
+        struct Counter final : QObject {
+            int presses = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::KeyPress) ++presses;
+                return false;
+            }
+        } counter;
+        emulator->installEventFilter(&counter);
+        int ignored = 0;
+        test::SendKey(*emulator, ignored, QEvent::KeyPress, qtKey, modifiers, scanCode, text, false);
+        test::SendKey(*emulator, ignored, QEvent::KeyRelease, qtKey, modifiers, scanCode, text, false);
+        emulator->removeEventFilter(&counter);
+        return counter.presses > 0;
+    }
+
+    void Focus() {
+        emulator->FocusScreen();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), emulator);
+    }
+
+    std::string InputText() const { return session->GetEditFields()->Snapshot().front()->GetData(); }
 
     void Push() { session->PushScreen(24, 80, {{3, 10, 10, "", true}, {1, 2, 20, "PROTECTED TEXT HERE", false}}); }
 
@@ -90,6 +117,55 @@ TEST_F(OrvEmulatorTest, AnAidSentByAProgramTakesTheControlsEditsFirst) {
     const auto inputs = session->GetEditFields()->Snapshot();
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs.front()->GetData().substr(0, 3), "joe");
+}
+
+TEST_F(OrvEmulatorTest, AResetSentByAProgramResetsTheControl) {
+    emulator->SetInputInhibit("X-LOCK", 5);
+    ASSERT_TRUE(emulator->IsInputInhibited());
+    session->SetAidString("RESET");
+    session->NotifyEvent(ceSendAid);
+    EXPECT_FALSE(emulator->IsInputInhibited());
+    EXPECT_FALSE(emulator->Core().WaitingForUnlock()) << "a RESET does not wait for the host";
+    session->SetAidString("ENTER");
+    session->NotifyEvent(ceSendAid);
+    EXPECT_TRUE(emulator->Core().WaitingForUnlock()) << "keys typed while the host works are queued";
+}
+
+TEST_F(OrvEmulatorTest, KeysThroughTheHookTypeAndSendAids) {
+    TOrvAidHook hook;
+    emulator->SetOrvAidHook(&hook);
+    Focus();
+    EXPECT_TRUE(Key(Qt::Key_J, Qt::NoModifier, 0x24, "j"));
+    EXPECT_TRUE(Key(Qt::Key_O, Qt::NoModifier, 0x18, "o"));
+    EXPECT_FALSE(Key(Qt::Key_F3, Qt::NoModifier, 0x3D, {})) << "the hook keeps a mapped key";
+    EXPECT_EQ(session->AidsSent(), std::vector<std::string>{"PF3"});
+    EXPECT_EQ(InputText().substr(0, 2), "jo") << "the edits go with the AID";
+    emulator->SetOrvAidHook(nullptr);
+}
+
+TEST_F(OrvEmulatorTest, CtrlVPastesOnlyWithAHookAndHexEntryOff) {
+    struct Case {
+        const char* name;
+        bool hook;
+        bool hexEntry;
+        bool pastes;
+    };
+    // Hex entry last: it stays on until two digits come.
+    for (const Case& c : {Case{"no hook", false, false, false}, Case{"hook", true, false, true},
+                          Case{"hex entry", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        Push();
+        TOrvAidHook hook;
+        if (c.hook) emulator->SetOrvAidHook(&hook);
+        Focus();
+        emulator->SetCursorPos(2 * 80 + 10);
+        if (c.hexEntry) emulator->Core().StartHexEntry();
+        QApplication::clipboard()->setText("pasted");
+        Key(Qt::Key_V, Qt::ControlModifier, 0x2F, QString(QChar(0x16)));
+        emulator->PutFields();
+        EXPECT_EQ(InputText().find("pasted") != std::string::npos, c.pastes) << InputText();
+        emulator->SetOrvAidHook(nullptr);
+    }
 }
 
 TEST_F(OrvEmulatorTest, ADisconnectEmptiesTheScreenAndPutsTheCursorAtZero) {
