@@ -165,7 +165,12 @@ void TOrvStatusBar::DoKbdUnLocked(TOrvComApi& /*sender*/) {
     if (lock == "X-SYSTEM" || lock == "X-WAIT") SetPanel(kLock, "", kLowered);
 }
 
-void TOrvStatusBar::DoKbdLocked(TOrvComApi& /*sender*/) { SetPanel(kLock, "X-WAIT", kRaised); }
+void TOrvStatusBar::DoKbdLocked(TOrvComApi& /*sender*/) {
+    // The sessions lock the keyboard after ceSendAid; the host is then working on that AID,
+    // which "X-SYSTEM" already says until the unlock.
+    if (Panel(kLock).Text == "X-SYSTEM") return;
+    SetPanel(kLock, "X-WAIT", kRaised);
+}
 
 void TOrvStatusBar::DoConnected(TOrvComApi& sender) {
     SetPanel(kState, "ON LINE", kRaised);

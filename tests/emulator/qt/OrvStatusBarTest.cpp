@@ -96,6 +96,8 @@ TEST_F(OrvStatusBarTest, AnAidShowsXSystemUnlessItIsReset) {
     session->SetAidString("ENTER");
     session->NotifyEvent(ceSendAid);
     EXPECT_EQ(bar.PanelText(kLock), "X-SYSTEM");
+    session->NotifyEvent(ceKbdLocked);
+    EXPECT_EQ(bar.PanelText(kLock), "X-SYSTEM") << "the lock that follows the AID keeps it";
     session->NotifyEvent(ceKbdUnLocked);
     EXPECT_EQ(bar.PanelText(kLock), "");
     bar.SetOrvCom(nullptr);
