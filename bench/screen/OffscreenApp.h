@@ -11,8 +11,9 @@ inline QApplication& App() {
     static char name[] = "orv_screen_bench";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics may be gone before it.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace orv::bench

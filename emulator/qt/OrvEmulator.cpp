@@ -6,6 +6,7 @@
 #include <array>
 
 #include "emulator/qt/OrvAidHook.h"
+#include "emulator/qt/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/fields/OrvFieldsInfo.h"
@@ -62,26 +63,16 @@ void TOrvEmulator::ForgetHook() {
 }
 
 void TOrvEmulator::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (TOrvEmulator::*handler)(TOrvComApi&);
-    };
     // ceScreenChanged comes through the emulator's own subscription, which calls ScreenChanged
     // and leaves the refresh to it; a second one here would refresh every screen twice.
-    static constexpr std::array<Entry, 5> kEntries{{
+    static constexpr std::array<SessionSubscription<TOrvEmulator>, 5> kEntries{{
         {ceSessionConnected, &TOrvEmulator::DoConnected},
         {ceSendAid, &TOrvEmulator::DoSendAid},
         {ceSessionDisconnected, &TOrvEmulator::DoDisconnected},
         {ceKbdUnLocked, &TOrvEmulator::DoKbdUnLocked},
         {ceKbdLocked, &TOrvEmulator::DoKbdLocked},
     }};
-    for (const Entry& entry : kEntries) {
-        if (add)
-            session.AddNotification(m_links.get(), entry.code, kThreadMode, kPriority, true,
-                                    OrvNotifyMethod(this, entry.handler));
-        else
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-    }
+    SubscribeAll<TOrvEmulator>(session, *m_links, *this, kEntries, kThreadMode, kPriority, add);
 }
 
 void TOrvEmulator::SetOrvCom(TOrvComApi* session) {
@@ -90,9 +81,6 @@ void TOrvEmulator::SetOrvCom(TOrvComApi* session) {
     if (session != old) {
         if (old) {
             Subscribe(*old, false);
-            old->RemoveSubscriber(*m_links);
-            old->RemoveFreeNotification(*m_links);
-            m_links->RemoveFreeNotification(*old);
             m_screenInfo.reset();
         }
         m_links->session = session;

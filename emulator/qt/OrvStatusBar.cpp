@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "emulator/qt/OrvEmulator.h"
+#include "emulator/qt/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/session/OrvComApi.h"
@@ -119,10 +120,7 @@ void TOrvStatusBar::SetPanel(int index, std::string text, TStatusPanelBevel beve
 TOrvComApi* TOrvStatusBar::OrvCom() const { return m_links->session.Get(); }
 
 void TOrvStatusBar::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (TOrvStatusBar::*handler)(TOrvComApi&);
-    };
+    using Entry = SessionSubscription<TOrvStatusBar>;
     static constexpr std::array<Entry, 9> kEntries{{
         {ceKbdUnLocked, &TOrvStatusBar::DoKbdUnLocked},
         {ceKbdLocked, &TOrvStatusBar::DoKbdLocked},
@@ -134,24 +132,13 @@ void TOrvStatusBar::Subscribe(TOrvComApi& session, bool add) {
         {ceMessageWaitingTurnOn, &TOrvStatusBar::DoMessageWaitingOn},
         {ceMessageWaitingTurnOff, &TOrvStatusBar::DoMessageWaitingOff},
     }};
-    for (const Entry& entry : kEntries) {
-        if (add)
-            session.AddNotification(m_links.get(), entry.code, kThreadMode, kPriority, true,
-                                    OrvNotifyMethod(this, entry.handler));
-        else
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-    }
+    SubscribeAll<TOrvStatusBar>(session, *m_links, *this, kEntries, kThreadMode, kPriority, add);
 }
 
 void TOrvStatusBar::SetOrvCom(TOrvComApi* session) {
     TOrvComApi* old = m_links->session.Get();
     if (session == old) return;
-    if (old) {
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*m_links);
-        old->RemoveFreeNotification(*m_links);
-        m_links->RemoveFreeNotification(*old);
-    }
+    if (old) Subscribe(*old, false);
     m_links->session = session;
     if (!session) return;
     Subscribe(*session, true);
