@@ -161,7 +161,7 @@ void EmulatorCore::DoSendAid(TOrvComApi& /*sender*/) { m_hostBusy = true; }
 void EmulatorCore::DoScreenChanged(TOrvComApi& /*sender*/) {
     m_undo.reset();
     m_hooks->ScreenChanged();
-    Refresh();
+    if (!m_hooks->OwnsRefresh()) Refresh();
 }
 
 void EmulatorCore::DoReadFields(TOrvComApi& /*sender*/) {

@@ -56,6 +56,8 @@ public:
     virtual void FieldEdited(const TOrvField* /*field*/) {}
     // Whether edits may go to the session; false until the published control answers.
     virtual bool CanSendKeys() { return false; }
+    // True when the widget refreshes the screen itself at ceScreenChanged (deferred updates).
+    virtual bool OwnsRefresh() const { return false; }
     // Whether the control is enabled and visible: keys of a hidden control do nothing.
     virtual bool Usable() const { return true; }
     // The modifier keys held now (ShiftState bits).

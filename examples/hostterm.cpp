@@ -19,6 +19,10 @@
 // password asks for it.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
+// It is a terminal: keys typed go through the built-in keyboards (or those of the store of
+// --store or --profile) to the host, Ctrl+A/C/N/X/V/Z/P are the clipboard, undo and print
+// shortcuts, and the status bar shows the operator information. Terminal > Connect,
+// Disconnect, Print and Quit.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QThread>
 
 #include <algorithm>
@@ -44,7 +49,9 @@
 #include "emulator/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
-#include "emulator/qt/OrvCustomEmulator.h"
+#include "emulator/qt/OrvAidHook.h"
+#include "emulator/qt/OrvEmulator.h"
+#include "emulator/qt/OrvStatusBar.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
 #include "emulator/qt/QtPrompter.h"
@@ -216,19 +223,25 @@ void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
 }
 
-// The emulator that hands its edits to the session and sends the AIDs it checked.
-class KeysEmulator final : public TOrvCustomEmulator {
-public:
-    using TOrvCustomEmulator::TOrvCustomEmulator;
-    bool CanSendKeys() override { return OrvCom() && OrvCom()->IsConnected(); }
-    bool AidKeyPressed(const std::string& aid) override {
-        try {
-            return TOrvCustomEmulator::AidKeyPressed(aid) && CanSendKeys() && OrvCom()->SendAid(aid);
-        } catch (const std::exception&) {
-            return false;
+// Terminal > Connect, Disconnect, Print (the Screen menu's) and Quit.
+void AddTerminalMenu(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen, QAction& print, int timeoutMs) {
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Terminal"));
+    QAction* connect = menu->addAction(QStringLiteral("&Connect"));
+    QObject::connect(connect, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
+        if (session.IsConnected()) return;
+        if (!session.ConnectAndWait(timeoutMs)) {
+            QMessageBox::warning(&main, QStringLiteral("Connect"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
+            return;
         }
-    }
-};
+        screen.SetDisplayCodePage(DisplayPageOf(session));
+    });
+    QAction* disconnect = menu->addAction(QStringLiteral("&Disconnect"));
+    QObject::connect(disconnect, &QAction::triggered, &main, [&session] { session.Disconnect(); });
+    menu->addAction(&print);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("&Quit"));
+    QObject::connect(quit, &QAction::triggered, &main, [&main] { main.close(); });
+}
 
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
@@ -236,18 +249,27 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     auto* window = new TOrvPanel(&main);
     main.setCentralWidget(window);
     // The emulator follows the session's screens and shows its cursor and keyboard lock.
-    auto* screen = new KeysEmulator(window);
+    auto* screen = new TOrvEmulator(window);
     screen->SetOrvProfiles(store);
+    TOrvAidHook keyboard;
+    keyboard.SetOrvProfiles(store);
+    auto* status = new TOrvStatusBar(&main);
+    main.statusBar()->addWidget(status, 1);
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
     window->Loaded();
-    AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
+    QMenu* screenMenu = AddPrintMenu(main, *screen);
+    AddPropertiesMenu(*screenMenu, *screen);
     AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
-    main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
+    main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height() + main.statusBar()->sizeHint().height());
     screen->SetOrvCom(&session);
+    screen->SetOrvAidHook(&keyboard);
+    status->SetOrvCom(&session);
+    status->SetOrvEmulator(screen);
     main.show();
     main.activateWindow();
     screen->FocusScreen();

@@ -67,6 +67,11 @@ int ScanCodeFromLinuxKey(int linuxKey) {
     return 0;
 }
 
+int ScanCodeFromNativeKey(int nativeKey) {
+    constexpr int kEvdevOffset = 8;  // X keycodes start at 8 so that 0 to 7 stay free
+    return nativeKey > kEvdevOffset ? ScanCodeFromLinuxKey(nativeKey - kEvdevOffset) : 0;
+}
+
 int LinuxKeyFromScanCode(int scanCode) {
     const KeyRow* row = ByScanCode(scanCode);
     return row ? row->linuxKey : 0;

@@ -14,6 +14,8 @@ inline constexpr int kScanExtended = 0x100;
 int ScanCodeFromLinuxKey(int linuxKey);
 // The evdev key code of a scan code; 0 when there is none.
 int LinuxKeyFromScanCode(int scanCode);
+// The scan code of a native key code as X11 and Wayland report it (evdev + 8); 0 for none.
+int ScanCodeFromNativeKey(int nativeKey);
 
 // The English name the original platform gives the key ("Num 8", "Right Ctrl", "F1"),
 // for keys that produce no character; empty for character keys (letters, digits,

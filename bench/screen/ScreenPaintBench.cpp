@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/screen/OffscreenApp.h"
 #include "emulator/qt/OrvScreen.h"
 #include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
@@ -17,14 +18,7 @@ namespace {
 using namespace orv;
 using A = TORVAttrTypes;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "orv_screen_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::App;
 
 // 40 fields of mixed kinds: output and input, normal and intensified, extended colours,
 // reverse and underlined ones, each full of text.

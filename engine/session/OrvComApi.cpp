@@ -1,5 +1,7 @@
 #include "engine/session/OrvComApi.h"
 
+#include <algorithm>
+
 #include "engine/session/BraceKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
@@ -98,6 +100,12 @@ void TOrvComApi::AddNotification(Component* subscriber, std::uint8_t code, std::
     }
     if (synchronous) SetSynchronizeEvents(true);
     m_notifications.Add(subscriber, code, threadMode, priority, synchronous, std::move(handler));
+}
+
+std::size_t TOrvComApi::SynchronousNotificationCount() const {
+    const auto entries = m_notifications.Entries();
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](const TOrvNotification& entry) { return entry.Synchronous; }));
 }
 
 // ---- Dispatch ----

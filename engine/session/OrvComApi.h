@@ -235,6 +235,9 @@ public:
     // Forgets the component in the list of subscribed components; its entries stay.
     void RemoveSubscriber(Component& subscriber) { m_notifications.ForgetSubscriber(subscriber); }
     std::vector<TOrvNotification> Notifications() const { return m_notifications.Entries(); }
+    // Live synchronous subscriptions: a subscriber that leaves turns SynchronizeEvents off only
+    // when none is left, or other subscribers' GUI handlers would run on the reader thread.
+    std::size_t SynchronousNotificationCount() const;
 
     bool SynchronizeEvents() const { return m_handOff.Synchronize(); }
     void SetSynchronizeEvents(bool value) { m_handOff.SetSynchronize(value); }
