@@ -16,6 +16,8 @@
 // in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
 // host whose certificate has a fault shows the certificate form; a client key with a
 // password asks for it.
+// Keyboard > Keyboard mapping... opens the keyboard-map editor on the keyboards of the
+// session's kind, kept in the style store when there is one.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 #include <QAction>
@@ -38,7 +40,9 @@
 #include <vector>
 
 #include "emulator/qt/DispatcherWaker.h"
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
+#include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/QtPrompter.h"
 #include "emulator/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
@@ -201,6 +205,26 @@ void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
 }
 
+// Keyboard > Keyboard mapping...: the editor over the keyboards of the session's kind; with a
+// store they are kept there, the active one as its last used keyboard.
+void AddKeyboardMenu(QMainWindow& main, TOrvTelnet& session, TOrvProfiles* store) {
+    std::shared_ptr<TOrvCustomKeyboardMap> map;
+    if (dynamic_cast<TOrv5250*>(&session) != nullptr) {
+        map = std::make_shared<TOrv5250KeyboardMap>();
+    } else {
+        map = std::make_shared<TOrv3270KeyboardMap>();
+    }
+    if (store != nullptr) map->SetProfiles(store);
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("&Keyboard"))->addAction(QStringLiteral("Keyboard &mapping..."));
+    QObject::connect(edit, &QAction::triggered, &main, [&main, map] {
+        try {
+            map->ShowEditor(&main);
+        } catch (const std::exception& e) {
+            QMessageBox::warning(&main, QStringLiteral("Keyboard Mapping"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
@@ -215,6 +239,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
     AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    AddKeyboardMenu(main, session, store);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
@@ -264,6 +289,7 @@ int main(int argc, char** argv) {
     DispatcherWaker waker;
     QtPrompter prompter;
     InstallConnectionEditor();
+    InstallKeyboardEditor();
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
