@@ -107,10 +107,10 @@ void TKeyboardEditor::BuildForm() {
     m_pnlEdit->setObjectName(QStringLiteral("pnlEdit"));
     m_pnlEdit->setGeometry(0, 28, kWidth, 190);
     auto* label = new QLabel(QStringLiteral("Mapping Name:"), m_pnlEdit);
-    label->setGeometry(8, 6, 90, 22);
+    label->setGeometry(8, 6, 100, 24);
     m_cmbListNames = new QComboBox(m_pnlEdit);
     m_cmbListNames->setObjectName(QStringLiteral("cmbListNames"));
-    m_cmbListNames->setGeometry(100, 6, 180, 24);
+    m_cmbListNames->setGeometry(110, 6, 172, 24);
     label->setBuddy(m_cmbListNames);
     m_btnCopyAs = Button(m_pnlEdit, "btnCopyAs", "&Copy As", {288, 6, 74, 24});
     m_btnDelete = Button(m_pnlEdit, "btnDelete", "&Delete", {366, 6, 74, 24});

@@ -184,7 +184,7 @@ QString KeyCharacter(const KeyboardLayout& layout, int scan, KeyModifiers modifi
 
 void TKeyboardEditor::BuildKeyboard(QWidget* panel) {
     QFont small = panel->font();
-    small.setPointSizeF(std::max(5.0, small.pointSizeF() * 0.7));
+    small.setPointSizeF(std::max(4.5, small.pointSizeF() * 0.55));
     for (const KeyDef& def : kKeys) {
         auto* key = new QToolButton(panel);
         key->setObjectName(QString::fromLatin1(def.name));
@@ -194,7 +194,8 @@ void TKeyboardEditor::BuildKeyboard(QWidget* panel) {
         key->setFocusPolicy(Qt::NoFocus);
         key->setGeometry(def.x, def.y, def.w, def.h);
         key->setText(QString::fromUtf8(def.caption));
-        if (std::string_view(def.caption).size() > 3) key->setFont(small);
+        const bool named = std::ranges::find(kNamedKeys, def.scanCode) != kNamedKeys.end();
+        if (named || std::string_view(def.caption).size() > 3) key->setFont(small);
         connect(key, &QToolButton::clicked, this, [this, key] { KeyboardClick(key); });
         m_keys.push_back(key);
     }

@@ -12,7 +12,9 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ protected:
         EXPECT_NE(nullptr, widget) << name;
         return widget;
     }
-    QComboBox* Names() { return Child<QComboBox>("cmbListNames"); }
+    QComboBox* NameList() { return Child<QComboBox>("cmbListNames"); }
     QTreeWidget* Functions() { return Child<QTreeWidget>("vwFuncList"); }
     QTreeWidget* Combinations() { return Child<QTreeWidget>("vwMapList"); }
     bool Enabled(const char* button) { return Child<QWidget>(button)->isEnabled(); }
@@ -103,8 +105,8 @@ TEST_F(KeyboardEditorTest, CaptionNamesAndTheBuiltInKeyboardCannotBeChanged) {
     other.SetKeyboardMap(&map5250);
     EXPECT_EQ(QStringLiteral("5250 Keyboard Mapping"), other.windowTitle());
 
-    ASSERT_EQ(1, Names()->count());
-    EXPECT_EQ(QStringLiteral("[Standard]"), Names()->currentText());
+    ASSERT_EQ(1, NameList()->count());
+    EXPECT_EQ(QStringLiteral("[Standard]"), NameList()->currentText());
     EXPECT_GT(Functions()->topLevelItemCount(), 10);
     EXPECT_EQ(Functions()->topLevelItem(0), Functions()->currentItem());
     EXPECT_TRUE(Enabled("btnCopyAs"));
@@ -130,7 +132,7 @@ TEST_F(KeyboardEditorTest, CopyOfTheBuiltInIsWritableWithANewIdAndTheSameFunctio
     const TOrvKeyboard& standard = editor.Keyboards().Items(0);
     const TOrvKeyboard& copy = editor.Keyboards().Items(1);
     EXPECT_EQ(1, editor.Keyboards().SelIndex);
-    EXPECT_EQ(QStringLiteral("Copy of [Standard]"), Names()->currentText());
+    EXPECT_EQ(QStringLiteral("Copy of [Standard]"), NameList()->currentText());
     EXPECT_FALSE(copy.ReadOnly);
     EXPECT_NE(standard.ID, copy.ID);
     EXPECT_EQ(38u, copy.ID.size());
@@ -145,7 +147,7 @@ TEST_F(KeyboardEditorTest, CopyUnderATakenNameAsksAgainAndCancellingKeepsTheList
     ASSERT_EQ(2u, prompter.questions.size());
     EXPECT_EQ("Profile name already exist|New profile name|mine", prompter.questions[1]);
     EXPECT_EQ((std::vector<std::string>{"[Standard]", "Mine"}), Names(editor.Keyboards()));
-    EXPECT_EQ(2, Names()->count());
+    EXPECT_EQ(2, NameList()->count());
 }
 
 TEST_F(KeyboardEditorTest, NewThenCancelRemovesTheNewCombination) {
@@ -263,9 +265,9 @@ TEST_F(KeyboardEditorTest, DeleteAsksAndSelectsTheSamePosition) {
     CopyAs("A");
     editor.Keyboards().Select(0);
     editor.cmbListNamesChange();
-    Names()->setCurrentIndex(0);
+    NameList()->setCurrentIndex(0);
     CopyAs("B");
-    Names()->setCurrentIndex(1);
+    NameList()->setCurrentIndex(1);
     editor.cmbListNamesChange();
     DialogPrompter prompter;
     prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
@@ -274,13 +276,13 @@ TEST_F(KeyboardEditorTest, DeleteAsksAndSelectsTheSamePosition) {
     EXPECT_EQ((std::vector<std::string>{"Confirm|Delete Keyboard?"}), prompter.boxes);
     editor.btnDeleteClick();
     EXPECT_EQ((std::vector<std::string>{"[Standard]", "B"}), Names(editor.Keyboards()));
-    EXPECT_EQ(QStringLiteral("B"), Names()->currentText());
+    EXPECT_EQ(QStringLiteral("B"), NameList()->currentText());
     EXPECT_EQ(1, editor.Keyboards().SelIndex);
 }
 
 TEST_F(KeyboardEditorTest, RenameAsksForANameAndAboutATakenOne) {
     CopyAs("A");
-    Names()->setCurrentIndex(0);
+    NameList()->setCurrentIndex(0);
     editor.cmbListNamesChange();
     CopyAs("B");
     DialogPrompter prompter;
@@ -289,7 +291,7 @@ TEST_F(KeyboardEditorTest, RenameAsksForANameAndAboutATakenOne) {
     EXPECT_EQ((std::vector<std::string>{"Keyboard Mapping|New name|B", "Profile name already exist|New profile name|a"}),
               prompter.questions);
     EXPECT_EQ((std::vector<std::string>{"[Standard]", "A", "C"}), Names(editor.Keyboards()));
-    EXPECT_EQ(QStringLiteral("C"), Names()->itemText(2));
+    EXPECT_EQ(QStringLiteral("C"), NameList()->itemText(2));
     EXPECT_EQ("C", editor.Keyboards().SelName);
 
     prompter.inputs = {"A", std::nullopt};
@@ -305,13 +307,13 @@ TEST_F(KeyboardEditorTest, ClosingSelectsTheActiveKeyboardUnlessAnotherWasMadeAc
     editor.FormClose();
     EXPECT_EQ(0, editor.Keyboards().SelIndex);
     EXPECT_EQ("[Standard]", editor.Keyboards().Current()->KeyboardName());
-    EXPECT_EQ(0, Names()->currentIndex());
+    EXPECT_EQ(0, NameList()->currentIndex());
 
-    Names()->setCurrentIndex(1);
+    NameList()->setCurrentIndex(1);
     editor.cmbListNamesChange();
     editor.btnSetDefaultClick();
     EXPECT_FALSE(Enabled("btnSetDefault"));
-    Names()->setCurrentIndex(0);
+    NameList()->setCurrentIndex(0);
     editor.cmbListNamesChange();
     editor.FormClose();
     EXPECT_EQ("Mine", editor.Keyboards().Current()->KeyboardName());
@@ -319,11 +321,11 @@ TEST_F(KeyboardEditorTest, ClosingSelectsTheActiveKeyboardUnlessAnotherWasMadeAc
 
 TEST_F(KeyboardEditorTest, DeletingAKeyboardBeforeTheActiveOneKeepsItActive) {
     CopyAs("A");
-    Names()->setCurrentIndex(0);
+    NameList()->setCurrentIndex(0);
     editor.cmbListNamesChange();
     CopyAs("B");
     editor.btnSetDefaultClick();
-    Names()->setCurrentIndex(1);
+    NameList()->setCurrentIndex(1);
     editor.cmbListNamesChange();
     DialogPrompter prompter;
     prompter.answers = {PromptAnswer::Yes};
@@ -362,7 +364,9 @@ TEST_F(KeyboardEditorTest, HundredAndTwoKeysTaggedOnceAndCoveredOutsideAnEdit) {
     for (const QToolButton* key : editor.KeyButtons()) {
         EXPECT_TRUE(panel->rect().contains(key->geometry())) << key->objectName().toStdString();
         for (const QToolButton* other : editor.KeyButtons()) {
-            if (other != key) EXPECT_FALSE(key->geometry().intersects(other->geometry())) << key->objectName().toStdString();
+            if (other != key) {
+                EXPECT_FALSE(key->geometry().intersects(other->geometry())) << key->objectName().toStdString();
+            }
         }
     }
     QLabel* cover = Child<QLabel>("lblCover");
@@ -428,9 +432,10 @@ TEST_P(KeyboardEditorFiles, ExportAndImportReadBackEqual) {
     editor.Export1Click();
     EXPECT_EQ("XML|*.xml|Orvane keyboard files (*.kbd)|*.kbd|All files (*.*)|*.*", prompter.lastFilter);
     std::ifstream written(file);
-    std::string head;
-    std::getline(written, head);
-    EXPECT_EQ(std::string(GetParam()) == "xml", head.find("<KeyboardMap") != std::string::npos) << head;
+    const std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    const bool xml = std::string(GetParam()) == "xml";
+    EXPECT_EQ(xml, text.find("<KeyboardMap") != std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(!xml, text.find("[Profile]") != std::string::npos) << text.substr(0, 200);
 
     // Importing replaces the keyboard of the same name with what the file holds.
     TOrvKeyboard expected(nullptr);
@@ -443,7 +448,7 @@ TEST_P(KeyboardEditorFiles, ExportAndImportReadBackEqual) {
     editor.Import1Click();
     EXPECT_TRUE(answers.boxes.size() == 1u) << "only the delete question";
     ASSERT_EQ((std::vector<std::string>{"[Standard]", "Mine"}), Names(editor.Keyboards()));
-    EXPECT_EQ(2, Names()->count());
+    EXPECT_EQ(2, NameList()->count());
     ExpectSameFunctions(expected, editor.Keyboards().Items(1));
     EXPECT_FALSE(editor.Keyboards().Items(1).ReadOnly);
 }
@@ -466,8 +471,8 @@ TEST_F(KeyboardEditorTest, FailedImportLeavesTheListAsItWas) {
     EXPECT_EQ(1u, prompter.boxes.size()) << "a keyboard without a name ends silently";
     editor.Import1Click();
     EXPECT_EQ((std::vector<std::string>{"[Standard]", "Mine"}), Names(editor.Keyboards()));
-    EXPECT_EQ(2, Names()->count());
-    EXPECT_EQ(QStringLiteral("Mine"), Names()->currentText());
+    EXPECT_EQ(2, NameList()->count());
+    EXPECT_EQ(QStringLiteral("Mine"), NameList()->currentText());
 }
 
 TEST_F(KeyboardEditorTest, PictureWithTheKeyboardOpen) {
@@ -507,7 +512,7 @@ TEST_P(KeyboardShowEditor, EditsAndTheActiveKeyboardAreSaved) {
         InstallKeyboardEditor();
         // The dialog runs modally; the timer plays the user.
         QTimer::singleShot(0, [] {
-            auto* editor = qobject_cast<TKeyboardEditor*>(QApplication::activeModalWidget());
+            auto* editor = dynamic_cast<TKeyboardEditor*>(QApplication::activeModalWidget());
             ASSERT_NE(nullptr, editor);
             DialogPrompter prompter;
             prompter.inputs = {"Mine"};
