@@ -17,6 +17,8 @@
 // in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
 // host whose certificate has a fault shows the certificate form; a client key with a
 // password asks for it.
+// Keyboard > Keyboard mapping... opens the keyboard-map editor on the keyboards of the
+// session's kind, kept in the style store when there is one.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 // It is a terminal: keys typed go through the built-in keyboards (or those of the store of
@@ -44,7 +46,9 @@
 #include <vector>
 
 #include "emulator/qt/DispatcherWaker.h"
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
+#include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/QtPrompter.h"
 #include "emulator/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
@@ -243,6 +247,19 @@ void AddTerminalMenu(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen,
     QObject::connect(quit, &QAction::triggered, &main, [&main] { main.close(); });
 }
 
+// Keyboard > Keyboard mapping...: the editor over the keyboards the terminal types with (the
+// session's kind), kept in the store when there is one.
+void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("&Keyboard"))->addAction(QStringLiteral("Keyboard &mapping..."));
+    QObject::connect(edit, &QAction::triggered, &main, [&main, &keyboard] {
+        try {
+            keyboard.ShowEditor();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(&main, QStringLiteral("Keyboard Mapping"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
@@ -263,6 +280,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
+    AddKeyboardMenu(main, keyboard);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height() + main.statusBar()->sizeHint().height());
@@ -322,6 +340,7 @@ int main(int argc, char** argv) {
     DispatcherWaker waker;
     QtPrompter prompter;
     InstallConnectionEditor();
+    InstallKeyboardEditor();
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;

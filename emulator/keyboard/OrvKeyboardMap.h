@@ -92,6 +92,9 @@ public:
     // when saving raises.
     void BeginEdit();
     int EndEdit(TOrvKeyboards& edited);
+    // Runs the installed editor (KeyboardEditor.h) between BeginEdit and EndEdit; EndEdit's
+    // result. Without an installed editor nothing happens and the result is 0.
+    int ShowEditor(void* parent = nullptr);
 
 protected:
     TOrvCustomKeyboardMap(std::string classSection, std::string profileType);

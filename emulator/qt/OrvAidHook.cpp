@@ -178,9 +178,7 @@ void TOrvAidHook::SaveMap3270(MemoryStream& stream) const { m_map3270->SaveBinar
 void TOrvAidHook::LoadMap5250(MemoryStream& stream) { m_map5250->LoadBinary(stream); }
 void TOrvAidHook::SaveMap5250(MemoryStream& stream) const { m_map5250->SaveBinary(stream); }
 
-void TOrvAidHook::ShowEditor() {
-    // The keyboard-map editor is wired to the current map where it is built.
-}
+void TOrvAidHook::ShowEditor() { CurrentMap().ShowEditor(GetWindowHandle()); }
 
 QWidget* TOrvAidHook::GetWindowHandle() const {
     if (m_windowHandle || !m_control) return m_windowHandle.data();

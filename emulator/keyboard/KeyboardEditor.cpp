@@ -1,0 +1,32 @@
+#include "emulator/keyboard/KeyboardEditor.h"
+
+#include <utility>
+
+#include "emulator/keyboard/OrvKeyboardMap.h"
+#include "platform/InstalledForm.h"
+
+namespace orv {
+
+namespace {
+
+InstalledForm<KeyboardEditorForm>& TheForm() {
+    static InstalledForm<KeyboardEditorForm> form;
+    return form;
+}
+
+}  // namespace
+
+void SetKeyboardEditorForm(KeyboardEditorForm form) { TheForm().Set(std::move(form)); }
+
+bool HasKeyboardEditorForm() { return static_cast<bool>(TheForm().Get()); }
+
+int TOrvCustomKeyboardMap::ShowEditor(void* parent) {
+    const KeyboardEditorForm form = TheForm().Get();
+    if (!form) return 0;
+    BeginEdit();
+    TOrvKeyboards edited;
+    form(*this, edited, parent);
+    return EndEdit(edited);
+}
+
+}  // namespace orv
