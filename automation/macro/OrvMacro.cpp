@@ -1,6 +1,7 @@
 #include "automation/macro/OrvMacro.h"
 
 #include <array>
+#include <chrono>
 
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
@@ -307,6 +308,14 @@ void TOrvMacro::PlayAutoStart() {
     macro.Index = 0;
     macro.State = TMacroState::Playing;
     Fire(OnStartPlaying, *this);
+    // Played at connect time, before the host's first screen the macro's fields would be
+    // skipped as missing; the first screen is waited for like the answer to an AID.
+    m_stop = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnlockWaitMs);
+    while (session->IsScreenEmpty() && session->IsConnected() && !m_stop && std::chrono::steady_clock::now() < end) {
+        session->WaitForNewScreen(kLockedPollMs);
+    }
+    session->WaitForUnlock(kUnlockWaitMs);
     PlayLoop(*session);
 }
 
