@@ -159,6 +159,7 @@ void EmulatorCore::DoKbdUnLocked(TOrvComApi& /*sender*/) { m_hostBusy = false; }
 void EmulatorCore::DoSendAid(TOrvComApi& /*sender*/) { m_hostBusy = true; }
 
 void EmulatorCore::DoScreenChanged(TOrvComApi& /*sender*/) {
+    m_undo.reset();
     m_hooks->ScreenChanged();
     Refresh();
 }
@@ -171,13 +172,19 @@ void EmulatorCore::DoReadFields(TOrvComApi& /*sender*/) {
 void EmulatorCore::Refresh() {
     TOrvComApi* session = m_orvCom.Get();
     if (!session) return;
-    CursorHidden hidden(*m_hooks);
-    const auto info = session->GetScreenInfo();
-    m_grid.SetFields(info->Fields());
-    m_grid.SetInputFields(info->EditFields());
-    UpdateScreen();
-    const int hostCursor = info->Fields()->CursorPos();
-    MoveCursor(hostCursor > 0 ? hostCursor - 1 : 0, true);
+    {
+        CursorHidden hidden(*m_hooks);
+        const auto info = session->GetScreenInfo();
+        m_grid.SetFields(info->Fields());
+        m_grid.SetInputFields(info->EditFields());
+        m_refreshing = true;
+        UpdateScreen();
+        m_refreshing = false;
+        const int hostCursor = info->Fields()->CursorPos();
+        MoveCursor(hostCursor > 0 ? hostCursor - 1 : 0, true);
+    }
+    // Pending keys type from the host's cursor of the new screen.
+    RunKeyList();
 }
 
 // ------------------------------------------------------------------ properties
@@ -443,6 +450,7 @@ void EmulatorCore::UpdateScreen() {
             }
             if (editable) SetInsertMode(false);
         }
+        if (!m_refreshing) RunKeyList();
     } catch (const std::exception& e) {
         LogText(1, std::string("Emulator: the screen update failed: ") + e.what());
     }
@@ -455,6 +463,7 @@ void EmulatorCore::UpdateScreen() {
 bool EmulatorCore::KeyChar(std::uint8_t ch) {
     if (!IsConnected()) return false;
     if (OnKeyPressed) OnKeyPressed(*this, ch);
+    if (QueueTypeAhead(TypeAheadEntry::Character, std::string(1, static_cast<char>(ch)), 0)) return false;
     TypeChar(ch);
     return true;
 }
@@ -671,7 +680,8 @@ void EmulatorCore::DeleteAt(int col, int row) {
 void EmulatorCore::PutFields() {
     if (!m_hooks->CanSendKeys()) return;
     const auto inputs = m_grid.GetInputFields();
-    if (!inputs || inputs->FieldsSet()) return;
+    // The macro player and the file transfer fill a list themselves and flag it.
+    if (!inputs || inputs->FieldsSet() || inputs->Locked()) return;
     // Field objects change only under the screen lock. The thread that raised ceReadFields
     // holds the stream lock, never the screen lock, while it waits for this.
     std::optional<TOrvComApi::ScreenLockGuard> screenLock;

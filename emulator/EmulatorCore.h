@@ -12,13 +12,17 @@
 // thread through the dispatcher and waits for it.
 //
 // Threads: everything else runs on the main thread; nothing here locks.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "emulator/ScreenGrid.h"
 #include "emulator/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
+#include "engine/session/IOrvHotspotPress.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -52,12 +56,44 @@ public:
     virtual void FieldEdited(const TOrvField* /*field*/) {}
     // Whether edits may go to the session; false until the published control answers.
     virtual bool CanSendKeys() { return false; }
+    // Whether the control is enabled and visible: keys of a hidden control do nothing.
+    virtual bool Usable() const { return true; }
+    // The modifier keys held now (ShiftState bits).
+    virtual std::uint8_t KeyboardShift() const { return 0; }
+    // The clipboard's text in the display code page.
+    virtual std::string ClipboardText() const { return {}; }
+    virtual void CopyAppend() {}
+    virtual void PrintScreen() {}
+    // "Restore": the control refreshes itself from the session, later.
+    virtual void PostRefresh() {}
+    // The whole screen is painted again.
+    virtual void RepaintScreen() {}
+    // "ViewRuler": a shown ruler goes, else the style's ruler (a cross hair at least) shows.
+    virtual void ToggleRuler() {}
 };
 
-class EmulatorCore final : public Component {
+// The modifier keys a local function runs with.
+struct ShiftState {
+    static constexpr std::uint8_t None = 0;
+    static constexpr std::uint8_t Shift = 1;
+    static constexpr std::uint8_t Alt = 2;
+    static constexpr std::uint8_t Ctrl = 4;
+};
+
+// One key typed while the host holds the keyboard.
+struct TypeAheadEntry {
+    enum Kind : std::uint8_t { LocalFunction = 1, Character = 2, Aid = 4 };
+    std::uint8_t kind = Character;
+    std::string text;          // the function's name, the character, or the AID name
+    std::uint8_t extra = 0;    // the shift state of a local function
+};
+
+class EmulatorCore final : public Component, public IKeyStringTarget {
 public:
     static constexpr std::uint32_t kThreadMode = 4;
     static constexpr std::int32_t kPriority = 5;
+    static constexpr int kTypeAheadSize = 20;
+    static constexpr char kMnemonicEscape = '@';
 
     // grid, props and hooks outlive the core.
     EmulatorCore(ScreenGrid& grid, TScreenProps& props, EmulatorHooks* hooks = nullptr);
@@ -125,7 +161,51 @@ public:
     bool HexEntry() const { return m_hexEntry; }
 
     // ---- Session edits ----
+    // Only with CanSendKeys: the view's changed fields into the input list.
     void PutFields();
+
+    // ---- Local functions (EmulatorKeys.cpp) ----
+    // The local-function table; names ignore case, an unknown name is typed.
+    void RunLocalFunction(const std::string& name, std::uint8_t shift);
+    // The keyboard hook's local-key route: false while the control is not usable.
+    bool LocalKeyPressed(const std::string& name);
+    // Keyboard reset: insert mode, type-ahead, the operator-error lock.
+    void Reset();
+    void EraseEof();
+    // Field Exit, Field+ and Field-: erase, right-adjust, sign.
+    void FieldAdjust(std::uint8_t sign, bool minus);
+    // The clipboard's text over the input cells from the cursor or into the selection.
+    void Paste();
+    void Undo();
+    bool HasUndo() const { return m_undo != nullptr; }
+    // A press and release of the left button on a cell (0-based).
+    // Press answers true when it took the press (a hotspot), so the screen's own must not run.
+    bool MousePress(int col, int row);
+    void MouseRelease(int col, int row);
+    const TOrvHotSpotField* PressedHotspot() const { return m_pressedHotspot; }
+
+    // ---- Type-ahead ----
+    bool WaitingForUnlock() const { return m_waitingForUnlock; }
+    void SetWaitingForUnlock(bool on) { m_waitingForUnlock = on; }
+    int TypeAheadCount() const { return m_typeAheadCount; }
+    const TypeAheadEntry& TypeAheadAt(int index) const { return m_typeAhead[static_cast<std::size_t>(index)]; }
+    void ClearTypeAhead();
+    void ReplayTypeAhead();
+
+    // ---- AID keys and key strings (EmulatorAid.cpp) ----
+    // Checks an AID key before it goes out: true when it may go now.
+    bool AidKeyPressed(const std::string& aid);
+    // Hands the edits over and sends the AID of that number (0 sends nothing).
+    void SendAidNumber(int number);
+    // The 5250 system request, with the command box when the session asks for one.
+    bool SysReq();
+    // Token syntax ("{ENTER}") or, with an '@' anywhere, mnemonic syntax ("@E").
+    void SendKeys(const std::string& keys) override;
+    void RunKeyList();
+    const std::vector<std::string>& PendingKeys() const { return m_pendingKeys; }
+    bool KeyListSuspended() const { return m_keysSuspended; }
+    void SetKeyListSuspended(bool on) { m_keysSuspended = on; }
+    bool CanSendKeys() { return m_hooks->CanSendKeys(); }
 
     // Events; the sender is the core (the widget relays them with itself).
     std::function<void(EmulatorCore&)> OnInputInhibitChange;
@@ -133,6 +213,8 @@ public:
     std::function<void(EmulatorCore&)> OnCursorMove;
     std::function<void(EmulatorCore&)> OnCursorPos;
     std::function<void(EmulatorCore&, std::uint8_t)> OnKeyPressed;
+    // Before an AID key is handled; clearing proceed drops the key.
+    std::function<void(EmulatorCore&, const std::string&, bool& proceed)> OnAidKeyPressed;
 
 protected:
     void Notification(Component& component, Operation operation) override;
@@ -170,6 +252,19 @@ private:
     void AfterTyping(int typed, const TOrvField* typedField, bool typedOnAttribute);
     const TOrvField* TabOrderSuccessor(const TOrvField& field) const;
     void FireCursorEvents();
+    bool QueueTypeAhead(TypeAheadEntry::Kind kind, const std::string& text, std::uint8_t extra);
+    bool HasSelection() const;
+    void RunFieldFunction(const std::string& name, std::uint8_t shift);
+    void ExtendSelection(int dCol, int dRow);
+    void LeftRight(const std::string& name, int direction, std::uint8_t shift);
+    void DupOrFieldMark(bool dup);
+    void EmptyFieldEnd();
+    void Home();
+    bool CheckMandatory();
+    void RunMnemonics(const std::string& keys);
+    bool RunToken(const std::string& name, int& fieldIndex);
+    void MoveToInputField(int index);
+    std::shared_ptr<THostFields> ShownInputFields() const;
 
     ScreenGrid& m_grid;
     TScreenProps& m_props;
@@ -193,6 +288,24 @@ private:
     int m_prevCursor = 0;
     int m_lastTyped = 0;
     bool m_edited = false;
+
+    std::array<TypeAheadEntry, kTypeAheadSize> m_typeAhead{};
+    int m_typeAheadCount = 0;
+    int m_typeAheadIndex = 0;
+    bool m_waitingForUnlock = false;
+
+    std::vector<std::string> m_pendingKeys;
+    bool m_keysSuspended = false;
+
+    std::unique_ptr<THostFields> m_undo;
+    CellPoint m_lastPastePoint{0, 0};
+    std::string m_pasteText;
+    const TOrvHotSpotField* m_pressedHotspot = nullptr;
+    int m_pressedUpdate = 0;
+    bool m_keySelecting = false;
+    CellPoint m_keySelStart{0, 0};
+    CellPoint m_keySelEnd{0, 0};
+    bool m_refreshing = false;
 
     bool m_hexEntry = false;
     int m_hexDigits = 0;  // digits held: 0 or 1

@@ -3,8 +3,9 @@
 //   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
 //
-// TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
-// --keys string is typed and the next screen awaited. --style names the screen style
+// TARGET, --profile and --model are as in hostscreen. After the first screen each --keys
+// string is typed by the emulator's SendKeys ("{ENTER}" tokens, or '@' mnemonics such as
+// "@E") and the next screen awaited. --style names the screen style
 // ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the style store). --store FILE: the
 // profile store (XML, or a compound file) that keeps named screen styles; without it the
 // --profile store keeps them. --screenshot FILE:
@@ -142,6 +143,20 @@ bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeo
     return true;
 }
 
+// Runs the event loop until the emulator shows the session's current screen: the session
+// counts a screen before the emulator is told of it.
+bool AwaitShown(TOrvTelnet& session, const TOrvScreen& screen, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (screen.Grid().GetFields() != session.GetHostFields()) {
+        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Dispatcher::ProcessPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 int Fail(TOrvTelnet& session, const char* fallback) {
     const std::string text = session.LastErrMsg();
     std::fprintf(stderr, "hostterm: %s\n", text.empty() ? fallback : text.c_str());
@@ -201,13 +216,27 @@ void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
 }
 
+// The emulator that hands its edits to the session and sends the AIDs it checked.
+class KeysEmulator final : public TOrvCustomEmulator {
+public:
+    using TOrvCustomEmulator::TOrvCustomEmulator;
+    bool CanSendKeys() override { return OrvCom() && OrvCom()->IsConnected(); }
+    bool AidKeyPressed(const std::string& aid) override {
+        try {
+            return TOrvCustomEmulator::AidKeyPressed(aid) && CanSendKeys() && OrvCom()->SendAid(aid);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+};
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
     main.setCentralWidget(window);
     // The emulator follows the session's screens and shows its cursor and keyboard lock.
-    auto* screen = new TOrvCustomEmulator(window);
+    auto* screen = new KeysEmulator(window);
     screen->SetOrvProfiles(store);
     if (!options.style.empty()) screen->SetStyleName(options.style);
     screen->Loaded();
@@ -227,10 +256,17 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     screen->SetDisplayCodePage(DisplayPageOf(session));
     if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
     for (const std::string& keys : options.keys) {
+        if (!AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
         const std::int32_t before = session.ScreenCounter();
-        session.SendKeys(keys);
+        try {
+            screen->SendKeys(keys);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostterm: %s\n", e.what());
+            return 1;
+        }
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
     }
+    if (!AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
     if (options.screenshot.empty()) {
         const int result = app.exec();
         session.Disconnect();

@@ -1,6 +1,7 @@
 #include "emulator/qt/OrvCustomEmulator.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,9 @@ TOrvCustomEmulator::TOrvCustomEmulator(QWidget* parent) : TOrvScreen(parent), m_
     };
     m_core.OnKeyPressed = [this](EmulatorCore&, std::uint8_t ch) {
         if (OnKeyPressed) OnKeyPressed(*this, ch);
+    };
+    m_core.OnAidKeyPressed = [this](EmulatorCore&, const std::string& aid, bool& proceed) {
+        if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     };
     SetDblClkAction(TxDblClkAction::caSendAid);
     SetDblClkAidKey("ENTER");
@@ -85,7 +89,48 @@ bool TOrvCustomEmulator::ClickCell(int col, int row) {
 
 void TOrvCustomEmulator::SelectAll() { SelectRect({0, 0, Grid().GetCols() - 1, Grid().Rows() - 1}); }
 
-bool TOrvCustomEmulator::AidKeyPressed(const std::string& /*aid*/) { return false; }
+bool TOrvCustomEmulator::AidKeyPressed(const std::string& aid) { return m_core.AidKeyPressed(aid); }
+
+std::uint8_t TOrvCustomEmulator::KeyboardShift() const {
+    const Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
+    std::uint8_t shift = ShiftState::None;
+    if (held & Qt::ShiftModifier) shift |= ShiftState::Shift;
+    if (held & Qt::AltModifier) shift |= ShiftState::Alt;
+    if (held & Qt::ControlModifier) shift |= ShiftState::Ctrl;
+    return shift;
+}
+
+// Characters the display code page lacks become blanks in the cells.
+std::string TOrvCustomEmulator::ClipboardText() const {
+    const orv::DisplayCodePage& page = FindDisplayCodePage(TOrvScreen::DisplayCodePage());
+    const QString text = QApplication::clipboard()->text();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar ch : text) {
+        const char16_t wanted = ch.unicode();
+        if (wanted == u'\r' || wanted == u'\n' || wanted == u'\t') {
+            bytes += static_cast<char>(wanted == u'\t' ? ' ' : wanted);
+            continue;
+        }
+        char byte = ' ';
+        for (int b = 32; b < 256; ++b) {
+            if (page.ToUnicode[static_cast<std::size_t>(b)] == wanted) {
+                byte = static_cast<char>(b);
+                break;
+            }
+        }
+        bytes += byte;
+    }
+    return bytes;
+}
+
+void TOrvCustomEmulator::PostRefresh() { QApplication::postEvent(this, new QEvent(kRefreshEvent)); }
+
+void TOrvCustomEmulator::ToggleRuler() {
+    if (RulerType() != TOrvRulerType::rtNone) return SetRulerType(TOrvRulerType::rtNone);
+    const TOrvRulerType styled = ScreenProps().RulerType();
+    SetRulerType(styled == TOrvRulerType::rtNone ? TOrvRulerType::rtCrossHair : styled);
+}
 
 void TOrvCustomEmulator::KeyPressed(std::uint8_t /*byte*/) {}
 
@@ -233,12 +278,37 @@ bool TOrvCustomEmulator::event(QEvent* event) {
         SetCursorShown(static_cast<CursorEvent*>(event)->LParam > 0);
         return true;
     }
+    if (event->type() == kRefreshEvent) {
+        if (OrvCom()) RefreshFromSession();
+        return true;
+    }
     if (event->type() == kRepaintCursorEvent) {
         Grid().InvalidateCell(GetCursorCol() - 1, GetCursorRow() - 1);
         PaintCells(false);
         return true;
     }
     return TOrvScreen::event(event);
+}
+
+// A press on a hotspot is the hotspot's; the screen's own selection does not start.
+void TOrvCustomEmulator::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint point = event->position().toPoint();
+        const CellPoint cell = PixelToCell(point.x(), point.y());
+        if (m_core.MousePress(cell.X, cell.Y)) return;
+    }
+    TOrvScreen::mousePressEvent(event);
+}
+
+void TOrvCustomEmulator::mouseReleaseEvent(QMouseEvent* event) {
+    const bool hotspot = event->button() == Qt::LeftButton && m_core.PressedHotspot();
+    if (hotspot) {
+        const QPoint point = event->position().toPoint();
+        const CellPoint cell = PixelToCell(point.x(), point.y());
+        m_core.MouseRelease(cell.X, cell.Y);
+        return;
+    }
+    TOrvScreen::mouseReleaseEvent(event);
 }
 
 void TOrvCustomEmulator::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -26,6 +26,8 @@ class TOrvCustomEmulator : public TOrvScreen, private EmulatorHooks {
 public:
     static constexpr QEvent::Type kShowCursorEvent = static_cast<QEvent::Type>(QEvent::User + 0x5B4);
     static constexpr QEvent::Type kRepaintCursorEvent = static_cast<QEvent::Type>(QEvent::User + 0x5B5);
+    // $5B3: refresh from the session (posted by the local function "Restore").
+    static constexpr QEvent::Type kRefreshEvent = static_cast<QEvent::Type>(QEvent::User + 0x5B3);
 
     // $5B4: LParam above 0 shows the cursor.
     class CursorEvent final : public QEvent {
@@ -106,8 +108,24 @@ public:
     void UpdateCaret() override;
     void FocusScreen() override;
 
-    // Checks an AID before it goes out; the published control sends it. False here.
+    // ---- Keys ----
+    // Checks an AID before it goes out (true: it may go); the published control sends it.
     bool AidKeyPressed(const std::string& aid) override;
+    // The keyboard hook's local-key route, with the modifier keys held now.
+    virtual bool LocalKeyPressed(const std::string& name) { return m_core.LocalKeyPressed(name); }
+    void RunLocalFunction(const std::string& name, std::uint8_t shift) { m_core.RunLocalFunction(name, shift); }
+    void SendAidNumber(int number) { m_core.SendAidNumber(number); }
+    void SendKeys(const std::string& keys) { m_core.SendKeys(keys); }
+    void RunKeyList() { m_core.RunKeyList(); }
+    void ReplayTypeAhead() { m_core.ReplayTypeAhead(); }
+    virtual void Reset() { m_core.Reset(); }
+    virtual void PutFields() { m_core.PutFields(); }
+    virtual bool SysReq() { return m_core.SysReq(); }
+    // False here: the published control answers bound and connected.
+    bool CanSendKeys() override { return false; }
+    void Paste() { m_core.Paste(); }
+    void Undo() { m_core.Undo(); }
+    std::function<void(TOrvCustomEmulator&, const std::string&, bool&)> OnAidKeyPressed;
 
 protected:
     bool IsConnected() const override { return m_core.IsConnected(); }
@@ -116,6 +134,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // $5B3; the published control refits and replays type-ahead too.
+    virtual void RefreshFromSession() { m_core.Refresh(); }
 
 private:
     // EmulatorHooks
@@ -126,6 +148,14 @@ private:
     void BaseUpdateScreen(ScreenGrid& grid) override;
     void StopBlinkTimer() override;
     void KeyPressed(std::uint8_t byte) override;
+    bool Usable() const override { return isEnabled() && isVisible(); }
+    std::uint8_t KeyboardShift() const override;
+    std::string ClipboardText() const override;
+    void CopyAppend() override { TOrvScreen::CopyAppend(); }
+    void PrintScreen() override { TOrvScreen::PrintScreen(); }
+    void PostRefresh() override;
+    void RepaintScreen() override { Repaint(); }
+    void ToggleRuler() override;
 
     bool CursorMayShow() const;
     QRect CursorRectFor(const QRect& cell) const;

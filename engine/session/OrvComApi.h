@@ -213,6 +213,8 @@ public:
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
     virtual bool SystemRequest(const std::string& /*command*/) { SendAid("SYSREQ"); return true; }
+    // Whether the operator is asked for the system-request command line (a 5250 setting).
+    virtual bool AsksSysReqCommand() const { return false; }
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
     // (with eab, two characters a cell). Raises for a row outside the screen.
     virtual std::string GetRowText(int row, bool attr, bool eab) = 0;

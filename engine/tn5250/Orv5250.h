@@ -69,6 +69,7 @@ public:
     // The screen control asks the user for the system-request command text.
     bool SysReqDlg() const { return m_sysReqDlg; }
     void SetSysReqDlg(bool value) { m_sysReqDlg = value; }
+    bool AsksSysReqCommand() const override { return m_sysReqDlg; }
     // Stored, and passed on to the stream (now and at each new stream).
     bool ReplInvalidCharWithNull() const override { return m_replInvalidCharWithNull; }
     void SetReplInvalidCharWithNull(bool value) override;

@@ -89,6 +89,8 @@ public:
         m_systemRequests.push_back(command);
         return true;
     }
+    bool AsksSysReqCommand() const override { return m_asksSysReq; }
+    void SetAsksSysReqCommand(bool value) { m_asksSysReq = value; }
     std::vector<std::string> SystemRequests() const {
         std::scoped_lock lock(m_recordLock);
         return m_systemRequests;
@@ -217,6 +219,7 @@ private:
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_recordKeys{false};
+    std::atomic<bool> m_asksSysReq{false};
     std::atomic<int> m_hostCursor{0};
     std::mutex m_pendingLock;
     int m_pendingRows = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -165,6 +166,35 @@ TEST_F(OrvCustomEmulatorTest, TypedUnicodeBecomesDisplayBytesAndEventsRelay) {
     const std::string text = emulator->GetScreenText();
     EXPECT_TRUE(text.ends_with("\r\n"));
     EXPECT_EQ(24u * 82u, text.size());
+}
+
+TEST_F(OrvCustomEmulatorTest, TheCustomEmulatorNeverLetsAnAidGoOut) {
+    EXPECT_FALSE(emulator->CanSendKeys());
+    EXPECT_FALSE(emulator->AidKeyPressed("ENTER"));
+    emulator->SendAidNumber(0);
+    EXPECT_TRUE(session->AidsSent().empty());
+}
+
+TEST_F(OrvCustomEmulatorTest, PasteTakesTheClipboardInTheDisplayCodePage) {
+    QApplication::clipboard()->setText(QStringLiteral("caf\u00e9\u20ac"));
+    emulator->SetCursorPos(2 * 80 + 10);
+    emulator->RunLocalFunction("Paste", ShiftState::None);
+    std::string cells;
+    for (int col = 10; col < 15; ++col) cells += static_cast<char>(emulator->Grid().GetCharAt(col, 2));
+    // Windows-1252 holds both: e acute at 0xE9, the euro sign at 0x80.
+    EXPECT_EQ(std::string("caf\xe9\x80"), cells);
+    emulator->Undo();
+    EXPECT_EQ(ScreenGrid::kEmptyCell, emulator->Grid().GetCharAt(10, 2));
+}
+
+TEST_F(OrvCustomEmulatorTest, RestoreRefreshesFromTheSessionLater) {
+    emulator->SetCursorPos(2 * 80 + 10);
+    emulator->KeyChar(QChar(u'x'));
+    ASSERT_EQ('x', emulator->Grid().GetCharAt(10, 2));
+    emulator->RunLocalFunction("Restore", ShiftState::None);
+    EXPECT_EQ('x', emulator->Grid().GetCharAt(10, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(ScreenGrid::kEmptyCell, emulator->Grid().GetCharAt(10, 2));
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+// AID keys: the checks before one goes out, sending by number, the 5250 system request, and
+// key strings in token ("{ENTER}") and mnemonic ("@E") syntax.
+#include <algorithm>
+#include <string_view>
+
+#include "emulator/EmulatorCore.h"
+#include "emulator/ScreenText.h"
+#include "engine/base/OrvConsts.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/session/OrvComApi.h"
+#include "platform/Prompter.h"
+
+namespace orv {
+
+namespace {
+
+using A = TORVAttrTypes;
+
+bool IEquals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IStartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && IEquals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
+
+const char* const kInvalidCursor = "Invalid cursor position";
+
+// The chain's parts in the edit list, from its first.
+template <class Visit>
+void ForEachPart(const THostFields& inputs, const TOrvField& field, Visit visit) {
+    const TOrvField* part = &field;
+    for (int guard = 0; guard < inputs.Count() && part->PreviousPart() >= 0; ++guard) {
+        const TOrvField* previous = inputs.Items(part->PreviousPart()).get();
+        if (!previous) break;
+        part = previous;
+    }
+    for (int guard = 0; part && guard <= inputs.Count(); ++guard) {
+        if (!visit(*part)) return;
+        part = part->NextPart() >= 0 ? inputs.Items(part->NextPart()).get() : nullptr;
+    }
+}
+
+bool ChainHasData(const THostFields& inputs, const TOrvField& field) {
+    bool found = false;
+    ForEachPart(inputs, field, [&found](const TOrvField& part) {
+        found = !TrimScreenText(part.GetData()).empty();
+        return !found;
+    });
+    return found;
+}
+
+bool ChainIsFilled(const THostFields& inputs, const TOrvField& field) {
+    bool filled = true;
+    ForEachPart(inputs, field, [&filled](const TOrvField& part) {
+        const std::string data = TrimScreenText(part.GetData());
+        filled = data.empty() || static_cast<int>(data.size()) >= part.Len();
+        return filled;
+    });
+    return filled;
+}
+
+// The AID number of a key-string token name, 0 for none.
+int TokenAid(const std::string& name) {
+    static const std::pair<const char*, int> kNames[] = {
+        {"ATTN", akATTN}, {"SYSREQ", akSysReq}, {"CLEAR", akClear},  {"ENTER", akEnter},
+        {"HELP", akHelp}, {"PRINT", akPrint},   {"PGUP", akPgUp},    {"PGDOWN", akPgDown},
+        {"PA1", akPA1},   {"PA2", akPA2},       {"PA3", akPA3},
+    };
+    for (const auto& [text, number] : kNames) {
+        if (name == text) return number;
+    }
+    if (name.size() >= 3 && name.size() <= 4 && name.starts_with("PF") &&
+        std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int n = std::stoi(name.substr(2));
+        if (n >= 1 && n <= 24) return akPF1 + n - 1;
+    }
+    return 0;
+}
+
+// What a mnemonic character does: an AID number, a local function, or neither.
+struct Mnemonic {
+    int aid = 0;
+    const char* function = nullptr;
+    bool reset = false;
+};
+
+Mnemonic AlternateMnemonic(char c) {
+    switch (c) {
+        case '+': return {0, "FieldPlus"};
+        case '-': return {0, "FieldMinus"};
+        case 'E': return {0, "FieldExit"};
+        case 'F': return {0, "EraseEof"};
+        case 'H': return {akSysReq};
+        case 'Q': return {akATTN};
+        default: return {};
+    }
+}
+
+Mnemonic PlainMnemonic(char c) {
+    if (c >= '1' && c <= '9') return {akPF1 + (c - '1')};
+    if (c >= 'a' && c <= 'o') return {akPF10 + (c - 'a')};
+    if (c >= 'x' && c <= 'z') return {akPA1 + (c - 'x')};
+    switch (c) {
+        case 'E': return {akEnter};
+        case 'C': return {akClear};
+        case 'u': return {akPgUp};
+        case 'v': return {akPgDown};
+        case 'P': return {akPrint};
+        case 'H': return {akHelp};
+        case 'R': return {0, nullptr, true};
+        case 'T': return {0, "NextField"};
+        case 'B': return {0, "PriorField"};
+        case '<': return {0, "BackSpace"};
+        case 'F': return {0, "EraseField"};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ AID keys
+
+std::shared_ptr<THostFields> EmulatorCore::ShownInputFields() const { return m_grid.GetInputFields(); }
+
+bool EmulatorCore::CheckMandatory() {
+    const auto inputs = ShownInputFields();
+    if (!inputs) return true;
+    const TOrvField* lowest = nullptr;
+    int error = -1;
+    for (const FieldPtr& field : inputs->Snapshot()) {
+        int failure = -1;
+        if (Has(*field, A::attMandatory) && !ChainHasData(*inputs, *field))
+            failure = 21;
+        else if (Has(*field, A::attMandatoryFill) && !ChainIsFilled(*inputs, *field))
+            failure = 14;
+        if (failure < 0) continue;
+        error = failure;
+        if (!lowest || field->GetPos() < lowest->GetPos()) lowest = field.get();
+    }
+    if (!lowest) return true;
+    SetCursorPos(FirstOffset(*lowest));
+    Error(error);
+    return false;
+}
+
+bool EmulatorCore::AidKeyPressed(const std::string& aid) {
+    if (!CanSendKeys() || !m_hooks->Usable()) return false;
+    bool proceed = true;
+    if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
+    if (!proceed) return false;
+    if (IEquals(aid, "Restore")) {
+        RunLocalFunction("Restore", m_hooks->KeyboardShift());
+        return false;
+    }
+    if (IEquals(aid, "Reset")) {
+        Reset();
+        return false;
+    }
+    if (IEquals(aid, "SYSREQ") && Is5250()) {
+        ClearTypeAhead();
+        SysReq();
+        return false;
+    }
+    if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
+    if ((m_inhibited && !IEquals(aid, "Help")) || IEquals(aid, "HOME") || IEquals(aid, "END")) return false;
+    if (!m_pcInsertMode) SetInsertMode(false);
+    PutFields();
+    if (ShownInputFields() && (IEquals(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
+    return true;
+}
+
+void EmulatorCore::SendAidNumber(int number) {
+    PutFields();
+    if (const auto inputs = ShownInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
+    if (TOrvComApi* session = m_orvCom.Get()) session->SetAidKey(static_cast<std::uint8_t>(number));
+}
+
+bool EmulatorCore::SysReq() {
+    TOrvComApi* session = m_orvCom.Get();
+    if (!session) return false;
+    if (!session->AsksSysReqCommand()) return session->SystemRequest({});
+    std::string command;
+    if (!InputQuery("System Request", "Command:", command)) return false;
+    if (const auto fields = m_grid.GetFields()) fields->HeaderField().PutData({});
+    m_grid.ClearMessageLine();
+    m_grid.PaintCells(false);
+    session->SystemRequest(command);
+    return true;
+}
+
+// ------------------------------------------------------------------ key strings
+
+void EmulatorCore::SendKeys(const std::string& keys) {
+    if (keys.find(kMnemonicEscape) != std::string::npos) return RunMnemonics(keys);
+    m_pendingKeys.clear();
+    std::size_t mark = 0;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '{') mark = i;
+        if (keys[i] != '}') continue;
+        // A mark left behind by an earlier token never reaches back into it.
+        const std::size_t from = std::max(mark, done);
+        if (from > done) m_pendingKeys.push_back(keys.substr(done, from - done));
+        m_pendingKeys.push_back(keys.substr(from, i - from + 1));
+        done = i + 1;
+    }
+    if (done < keys.size()) m_pendingKeys.push_back(keys.substr(done));
+    RunKeyList();
+}
+
+void EmulatorCore::RunMnemonics(const std::string& keys) {
+    bool alternate = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != kMnemonicEscape) {
+            TypeChar(static_cast<std::uint8_t>(keys[i]));
+            continue;
+        }
+        if (++i >= keys.size()) return;
+        const char c = keys[i];
+        if (c == 'A') {
+            alternate = true;
+            continue;
+        }
+        Mnemonic action = alternate ? AlternateMnemonic(c) : Mnemonic{};
+        if (!action.aid && !action.function) action = PlainMnemonic(c);
+        alternate = false;
+        if (action.aid) return SendAidNumber(action.aid);
+        if (action.reset) Reset();
+        if (action.function) RunLocalFunction(action.function, ShiftState::None);
+    }
+}
+
+void EmulatorCore::MoveToInputField(int index) {
+    const auto inputs = ShownInputFields();
+    const TOrvField* field = inputs ? inputs->Items(index).get() : nullptr;
+    if (!field) throw EParameterError(kInvalidCursor);
+    inputs->SetCursorPos(field->GetPos());
+    if (const auto fields = m_grid.GetFields()) fields->SetCursorPos(field->GetPos());
+    // Literal runs after a tab type where the tab went.
+    SetCursorPos(field->GetPos() - 1);
+}
+
+bool EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
+    const std::string upper = Upper(name);
+    const auto inputs = ShownInputFields();
+    const int count = inputs ? inputs->Count() : 0;
+    if (upper == "BACKSPACE") {
+        TOrvField* field = inputs ? inputs->Items(fieldIndex).get() : nullptr;
+        if (!field) throw EParameterError(kInvalidCursor);
+        field->SetData(field->GetData());
+    } else if (upper == "LEFTTAB" || upper == "TAB-") {
+        if (count == 0) throw EParameterError(kInvalidCursor);
+        fieldIndex = fieldIndex <= 0 ? count - 1 : fieldIndex - 1;
+        MoveToInputField(fieldIndex);
+    } else if (upper == "TAB" || upper == "TAB+" || upper == "RIGHTTAB") {
+        if (count == 0) throw EParameterError(kInvalidCursor);
+        fieldIndex = fieldIndex < 0 || fieldIndex >= count - 1 ? 0 : fieldIndex + 1;
+        MoveToInputField(fieldIndex);
+    } else if (upper == "RESET") {
+        Reset();
+    } else if (const int aid = TokenAid(upper)) {
+        SendAidNumber(aid);
+    } else {
+        RunLocalFunction(name, ShiftState::None);
+    }
+    return true;
+}
+
+void EmulatorCore::RunKeyList() {
+    if (m_pendingKeys.empty() || m_keysSuspended) return;
+    const auto inputs = ShownInputFields();
+    if (!inputs) return;
+    int fieldIndex = -1;
+    const int cursor = m_cursor + 1;
+    const auto fields = inputs->Snapshot();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]->GetPos() <= cursor && fields[i]->GetPos() + fields[i]->Len() >= cursor) {
+            fieldIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    while (!m_pendingKeys.empty()) {
+        const std::string item = std::move(m_pendingKeys.front());
+        m_pendingKeys.erase(m_pendingKeys.begin());
+        if (item.size() > 2 && item.front() == '{' && item.back() == '}') {
+            SendAidNumber(0);
+            RunToken(item.substr(1, item.size() - 2), fieldIndex);
+            // The rest waits for the host's answer: the next screen runs it.
+            if (TOrvComApi* session = m_orvCom.Get(); session && session->LastAidKey() != 0) return;
+            continue;
+        }
+        for (const char c : item) TypeChar(static_cast<std::uint8_t>(c));
+    }
+}
+
+}  // namespace orv

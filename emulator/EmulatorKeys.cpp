@@ -1,0 +1,499 @@
+// The local keyboard functions, field exit and erase, the keyboard reset, type-ahead, paste
+// and undo, and the mouse on hotspot buttons.
+#include <algorithm>
+#include <string_view>
+
+#include "emulator/CellColors.h"
+#include "emulator/EmulatorCore.h"
+#include "emulator/ScreenText.h"
+#include "engine/base/OrvConsts.h"
+#include "engine/fields/OrvHotSpotField.h"
+#include "engine/session/OrvComApi.h"
+
+namespace orv {
+
+namespace {
+
+using A = TORVAttrTypes;
+
+bool IEquals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
+
+void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
+
+bool IsSelectFunction(const std::string& name) {
+    return IEquals(name, "LeftSelect") || IEquals(name, "RightSelect") || IEquals(name, "UpSelect") ||
+           IEquals(name, "DownSelect");
+}
+
+constexpr std::uint8_t kDup = 0x1C;
+constexpr std::uint8_t kFieldMark = 0x1E;
+
+}  // namespace
+
+// ------------------------------------------------------------------ type-ahead
+
+bool EmulatorCore::QueueTypeAhead(TypeAheadEntry::Kind kind, const std::string& text, std::uint8_t extra) {
+    if (!m_waitingForUnlock || m_typeAheadCount >= kTypeAheadSize) return false;
+    m_typeAhead[static_cast<std::size_t>(m_typeAheadCount++)] = {kind, text.substr(0, 255), extra};
+    return true;
+}
+
+void EmulatorCore::ClearTypeAhead() {
+    m_typeAheadCount = 0;
+    m_typeAheadIndex = 0;
+    m_waitingForUnlock = false;
+}
+
+void EmulatorCore::ReplayTypeAhead() {
+    TOrvComApi* session = m_orvCom.Get();
+    if (!session || session->GetIsLocked()) return;
+    while (m_typeAheadIndex < m_typeAheadCount) {
+        const TypeAheadEntry entry = m_typeAhead[static_cast<std::size_t>(m_typeAheadIndex)];
+        m_waitingForUnlock = false;
+        if (entry.kind == TypeAheadEntry::Aid) {
+            if (session->GetIsLocked()) return;
+            ++m_typeAheadIndex;
+            // The host answers the AID; the keys after it wait for the next unlock.
+            if (m_hooks->AidKeyPressed(entry.text)) return;
+            continue;
+        }
+        ++m_typeAheadIndex;
+        if (entry.kind == TypeAheadEntry::LocalFunction)
+            RunLocalFunction(entry.text, entry.extra);
+        else if (!entry.text.empty())
+            TypeChar(static_cast<std::uint8_t>(entry.text[0]));
+    }
+    ClearTypeAhead();
+}
+
+// ------------------------------------------------------------------ local functions
+
+bool EmulatorCore::HasSelection() const {
+    const CellRect r = m_grid.SelRect();
+    return m_grid.HasSelection() && (r.Left != 0 || r.Top != 0 || r.Right != 0 || r.Bottom != 0);
+}
+
+bool EmulatorCore::LocalKeyPressed(const std::string& name) {
+    if (!m_hooks->Usable()) return false;
+    RunLocalFunction(name, m_hooks->KeyboardShift());
+    return true;
+}
+
+void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift) {
+    if (!IEquals(name, "Reset") && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
+    if (IEquals(name, "Copy")) {
+        if (HasSelection()) m_grid.Copy();
+    } else if (IEquals(name, "Copy Append")) {
+        if (HasSelection()) m_hooks->CopyAppend();
+    } else if (IEquals(name, "Cut")) {
+        if (HasSelection()) m_grid.Cut();
+    } else if (IEquals(name, "Paste")) {
+        Paste();
+    } else if (IEquals(name, "Delete")) {
+        if (HasSelection()) {
+            m_grid.DeleteSelection();
+        } else {
+            m_grid.ClearSelection();
+            const CellPoint cell = CellOf(m_cursor);
+            DeleteAt(cell.X, cell.Y);
+        }
+    } else if (IEquals(name, "Print Screen")) {
+        m_hooks->PrintScreen();
+    } else {
+        if (m_keySelecting && !IsSelectFunction(name)) {
+            m_grid.ClearSelection();
+            m_keySelecting = false;
+        }
+        RunFieldFunction(name, shift);
+    }
+}
+
+void EmulatorCore::ExtendSelection(int dCol, int dRow) {
+    if (!m_keySelecting || !m_grid.HasSelection()) {
+        m_keySelStart = m_keySelEnd = CellOf(m_cursor);
+        m_keySelecting = true;
+    }
+    const CellPoint end{m_keySelEnd.X + dCol, m_keySelEnd.Y + dRow};
+    if (end.X < 0 || end.X >= Cols() || end.Y < 0 || end.Y >= m_grid.Rows()) return;
+    m_keySelEnd = end;
+    m_grid.SelectRect({std::min(m_keySelStart.X, end.X), std::min(m_keySelStart.Y, end.Y),
+                       std::max(m_keySelStart.X, end.X), std::max(m_keySelStart.Y, end.Y)});
+}
+
+void EmulatorCore::LeftRight(const std::string& name, int direction, std::uint8_t shift) {
+    const int cols = Cols();
+    const CellPoint cell = CellOf(m_cursor);
+    const int step = (shift & ShiftState::Alt) != 0 ? 3 : 1;
+    const int col = ((cell.X + direction * step) % cols + cols) % cols;
+    if (name.ends_with("Select") || name.ends_with("select") || name.ends_with("SELECT")) {
+        if ((direction < 0 && col < cell.X) || (direction > 0 && col > cell.X)) ExtendSelection(col - cell.X, 0);
+        return;
+    }
+    MoveCursor(OffsetOf(col, cell.Y), true);
+}
+
+void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift) {
+    TOrvField* field = InputFieldAt(m_cursor);
+    const int cols = Cols();
+    if (IEquals(name, "Reset")) {
+        Reset();
+    } else if (IEquals(name, "HEXA")) {
+        StartHexEntry();
+    } else if (IEquals(name, "NextLine")) {
+        NextLine();
+    } else if (IEquals(name, "PriorField")) {
+        if (!field) return;
+        if (field->GetEditable() && m_cursor > FirstOffset(*field) && m_cursor <= LastOffset(*field))
+            MoveCursor(FirstOffset(*field), true);
+        else
+            PriorField();
+    } else if (IEquals(name, "FieldExit")) {
+        if (!field || !field->GetEditable()) return;
+        FieldAdjust(' ', false);
+        if (Has(*field, A::attMandatory)) return Error(18);
+        const std::string text = TrimScreenText(m_grid.GetFieldViewText(*field));
+        if (Has(*field, A::attMandatoryFill) && !text.empty() && static_cast<int>(text.size()) < field->Len())
+            return Error(14);
+        NextField(true);
+        m_grid.PaintCells(false);
+        if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed("ENTER");
+    } else if (IEquals(name, "NextField")) {
+        NextField(true);
+    } else if (IEquals(name, "Insert")) {
+        SetInsertMode(!m_insertMode);
+    } else if (IEquals(name, "Up")) {
+        MoveCursor(m_cursor - cols, true);
+    } else if (IEquals(name, "UpSelect")) {
+        ExtendSelection(0, -1);
+    } else if (IEquals(name, "Down")) {
+        MoveCursor(m_cursor + cols, true);
+    } else if (IEquals(name, "DownSelect")) {
+        ExtendSelection(0, 1);
+    } else if (IEquals(name, "Left") || IEquals(name, "LeftSelect")) {
+        LeftRight(name, -1, shift);
+    } else if (IEquals(name, "Right") || IEquals(name, "RightSelect")) {
+        LeftRight(name, 1, shift);
+    } else if (IEquals(name, "BackSpace")) {
+        int left = m_cursor - 1;
+        if (left < 0 || IsAttribute(left)) return;
+        const TOrvField* owner = InputFieldAt(left);
+        if (!owner || !owner->GetEditable() || Has(*owner, A::attByPass)) return;
+        if (m_props.UseInvalidCharsAsMask() && (Has(*owner, A::attNumericOnly) || Has(*owner, A::attNumeric))) {
+            while (left > FirstOffset(*owner) && IsMaskChar(*owner, CharAt(left))) --left;
+            MoveCursor(left + 1, false);
+        }
+        const CellPoint cell = CellOf(left);
+        DeleteAt(cell.X, cell.Y);
+        MoveCursor(left, false);
+    } else if (IEquals(name, "FieldMinus")) {
+        if (!field || !field->GetEditable()) return;
+        if (Has(*field, A::attMandatory)) return Error(18);
+        if (Has(*field, A::attSignedNumeric))
+            FieldAdjust('-', false);
+        else if (Has(*field, A::attNumericOnly))
+            FieldAdjust(' ', true);
+        else
+            return Error(16);
+        NextField(true);
+        m_grid.PaintCells(false);
+    } else if (IEquals(name, "FieldPlus")) {
+        if (!field || !field->GetEditable()) return;
+        FieldAdjust(' ', false);
+        NextField(true);
+        m_grid.PaintCells(false);
+    } else if (IEquals(name, "EraseEof")) {
+        EraseEof();
+        m_grid.PaintCells(false);
+    } else if (IEquals(name, "End")) {
+        EmptyFieldEnd();
+    } else if (IEquals(name, "Home")) {
+        Home();
+    } else if (IEquals(name, "Restore")) {
+        m_hooks->PostRefresh();
+    } else if (name.empty()) {
+        if (!field) return NextField(true);
+        const TOrvField* after = InputFieldAt(LastOffset(*field) + 1);
+        if (after && after != field && after->GetEditable())
+            MoveCursor(LastOffset(*after), true);
+        else
+            MoveCursor(LastOffset(*field), true);
+    } else if (IEquals(name, "EraseField") || IEquals(name, "EraseInput")) {
+        if (!field || !field->GetEditable()) return;
+        MoveCursor(FirstOffset(*field), true);
+        m_lastTyped = 0;
+        EraseEof();
+        m_grid.PaintCells(false);
+    } else if (IEquals(name, "ScreenBegin")) {
+        SetCursorPos(0);
+    } else if (IEquals(name, "ScreenEnd")) {
+        SetCursorPos(Cells() - 1);
+    } else if (IEquals(name, "ViewRuler")) {
+        m_hooks->ToggleRuler();
+    } else if (IEquals(name, "Dup")) {
+        DupOrFieldMark(true);
+    } else if (IEquals(name, "FieldMark")) {
+        DupOrFieldMark(false);
+    } else {
+        for (const char c : name) TypeChar(static_cast<std::uint8_t>(c));
+    }
+}
+
+void EmulatorCore::EmptyFieldEnd() {
+    const TOrvField* field = InputFieldAt(m_cursor);
+    if (!field) return;
+    const int cols = Cols();
+    int k = m_cursor;
+    while (CharAt(k) != ScreenGrid::kEmptyCell && k < LastOffset(*field) && !IsAttribute(k + 1) &&
+           (k + 1) % cols != 0)
+        ++k;
+    SetCursorPos(k);
+}
+
+void EmulatorCore::Home() {
+    if (!Is5250()) return FirstField(true);
+    const int home = m_grid.HostCursorOffset();
+    if (m_cursor == home) {
+        if (TOrvComApi* session = m_orvCom.Get()) session->SendAid("RECBACKSPACE");
+        return;
+    }
+    SetCursorPos(home);
+}
+
+void EmulatorCore::DupOrFieldMark(bool dup) {
+    TOrvField* field = InputFieldAt(m_cursor);
+    if (dup && Is5250()) {
+        if (!field || !field->GetEditable() || !Has(*field, A::attDupEnable)) return Error(19);
+        if (m_inhibited) return;
+        // Written straight into the cells: the dup mark is no character the field checks.
+        for (int k = m_cursor; k <= LastOffset(*field); ++k) SetCharAt(k, kDup);
+        MarkChangedInView(*field);
+        NotifyEdited(field);
+        MoveCursor(LastOffset(*field), true);
+        NextField(true);
+        m_grid.PaintCells(false);
+        return;
+    }
+    if (!field || !field->GetEditable()) return;
+    const CellPoint cell = CellOf(m_cursor);
+    if (!PutChar(dup ? kDup : kFieldMark, cell.X, cell.Y)) return;
+    MarkChangedInView(*field);
+    CursorRight();
+    m_grid.PaintCells(false);
+}
+
+// ------------------------------------------------------------------ erase and field adjust
+
+void EmulatorCore::EraseEof() {
+    const int cells = Cells();
+    if (cells <= 0 || m_inhibited) return;
+    int start = m_cursor;
+    if (m_lastTyped != 0 && m_cursor == m_lastTyped) start = (m_cursor + 1) % cells;
+    TOrvField* field = InputFieldAt(start);
+    m_lastTyped = 0;
+    if (!field || !field->GetEditable()) return;
+    if ((Is5250() || Has(*field, A::attFieldExitRequired)) && m_cursor == m_prevCursor &&
+        m_cursor == LastOffset(*field))
+        return;
+    bool wrapped = false;
+    int k = start;
+    do {
+        if (k != start && IsAttribute(k)) break;
+        TOrvField* owner = InputFieldAt(k);
+        if (!owner || IsAttribute(k)) break;
+        SetCharAt(k, ScreenGrid::kEmptyCell);
+        MarkChangedInView(*owner);
+        k = (k + 1) % cells;
+        if (k == 0) wrapped = true;
+    } while (k != m_cursor);
+    NotifyEdited(field);
+    if (wrapped) m_hooks->RepaintScreen();
+}
+
+void EmulatorCore::FieldAdjust(std::uint8_t sign, bool minus) {
+    TOrvField* field = InputFieldAt(m_cursor);
+    if (!field || !field->GetEditable() || m_inhibited) return;
+    EraseEof();
+    if (m_inhibited) return;
+    const int first = FirstOffset(*field);
+    const int last = LastOffset(*field);
+    const bool signedNumeric = Has(*field, A::attSignedNumeric);
+    if (Has(*field, A::attRightZero) || Has(*field, A::attRightBlank) || signedNumeric) {
+        const int rowEnd = (first / Cols() + 1) * Cols() - 1;
+        std::string chars;
+        std::size_t pendingBlanks = 0;
+        for (int k = first; k <= std::min(last, rowEnd) && !IsAttribute(k); ++k) {
+            const std::uint8_t ch = CharAt(k);
+            if (ch == ScreenGrid::kEmptyCell) {
+                if (!chars.empty()) ++pendingBlanks;
+                continue;
+            }
+            chars.append(pendingBlanks, ' ');
+            pendingBlanks = 0;
+            chars += static_cast<char>(ch);
+        }
+        const int end = (sign != ' ' || signedNumeric) ? last - 1 : last;
+        const std::uint8_t fill = Has(*field, A::attRightZero) ? '0' : ' ';
+        const int begin = end - static_cast<int>(chars.size()) + 1;
+        for (int k = first; k <= end; ++k)
+            SetCharAt(k, k >= begin ? static_cast<std::uint8_t>(chars[static_cast<std::size_t>(k - begin)]) : fill);
+    }
+    if (sign != ' ' && (signedNumeric || Has(*field, A::attNumericOnly))) SetCharAt(last, sign);
+    if (sign == ' ' && minus) {
+        int k = last;
+        while (k > first && (CharAt(k) == ScreenGrid::kEmptyCell || CharAt(k) == ' ')) --k;
+        const std::uint8_t ch = CharAt(k);
+        SetCharAt(k, ch >= '1' && ch <= '9' ? static_cast<std::uint8_t>(ch + 25) : '}');
+    }
+    MarkChangedInView(*field);
+    NotifyEdited(field);
+    m_grid.PaintCells(false);
+}
+
+// ------------------------------------------------------------------ reset
+
+void EmulatorCore::Reset() {
+    if (!m_pcInsertMode) SetInsertMode(false);
+    ClearTypeAhead();
+    TOrvComApi* session = m_orvCom.Get();
+    if (!session) return;
+    m_waitingForUnlock = session->GetIsLocked();
+    if (session->GetIsLocked() && session->GetSessionState() > ssSscpLu && Is3270Session()) {
+        session->SendAid("RESET");
+        return;
+    }
+    m_lockedByError = false;
+    SetInputInhibit({}, -1);
+}
+
+// ------------------------------------------------------------------ paste and undo
+
+void EmulatorCore::Paste() {
+    m_pasteText = m_hooks->ClipboardText();
+    m_undo.reset();
+    const auto fields = m_grid.GetFields();
+    const auto inputs = m_grid.GetInputFields();
+    if (fields && fields->Count() > 0 && inputs) {
+        m_undo = std::make_unique<THostFields>();
+        m_undo->CopyFrom(inputs.get());
+        // Undo puts the cursor back where the paste found it.
+        m_undo->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
+        // The copy holds what the view shows, typed edits included.
+        const auto originals = inputs->Snapshot();
+        for (std::size_t i = 0; i < originals.size(); ++i) {
+            if (!originals[i]->GetEditable()) continue;
+            if (TOrvField* copy = m_undo->Items(static_cast<int>(i)).get()) {
+                copy->PutData(m_grid.GetFieldViewText(*originals[i]));
+                copy->SetTemplate(originals[i]->Template());
+            }
+        }
+        NotifyEdited(nullptr);
+    }
+    const int cols = Cols();
+    const int rows = m_grid.Rows();
+    CellRect target;
+    if (HasSelection()) {
+        target = m_grid.SelRect();
+        m_grid.ClearSelection();
+        m_keySelecting = false;
+    } else {
+        const CellPoint cell = CellOf(m_cursor);
+        target = {cell.X, cell.Y, cols - 1, rows - 1};
+    }
+    for (int col = 0; col <= target.Left; ++col) {
+        const int k = OffsetOf(col, target.Top);
+        TOrvField* owner = InputFieldAt(k);
+        if (!owner || CharAt(k) != ScreenGrid::kEmptyCell) continue;
+        SetCharAt(k, ' ');
+        MarkChangedInView(*owner);
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : m_pasteText) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    int row = target.Top;
+    for (const std::string& text : lines) {
+        int col = target.Left;
+        for (const char c : text) {
+            const int k = OffsetOf(col, row);
+            TOrvField* owner = InputFieldAt(k);
+            const auto ch = static_cast<std::uint8_t>(c);
+            if (owner && owner->GetEditable() && !IsAttribute(k) && col <= target.Right && row <= target.Bottom &&
+                ch >= 32) {
+                SetCharAt(k, ch);
+                MarkChangedInView(*owner);
+                m_lastPastePoint = {col, row};
+            }
+            if (++col >= cols) {
+                col = 0;
+                row = (row + 1) % rows;
+            }
+        }
+        if (++row > target.Bottom) break;
+    }
+    m_grid.PaintCells(false);
+}
+
+void EmulatorCore::Undo() {
+    if (!m_undo) return;
+    const auto inputs = m_grid.GetInputFields();
+    if (inputs) {
+        const auto fields = inputs->Snapshot();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const TOrvField* saved = m_undo->Items(static_cast<int>(i)).get();
+            if (!saved) break;
+            fields[i]->PutData(saved->GetData());
+            fields[i]->SetTemplate(saved->Template());
+        }
+    }
+    const int cursor = m_undo->CursorPos() - 1;
+    m_undo.reset();
+    UpdateScreen();
+    MoveCursor(std::max(cursor, 0), true);
+    NotifyEdited(nullptr);
+}
+
+// ------------------------------------------------------------------ mouse on hotspots
+
+bool EmulatorCore::MousePress(int col, int row) {
+    const auto* hotspot = dynamic_cast<const TOrvHotSpotField*>(m_grid.GetFieldAt(col, row));
+    if (!hotspot) return false;
+    m_pressedHotspot = hotspot;
+    m_pressedUpdate = m_grid.UpdateCount();
+    if (hotspot->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
+        m_grid.InvalidateCell(std::max(hotspot->Col() - 2, 0), hotspot->Row() - 1);
+        m_grid.InvalidateCell(std::min(hotspot->Col() + hotspot->Len(), Cols() - 1), hotspot->Row() - 1);
+        m_grid.PaintCells(false);
+    }
+    return true;
+}
+
+void EmulatorCore::MouseRelease(int col, int row) {
+    const TOrvHotSpotField* pressed = m_pressedHotspot;
+    m_pressedHotspot = nullptr;
+    // A new screen since the press took the hotspot's field with it.
+    if (!pressed || m_pressedUpdate != m_grid.UpdateCount()) return;
+    if (pressed->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
+        m_grid.InvalidateCell(std::max(pressed->Col() - 2, 0), pressed->Row() - 1);
+        m_grid.InvalidateCell(std::min(pressed->Col() + pressed->Len(), Cols() - 1), pressed->Row() - 1);
+        m_grid.PaintCells(false);
+    }
+    if (m_grid.GetFieldAt(col, row) != pressed) return;
+    if (auto* set = dynamic_cast<IOrvHotspotPress*>(m_hotspots))
+        set->Press(this, *const_cast<TOrvHotSpotField*>(pressed));
+}
+
+}  // namespace orv

@@ -1,0 +1,24 @@
+#pragma once
+// What the published emulator control adds to the editing half, for tests: edits may go to
+// the session while it is connected, and an AID that passed the checks is sent.
+#include <string>
+
+#include "emulator/EmulatorCore.h"
+#include "engine/session/OrvComApi.h"
+
+namespace orv::test {
+
+struct PublishedHooks final : EmulatorHooks {
+    EmulatorCore* core = nullptr;
+    std::string clipboard;
+    int repaints = 0;
+    bool CanSendKeys() override { return core && core->IsConnected(); }
+    bool AidKeyPressed(const std::string& aid) override {
+        if (!core->AidKeyPressed(aid)) return false;
+        return core->OrvCom()->SendAid(aid);
+    }
+    std::string ClipboardText() const override { return clipboard; }
+    void RepaintScreen() override { ++repaints; }
+};
+
+}  // namespace orv::test
