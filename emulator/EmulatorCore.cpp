@@ -700,4 +700,17 @@ void EmulatorCore::PutFields() {
         inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
 }
 
+// ---- Macros ----
+
+void EmulatorCore::PutFieldText(const TOrvField& field) {
+    m_grid.PutFieldText(&field, field.GetData());
+    m_hooks->RepaintScreen();
+}
+
+void EmulatorCore::TypeText(const std::string& text) {
+    for (const char c : text) {
+        if (!KeyChar(static_cast<std::uint8_t>(c))) break;
+    }
+}
+
 }  // namespace orv

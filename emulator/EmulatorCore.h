@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/macro/IMacroEmulator.h"
 #include "emulator/ScreenGrid.h"
 #include "emulator/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
@@ -90,7 +91,7 @@ struct TypeAheadEntry {
     std::uint8_t extra = 0;    // the shift state of a local function
 };
 
-class EmulatorCore final : public Component, public IKeyStringTarget {
+class EmulatorCore final : public Component, public IKeyStringTarget, public IMacroEmulator {
 public:
     static constexpr std::uint32_t kThreadMode = 4;
     static constexpr std::int32_t kPriority = 5;
@@ -100,6 +101,16 @@ public:
     // grid, props and hooks outlive the core.
     EmulatorCore(ScreenGrid& grid, TScreenProps& props, EmulatorHooks* hooks = nullptr);
     ~EmulatorCore() override;
+
+    // ---- What a macro records from and plays into ----
+    Component& MacroComponent() override { return *this; }
+    TOrvComApi* MacroSession() const override { return OrvCom(); }
+    std::string GetTextAt(int row, int col, int count, bool showHidden) const override {
+        return m_grid.GetTextAt(row, col, showHidden, false, false, count);
+    }
+    void PutFieldText(const TOrvField& field) override;
+    // Character by character through KeyChar, as typed: braces and "@" are characters too.
+    void TypeText(const std::string& text) override;
 
     // ---- Session ----
     void SetOrvCom(TOrvComApi* session);
@@ -131,7 +142,7 @@ public:
     bool HostBusy() const { return m_hostBusy; }
 
     // ---- Cursor ----
-    int GetCursorPos() const { return m_cursor; }
+    int GetCursorPos() const override { return m_cursor; }
     int GetCursorRow() const { return m_cursor / Cols() + 1; }
     int GetCursorCol() const { return m_cursor % Cols() + 1; }
     int PreviousCursorPos() const { return m_prevCursor; }

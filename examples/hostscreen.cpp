@@ -4,7 +4,8 @@
 //   hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
 //              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
 //              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL | --definition STORE NAME]...
-//              [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)
+//              [--binary] [--host tso|vm|cics] [--record-macro FILE] [--play-macro FILE]
+//              (TARGET | --profile FILE NAME)
 //
 // TARGET is HOST[:PORT] (an IPv6 address in brackets) or a connection string (it holds a
 // ";": "host;PORT=2323"). --profile opens the profile store FILE (an XML file or a compound
@@ -31,6 +32,11 @@
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
 // temporary folder): it waits up to the time-out for a first client before it connects, and
 // after the session ends for its clients to take the last records.
+//
+// --record-macro FILE records the --keys strings as a macro (the typed fields and AIDs; a
+// non-display field's text protected) and stores it in FILE at the end. --play-macro FILE
+// plays the macro in FILE after the first screen and prints the screen it leaves; exit
+// status 1 when it cannot be loaded.
 //
 // --send and --receive move a file with the host's IND$FILE program (3270 only), in the order
 // given, at the screen shown after the last key string: ASCII text with CR LF line ends
@@ -61,6 +67,7 @@
 #include "automation/hotspots/HotspotXml.h"
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/hotspots/SessionKeys.h"
+#include "automation/macro/OrvMacro.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "automation/transfer/OrvIndFile.h"
 #include "engine/tn3270/Orv3270E.h"
@@ -111,13 +118,16 @@ struct Options {
     std::vector<Transfer> transfers;
     bool binary = false;
     THostKind hostKind = hVM;
+    std::string recordMacro;
+    std::string playMacro;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
-                 "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] (TARGET | --profile FILE NAME)\n");
+                 "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] "
+                 "[--record-macro FILE] [--play-macro FILE] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -151,7 +161,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
-                    arg == "--trace-port" || arg == "--press" || arg == "--hotspots") &&
+                    arg == "--trace-port" || arg == "--press" || arg == "--hotspots" || arg == "--record-macro" ||
+                    arg == "--play-macro") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--trace") options.traceDir = value;
@@ -166,6 +177,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--keys") options.steps.push_back({false, value});
             if (arg == "--press") options.steps.push_back({true, value});
             if (arg == "--hotspots") options.hotspotFile = value;
+            if (arg == "--record-macro") options.recordMacro = value;
+            if (arg == "--play-macro") options.playMacro = value;
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -399,6 +412,20 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     if (!AwaitScreen(session, screens, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
     print();
+    TOrvMacro macro;
+    macro.SetOrvCom(&session);
+    if (!options.playMacro.empty()) {
+        try {
+            macro.StartPlaying(options.playMacro);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hostscreen: macro %s: %s\n", options.playMacro.c_str(), e.what());
+            return 1;
+        }
+        session.WaitForUnlock(options.timeoutMs);
+        std::printf("\n");
+        print();
+    }
+    if (!options.recordMacro.empty()) macro.StartRecording();
     SessionKeys target(session);
     for (const auto& step : options.steps) {
         const std::int32_t before = screens.Now();
@@ -421,6 +448,7 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         std::printf("\n");
         print();
     }
+    if (!options.recordMacro.empty()) macro.StopRecording(options.recordMacro);
     session.OnSendAid = nullptr;
     session.Disconnect();
     return 0;
