@@ -1,8 +1,12 @@
 #include "automation/qt/BuilderTraceFrame.h"
 
+#include "automation/OrvTrace.h"
 #include "emulator/qt/OrvCustomEmulator.h"
+#include "engine/session/OrvComApi.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "platform/CompoundStorage.h"
 #include "platform/Filer.h"
+#include "platform/StorageMode.h"
 #include "platform/Format.h"
 #include "platform/Prompter.h"
 #include "platform/UserRegistry.h"
@@ -63,6 +67,17 @@ QIcon RecordImage(int type) {
 
 std::string TracesFileName() { return UserRegistry::ConfigFolder() + "/Traces.orp"; }
 
+// The store keeps an entry only in a file that exists; the first one kept makes it.
+void EnsureStoreFile() {
+    const std::string fileName = TracesFileName();
+    if (CompoundStorage::IsStorageFile(fileName) == S_OK) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(UserRegistry::ConfigFolder(), ignored);
+    if (std::filesystem::exists(fileName, ignored)) return;  // another kind of file is never replaced
+    std::unique_ptr<CompoundStorage> storage;
+    CompoundStorage::CreateFile(fileName, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, storage);
+}
+
 std::int64_t Milliseconds(TraceTimeStamp stamp) { return std::int64_t{stamp.date} * 86400000 + stamp.time; }
 
 }  // namespace
@@ -81,9 +96,8 @@ public:
     void SetCursorPos(int offset) override { m_emulator.SetCursorPos(offset); }
     void MarkFields() override { m_emulator.MarkFields(); }
     void ClearScreen() override {
-        m_emulator.Grid().ClearScreen();
+        m_emulator.LoadFields(nullptr);
         m_emulator.MarkFields();
-        m_emulator.update();
     }
 
 private:
@@ -389,6 +403,7 @@ void TBuilderTraceFrame::actOpenTraceFileExecute() {
     std::string fileName;
     if (!PromptFileName(FileDialogKind::Open, "HST", kFileFilter, folder, fileName)) return;
     try {
+        EnsureStoreFile();
         m_profiles->SetCurrent("DefaultDir", std::filesystem::path(fileName).parent_path().string());
     } catch (const std::exception&) {
         // The folder is only a convenience for the next dialog.

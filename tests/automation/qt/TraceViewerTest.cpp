@@ -22,11 +22,16 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <functional>
 #include <memory>
 
 namespace orv {
@@ -36,7 +41,7 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 // The messages of the trace viewer, in the order they came: "4096:<type>", "8228", "8213"
-// and every record of 8224 in trace-file form.
+// and the records of 8224 since the last new connection, in trace-file form.
 class ViewerMessages final {
 public:
     ViewerMessages() {
@@ -63,7 +68,10 @@ private:
     }
     void OnRecord(const OrvEvSender& sender) {
         const auto* record = std::any_cast<std::span<const std::uint8_t>>(&sender);
-        if (!record) return;
+        if (!record) {
+            file.clear();  // a new connection: the viewer starts again too
+            return;
+        }
         const auto length = TraceLengthBytes(static_cast<std::uint32_t>(record->size()));
         file.append(length.begin(), length.end());
         file.append(record->begin(), record->end());
@@ -76,13 +84,39 @@ private:
     void OnBefore(const OrvEvSender&) { seen.push_back("8213"); }
 };
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;
     char buffer[4096];
     while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
     ::pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> SortedRecords(const std::string& file) {
+    std::vector<std::string> records;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    for (const auto record : SplitTraceFile(bytes)) records.emplace_back(record.begin(), record.end());
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+std::string Dump(const QTreeWidget& tree) {
+    std::string out;
+    std::function<void(const QTreeWidgetItem*, int)> add = [&](const QTreeWidgetItem* item, int depth) {
+        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + item->text(0).toStdString() + "\n";
+        for (int i = 0; i < item->childCount(); ++i) add(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) add(tree.topLevelItem(i), 0);
     return out;
 }
 
@@ -162,13 +196,12 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         QTreeWidgetItem* input = FindItem(tree, "OnSendAid");
         ASSERT_NE(input, nullptr);
 
-        // The sign-on screen as the host sent it, the host root's last screen.
+        // The sign-on screen as the host sent it: the last screen before the input.
         QTreeWidgetItem* signOn = nullptr;
-        for (int i = 0; i < tree.topLevelItem(0)->childCount(); ++i) {
-            QTreeWidgetItem* child = tree.topLevelItem(0)->child(i);
-            if (child->text(0) == "OnScreenChange") signOn = child;
+        for (QTreeWidgetItemIterator it(&tree); *it && *it != input; ++it) {
+            if ((*it)->text(0) == "OnScreenChange") signOn = *it;
         }
-        ASSERT_NE(signOn, nullptr);
+        ASSERT_NE(signOn, nullptr) << Dump(tree);
         TOrvCustomEmulator& emulator = window->OrvEmulator1();
         messages.seen.clear();
         Click(tree, input);
@@ -224,13 +257,18 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         const std::string saved = (folder->Path() / "saved.hst").string();
         const std::string received = (folder->Path() / "received.hst").string();
         std::ofstream(received, std::ios::binary) << messages.file;
-        test::ScriptedPrompter prompter({saved});
+        ScriptedPrompter prompter({});
+        prompter.SetFile(saved);
         frame.Action("actSave")->trigger();
+        ASSERT_FALSE(prompter.Asked().empty());
+        EXPECT_EQ(prompter.Asked().back(), "Orvane Trace Files (*.hst)|*.hst|All files|*.*|HST|");
         ASSERT_TRUE(std::filesystem::exists(saved));
-        const std::string dumped = Run(std::string(ORV_TRACEDUMP) + " " + saved);
+        const std::string dumped = RunCommand(std::string(ORV_TRACEDUMP) + " " + saved);
         EXPECT_NE(dumped.find("joe"), std::string::npos) << dumped;
-        EXPECT_EQ(dumped, Run(std::string(ORV_TRACEDUMP) + " " + received));
-        EXPECT_EQ(ReadFileBytes(saved), messages.file);
+        // The viewer gets the records of two threads in the order the main thread ran them.
+        const std::string dumpedReceived = RunCommand(std::string(ORV_TRACEDUMP) + " " + received);
+        EXPECT_EQ(SortedLines(dumped), SortedLines(dumpedReceived));
+        EXPECT_EQ(SortedRecords(ReadFileBytes(saved)), SortedRecords(messages.file));
 
         trace.HideTrace();
         EXPECT_FALSE(trace.Visible());
@@ -298,7 +336,8 @@ TEST_F(TraceViewerTest, ActionsCarryTheirCaptionsAndTheToolBarIsHidden) {
     window.show();
     EXPECT_FALSE(frame.ToolBar3()->isVisible());
     // Open only remembers the folder of the chosen file.
-    test::ScriptedPrompter prompter({(folder->Path() / "traces" / "a.hst").string()});
+    ScriptedPrompter prompter({});
+    prompter.SetFile((folder->Path() / "traces" / "a.hst").string());
     frame.Action("actOpenTraceFile")->trigger();
     EXPECT_EQ(frame.OrvProfiles().GetCurrent("DefaultDir"), (folder->Path() / "traces").string());
     EXPECT_EQ(frame.tv()->topLevelItemCount(), 0);
