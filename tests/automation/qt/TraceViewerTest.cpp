@@ -40,13 +40,13 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// The messages of the trace viewer, in the order they came: "4096:<type>", "8228", "8213"
+// The messages of the trace viewer, on the main thread as the viewer gets them: "4096:<type>", "8228", "8213"
 // and the records of 8224 since the last new connection, in trace-file form.
 class ViewerMessages final {
 public:
     ViewerMessages() {
         for (const int id : {kTraceRecordEvent, kTraceSelectEvent, kTraceStreamEvent, kTraceBeforeSelectEvent}) {
-            GlobalEvMgr().AddEvent(nullptr, id, 1, false, Handler(id));
+            GlobalEvMgr().AddEvent(nullptr, id, 1, true, Handler(id));
         }
     }
     ~ViewerMessages() {
@@ -183,6 +183,16 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         ASSERT_TRUE(session->ConnectAndWait(kWaitMs)) << session->LastErrMsg();
         ASSERT_TRUE(session->WaitFor("User ID", kWaitMs, false, 0));
         ASSERT_TRUE(session->Wait(kWaitMs));
+        // The wait can end before the reader's screen record reached the viewer; the input
+        // written on this thread must come after it, as it does on a synchronised session.
+        const auto signOnShown = [&frame] {
+            const std::string screen(frame.Model().LastScreen().begin(), frame.Model().LastScreen().end());
+            return screen.find("User ID") != std::string::npos;
+        };
+        for (int i = 0; i < kWaitMs / 10 && !signOnShown(); ++i) {
+            Dispatcher::ProcessPending();
+            QTest::qWait(10);
+        }
         QApplication::processEvents();
         // The window fills while the session runs.
         ASSERT_GE(tree.topLevelItemCount(), 1);
@@ -219,7 +229,7 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
             sawPassword = sawPassword || data.rfind("****", 0) == 0;
             EXPECT_EQ(data.find("demo"), std::string::npos) << "the password shows as the trace wrote it";
         }
-        EXPECT_EQ(marked, 2);
+        EXPECT_EQ(marked, 2) << Dump(tree) << frame.NodeOf(input)->Data->size();
         EXPECT_TRUE(sawUser);
         EXPECT_TRUE(sawPassword);
         EXPECT_EQ(frame.Model().MarkedFields()->Count(), 2);
@@ -251,7 +261,11 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
             Dispatcher::ProcessPending();
             QTest::qWait(10);
         }
-        Dispatcher::ProcessPending();
+        // The disconnect's last records reach the main thread after the state changed.
+        for (int i = 0; i < 20; ++i) {
+            Dispatcher::ProcessPending();
+            QTest::qWait(10);
+        }
 
         // Save writes what was received, which tracedump reads as the trace sent it.
         const std::string saved = (folder->Path() / "saved.hst").string();
