@@ -2,6 +2,7 @@
 //
 //   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
+//            [--trace-viewer]
 //
 // TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
 // --keys string is typed and the next screen awaited. --style names the screen style
@@ -16,6 +17,8 @@
 // in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
 // host whose certificate has a fault shows the certificate form; a client key with a
 // password asks for it.
+// Tools > Trace Viewer (or --trace-viewer) shows the session's trace as an event tree beside
+// the window; with --screenshot its picture goes to FILE with "-trace" before the extension.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 #include <QAction>
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,9 +53,13 @@
 #include "emulator/qt/QtPrompter.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/session/OrvComApi.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+// The trace needs the session class complete.
+#include "automation/OrvTrace.h"
+#include "automation/qt/FrmTrace.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Component.h"
 #include "platform/Dispatcher.h"
@@ -77,12 +85,14 @@ struct Options {
     std::string profileFile;
     std::string profileName;
     std::string store;
+    bool traceViewer = false;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
-                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
+                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
+                 "       [--trace-viewer]\n");
     return 2;
 }
 
@@ -110,6 +120,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
                 if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
                 options.timeoutMs = static_cast<int>(ms);
             }
+        } else if (arg == "--trace-viewer") {
+            options.traceViewer = true;
         } else if (arg.starts_with("--") || !options.target.empty()) {
             return std::nullopt;
         } else {
@@ -194,6 +206,52 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
     });
 }
 
+// Tools > Trace Viewer: the session's records as an event tree beside the window, its screens
+// and inputs in the viewer's own emulator; --trace-viewer opens it at the start. With
+// --screenshot FILE the viewer's picture goes to FILE with "-trace" before the extension.
+void AddTraceViewerMenu(QMainWindow& main, TOrvTelnet& session, const Options& options) {
+    // Owns the trace for the window's life; the trace's end frees its viewer window.
+    class TraceHolder final : public QObject {
+    public:
+        TraceHolder(QObject* parent, std::string picture) : QObject(parent), m_picture(std::move(picture)) {}
+        ~TraceHolder() override {
+            QWidget* viewer = Viewer();
+            if (!m_picture.empty() && viewer && !viewer->grab().save(QString::fromStdString(m_picture), "PNG")) {
+                std::fprintf(stderr, "hostterm: cannot write %s\n", m_picture.c_str());
+            }
+        }
+        static QWidget* Viewer() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (dynamic_cast<TfrmTrace*>(widget) && widget->isVisible()) return widget;
+            }
+            return nullptr;
+        }
+        TOrvTrace trace;
+
+    private:
+        std::string m_picture;
+    };
+    InstallTraceViewer();
+    std::string picture;
+    if (options.traceViewer && !options.screenshot.empty()) {
+        const std::filesystem::path path(options.screenshot);
+        picture = (path.parent_path() / (path.stem().string() + "-trace" + path.extension().string())).string();
+    }
+    auto* holder = new TraceHolder(&main, picture);
+    holder->trace.SetOrvCom(&session);
+    const auto open = [&main, holder] {
+        holder->trace.ShowTrace();
+        // Beside the main window once that has its place.
+        QTimer::singleShot(0, &main, [&main] {
+            if (QWidget* viewer = TraceHolder::Viewer()) viewer->move(main.frameGeometry().topRight() + QPoint(8, 0));
+        });
+    };
+    QAction* show = main.menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("Trace Viewer"));
+    QObject::connect(show, &QAction::triggered, &main, open);
+    // Before connecting, so the viewer sees the connection from its first record.
+    if (options.traceViewer) open();
+}
+
 // Edit > Copy: the selection to the clipboard.
 void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
@@ -215,6 +273,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
     AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    AddTraceViewerMenu(main, session, options);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
