@@ -159,6 +159,8 @@ void TBuilderTraceFrame::MakeActions() {
         action->setObjectName(QString::fromUtf8(spec.name));
         addAction(action);
     }
+    // Nothing received yet: nothing to save or clear.
+    Action("actSave")->setEnabled(false);
     Action("actClear")->setEnabled(false);
     connect(Action("actOpenTraceConnection"), &QAction::triggered, this, [this] { FillConnectionsMenu(); });
     connect(Action("actOpenTraceFile"), &QAction::triggered, this, [this] { actOpenTraceFileExecute(); });

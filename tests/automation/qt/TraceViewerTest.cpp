@@ -302,12 +302,14 @@ TEST_F(TraceViewerTest, NewConnectionAndClearMessagesEmptyTheViewer) {
     TfrmTrace window;
     TBuilderTraceFrame& frame = window.BuilderTraceFrame1();
     EXPECT_FALSE(frame.Action("actClear")->isEnabled());
+    EXPECT_FALSE(frame.Action("actSave")->isEnabled());
     for (const auto& record : {Record(11, "host"), Record(8, "OnConnect")}) {
         GlobalEvMgr().FireEvent(std::span<const std::uint8_t>(record), kTraceRecordEvent);
     }
     ASSERT_EQ(frame.tv()->topLevelItemCount(), 1);
     EXPECT_EQ(frame.tv()->topLevelItem(0)->childCount(), 1);
     EXPECT_TRUE(frame.Action("actClear")->isEnabled());
+    EXPECT_TRUE(frame.Action("actSave")->isEnabled());
     const std::string temp = frame.Model().TempFileName();
     ASSERT_TRUE(std::filesystem::exists(temp));
 
