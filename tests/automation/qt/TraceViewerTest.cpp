@@ -407,18 +407,23 @@ TEST_F(TraceViewerTest, PlacementSurvivesANewWindow) {
     EXPECT_EQ(read.Extra2, first.Top);
 }
 
-TEST_F(TraceViewerTest, ClosingTheWindowHidesIt) {
-    TOrvTrace trace;
-    trace.SetDirectory(folder->Path().string());
-    trace.ShowTrace();
-    TfrmTrace* window = Window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(trace.Active());
-    window->close();
-    EXPECT_FALSE(trace.Visible());
-    EXPECT_EQ(Window(), window);
-    trace.SetVisible(true);
-    EXPECT_TRUE(window->isVisible());
+TEST_F(TraceViewerTest, ClosingTheWindowHidesItAndTheTraceFreesIt) {
+    {
+        TOrvTrace trace;
+        trace.SetDirectory(folder->Path().string());
+        trace.ShowTrace();
+        TfrmTrace* window = Window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(trace.Active());
+        window->close();
+        EXPECT_FALSE(trace.Visible());
+        EXPECT_EQ(Window(), window);
+        trace.SetVisible(true);
+        EXPECT_TRUE(window->isVisible());
+        window->close();
+    }
+    // A hidden window goes with its trace component too.
+    EXPECT_EQ(Window(), nullptr);
 }
 
 }  // namespace
