@@ -93,7 +93,8 @@ TOrvTrace::~TOrvTrace() {
     BeginDestroy();
     SetOrvCom(nullptr);
     CloseCurrent();
-    if (Visible()) HideTrace();
+    // The window goes with its component, also when it was only hidden.
+    if (const ViewerHook hook = Viewer(); hook.hide) hook.hide(*this);
     std::shared_ptr<TTraceServer> last;
     {
         std::scoped_lock lock(Process().lock);

@@ -32,10 +32,6 @@ FilerWriter HeadWriter(const TraceRecordHead& head, std::int32_t valueType) {
     return writer;
 }
 
-bool IsStringType(std::int32_t valueType) {
-    return (valueType >= 2 && valueType <= 8) || valueType == 11 || valueType == 17 || valueType == 256;
-}
-
 std::string IntegerText(const Variant& arg) { return std::to_string(arg.Int()); }
 
 }  // namespace
@@ -76,7 +72,7 @@ TraceRecord ReadTraceRecord(std::span<const std::uint8_t> data) {
     record.head.threadId = reader.ReadInt64();
     record.head.recordType = static_cast<std::uint8_t>(reader.ReadInteger());
     record.valueType = reader.ReadInteger();
-    if (IsStringType(record.valueType)) {
+    if (record.IsText()) {
         record.text = reader.ReadString();
     } else if (record.IsBytes()) {
         record.bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(reader.Position()), data.end());

@@ -73,6 +73,9 @@ struct TraceRecord {
     std::string text;
     std::vector<std::uint8_t> bytes;
     bool IsBytes() const { return (valueType & 0x2000) != 0 && (valueType & 0x11) == 0x11; }
+    bool IsText() const {
+        return (valueType >= 2 && valueType <= 8) || valueType == 11 || valueType == 17 || valueType == 256;
+    }
 };
 
 // Raises EReadError for a record that does not read.

@@ -2,6 +2,7 @@
 //
 //   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
+//            [--trace-viewer]
 //
 // TARGET, --profile and --model are as in hostscreen. After the first screen each --keys
 // string is typed by the emulator's SendKeys ("{ENTER}" tokens, or '@' mnemonics such as
@@ -19,6 +20,8 @@
 // password asks for it.
 // Keyboard > Keyboard mapping... opens the keyboard-map editor on the keyboards of the
 // session's kind, kept in the style store when there is one.
+// Tools > Trace Viewer (or --trace-viewer) shows the session's trace as an event tree beside
+// the window; with --screenshot its picture goes to FILE with "-trace" before the extension.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 // It is a terminal: keys typed go through the built-in keyboards (or those of the store of
@@ -35,6 +38,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,9 +65,13 @@
 #include "emulator/qt/QtPrompter.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/session/OrvComApi.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+// The trace needs the session class complete.
+#include "automation/OrvTrace.h"
+#include "automation/qt/FrmTrace.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Component.h"
 #include "platform/Dispatcher.h"
@@ -89,12 +97,14 @@ struct Options {
     std::string profileFile;
     std::string profileName;
     std::string store;
+    bool traceViewer = false;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
-                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
+                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
+                 "       [--trace-viewer]\n");
     return 2;
 }
 
@@ -122,6 +132,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
                 if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
                 options.timeoutMs = static_cast<int>(ms);
             }
+        } else if (arg == "--trace-viewer") {
+            options.traceViewer = true;
         } else if (arg.starts_with("--") || !options.target.empty()) {
             return std::nullopt;
         } else {
@@ -220,6 +232,52 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
     });
 }
 
+// Tools > Trace Viewer: the session's records as an event tree beside the window, its screens
+// and inputs in the viewer's own emulator; --trace-viewer opens it at the start. With
+// --screenshot FILE the viewer's picture goes to FILE with "-trace" before the extension.
+void AddTraceViewerMenu(QMainWindow& main, TOrvTelnet& session, const Options& options) {
+    // Owns the trace for the window's life; the trace's end frees its viewer window.
+    class TraceHolder final : public QObject {
+    public:
+        TraceHolder(QObject* parent, std::string picture) : QObject(parent), m_picture(std::move(picture)) {}
+        ~TraceHolder() override {
+            QWidget* viewer = Viewer();
+            if (!m_picture.empty() && viewer && !viewer->grab().save(QString::fromStdString(m_picture), "PNG")) {
+                std::fprintf(stderr, "hostterm: cannot write %s\n", m_picture.c_str());
+            }
+        }
+        static QWidget* Viewer() {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (dynamic_cast<TfrmTrace*>(widget) && widget->isVisible()) return widget;
+            }
+            return nullptr;
+        }
+        TOrvTrace trace;
+
+    private:
+        std::string m_picture;
+    };
+    InstallTraceViewer();
+    std::string picture;
+    if (options.traceViewer && !options.screenshot.empty()) {
+        const std::filesystem::path path(options.screenshot);
+        picture = (path.parent_path() / (path.stem().string() + "-trace" + path.extension().string())).string();
+    }
+    auto* holder = new TraceHolder(&main, picture);
+    holder->trace.SetOrvCom(&session);
+    const auto open = [&main, holder] {
+        holder->trace.ShowTrace();
+        // Beside the main window once that has its place.
+        QTimer::singleShot(0, &main, [&main] {
+            if (QWidget* viewer = TraceHolder::Viewer()) viewer->move(main.frameGeometry().topRight() + QPoint(8, 0));
+        });
+    };
+    QAction* show = main.menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("Trace Viewer"));
+    QObject::connect(show, &QAction::triggered, &main, open);
+    // Before connecting, so the viewer sees the connection from its first record.
+    if (options.traceViewer) open();
+}
+
 // Edit > Copy: the selection to the clipboard.
 void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
@@ -281,6 +339,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     AddKeyboardMenu(main, keyboard);
+    AddTraceViewerMenu(main, session, options);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height() + main.statusBar()->sizeHint().height());

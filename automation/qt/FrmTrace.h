@@ -1,0 +1,42 @@
+#pragma once
+// The "Trace Viewer" window: the event tree of the trace frame on the left (page "Events
+// Tree"), a splitter, and an unbound emulator on the right that shows the selected screen.
+// A trace component opens it with ShowTrace (InstallTraceViewer); closing it only hides it.
+#include <QWidget>
+
+class QSplitter;
+class QTabWidget;
+
+namespace orv {
+
+class TBuilderTraceFrame;
+class TOrvCustomEmulator;
+
+class TfrmTrace final : public QWidget {
+public:
+    static constexpr int kWidth = 474;
+    static constexpr int kHeight = 216;
+    static constexpr int kPageWidth = 200;
+
+    explicit TfrmTrace(QWidget* parent = nullptr);
+    ~TfrmTrace() override;
+
+    TBuilderTraceFrame& BuilderTraceFrame1() const { return *m_frame; }
+    TOrvCustomEmulator& OrvEmulator1() const { return *m_emulator; }
+    QTabWidget& PageControl1() const { return *m_pages; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTabWidget* m_pages = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TBuilderTraceFrame* m_frame = nullptr;
+    TOrvCustomEmulator* m_emulator = nullptr;
+};
+
+// Makes ShowTrace, HideTrace and Visible of every trace component open, free and ask this
+// window (one per trace component). Call once on the main thread after the application exists.
+void InstallTraceViewer();
+
+}  // namespace orv
