@@ -207,6 +207,7 @@ void TOrvHotSpotsDlg::BuildForm() {
     auto* hotspotRow = new QHBoxLayout;
     m_cmbHotSpots = new QComboBox(m_pageArea);
     m_cmbHotSpots->setObjectName(QStringLiteral("cmbHotSpots"));
+    m_cmbHotSpots->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_btnAdd = Button("Add", "btnAdd", m_pageArea);
     m_btnModify = Button("Modify", "btnModify", m_pageArea);
     m_btnDelete = Button("Delete", "btnDelete", m_pageArea);
