@@ -1,5 +1,7 @@
 #include "automation/qt/OrvHotSpotsDlg.h"
 
+#include "automation/qt/FormParts.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -39,8 +41,8 @@ constexpr const char* kProfileExists = "Profile name already exists!";
 // keeps it first among its match-error texts but answers code 0 as bad data.
 constexpr const char* kNoErrorText = "no error";
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-std::string Text(const QString& text) { return text.toStdString(); }
+QString Text(const std::string& text) { return ToQt(text); }
+std::string Text(const QString& text) { return FromQt(text); }
 
 bool IsOfferedStyle(TOrvHotspotViewAs viewAs) { return viewAs <= TOrvHotspotViewAs::hsButton; }
 
@@ -81,20 +83,9 @@ bool TOrvHotSpotsDlg::Execute() {
 }
 
 void TOrvHotSpotsDlg::EmbedInto(QWidget& parent) {
-    setWindowTitle({});
-    setWindowFlags(Qt::Widget);
     m_toolbar->hide();
     m_buttonPanel->hide();
-    setParent(&parent);
-    QLayout* fill = parent.layout();
-    if (fill == nullptr) {
-        fill = new QVBoxLayout(&parent);
-        fill->setContentsMargins(0, 0, 0, 0);
-    }
-    fill->addWidget(this);
-    move(0, 0);
-    parent.resize(m_pageArea->sizeHint());
-    show();
+    EmbedForm(*this, parent, *m_pageArea);
 }
 
 void TOrvHotSpotsDlg::showEvent(QShowEvent* event) {
@@ -532,15 +523,7 @@ void TOrvHotSpotsDlg::reject() {
     QDialog::reject();
 }
 
-void TOrvHotSpotsDlg::Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const EAbort&) {
-        // Cancelled by the user: nothing to say.
-    } catch (const std::exception& e) {
-        MessageBox(kCaption, e.what(), PromptButtons::Ok, PromptIcon::Error);
-    }
-}
+void TOrvHotSpotsDlg::Guarded(const std::function<void()>& handler) { RunGuarded(kCaption, handler); }
 
 bool ShowHotSpotsDlg(TOrvHotspots& set, QWidget* parent) {
     if (parent != nullptr) {

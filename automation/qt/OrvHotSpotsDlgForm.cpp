@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "automation/hotspots/OrvHotspots.h"
+#include "automation/qt/FormParts.h"
 #include "automation/qt/OrvHotSpotsDlg.h"
 #include "emulator/qt/OrvColorBox.h"
 
@@ -41,13 +42,6 @@ QSpinBox* UpDown(const char* name, int maximum, QWidget* parent) {
     return box;
 }
 
-QPushButton* Button(const char* text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TColorBox* TOrvHotSpotsDlg::NewColorBox(QWidget* parent, const char* name) {
@@ -66,7 +60,7 @@ QWidget* TOrvHotSpotsDlg::BuildGeneralPage() {
     m_edPattern = Edit("edPattern", page);
     m_edActionData = Edit("edActionData", page);
     m_edTestString = Edit("edTestString", page);
-    m_btnTestRegExp = Button("...", "btnTestRegExp", page);
+    m_btnTestRegExp = FormButton("...", "btnTestRegExp", page);
     m_btnTestRegExp->setToolTip(QStringLiteral("Evaluate the first occurrence"));
     m_btnTestRegExp->setFixedWidth(m_btnTestRegExp->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_lblResult = new QLabel(page);
@@ -119,7 +113,7 @@ QWidget* TOrvHotSpotsDlg::BuildStylePage() {
     row->addWidget(m_cmbViewAs, 1);
     layout->addWidget(style);
 
-    m_btnSetAsDefault = Button("Set as default", "btnSetAsDefault", page);
+    m_btnSetAsDefault = FormButton("Set as default", "btnSetAsDefault", page);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_btnSetAsDefault);
@@ -150,9 +144,9 @@ QGroupBox* TOrvHotSpotsDlg::BuildProfilesGroup() {
     auto* layout = new QHBoxLayout(m_profiles);
     m_cbProfiles = new QComboBox(m_profiles);
     m_cbProfiles->setObjectName(QStringLiteral("cbProfiles"));
-    m_bAdd = Button("&Add", "bAdd", m_profiles);
-    m_bRename = Button("&Rename", "bRename", m_profiles);
-    m_bDelete = Button("&Delete", "bDelete", m_profiles);
+    m_bAdd = FormButton("&Add", "bAdd", m_profiles);
+    m_bRename = FormButton("&Rename", "bRename", m_profiles);
+    m_bDelete = FormButton("&Delete", "bDelete", m_profiles);
     layout->addWidget(m_cbProfiles, 1);
     layout->addWidget(m_bAdd);
     layout->addWidget(m_bRename);
@@ -189,7 +183,7 @@ void TOrvHotSpotsDlg::BuildForm() {
     auto* group = new QButtonGroup(this);
     const char* titles[] = {"General", "Style", "Colors"};
     for (int i = 0; i < 3; ++i) {
-        m_pageButtons[i] = Button(titles[i], titles[i], m_pageArea);
+        m_pageButtons[i] = FormButton(titles[i], titles[i], m_pageArea);
         m_pageButtons[i]->setFlat(true);
         m_pageButtons[i]->setCheckable(true);
         group->addButton(m_pageButtons[i], i);
@@ -208,9 +202,9 @@ void TOrvHotSpotsDlg::BuildForm() {
     m_cmbHotSpots = new QComboBox(m_pageArea);
     m_cmbHotSpots->setObjectName(QStringLiteral("cmbHotSpots"));
     m_cmbHotSpots->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_btnAdd = Button("Add", "btnAdd", m_pageArea);
-    m_btnModify = Button("Modify", "btnModify", m_pageArea);
-    m_btnDelete = Button("Delete", "btnDelete", m_pageArea);
+    m_btnAdd = FormButton("Add", "btnAdd", m_pageArea);
+    m_btnModify = FormButton("Modify", "btnModify", m_pageArea);
+    m_btnDelete = FormButton("Delete", "btnDelete", m_pageArea);
     for (QPushButton* button : {m_btnAdd, m_btnModify, m_btnDelete}) button->setEnabled(false);
     area->addWidget(Label("Hot Spots:", m_pageArea));
     hotspotRow->addWidget(m_cmbHotSpots, 1);
@@ -226,28 +220,9 @@ void TOrvHotSpotsDlg::BuildForm() {
 
     layout->addWidget(BuildProfilesGroup());
 
-    m_buttonPanel = new QWidget(this);
-    auto* buttons = new QHBoxLayout(m_buttonPanel);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    m_bOk = new QPushButton(QStringLiteral("O&k"), m_buttonPanel);
-    m_bOk->setObjectName(QStringLiteral("bOk"));
-    m_bCancel = Button("&Cancel", "bCancel", m_buttonPanel);
-    m_bOk->setDefault(true);
+    m_buttonPanel = OkCancelPanel(*this, "O&k", [this] { ApplyChanges(); }, m_bOk, m_bCancel);
     m_bOk->setEnabled(false);
-    buttons->addStretch(1);
-    buttons->addWidget(m_bOk);
-    buttons->addWidget(m_bCancel);
     layout->addWidget(m_buttonPanel);
-    connect(m_bOk, &QPushButton::clicked, this, [this] {
-        bool applied = false;
-        // A store that cannot be written keeps the dialog open, so nothing is lost silently.
-        Guarded([this, &applied] {
-            ApplyChanges();
-            applied = true;
-        });
-        if (applied) accept();
-    });
-    connect(m_bCancel, &QPushButton::clicked, this, [this] { reject(); });
     resize(kClientWidth, kClientHeight);
 }
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "automation/qt/FormParts.h"
 #include "automation/xml/OrvXmlVirtual.h"
 #include "automation/xml/XmlVirtualEditor.h"
 #include "engine/base/OrvExceptions.h"
@@ -27,15 +28,8 @@ constexpr const char* kInvalidInput = "Invalid input value";
 constexpr const char* kNamePrompt = "Enter connection name:";
 constexpr std::string_view kConnString = "CONNSTRING=";
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-std::string Text(const QString& text) { return text.toStdString(); }
-
-QPushButton* Button(const char* text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
+QString Text(const std::string& text) { return ToQt(text); }
+std::string Text(const QString& text) { return FromQt(text); }
 
 }  // namespace
 
@@ -71,9 +65,9 @@ void TOrvXmlVirtualEd::BuildForm() {
     auto* profileRow = new QHBoxLayout(connectionsGroup);
     m_cbProfiles = new QComboBox(connectionsGroup);
     m_cbProfiles->setObjectName(QStringLiteral("cbProfiles"));
-    m_bNew = Button("Save &As", "bNew", connectionsGroup);
-    m_bRename = Button("&Rename", "bRename", connectionsGroup);
-    m_bDelete = Button("&Delete", "bDelete", connectionsGroup);
+    m_bNew = FormButton("Save &As", "bNew", connectionsGroup);
+    m_bRename = FormButton("&Rename", "bRename", connectionsGroup);
+    m_bDelete = FormButton("&Delete", "bDelete", connectionsGroup);
     profileRow->addWidget(m_cbProfiles, 1);
     profileRow->addWidget(m_bNew);
     profileRow->addWidget(m_bRename);
@@ -82,16 +76,7 @@ void TOrvXmlVirtualEd::BuildForm() {
     hostLayout->addWidget(m_connections);
     layout->addWidget(m_hostPanel);
 
-    m_buttonPanel = new QWidget(this);
-    auto* buttons = new QHBoxLayout(m_buttonPanel);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    m_bOk = new QPushButton(QStringLiteral("&Ok"), m_buttonPanel);
-    m_bOk->setObjectName(QStringLiteral("bOk"));
-    m_bOk->setDefault(true);
-    m_bCancel = Button("&Cancel", "bCancel", m_buttonPanel);
-    buttons->addStretch(1);
-    buttons->addWidget(m_bOk);
-    buttons->addWidget(m_bCancel);
+    m_buttonPanel = OkCancelPanel(*this, "&Ok", [this] { FormClose(true); }, m_bOk, m_bCancel);
     layout->addWidget(m_buttonPanel);
 
     connect(m_bOpenDlg, &QToolButton::clicked, this, [this] { bOpenDlgClick(); });
@@ -99,16 +84,6 @@ void TOrvXmlVirtualEd::BuildForm() {
     connect(m_bRename, &QPushButton::clicked, this, [this] { Guarded([this] { bRenameClick(); }); });
     connect(m_bDelete, &QPushButton::clicked, this, [this] { Guarded([this] { bDeleteClick(); }); });
     connect(m_cbProfiles, &QComboBox::activated, this, [this] { Guarded([this] { cbProfilesClick(); }); });
-    connect(m_bOk, &QPushButton::clicked, this, [this] {
-        bool closed = false;
-        // An invalid address or a store that cannot be written keeps the form open.
-        Guarded([this, &closed] {
-            FormClose(true);
-            closed = true;
-        });
-        if (closed) accept();
-    });
-    connect(m_bCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 std::string TOrvXmlVirtualEd::AddressOf(const std::string& connectionString) {
@@ -141,20 +116,9 @@ bool TOrvXmlVirtualEd::Execute() {
 }
 
 void TOrvXmlVirtualEd::EmbedInto(QWidget& parent) {
-    setWindowTitle({});
-    setWindowFlags(Qt::Widget);
     m_buttonPanel->hide();
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    setParent(&parent);
-    QLayout* fill = parent.layout();
-    if (fill == nullptr) {
-        fill = new QVBoxLayout(&parent);
-        fill->setContentsMargins(0, 0, 0, 0);
-    }
-    fill->addWidget(this);
-    move(0, 0);
-    parent.resize(m_hostPanel->sizeHint());
-    show();
+    EmbedForm(*this, parent, *m_hostPanel);
 }
 
 // ---------------------------------------------------------------- connections
@@ -313,15 +277,7 @@ void TOrvXmlVirtualEd::FormClose(bool ok) {
     m_host->SetConnectionString(text);
 }
 
-void TOrvXmlVirtualEd::Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const EAbort&) {
-        // Cancelled by the user: nothing to say.
-    } catch (const std::exception& e) {
-        MessageBox(kCaption, e.what(), PromptButtons::Ok, PromptIcon::Error);
-    }
-}
+void TOrvXmlVirtualEd::Guarded(const std::function<void()>& handler) { RunGuarded(kCaption, handler); }
 
 void InstallXmlVirtualEditor() {
     SetXmlVirtualEditorForm([](TOrvXmlVirtual& host, void* parent) {
