@@ -2,6 +2,7 @@
 // What the colour selection answers for one cell: decorations, font style and colours.
 #include <cstdint>
 
+#include "automation/hotspots/HotspotTypes.h"
 #include "engine/base/EnumSet.h"
 #include "engine/profiles/FontStyles.h"
 #include "engine/profiles/XmlReadHelpers.h"
@@ -16,9 +17,6 @@ enum class TOrvCellFlag : std::uint8_t { cfUnderline, cfBlink, cfReverse, cfColu
 inline constexpr unsigned kCellFlagCount = 5;
 static_assert(static_cast<unsigned>(TOrvCellFlag::cfButton) + 1 == kCellFlagCount);
 using TOrvCellFlags = EnumSet<TOrvCellFlag, kCellFlagCount>;
-
-// The display style of a hotspot field, as its ViewAs byte holds it.
-enum class TOrvHotspotViewAs : std::uint8_t { hsNone, hsPlain, hsLink, hsButton, hsHover };
 
 struct CellColors {
     TOrvCellFlags Flags;

@@ -1,6 +1,7 @@
 // hostterm: a window showing a live host's screens, or a picture of them without a display.
 //
-//   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
+//   hostterm [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
+//            [--show hotspots|xmlvirtual]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
 //            [--trace-viewer]
 //
@@ -22,6 +23,12 @@
 // session's kind, kept in the style store when there is one.
 // Tools > Trace Viewer (or --trace-viewer) shows the session's trace as an event tree beside
 // the window; with --screenshot its picture goes to FILE with "-trace" before the extension.
+// Screen > Hot Spots... edits the session's hotspot set ("Hot Spots Settings"; its named sets
+// live in the --store or --profile store). --type xmlvirtual plays recorded screens: TARGET is
+// the start file (resources/demo/screens/001.xml), Session > Connection... opens the virtual
+// host's connection editor and plays again from the start file chosen. --show NAME opens that
+// editor over the first screen ("hotspots", "xmlvirtual"); with --screenshot the picture is of
+// the editor instead.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 // It is a terminal: keys typed go through the built-in keyboards (or those of the store of
@@ -41,6 +48,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +57,10 @@
 #include <string>
 #include <vector>
 
+#include "automation/hotspots/OrvHotspots.h"
+#include "automation/qt/OrvHotSpotsDlg.h"
+#include "automation/qt/OrvXmlVirtualEd.h"
+#include "automation/xml/OrvXmlVirtual.h"
 #include "emulator/qt/DispatcherWaker.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
@@ -85,6 +97,11 @@ constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 560;
 constexpr const char* kNoDisplayPicture = "hostterm.png";
+constexpr const char* kVirtualType = "xmlvirtual";
+// The editors --show opens.
+constexpr const char* kShowHotspots = "hotspots";
+constexpr const char* kShowVirtual = "xmlvirtual";
+constexpr std::array<const char*, 2> kShowNames{kShowHotspots, kShowVirtual};
 
 struct Options {
     std::string type = "3270";
@@ -98,13 +115,16 @@ struct Options {
     std::string profileName;
     std::string store;
     bool traceViewer = false;
+    std::string show;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
                  "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
-                 "       [--trace-viewer]\n");
+                 "       [--trace-viewer]\n"
+                 "       [--type xmlvirtual START_FILE]\n"
+                 "       [--show hotspots|xmlvirtual]\n");
     return 2;
 }
 
@@ -117,7 +137,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--style" ||
-                    arg == "--screenshot" || arg == "--store") &&
+                    arg == "--screenshot" || arg == "--store" || arg == "--show") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--type") options.type = value;
@@ -126,6 +146,13 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--style") options.style = value;
             if (arg == "--screenshot") options.screenshot = value;
             if (arg == "--store") options.store = value;
+            if (arg == "--show") {
+                if (std::find_if(kShowNames.begin(), kShowNames.end(), [&](const char* name) { return value == name; }) ==
+                    kShowNames.end()) {
+                    return std::nullopt;
+                }
+                options.show = value;
+            }
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -141,7 +168,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
-    if (options.type != "3270" && options.type != "5250") return std::nullopt;
+    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType) return std::nullopt;
+    // A played session has a start file, no profile, and pages only through its own keys.
+    if (options.type == kVirtualType && (!options.profileFile.empty() || !options.keys.empty())) return std::nullopt;
+    if (options.show == kShowVirtual && options.type != kVirtualType) return std::nullopt;
     return options;
 }
 
@@ -154,7 +184,7 @@ bool NoDisplay() {
 }
 
 // Runs the event loop until the session shows a new screen and the keyboard is free.
-bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeoutMs) {
+bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
@@ -168,7 +198,7 @@ bool AwaitScreen(TOrvTelnet& session, std::int32_t before, bool first, int timeo
 
 // Runs the event loop until the emulator shows the session's current screen: the session
 // counts a screen before the emulator is told of it.
-bool AwaitShown(TOrvTelnet& session, const TOrvScreen& screen, int timeoutMs) {
+bool AwaitShown(TOrvComApi& session, const TOrvScreen& screen, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (screen.Grid().GetFields() != session.GetHostFields()) {
@@ -180,13 +210,30 @@ bool AwaitShown(TOrvTelnet& session, const TOrvScreen& screen, int timeoutMs) {
     return true;
 }
 
-int Fail(TOrvTelnet& session, const char* fallback) {
+// A played screen does not count in the session's history: the start screen is asked for once
+// the grant reaches this thread, and then its loader says when it is shown.
+bool AwaitPlayed(TOrvXmlVirtual& session, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (session.CurrentScreen().empty()) {
+        if (clock.elapsed() >= timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Dispatcher::ProcessPending();
+        QThread::msleep(5);
+    }
+    if (!session.WaitForLoads(timeoutMs)) return false;
+    QApplication::processEvents();
+    Dispatcher::ProcessPending();
+    return true;
+}
+
+int Fail(TOrvComApi& session, const char* fallback) {
     const std::string text = session.LastErrMsg();
     std::fprintf(stderr, "hostterm: %s\n", text.empty() ? fallback : text.c_str());
     return 1;
 }
 
-int DisplayPageOf(const TOrvTelnet& session) {
+int DisplayPageOf(const TOrvComApi& session) {
     const CodePageResource* page = FindCodePageResource(session.CodePage());
     return page != nullptr ? page->DisplayCodePage : 1252;
 }
@@ -235,7 +282,7 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
 // Tools > Trace Viewer: the session's records as an event tree beside the window, its screens
 // and inputs in the viewer's own emulator; --trace-viewer opens it at the start. With
 // --screenshot FILE the viewer's picture goes to FILE with "-trace" before the extension.
-void AddTraceViewerMenu(QMainWindow& main, TOrvTelnet& session, const Options& options) {
+void AddTraceViewerMenu(QMainWindow& main, TOrvComApi& session, const Options& options) {
     // Owns the trace for the window's life; the trace's end frees its viewer window.
     class TraceHolder final : public QObject {
     public:
@@ -278,6 +325,53 @@ void AddTraceViewerMenu(QMainWindow& main, TOrvTelnet& session, const Options& o
     if (options.traceViewer) open();
 }
 
+// The --show editor over the window: the session's hotspot set, or the virtual host's connection.
+QDialog* MakeEditor(const std::string& show, QMainWindow& main, TOrvComApi& session, TOrvHotspots& hotspots) {
+    if (show == kShowHotspots) {
+        auto* dialog = new TOrvHotSpotsDlg;
+        dialog->setParent(&main, dialog->windowFlags());
+        dialog->SetHotspots(&hotspots);
+        return dialog;
+    }
+    auto* played = dynamic_cast<TOrvXmlVirtual*>(&session);
+    if (played == nullptr) return nullptr;
+    auto* editor = new TOrvXmlVirtualEd;
+    editor->setParent(&main, editor->windowFlags());
+    editor->SetHost(played);
+    return editor;
+}
+
+// Runs the editor modally; a virtual host whose connection changed plays again from its start.
+void RunEditor(QDialog& editor, TOrvComApi& session, int timeoutMs) {
+    const bool accepted = editor.exec() == QDialog::Accepted;
+    if (!accepted || dynamic_cast<TOrvXmlVirtualEd*>(&editor) == nullptr) return;
+    session.Disconnect();
+    if (!session.ConnectAndWait(timeoutMs)) {
+        QMessageBox::warning(editor.parentWidget(), QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
+    }
+}
+
+// Screen > Hot Spots... edits the session's hotspot set; for a virtual host Session >
+// Connection... its start file and stored connections.
+void AddEditorMenus(QMainWindow& main, TOrvComApi& session, TOrvHotspots& hotspots, int timeoutMs) {
+    QMenu* screenMenu = nullptr;
+    for (QAction* action : main.menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Screen")) screenMenu = action->menu();
+    }
+    if (screenMenu == nullptr) screenMenu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
+    QObject::connect(screenMenu->addAction(QStringLiteral("Hot Spots...")), &QAction::triggered, &main,
+                     [&main, &session, &hotspots, timeoutMs] {
+                         const std::unique_ptr<QDialog> editor(MakeEditor(kShowHotspots, main, session, hotspots));
+                         RunEditor(*editor, session, timeoutMs);
+                     });
+    if (dynamic_cast<TOrvXmlVirtual*>(&session) == nullptr) return;
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("S&ession"))->addAction(QStringLiteral("&Connection..."));
+    QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &hotspots, timeoutMs] {
+        const std::unique_ptr<QDialog> editor(MakeEditor(kShowVirtual, main, session, hotspots));
+        if (editor) RunEditor(*editor, session, timeoutMs);
+    });
+}
+
 // Edit > Copy: the selection to the clipboard.
 void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
@@ -286,7 +380,7 @@ void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
 }
 
 // Terminal > Connect, Disconnect, Print (the Screen menu's) and Quit.
-void AddTerminalMenu(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen, QAction& print, int timeoutMs) {
+void AddTerminalMenu(QMainWindow& main, TOrvComApi& session, TOrvScreen& screen, QAction& print, int timeoutMs) {
     QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Terminal"));
     QAction* connect = menu->addAction(QStringLiteral("&Connect"));
     QObject::connect(connect, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
@@ -318,7 +412,7 @@ void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
     });
 }
 
-int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
+int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Options& options) {
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
@@ -336,11 +430,18 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     QMenu* screenMenu = AddPrintMenu(main, *screen);
     AddPropertiesMenu(*screenMenu, *screen);
     AddEditMenu(main, *screen);
-    AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    auto* telnet = dynamic_cast<TOrvTelnet*>(&session);
+    if (telnet != nullptr) AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
+    if (telnet != nullptr) SetTlsForms(*telnet);
+    // The session's hotspot set, with its named sets in the store.
+    TOrvHotspots hotspots;
+    hotspots.SetOrvProfiles(store);
+    session.SetOrvHotSpots(&hotspots);
+    const std::unique_ptr<TOrvComApi, void (*)(TOrvComApi*)> unbind(&session, [](TOrvComApi* s) { s->SetOrvHotSpots(nullptr); });
+    AddEditorMenus(main, session, hotspots, options.timeoutMs);
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     AddKeyboardMenu(main, keyboard);
     AddTraceViewerMenu(main, session, options);
-    SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height() + main.statusBar()->sizeHint().height());
     screen->SetOrvCom(&session);
@@ -353,7 +454,10 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
 
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     screen->SetDisplayCodePage(DisplayPageOf(session));
-    if (!AwaitScreen(session, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
+    auto* played = dynamic_cast<TOrvXmlVirtual*>(&session);
+    if (played != nullptr ? !AwaitPlayed(*played, options.timeoutMs) : !AwaitScreen(session, 0, true, options.timeoutMs)) {
+        return Fail(session, "no screen came in time");
+    }
     for (const std::string& keys : options.keys) {
         if (!AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
         const std::int32_t before = session.ScreenCounter();
@@ -365,8 +469,10 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
         }
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
     }
-    if (!AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
+    if (played == nullptr && !AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
+    const std::unique_ptr<QDialog> editor(options.show.empty() ? nullptr : MakeEditor(options.show, main, session, hotspots));
     if (options.screenshot.empty()) {
+        if (editor) QTimer::singleShot(0, editor.get(), [&] { RunEditor(*editor, session, options.timeoutMs); });
         const int result = app.exec();
         session.Disconnect();
         return result;
@@ -374,7 +480,11 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     screen->FocusScreen();
     QApplication::processEvents();
     screen->FlushRepaint();
-    const QImage picture = window->grab().toImage();
+    if (editor) {
+        editor->show();
+        QApplication::processEvents();
+    }
+    const QImage picture = editor ? editor->grab().toImage() : window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());
@@ -400,13 +510,23 @@ int main(int argc, char** argv) {
     QtPrompter prompter;
     InstallConnectionEditor();
     InstallKeyboardEditor();
+    InstallXmlVirtualEditor();
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
         std::unique_ptr<TOrvProfiles> styles = options->store.empty() ? nullptr : OpenStore(options->store);
-        const std::unique_ptr<TOrvTelnet> session =
-            OpenSession("hostterm", {options->profileFile, options->profileName, options->type, options->target, options->model},
-                        store);
+        std::unique_ptr<TOrvComApi> session;
+        if (options->type == kVirtualType) {
+            auto played = TOrvComApi::Make<TOrvXmlVirtual>();
+            played->SetOrvProfiles(styles.get());
+            // A relative start file counts from the current folder, as any file a user names.
+            played->SetStartFilename(std::filesystem::absolute(options->target).string());
+            session = std::move(played);
+        } else {
+            session = OpenSession("hostterm",
+                                  {options->profileFile, options->profileName, options->type, options->target, options->model},
+                                  store);
+        }
         if (!session) return options->profileFile.empty() ? Usage() : 1;
         return Run(app, *session, styles ? styles.get() : store.get(), *options);
     } catch (const std::exception& e) {

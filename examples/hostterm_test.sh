@@ -79,4 +79,29 @@ if "$hostterm" --timeout 2000 --screenshot "$work/none.png" 127.0.0.1:1 2>"$work
     echo "a refused connection ended with status 0" >&2; exit 1
 fi
 grep -q '^hostterm: ' "$work/err" || { echo "no error text" >&2; exit 1; }
+stop_demo
+demo_pid=
+
+# Recorded screens played by the XML virtual host: the sign-on is drawn (its white "DEMO"), and
+# --show pictures the editor asked for instead of the window.
+QT_QPA_PLATFORM=offscreen "$hostterm" --type xmlvirtual --timeout 10000 --screenshot "$work/played.png" \
+    "$source_dir/resources/demo/screens/001.xml"
+[ "$(png_size "$work/played.png")" = 980x560 ] || { echo "no picture of the played screen" >&2; exit 1; }
+[ "$(png_count "$work/played.png" ffffff)" -gt 50 ] || { echo "the played screen is empty" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$hostterm" --type xmlvirtual --timeout 10000 --show xmlvirtual \
+    --screenshot "$binary_dir/hostterm-show-xmlvirtual.png" "$source_dir/resources/demo/screens/001.xml"
+[ "$(png_size "$binary_dir/hostterm-show-xmlvirtual.png")" != 980x560 ] || { echo "the window, not the editor" >&2; exit 1; }
+start_demo 3270
+QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --show hotspots --screenshot "$binary_dir/hostterm-show-hotspots.png" \
+    "127.0.0.1:$port"
+[ "$(png_size "$binary_dir/hostterm-show-hotspots.png")" != 980x560 ] || { echo "the window, not the editor" >&2; exit 1; }
+stop_demo
+demo_pid=
+# An unknown editor, or the virtual host's editor without one, is a usage error.
+for args in "--show nothing 127.0.0.1:1" "--show xmlvirtual 127.0.0.1:1" "--type xmlvirtual --keys x a.xml"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$hostterm" $args 2>/dev/null || status=$?
+    [ "$status" = 2 ] || { echo "hostterm $args ended with $status, not 2" >&2; exit 1; }
+done
 echo ok
