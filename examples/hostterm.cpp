@@ -1,6 +1,7 @@
 // hostterm: a window showing a live host's screens, or a picture of them without a display.
 //
 //   hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
+//            [--show transfer]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
 //
 // TARGET, --profile, --model and --keys are as in hostscreen: after the first screen each
@@ -16,6 +17,10 @@
 // in the connection dialog and reconnects after OK; Help > About shows the about box. A TLS
 // host whose certificate has a fault shows the certificate form; a client key with a
 // password asks for it.
+// Transfer > File Transfer... (3270 only) opens "File Transfer Settings" and runs the transfer
+// it starts, with the progress box; its definitions are kept in the profile store. --show NAME
+// opens that form once the screens are up ("transfer"); with --screenshot the picture is the
+// form's instead.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 #include <QAction>
@@ -27,16 +32,22 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "automation/qt/IndFileQtForms.h"
+#include "automation/qt/OrvIndFileSettings.h"
+#include "automation/transfer/OrvIndFile.h"
 #include "emulator/qt/DispatcherWaker.h"
 #include "emulator/qt/FrmAbout.h"
 #include "emulator/qt/QtPrompter.h"
@@ -77,12 +88,23 @@ struct Options {
     std::string profileFile;
     std::string profileName;
     std::string store;
+    std::string show;
+};
+
+// The forms --show opens by name.
+constexpr const char* kShowable[] = {"transfer"};
+
+// A form --show opens: shown over the window, or drawn into a picture instead.
+struct ShowForm {
+    std::function<void()> open;
+    std::function<QImage()> picture;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
-                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n");
+                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
+                 "       [--show transfer]\n");
     return 2;
 }
 
@@ -95,7 +117,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileFile = argv[++i];
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--style" ||
-                    arg == "--screenshot" || arg == "--store") &&
+                    arg == "--screenshot" || arg == "--store" || arg == "--show") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--type") options.type = value;
@@ -104,6 +126,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--style") options.style = value;
             if (arg == "--screenshot") options.screenshot = value;
             if (arg == "--store") options.store = value;
+            if (arg == "--show") {
+                if (std::find(std::begin(kShowable), std::end(kShowable), value) == std::end(kShowable)) return std::nullopt;
+                options.show = value;
+            }
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -201,7 +227,36 @@ void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
     QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
 }
 
+// Transfer > File Transfer...: the settings dialog, then the transfer with its progress box;
+// the definitions live in the profile store. A 5250 session has no file transfer.
+ShowForm AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
+    QAction* action = main.menuBar()->addMenu(QStringLiteral("&Transfer"))->addAction(QStringLiteral("File Transfer..."));
+    if (dynamic_cast<TOrv3270E*>(&session) == nullptr) {
+        action->setEnabled(false);
+        return {};
+    }
+    transfer.SetOrvProfiles(store);
+    transfer.SetOrvCom(&session);
+    QObject::connect(action, &QAction::triggered, &main, [&main, &transfer] {
+        try {
+            transfer.Run();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(&main, QStringLiteral("File Transfer"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+    return {[action] { action->trigger(); },
+            [&main, &transfer] {
+                TOrvIndFileSettings dialog(&main);
+                dialog.SetIndFile(&transfer, IndFileDialogMode::Run);
+                dialog.FormShow();
+                dialog.show();
+                QApplication::processEvents();
+                return dialog.grab().toImage();
+            }};
+}
+
 int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Options& options) {
+    TOrvIndFile transfer;
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
@@ -215,6 +270,8 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     AddPropertiesMenu(*AddPrintMenu(main, *screen), *screen);
     AddEditMenu(main, *screen);
     AddConnectionMenus(main, session, *screen, options.timeoutMs);
+    std::map<std::string, ShowForm> forms;
+    forms["transfer"] = AddTransferMenu(main, session, transfer, store);
     SetTlsForms(session);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height());
@@ -231,7 +288,17 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
         session.SendKeys(keys);
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
     }
+    const ShowForm* shown = nullptr;
+    if (!options.show.empty()) {
+        shown = &forms[options.show];
+        if (!shown->open) {
+            std::fprintf(stderr, "hostterm: this session has no %s form\n", options.show.c_str());
+            session.Disconnect();
+            return 2;
+        }
+    }
     if (options.screenshot.empty()) {
+        if (shown) QTimer::singleShot(0, &main, shown->open);
         const int result = app.exec();
         session.Disconnect();
         return result;
@@ -239,7 +306,7 @@ int Run(QApplication& app, TOrvTelnet& session, TOrvProfiles* store, const Optio
     screen->FocusScreen();
     QApplication::processEvents();
     screen->FlushRepaint();
-    const QImage picture = window->grab().toImage();
+    const QImage picture = shown ? shown->picture() : window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());
@@ -264,6 +331,7 @@ int main(int argc, char** argv) {
     DispatcherWaker waker;
     QtPrompter prompter;
     InstallConnectionEditor();
+    InstallIndFileForms();
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;

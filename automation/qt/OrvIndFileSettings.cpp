@@ -202,6 +202,8 @@ void TOrvIndFileSettings::BuildTransfersPanel(QWidget& panel) {
     column->addWidget(transfer);
     column->addLayout(direction);
     column->addWidget(m_lvFiles, 1);
+    // Without a store the list is hidden; the controls then stay at the top.
+    column->addStretch(0);
 }
 
 void TOrvIndFileSettings::BuildAdvancedPanel(QWidget& panel) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -531,14 +532,16 @@ TEST(IndFileSettingsPictureTest, TheDialogIsKeptAsAPicture) {
     TestFolder folder{"indfiledlg-picture"};
     TOrvProfiles store;
     store.SetFileName(folder.Path("Transfers.xml"));
-    TOrvIndFile file;
-    file.SetOrvProfiles(&store);
     for (const char* host : {"PAYROLL DATA A", "REPORT LISTING A"}) {
-        file.SetHostFileName(host);
-        file.SetLocalFilename(std::string("/home/joe/") + host[0] + ".txt");
-        file.SaveDefinition(host);
+        TOrvIndFile definition;
+        definition.SetOrvProfiles(&store);
+        definition.SetHostFileName(host);
+        definition.SetLocalFilename(std::string("/home/joe/") + host[0] + ".txt");
+        definition.SaveDefinition(host);
     }
     store.Save();
+    TOrvIndFile file;
+    file.SetOrvProfiles(&store);
     TOrvIndFileSettings dialog;
     dialog.SetIndFile(&file, IndFileDialogMode::Run);
     dialog.FormShow();
@@ -546,7 +549,7 @@ TEST(IndFileSettingsPictureTest, TheDialogIsKeptAsAPicture) {
     QApplication::processEvents();
     const QImage picture = dialog.grab().toImage();
     EXPECT_TRUE(picture.save(QStringLiteral(ORV_PICTURE_DIR "/indfile-settings.png"), "PNG"));
-    dialog.TabControl1Change(1);
+    Find<QTabBar>(dialog, "TabControl1").setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral(ORV_PICTURE_DIR "/indfile-settings-advanced.png"), "PNG"));
     EXPECT_EQ(TOrvIndFileSettings::kWidth, picture.width() / static_cast<int>(picture.devicePixelRatio()));
