@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "automation/transfer/OrvIndFile.h"
@@ -65,6 +66,15 @@ void UncheckAll(std::initializer_list<QRadioButton*> buttons) {
         button->setChecked(false);
         button->setAutoExclusive(true);
     }
+}
+
+// The value of the first checked button, else otherwise.
+template <class Value>
+Value Checked(std::initializer_list<std::pair<const QRadioButton*, Value>> buttons, Value otherwise) {
+    for (const auto& [button, value] : buttons) {
+        if (button->isChecked()) return value;
+    }
+    return otherwise;
 }
 
 std::string HostPrefix(THostKind kind) {
@@ -312,27 +322,12 @@ void TOrvIndFileSettings::SaveControls() {
     file.SetFtCommand(Bytes(m_eFtProgram->text()));
     file.SetBlkSize(m_udBlkSize->value());
     file.SetTimeOut(m_udTimeout->value());
-    if (m_rbDefault->isChecked()) {
-        file.SetRecfm(rfDefault);
-    } else if (m_rbFixed->isChecked()) {
-        file.SetRecfm(rfFixed);
-    } else if (m_rbVariable->isChecked()) {
-        file.SetRecfm(rfVariable);
-    } else {
-        file.SetRecfm(rfUndefined);
-    }
+    file.SetRecfm(Checked<TRecordFmt>({{m_rbDefault, rfDefault}, {m_rbFixed, rfFixed}, {m_rbVariable, rfVariable}},
+                                      rfUndefined));
     file.SetLRecl(m_udLRecl->value());
     file.SetPrimSpace(m_udSpace->value());
     file.SetSecSpace(m_udIncrement->value());
-    if (m_rbBlocks->isChecked()) {
-        file.SetUnits(uDefault);
-    } else if (m_rbTracks->isChecked()) {
-        file.SetUnits(uTracks);
-    } else if (m_rbCylinders->isChecked()) {
-        file.SetUnits(uCylinders);
-    } else {
-        file.SetUnits(uAvBlock);
-    }
+    file.SetUnits(Checked<TUnits>({{m_rbBlocks, uDefault}, {m_rbTracks, uTracks}, {m_rbCylinders, uCylinders}}, uAvBlock));
     file.SetDirection(m_rbSend->isChecked() ? ftSend : ftReceive);
     file.SetHostFileName(Bytes(m_eHostFileName->text()));
     file.SetLocalFilename(Bytes(m_eLocalFileName->text()));

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -119,8 +120,9 @@ protected:
     }
 
     // The rows as "name|PC file|dir|host file".
-    std::vector<std::string> Rows() {
-        auto& list = Find<QTreeWidget>(m_dialog, "lvFiles");
+    std::vector<std::string> Rows() { return RowsOf(m_dialog); }
+    static std::vector<std::string> RowsOf(QWidget& dialog) {
+        auto& list = Find<QTreeWidget>(dialog, "lvFiles");
         std::vector<std::string> rows;
         for (int i = 0; i < list.topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = list.topLevelItem(i);
@@ -175,17 +177,12 @@ TEST_P(IndFileSettingsTest, SendAndReceiveLockTheirDirectionAndListOnlyTheirDefi
         EXPECT_EQ(c.sendEnabled, send.isEnabled());
         EXPECT_EQ(c.receiveEnabled, receive.isEnabled());
         EXPECT_EQ(c.direction == ftSend, send.isChecked());
-        auto& list = Find<QTreeWidget>(dialog, "lvFiles");
-        std::vector<std::string> rows;
-        for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = list.topLevelItem(i);
-            rows.push_back((row->text(0) + "|" + row->text(1) + "|" + row->text(2) + "|" + row->text(3)).toStdString());
-        }
+        auto rows = RowsOf(dialog);
         std::sort(rows.begin(), rows.end());
         auto expected = c.rows;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, rows);
-        EXPECT_TRUE(list.isColumnHidden(0));
+        EXPECT_TRUE(Find<QTreeWidget>(dialog, "lvFiles").isColumnHidden(0));
     }
 }
 
@@ -411,26 +408,24 @@ TEST_P(IndFileSettingsTest, AReadOnlyStoreTakesNothing) {
 }
 
 TEST_P(IndFileSettingsTest, AStoreErrorIsShownAndTheListReadAgain) {
-    if (Compound()) GTEST_SKIP() << "a compound file writes each definition through at once";
-    TestFolder gone{"indfiledlg-gone"};
-    TOrvProfiles store;
-    store.SetFileName(gone.Path("Transfers.xml"));
-    TOrvIndFile kept;
-    kept.SetOrvProfiles(&store);
-    kept.SetHostFileName("K");
-    kept.SaveDefinition("kept");
-    store.Save();
-    m_file.SetOrvProfiles(&store);
+    Store("kept", ftSend, "K", "/tmp/k.txt");
     m_file.SetHostFileName("H");
     m_file.SetLocalFilename("/tmp/h.txt");
     Open();
     ASSERT_EQ(1u, Rows().size());
-    // The folder goes, so the store can write no file and holds nothing any more.
-    fs::remove_all(gone.Path());
+    // The store's file goes bad under the dialog: an XML store can no longer write it (its
+    // folder is a file now), a compound file refuses a file that is none.
+    if (Compound()) {
+        std::ofstream(StorePath(), std::ios::binary | std::ios::trunc) << "no compound file";
+    } else {
+        fs::remove_all(m_folder.Path());
+        std::ofstream(m_folder.Path().string(), std::ios::binary) << "a file where the folder was";
+    }
     m_dialog.bAddClick();
     ASSERT_EQ(1u, m_prompter.boxes.size());
-    EXPECT_NE(std::string::npos, m_prompter.boxes[0].find("Cannot create file")) << m_prompter.boxes[0];
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(0u, m_prompter.boxes[0].rfind("File Transfer Settings|", 0)) << m_prompter.boxes[0];
+    // The list shows what the store holds now: nothing it can read.
+    EXPECT_EQ(std::vector<std::string>{}, Rows());
 }
 
 TEST_P(IndFileSettingsTest, ADoubleClickLoadsTheDefinitionIntoTheControls) {
