@@ -1,7 +1,7 @@
 // hostterm: a window showing a live host's screens, or a picture of them without a display.
 //
 //   hostterm [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
-//            [--show hotspots|xmlvirtual]
+//            [--show hotspots|xmlvirtual|transfer]
 //            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
 //            [--trace-viewer]
 //
@@ -29,6 +29,10 @@
 // host's connection editor and plays again from the start file chosen. --show NAME opens that
 // editor over the first screen ("hotspots", "xmlvirtual"); with --screenshot the picture is of
 // the editor instead.
+// Transfer > File Transfer... (3270 only) opens "File Transfer Settings" and runs the transfer
+// it starts, with the progress box; its definitions are kept in the profile store. --show transfer
+// opens that form once the screens are up; with --screenshot the picture is the
+// form's instead.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
 // operator errors on the message line; the mouse selects and Edit > Copy copies.
 // It is a terminal: keys typed go through the built-in keyboards (or those of the store of
@@ -52,6 +56,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +67,9 @@
 #include "automation/qt/OrvHotSpotsDlg.h"
 #include "automation/qt/OrvXmlVirtualEd.h"
 #include "automation/xml/OrvXmlVirtual.h"
+#include "automation/qt/IndFileQtForms.h"
+#include "automation/qt/OrvIndFileSettings.h"
+#include "automation/transfer/OrvIndFile.h"
 #include "emulator/qt/DispatcherWaker.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
@@ -101,7 +110,8 @@ constexpr const char* kVirtualType = "xmlvirtual";
 // The editors --show opens.
 constexpr const char* kShowHotspots = "hotspots";
 constexpr const char* kShowVirtual = "xmlvirtual";
-constexpr std::array<const char*, 2> kShowNames{kShowHotspots, kShowVirtual};
+constexpr const char* kShowTransfer = "transfer";
+constexpr std::array<const char*, 3> kShowNames{kShowHotspots, kShowVirtual, kShowTransfer};
 
 struct Options {
     std::string type = "3270";
@@ -118,13 +128,19 @@ struct Options {
     std::string show;
 };
 
+// A form --show opens: shown over the window, or drawn into a picture instead.
+struct ShowForm {
+    std::function<void()> open;
+    std::function<QImage()> picture;
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
                  "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
                  "       [--trace-viewer]\n"
                  "       [--type xmlvirtual START_FILE]\n"
-                 "       [--show hotspots|xmlvirtual]\n");
+                 "       [--show hotspots|xmlvirtual|transfer]\n");
     return 2;
 }
 
@@ -412,7 +428,36 @@ void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
     });
 }
 
+// Transfer > File Transfer...: the settings dialog, then the transfer with its progress box;
+// the definitions live in the profile store. A 5250 session has no file transfer.
+ShowForm AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
+    QAction* action = main.menuBar()->addMenu(QStringLiteral("&Transfer"))->addAction(QStringLiteral("File Transfer..."));
+    if (dynamic_cast<TOrv3270E*>(&session) == nullptr) {
+        action->setEnabled(false);
+        return {};
+    }
+    transfer.SetOrvProfiles(store);
+    transfer.SetOrvCom(&session);
+    QObject::connect(action, &QAction::triggered, &main, [&main, &transfer] {
+        try {
+            transfer.Run();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(&main, QStringLiteral("File Transfer"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+    return {[action] { action->trigger(); },
+            [&main, &transfer] {
+                TOrvIndFileSettings dialog(&main);
+                dialog.SetIndFile(&transfer, IndFileDialogMode::Run);
+                dialog.FormShow();
+                dialog.show();
+                QApplication::processEvents();
+                return dialog.grab().toImage();
+            }};
+}
+
 int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Options& options) {
+    TOrvIndFile transfer;
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("hostterm"));
     auto* window = new TOrvPanel(&main);
@@ -433,6 +478,7 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     auto* telnet = dynamic_cast<TOrvTelnet*>(&session);
     if (telnet != nullptr) AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
     if (telnet != nullptr) SetTlsForms(*telnet);
+    const ShowForm transferForm = telnet != nullptr ? AddTransferMenu(main, *telnet, transfer, store) : ShowForm{};
     // The session's hotspot set, with its named sets in the store.
     TOrvHotspots hotspots;
     hotspots.SetOrvProfiles(store);
@@ -470,9 +516,17 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
         if (!AwaitScreen(session, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
     }
     if (played == nullptr && !AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
-    const std::unique_ptr<QDialog> editor(options.show.empty() ? nullptr : MakeEditor(options.show, main, session, hotspots));
+    const bool showTransfer = options.show == kShowTransfer;
+    if (showTransfer && !transferForm.open) {
+        std::fprintf(stderr, "hostterm: this session has no %s form\n", options.show.c_str());
+        session.Disconnect();
+        return 2;
+    }
+    const std::unique_ptr<QDialog> editor(options.show.empty() || showTransfer ? nullptr
+                                                                              : MakeEditor(options.show, main, session, hotspots));
     if (options.screenshot.empty()) {
         if (editor) QTimer::singleShot(0, editor.get(), [&] { RunEditor(*editor, session, options.timeoutMs); });
+        if (showTransfer) QTimer::singleShot(0, &main, transferForm.open);
         const int result = app.exec();
         session.Disconnect();
         return result;
@@ -484,7 +538,9 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
         editor->show();
         QApplication::processEvents();
     }
-    const QImage picture = editor ? editor->grab().toImage() : window->grab().toImage();
+    const QImage picture = editor         ? editor->grab().toImage()
+                           : showTransfer ? transferForm.picture()
+                                          : window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());
@@ -511,6 +567,7 @@ int main(int argc, char** argv) {
     InstallConnectionEditor();
     InstallKeyboardEditor();
     InstallXmlVirtualEditor();
+    InstallIndFileForms();
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;

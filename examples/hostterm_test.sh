@@ -74,6 +74,15 @@ out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$hostt
 [ "$out" = "No display available: writing the screen to hostterm.png" ] || { echo "unexpected output: $out" >&2; exit 1; }
 [ "$(png_size "$work/hostterm.png")" = 980x560 ] || { echo "no picture without a display" >&2; exit 1; }
 
+# --show transfer: the picture is the "File Transfer Settings" dialog's, over a 3270 session
+# only; an unknown form is a usage error.
+QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --show transfer --screenshot "$binary_dir/hostterm-transfer.png" \
+    "127.0.0.1:$port"
+[ "$(png_size "$binary_dir/hostterm-transfer.png")" = 496x367 ] || { echo "no settings dialog picture" >&2; exit 1; }
+status=0
+"$hostterm" --show nothing 127.0.0.1:1 2>/dev/null || status=$?
+[ "$status" = 2 ] || { echo "an unknown --show ended with $status, not 2" >&2; exit 1; }
+
 # A failing connection is an error with its text.
 if "$hostterm" --timeout 2000 --screenshot "$work/none.png" 127.0.0.1:1 2>"$work/err"; then
     echo "a refused connection ended with status 0" >&2; exit 1

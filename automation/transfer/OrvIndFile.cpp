@@ -284,14 +284,37 @@ bool TOrvIndFile::FindTsoCommandField() {
 
 // ---- Run ----
 
+namespace {
+
+// Sets the dialog mode for one Run, and clears it again even when Run raises.
+class DialogModeScope final {
+public:
+    DialogModeScope(IndFileDialogMode& mode, IndFileDialogMode value) : m_mode(mode) { m_mode = value; }
+    ~DialogModeScope() { m_mode = IndFileDialogMode::Run; }
+    DialogModeScope(const DialogModeScope&) = delete;
+    DialogModeScope& operator=(const DialogModeScope&) = delete;
+
+private:
+    IndFileDialogMode& m_mode;
+};
+
+}  // namespace
+
 void TOrvIndFile::Send(const std::string& params) {
+    const DialogModeScope mode(m_dialogMode, IndFileDialogMode::Send);
     m_direction = ftSend;
     Run(params);
 }
 
 void TOrvIndFile::Receive(const std::string& params) {
+    const DialogModeScope mode(m_dialogMode, IndFileDialogMode::Receive);
     m_direction = ftReceive;
     Run(params);
+}
+
+bool TOrvIndFile::TransferEnded() const {
+    const TFtState state = m_state;
+    return state == stNone || state == stAbortSent || state == stCompleted || m_disconnected || !SessionConnected();
 }
 
 bool TOrvIndFile::SessionConnected() const {
@@ -300,15 +323,21 @@ bool TOrvIndFile::SessionConnected() const {
 }
 
 void TOrvIndFile::Run(const std::string& runParams) {
+    // A second Run while one runs leaves the running one's message and stream alone; it
+    // opens no settings dialog over the running transfer either.
+    if (m_running) return;
+    const IndFileForms forms = InstalledIndFileForms();
+    if (m_showEditor && forms.EditSettings && !forms.EditSettings(*this, m_dialogMode)) return;
     if (!SessionConnected()) return;
-    // A second Run while one runs leaves the running one's message and stream alone.
     if (m_running.exchange(true)) return;
     {
         std::scoped_lock lock(m_streamCs);
         m_message.clear();
     }
-    // Without the dialogs the transfer waits here, so events follow the session's hand-off.
-    m_handOff = OrvCom()->SynchronizeEvents();
+    const bool progressBox = m_showDialog && forms.ShowProgress;
+    // The progress box hears the events on the main thread; without it the transfer waits
+    // here, so events follow the session's hand-off.
+    m_handOff = progressBox || OrvCom()->SynchronizeEvents();
     struct RunFlag {
         std::atomic<bool>& flag;
         ~RunFlag() { flag = false; }
@@ -358,6 +387,9 @@ void TOrvIndFile::Run(const std::string& runParams) {
     for (char c : command) keys += c == '@' ? std::string("@@") : std::string(1, c);
     Touch();
     session->SendKeys(keys + "@E");
+    if (progressBox) forms.ShowProgress(*this);
+    // After the box too: a transfer it left early (a lost session) still ends here, with its
+    // message, before the stream goes.
     WaitForTransfer();
     { std::scoped_lock settle(m_handlerLock); }
     std::string message;

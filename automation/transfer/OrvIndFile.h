@@ -17,6 +17,7 @@
 // else in the raising thread. Locks: m_orvComCheck may be held while m_streamCs is taken,
 // never the reverse; both wait with the dispatcher pumped on the main thread.
 #include "automation/transfer/CutCodec.h"
+#include "automation/transfer/IndFileForms.h"
 #include "automation/transfer/OrvIndfileXml.h"
 #include "engine/codepage/OrvCodePageData.h"
 #include "platform/Component.h"
@@ -108,7 +109,7 @@ public:
     void SetBufSize(int value);
     bool RemapCharset() const { return m_remapCharset; }
     void SetRemapCharset(bool value) { m_remapCharset = value; }
-    // Without the dialogs in this program both act as off.
+    // Without the forms installed (IndFileForms.h) both act as off.
     bool ShowEditor() const { return m_showEditor; }
     void SetShowEditor(bool value) { m_showEditor = value; }
     bool ShowDialog() const { return m_showDialog; }
@@ -129,10 +130,16 @@ public:
     IndFileEvent OnBeforeRun, OnRunning, OnUpdateLength, OnComplete, OnAborting, OnAfterRun;
 
     // ---- The transfer ----
-    // Performs one transfer and returns when it has ended; see the file comment.
+    // Performs one transfer and returns when it has ended; see the file comment. With
+    // ShowEditor the settings dialog comes first, and its Cancel ends Run without a transfer
+    // or an exception; with ShowDialog the progress box shows the transfer.
     void Run(const std::string& params = {});
+    // Run with Direction set and locked in the settings dialog.
     void Send(const std::string& params = {});
     void Receive(const std::string& params = {});
+    // Whether the transfer Run waits for has ended, or can no longer go on because the
+    // session went: the progress box closes then even when no event said so.
+    bool TransferEnded() const;
     // Any thread. Before the host started: "can't start."; a running transfer is aborted
     // towards the host at its next request.
     void Abort();
@@ -277,6 +284,7 @@ private:
     bool m_showEditor = true;
     bool m_showDialog = true;
     bool m_issueClear = false;
+    IndFileDialogMode m_dialogMode = IndFileDialogMode::Run;
     std::string m_hostCodePage = "United States [CP037/2]";
     std::string m_pcCodePage = "United States [CP037/2]";
     std::string m_id;

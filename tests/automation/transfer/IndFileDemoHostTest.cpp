@@ -24,6 +24,7 @@
 
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/automation/transfer/DemoTransferHost.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
@@ -113,21 +114,7 @@ class IndFileDemoHostTest : public MainThreadTest, public ::testing::WithParamIn
 protected:
     void SetUp() override {
         MainThreadTest::SetUp();
-        fs::create_directories(m_folder.Path() / "host");
-        FakeHostOptions options;
-        options.filesPath = (m_folder.Path() / "host").string();
-        options.ftMode = GetParam();
-        m_host = std::make_unique<FakeHost>(FakeHostScript::Demo("3270"), options);
-        ASSERT_TRUE(m_host->Started()) << m_host->Report();
-        m_session = TOrvComApi::Make<TOrv3270E>();
-        m_session->SetHost("127.0.0.1");
-        m_session->SetPort(m_host->Port());
-        ASSERT_TRUE(m_session->ConnectAndWait(kBoundMs)) << m_session->LastErrMsg();
-        ASSERT_TRUE(m_session->WaitFor("Sign On", kBoundMs, false, 0));
-        ASSERT_TRUE(m_session->WaitForUnlock(kBoundMs));
-        m_session->SendKeys("guest@Tdemo@E");
-        ASSERT_TRUE(m_session->WaitFor("Main Menu", kBoundMs, false, 0));
-        ASSERT_TRUE(m_session->WaitForUnlock(kBoundMs));
+        ASSERT_NO_FATAL_FAILURE(SignOnToDemoHost(m_folder.Path(), GetParam(), m_host, m_session, kBoundMs));
         m_file = std::make_unique<TOrvIndFile>();
         m_file->SetShowEditor(false);
         m_file->SetShowDialog(false);
