@@ -226,7 +226,7 @@ void EmulatorCore::RunMnemonics(const std::string& keys) {
         alternate = false;
         if (action.aid) return SendAidNumber(action.aid);
         if (action.reset) Reset();
-        if (action.function) RunLocalFunction(action.function, ShiftState::None);
+        if (action.function) RunLocalFunction(action.function, LocalShift::None);
     }
 }
 
@@ -261,7 +261,7 @@ bool EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
     } else if (const int aid = TokenAid(upper)) {
         SendAidNumber(aid);
     } else {
-        RunLocalFunction(name, ShiftState::None);
+        RunLocalFunction(name, LocalShift::None);
     }
     return true;
 }

@@ -61,7 +61,7 @@ public:
     virtual bool OwnsRefresh() const { return false; }
     // Whether the control is enabled and visible: keys of a hidden control do nothing.
     virtual bool Usable() const { return true; }
-    // The modifier keys held now (ShiftState bits).
+    // The modifier keys held now (LocalShift bits).
     virtual std::uint8_t KeyboardShift() const { return 0; }
     // The clipboard's text in the display code page.
     virtual std::string ClipboardText() const { return {}; }
@@ -76,7 +76,7 @@ public:
 };
 
 // The modifier keys a local function runs with.
-struct ShiftState {
+struct LocalShift {
     static constexpr std::uint8_t None = 0;
     static constexpr std::uint8_t Shift = 1;
     static constexpr std::uint8_t Alt = 2;

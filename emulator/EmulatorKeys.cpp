@@ -124,7 +124,7 @@ void EmulatorCore::ExtendSelection(int dCol, int dRow) {
 void EmulatorCore::LeftRight(bool select, int direction, std::uint8_t shift) {
     const int cols = Cols();
     const CellPoint cell = CellOf(m_cursor);
-    const int step = (shift & ShiftState::Alt) != 0 ? 3 : 1;
+    const int step = (shift & LocalShift::Alt) != 0 ? 3 : 1;
     const int col = ((cell.X + direction * step) % cols + cols) % cols;
     if (select) {
         if ((direction < 0 && col < cell.X) || (direction > 0 && col > cell.X)) ExtendSelection(col - cell.X, 0);

@@ -93,10 +93,10 @@ bool TOrvCustomEmulator::AidKeyPressed(const std::string& aid) { return m_core.A
 
 std::uint8_t TOrvCustomEmulator::KeyboardShift() const {
     const Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
-    std::uint8_t shift = ShiftState::None;
-    if (held & Qt::ShiftModifier) shift |= ShiftState::Shift;
-    if (held & Qt::AltModifier) shift |= ShiftState::Alt;
-    if (held & Qt::ControlModifier) shift |= ShiftState::Ctrl;
+    std::uint8_t shift = LocalShift::None;
+    if (held & Qt::ShiftModifier) shift |= LocalShift::Shift;
+    if (held & Qt::AltModifier) shift |= LocalShift::Alt;
+    if (held & Qt::ControlModifier) shift |= LocalShift::Ctrl;
     return shift;
 }
 

@@ -81,7 +81,7 @@ TEST_F(EmulatorKeysTest, FieldFunctionsAdjustTheFieldOrRefuseWithTheirOperatorEr
         FreshSession();
         Show("TN5250", {{5, 10, 5, c.data, true, false, c.attr}, {7, 10, 5, "", true}}, Pos(5, 10));
         m_core->SetCursorPos(Offset(5, 10) + static_cast<int>(std::string(c.data).size()));
-        m_core->RunLocalFunction(c.function, ShiftState::None);
+        m_core->RunLocalFunction(c.function, LocalShift::None);
         EXPECT_EQ(c.cells, Cells(5, 10, 5));
         EXPECT_EQ(std::string(c.message).empty(), !m_core->IsInputInhibited());
         if (*c.message) {
@@ -93,7 +93,7 @@ TEST_F(EmulatorKeysTest, FieldFunctionsAdjustTheFieldOrRefuseWithTheirOperatorEr
 TEST_F(EmulatorKeysTest, FieldExitMovesToTheNextInputField) {
     Show("TN5250", {{5, 10, 5, "42", true}, {7, 10, 5, "", true}}, Pos(5, 10));
     m_core->SetCursorPos(Offset(5, 12));
-    m_core->RunLocalFunction("FieldExit", ShiftState::None);
+    m_core->RunLocalFunction("FieldExit", LocalShift::None);
     EXPECT_EQ(Offset(7, 10), m_core->GetCursorPos());
 }
 
@@ -101,13 +101,13 @@ TEST_F(EmulatorKeysTest, EraseEofOfAFieldThatWrapsRepaintsTheWholeScreen) {
     // The field starts at row 24 column 71 and ends at row 1 column 10.
     Show("TN3270", {{24, 71, 20, "abcdefghijklmnopqrst", true}, {3, 2, 5, "", true}}, Pos(24, 71));
     m_core->SetCursorPos(Offset(24, 75));
-    m_core->RunLocalFunction("EraseEof", ShiftState::None);
+    m_core->RunLocalFunction("EraseEof", LocalShift::None);
     EXPECT_EQ("abcd......", Cells(24, 71, 10));
     EXPECT_EQ("..........", Cells(1, 1, 10));
     EXPECT_EQ(1, m_hooks.repaints);
 
     m_core->SetCursorPos(Offset(24, 72));
-    m_core->RunLocalFunction("EraseField", ShiftState::None);
+    m_core->RunLocalFunction("EraseField", LocalShift::None);
     EXPECT_EQ("..........", Cells(24, 71, 10));
     EXPECT_EQ(Offset(24, 71), m_core->GetCursorPos());
 }
@@ -115,10 +115,10 @@ TEST_F(EmulatorKeysTest, EraseEofOfAFieldThatWrapsRepaintsTheWholeScreen) {
 TEST_F(EmulatorKeysTest, HomeAtTheHomePositionOfA5250ScreenSendsRecordBackspace) {
     Show("TN5250", {{5, 10, 5, "", true}, {7, 10, 5, "", true}}, Pos(7, 10));
     m_core->SetCursorPos(Offset(5, 12));
-    m_core->RunLocalFunction("Home", ShiftState::None);
+    m_core->RunLocalFunction("Home", LocalShift::None);
     EXPECT_EQ(Offset(7, 10), m_core->GetCursorPos());
     EXPECT_TRUE(m_session->AidsSent().empty());
-    m_core->RunLocalFunction("home", ShiftState::None);
+    m_core->RunLocalFunction("home", LocalShift::None);
     EXPECT_EQ(std::vector<std::string>{"RECBACKSPACE"}, m_session->AidsSent());
 }
 
@@ -126,11 +126,11 @@ TEST_F(EmulatorKeysTest, DeleteWithASelectionInTheFirstRowDeletesTheSelection) {
     Show("TN3270", {{1, 2, 8, "hello", true}, {3, 2, 5, "xyz", true}}, Pos(3, 2));
     m_grid.SelectRect({1, 0, 3, 0});
     ASSERT_TRUE(m_grid.HasSelection());
-    m_core->RunLocalFunction("Delete", ShiftState::None);
+    m_core->RunLocalFunction("Delete", LocalShift::None);
     EXPECT_EQ("   lo", Cells(1, 2, 5));
     EXPECT_EQ("xyz", Cells(3, 2, 3));
     // Without a selection the cursor's character goes.
-    m_core->RunLocalFunction("Delete", ShiftState::None);
+    m_core->RunLocalFunction("Delete", LocalShift::None);
     EXPECT_EQ("yz...", Cells(3, 2, 5));
 }
 
@@ -142,32 +142,32 @@ TEST_F(EmulatorKeysTest, CursorFunctionsMoveTheCursor) {
         int offset;
     };
     const std::vector<Step> steps = {
-        {"End", ShiftState::None, Offset(5, 13)},       {"Left", ShiftState::None, Offset(5, 12)},
-        {"Left", ShiftState::Alt, Offset(5, 9)},        {"Right", ShiftState::None, Offset(5, 10)},
-        {"Down", ShiftState::None, Offset(6, 10)},      {"Up", ShiftState::None, Offset(5, 10)},
-        {"NextField", ShiftState::None, Offset(7, 10)}, {"", ShiftState::None, Offset(7, 14)},
-        {"NextLine", ShiftState::None, Offset(5, 10)},  {"ScreenEnd", ShiftState::None, 24 * 80 - 1},
-        {"ScreenBegin", ShiftState::None, 0},           {"Home", ShiftState::None, Offset(5, 10)},
+        {"End", LocalShift::None, Offset(5, 13)},       {"Left", LocalShift::None, Offset(5, 12)},
+        {"Left", LocalShift::Alt, Offset(5, 9)},        {"Right", LocalShift::None, Offset(5, 10)},
+        {"Down", LocalShift::None, Offset(6, 10)},      {"Up", LocalShift::None, Offset(5, 10)},
+        {"NextField", LocalShift::None, Offset(7, 10)}, {"", LocalShift::None, Offset(7, 14)},
+        {"NextLine", LocalShift::None, Offset(5, 10)},  {"ScreenEnd", LocalShift::None, 24 * 80 - 1},
+        {"ScreenBegin", LocalShift::None, 0},           {"Home", LocalShift::None, Offset(5, 10)},
     };
     for (const Step& step : steps) {
         m_core->RunLocalFunction(step.function, step.shift);
         EXPECT_EQ(step.offset, m_core->GetCursorPos()) << step.function;
     }
-    m_core->RunLocalFunction("Insert", ShiftState::None);
+    m_core->RunLocalFunction("Insert", LocalShift::None);
     EXPECT_TRUE(m_core->InsertMode());
 }
 
 TEST_F(EmulatorKeysTest, SelectFunctionsGrowAKeyboardSelectionThatOtherFunctionsClear) {
     Show("TN3270", {{3, 10, 5, "abc", true}}, Pos(3, 10));
-    m_core->RunLocalFunction("RightSelect", ShiftState::None);
-    m_core->RunLocalFunction("rightselect", ShiftState::None);
-    m_core->RunLocalFunction("DownSelect", ShiftState::None);
+    m_core->RunLocalFunction("RightSelect", LocalShift::None);
+    m_core->RunLocalFunction("rightselect", LocalShift::None);
+    m_core->RunLocalFunction("DownSelect", LocalShift::None);
     ASSERT_TRUE(m_grid.HasSelection());
     EXPECT_EQ((CellRect{9, 2, 11, 3}), m_grid.SelRect());
     EXPECT_EQ(Offset(3, 10), m_core->GetCursorPos());
-    m_core->RunLocalFunction("UpSelect", ShiftState::None);
+    m_core->RunLocalFunction("UpSelect", LocalShift::None);
     EXPECT_EQ((CellRect{9, 2, 11, 2}), m_grid.SelRect());
-    m_core->RunLocalFunction("Right", ShiftState::None);
+    m_core->RunLocalFunction("Right", LocalShift::None);
     EXPECT_FALSE(m_grid.HasSelection());
     EXPECT_EQ(Offset(3, 11), m_core->GetCursorPos());
 }
@@ -197,7 +197,7 @@ TEST_F(EmulatorKeysTest, ResetLiftsTheOperatorErrorLockAndEndsInsertModeUnlessPc
 
     m_core->SetPCInsertMode(true);
     m_core->SetInsertMode(true);
-    m_core->RunLocalFunction("Reset", ShiftState::None);
+    m_core->RunLocalFunction("Reset", LocalShift::None);
     EXPECT_TRUE(m_core->InsertMode());
 }
 
@@ -212,7 +212,7 @@ TEST_F(EmulatorKeysTest, TwentyKeysQueueWhileWaitingAndTheTwentyFirstIsTypedAtOn
     EXPECT_EQ(20, m_core->TypeAheadCount());
     EXPECT_EQ("Z.", Cells(5, 10, 2));
     // Reset is never queued; it empties the queue.
-    m_core->RunLocalFunction("Reset", ShiftState::None);
+    m_core->RunLocalFunction("Reset", LocalShift::None);
     EXPECT_EQ(0, m_core->TypeAheadCount());
 }
 
@@ -222,7 +222,7 @@ TEST_F(EmulatorKeysTest, AQueuedAidReplaysOnlyAfterTheUnlockAndTheKeysAfterItWai
     m_core->SetWaitingForUnlock(true);
     Type("a");
     EXPECT_FALSE(m_hooks.AidKeyPressed("ENTER"));
-    m_core->RunLocalFunction("Right", ShiftState::None);
+    m_core->RunLocalFunction("Right", LocalShift::None);
     Type("b");
     ASSERT_EQ(4, m_core->TypeAheadCount());
     EXPECT_EQ(TypeAheadEntry::Aid, m_core->TypeAheadAt(1).kind);
@@ -428,7 +428,7 @@ TEST_F(EmulatorKeysTest, PasteSkipsProtectedCellsAndUndoRestoresFieldsAndCursor)
          Pos(2, 10));
     m_core->SetCursorPos(Offset(2, 10));
     m_hooks.clipboard = "abcd\r\nefgh\r\nijklmnopq\r\n";
-    m_core->RunLocalFunction("Paste", ShiftState::None);
+    m_core->RunLocalFunction("Paste", LocalShift::None);
     // Columns 10 and 11 are a protected cell and the attribute of the input field.
     EXPECT_EQ("cd....", Cells(2, 12, 6));
     EXPECT_EQ("ghd...", Cells(3, 12, 6));

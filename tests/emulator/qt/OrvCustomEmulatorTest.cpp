@@ -178,7 +178,7 @@ TEST_F(OrvCustomEmulatorTest, TheCustomEmulatorNeverLetsAnAidGoOut) {
 TEST_F(OrvCustomEmulatorTest, PasteTakesTheClipboardInTheDisplayCodePage) {
     QApplication::clipboard()->setText(QStringLiteral("caf\u00e9\u20ac"));
     emulator->SetCursorPos(2 * 80 + 10);
-    emulator->RunLocalFunction("Paste", ShiftState::None);
+    emulator->RunLocalFunction("Paste", LocalShift::None);
     std::string cells;
     for (int col = 10; col < 15; ++col) cells += static_cast<char>(emulator->Grid().GetCharAt(col, 2));
     // Windows-1252 holds both: e acute at 0xE9, the euro sign at 0x80.
@@ -191,7 +191,7 @@ TEST_F(OrvCustomEmulatorTest, RestoreRefreshesFromTheSessionLater) {
     emulator->SetCursorPos(2 * 80 + 10);
     emulator->KeyChar(QChar(u'x'));
     ASSERT_EQ('x', emulator->Grid().GetCharAt(10, 2));
-    emulator->RunLocalFunction("Restore", ShiftState::None);
+    emulator->RunLocalFunction("Restore", LocalShift::None);
     EXPECT_EQ('x', emulator->Grid().GetCharAt(10, 2));
     QApplication::processEvents();
     EXPECT_EQ(ScreenGrid::kEmptyCell, emulator->Grid().GetCharAt(10, 2));
