@@ -276,7 +276,7 @@ void AddPropertiesMenu(QMenu& menu, TOrvScreen& screen) {
 }
 
 // Session > Connection...: the dialog edits the session; after OK it connects again with the
-// new settings. Help > About.
+// new settings.
 void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen, int timeoutMs) {
     QAction* edit = main.menuBar()->addMenu(QStringLiteral("S&ession"))->addAction(QStringLiteral("&Connection..."));
     QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
@@ -288,6 +288,10 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
         }
         screen.SetDisplayCodePage(DisplayPageOf(session));
     });
+}
+
+// Help > About, the last menu.
+void AddHelpMenu(QMainWindow& main) {
     QAction* about = main.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About"));
     QObject::connect(about, &QAction::triggered, &main, [&main] {
         TfrmAbout box(&main);
@@ -488,6 +492,7 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     AddKeyboardMenu(main, keyboard);
     AddTraceViewerMenu(main, session, options);
+    AddHelpMenu(main);
     // The picture is the panel's, at the size it always had, below the menu bar.
     main.resize(kWindowWidth, kWindowHeight + main.menuBar()->sizeHint().height() + main.statusBar()->sizeHint().height());
     screen->SetOrvCom(&session);
