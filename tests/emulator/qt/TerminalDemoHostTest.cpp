@@ -133,18 +133,38 @@ protected:
     }
 
     template <class Session>
-    void SignOnAndBack(const char* kind) {
-        FakeHost host(FakeHostScript::Demo(kind));
-        ASSERT_TRUE(host.Started()) << host.Report();
+    std::unique_ptr<Session> SessionOf(const FakeHost& host) {
         auto session = TOrvComApi::Make<Session>();
         session->SetHost("127.0.0.1");
         session->SetPort(host.Port());
-        TOrvAidHook hook;
-        emulator->SetOrvCom(session.get());
+        return session;
+    }
+
+    // The window's parts on the session and the hook, as hostterm binds them.
+    void Bind(TOrvComApi& session, TOrvAidHook& hook) {
+        emulator->SetOrvCom(&session);
         emulator->SetOrvAidHook(&hook);
-        EXPECT_EQ(status->PanelText(kState), "OFF-LINE");
-        status->SetOrvCom(session.get());
+        status->SetOrvCom(&session);
         status->SetOrvEmulator(emulator);
+    }
+
+    void UnbindAndDisconnect(TOrvComApi& session) {
+        status->SetOrvEmulator(nullptr);
+        status->SetOrvCom(nullptr);
+        emulator->SetOrvAidHook(nullptr);
+        emulator->SetOrvCom(nullptr);
+        session.Disconnect();
+        EXPECT_TRUE(Until([&] { return !session.IsConnected(); }));
+    }
+
+    template <class Session>
+    void SignOnAndBack(const char* kind) {
+        FakeHost host(FakeHostScript::Demo(kind));
+        ASSERT_TRUE(host.Started()) << host.Report();
+        auto session = SessionOf<Session>(host);
+        TOrvAidHook hook;
+        EXPECT_EQ(status->PanelText(kState), "OFF-LINE");
+        Bind(*session, hook);
         EXPECT_EQ(status->PanelText(kState), "OFF LINE");
 
         ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
@@ -170,13 +190,7 @@ protected:
         EXPECT_EQ(status->PanelText(kCursor), cursor) << kind;
         EXPECT_NE(emulator->Grid().GetPlainRowText(emulator->GetCursorRow()).find("===>"), std::string::npos)
             << kind << ": the cursor on the command line";
-
-        status->SetOrvEmulator(nullptr);
-        status->SetOrvCom(nullptr);
-        emulator->SetOrvAidHook(nullptr);
-        emulator->SetOrvCom(nullptr);
-        session->Disconnect();
-        EXPECT_TRUE(Until([&] { return !session->IsConnected(); }));
+        UnbindAndDisconnect(*session);
     }
 
     std::unique_ptr<DispatcherWaker> waker;
@@ -216,14 +230,9 @@ void GiveEnterLeftCtrlE(TKeyboardEditor& editor) {
 TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
     FakeHost host(FakeHostScript::Demo("3270"));
     ASSERT_TRUE(host.Started()) << host.Report();
-    auto session = TOrvComApi::Make<TOrv3270E>();
-    session->SetHost("127.0.0.1");
-    session->SetPort(host.Port());
+    auto session = SessionOf<TOrv3270E>(host);
     TOrvAidHook hook;
-    emulator->SetOrvCom(session.get());
-    emulator->SetOrvAidHook(&hook);
-    status->SetOrvCom(session.get());
-    status->SetOrvEmulator(emulator);
+    Bind(*session, hook);
     // Keyboard > Keyboard mapping..., as hostterm has it.
     InstallKeyboardEditor();
     const std::unique_ptr<void, void (*)(void*)> uninstall(&hook, [](void*) { SetKeyboardEditorForm({}); });
@@ -244,10 +253,12 @@ TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
     bool played = false;
     QElapsedTimer clock;
     clock.start();
-    std::function<void()> play = [&] {
+    std::function<void()> play;
+    QObject timers;  // drops a timer still pending when the test ends
+    play = [&] {
         auto* editor = dynamic_cast<TKeyboardEditor*>(QApplication::activeModalWidget());
         if (editor == nullptr) {
-            if (clock.elapsed() < kBoundMs) QTimer::singleShot(10, play);
+            if (clock.elapsed() < kBoundMs) QTimer::singleShot(10, &timers, play);
             return;
         }
         played = true;
@@ -255,7 +266,7 @@ TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
         GiveEnterLeftCtrlE(*editor);
         editor->Exit1Click();
     };
-    QTimer::singleShot(0, play);
+    QTimer::singleShot(0, &timers, play);
     mapping->trigger();
     ASSERT_TRUE(played) << "the editor did not open";
     ASSERT_EQ("Copy of [Standard]", hook.GetProfile()) << "the copy is the keyboard the terminal types with";
@@ -269,13 +280,7 @@ TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
     Type("1");
     LeftCtrlE(true);
     ASSERT_TRUE(AwaitScreen(*session, "Customer Records")) << session->GetScreenRow(22);
-
-    status->SetOrvEmulator(nullptr);
-    status->SetOrvCom(nullptr);
-    emulator->SetOrvAidHook(nullptr);
-    emulator->SetOrvCom(nullptr);
-    session->Disconnect();
-    EXPECT_TRUE(Until([&] { return !session->IsConnected(); }));
+    UnbindAndDisconnect(*session);
 }
 
 }  // namespace
