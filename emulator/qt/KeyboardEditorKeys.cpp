@@ -15,7 +15,9 @@
 
 #include "emulator/keyboard/OrvKeybMap.h"
 #include "emulator/qt/KeyboardEditor.h"
+#include "emulator/qt/OrvAidHook.h"
 #include "platform/AnsiText.h"
+#include "platform/KeyState.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Prompter.h"
 #include "platform/ScanCodes.h"
@@ -248,11 +250,15 @@ void TKeyboardEditor::KeyboardClick(QToolButton* key) {
 
 void TKeyboardEditor::RefreshKeyLabels() {
     const auto down = [this](int scan) { return KeyButton(scan)->isChecked(); };
+    // Ctrl and left Alt as held on the real keyboard (the terminal hook's tracking); Shift,
+    // AltGr and Caps Lock are the on-screen ones.
+    const KeyStates held = TOrvAidHook::TrackedKeyStates();
+    const auto heldDown = [&held](int virtualKey) { return (held[static_cast<std::size_t>(virtualKey)] & kKeyDown) != 0; };
     const bool altGr = down(312);
     KeyModifiers modifiers;
     modifiers.shift = down(42) || down(54);
-    modifiers.control = altGr;
-    modifiers.alt = altGr;
+    modifiers.control = altGr || heldDown(kVkLControl) || heldDown(kVkRControl);
+    modifiers.alt = altGr || heldDown(kVkLMenu);
     const bool capsLock = down(kCapsLock);
     const KeyboardLayout& layout = CurrentKeyboardLayout();
     for (QToolButton* key : m_keys) {

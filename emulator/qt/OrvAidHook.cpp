@@ -124,6 +124,12 @@ int TOrvAidHook::HookCount() {
     return static_cast<int>(Lists().hooks.size());
 }
 
+KeyStates TOrvAidHook::TrackedKeyStates() {
+    std::scoped_lock lock(HookListLock());
+    const ThreadFilter* entry = FilterOfThisThread();
+    return entry ? entry->keys.States() : KeyStates{};
+}
+
 // ------------------------------------------------------------------ properties
 
 std::string TOrvAidHook::SubKey() const {

@@ -105,6 +105,8 @@ public:
     static int ThreadFilterCount();
     // Every live hook, in creation order.
     static int HookCount();
+    // The keys the calling thread's hooks have seen held; all up while no hook lives there.
+    static KeyStates TrackedKeyStates();
 
     // The key procedure, for the filter: true swallows the event. focus is the widget
     // the event is delivered to.

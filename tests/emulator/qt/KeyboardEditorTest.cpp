@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -21,8 +22,10 @@
 #include "emulator/keyboard/KeyboardEditor.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/KeyboardEditor.h"
+#include "emulator/qt/OrvAidHook.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/ScanCodes.h"
 #include "tests/emulator/qt/DialogPrompter.h"
 #include "tests/support/TestFolder.h"
 
@@ -387,7 +390,15 @@ struct LabelCase {
     std::vector<int> down;  // on-screen toggles pressed
     int scanCode;
     const char* caption;
+    bool ctrlHeld = false;  // left Ctrl held on the real keyboard
 };
+
+// Left Ctrl pressed or released on the real keyboard, as the terminal's hook sees it.
+void RealLeftCtrl(bool press, QWidget& focus) {
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+                    press ? Qt::ControlModifier : Qt::NoModifier, static_cast<quint32>(LinuxKeyFromScanCode(kLCtrl) + 8), 0, 0);
+    TOrvAidHook::ProcessKey(event, &focus);
+}
 
 TEST_F(KeyboardEditorTest, LabelsFollowTheLayoutAndTheOnScreenToggles) {
     const std::vector<LabelCase> cases{
@@ -396,13 +407,18 @@ TEST_F(KeyboardEditorTest, LabelsFollowTheLayoutAndTheOnScreenToggles) {
         {"de", {}, 21, "z"},          {"de", {}, 44, "y"},           {"de", {42}, 3, "\""},
         {"de", {312}, 16, "@"},       {"de", {}, 26, "\u00FC"},      {"de", {}, 13, "\u00B4"},
         {"de", {312}, 8, "{"},        {"us", {}, 338, "INSERT"},     {"us", {}, 59, "F1"},
+        {"us", {}, 16, "", true},     {"de", {312}, 16, "@", true},
     };
+    const TOrvAidHook hook;  // tracks the keys held on the real keyboard
     for (const LabelCase& c : cases) {
         SetCurrentKeyboardLayout(CreateXkbKeyboardLayout(c.layout));
         for (QToolButton* key : editor.KeyButtons()) key->setChecked(false);
         for (const int scan : c.down) editor.KeyButton(scan)->setChecked(true);
+        if (c.ctrlHeld) RealLeftCtrl(true, editor);
         editor.RefreshKeyLabels();
-        EXPECT_EQ(QString::fromUtf8(c.caption), editor.KeyButton(c.scanCode)->text()) << c.layout << " " << c.scanCode;
+        if (c.ctrlHeld) RealLeftCtrl(false, editor);
+        EXPECT_EQ(QString::fromUtf8(c.caption), editor.KeyButton(c.scanCode)->text())
+            << c.layout << " " << c.scanCode << (c.ctrlHeld ? " Ctrl held" : "");
     }
     EXPECT_EQ(QStringLiteral("Insert"), editor.KeyButton(338)->toolTip());
     EXPECT_EQ(QStringLiteral("Space"), editor.KeyButton(57)->toolTip());

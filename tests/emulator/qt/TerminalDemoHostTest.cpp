@@ -1,12 +1,21 @@
 // The terminal end to end, offscreen: the published emulator with its keyboard hook and
 // status bar, as hostterm puts them together, on both demo hosts. Key events sign on (user,
 // Tab, password, Enter), choose option 1 and come back with PF3, and the status bar follows.
+// The keyboard editor opened from the window's menu gives Enter a key of the user's choosing,
+// and that key then signs on.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -14,8 +23,11 @@
 #include <memory>
 #include <string>
 
+#include "emulator/keyboard/KeyboardEditor.h"
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/DispatcherWaker.h"
 #include "emulator/qt/KeyEventData.h"
+#include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/OrvAidHook.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvStatusBar.h"
@@ -24,12 +36,14 @@
 #include "platform/Dispatcher.h"
 #include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/ScriptedPrompter.h"
 
 namespace orv {
 namespace {
 
 constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
 constexpr int kState = 0, kLock = 2, kCursor = 4;
+constexpr int kLCtrl = 29, kKeyE = 18;
 
 class TerminalDemoHostTest : public testing::Test {
 protected:
@@ -92,19 +106,65 @@ protected:
         }
     }
 
+    // The user and password of the demo, ready for the sign-on key.
+    void TypeSignOn() {
+        Type("qpgmr");
+        Key(Qt::Key_Tab, "\t");
+        Type("demo");
+    }
+
+    // Left Ctrl held around E, with the native key codes a desktop reports or without.
+    void LeftCtrlE(bool native) {
+        int ignored = 0;
+        const QString ctrlE(QChar(0x05));
+        test::SendKey(*emulator, ignored, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, kLCtrl, {}, native);
+        test::SendKey(*emulator, ignored, QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier, kKeyE, ctrlE, native);
+        test::SendKey(*emulator, ignored, QEvent::KeyRelease, Qt::Key_E, Qt::ControlModifier, kKeyE, ctrlE, native);
+        test::SendKey(*emulator, ignored, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, kLCtrl, {}, native);
+    }
+
+    // Gives the emulator the keyboard focus again, as after a dialog over the window.
+    bool RefocusScreen() {
+        window.activateWindow();
+        return Until([&] {
+            emulator->FocusScreen();
+            return QApplication::focusWidget() == emulator;
+        });
+    }
+
+    template <class Session>
+    std::unique_ptr<Session> SessionOf(const FakeHost& host) {
+        auto session = TOrvComApi::Make<Session>();
+        session->SetHost("127.0.0.1");
+        session->SetPort(host.Port());
+        return session;
+    }
+
+    // The window's parts on the session and the hook, as hostterm binds them.
+    void Bind(TOrvComApi& session, TOrvAidHook& hook) {
+        emulator->SetOrvCom(&session);
+        emulator->SetOrvAidHook(&hook);
+        status->SetOrvCom(&session);
+        status->SetOrvEmulator(emulator);
+    }
+
+    void UnbindAndDisconnect(TOrvComApi& session) {
+        status->SetOrvEmulator(nullptr);
+        status->SetOrvCom(nullptr);
+        emulator->SetOrvAidHook(nullptr);
+        emulator->SetOrvCom(nullptr);
+        session.Disconnect();
+        EXPECT_TRUE(Until([&] { return !session.IsConnected(); }));
+    }
+
     template <class Session>
     void SignOnAndBack(const char* kind) {
         FakeHost host(FakeHostScript::Demo(kind));
         ASSERT_TRUE(host.Started()) << host.Report();
-        auto session = TOrvComApi::Make<Session>();
-        session->SetHost("127.0.0.1");
-        session->SetPort(host.Port());
+        auto session = SessionOf<Session>(host);
         TOrvAidHook hook;
-        emulator->SetOrvCom(session.get());
-        emulator->SetOrvAidHook(&hook);
         EXPECT_EQ(status->PanelText(kState), "OFF-LINE");
-        status->SetOrvCom(session.get());
-        status->SetOrvEmulator(emulator);
+        Bind(*session, hook);
         EXPECT_EQ(status->PanelText(kState), "OFF LINE");
 
         ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
@@ -114,9 +174,7 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), emulator);
 
-        Type("qpgmr");
-        Key(Qt::Key_Tab, "\t");
-        Type("demo");
+        TypeSignOn();
         Key(Qt::Key_Return, "\r");
         EXPECT_EQ(status->PanelText(kLock), "X-SYSTEM") << kind << ": while the host works";
         ASSERT_TRUE(AwaitScreen(*session, "Main Menu")) << kind << ": " << session->GetScreenRow(24);
@@ -132,13 +190,7 @@ protected:
         EXPECT_EQ(status->PanelText(kCursor), cursor) << kind;
         EXPECT_NE(emulator->Grid().GetPlainRowText(emulator->GetCursorRow()).find("===>"), std::string::npos)
             << kind << ": the cursor on the command line";
-
-        status->SetOrvEmulator(nullptr);
-        status->SetOrvCom(nullptr);
-        emulator->SetOrvAidHook(nullptr);
-        emulator->SetOrvCom(nullptr);
-        session->Disconnect();
-        EXPECT_TRUE(Until([&] { return !session->IsConnected(); }));
+        UnbindAndDisconnect(*session);
     }
 
     std::unique_ptr<DispatcherWaker> waker;
@@ -150,6 +202,86 @@ protected:
 TEST_F(TerminalDemoHostTest, A3270HostIsSignedOnAndBrowsedByKeys) { SignOnAndBack<TOrv3270E>("3270"); }
 
 TEST_F(TerminalDemoHostTest, A5250HostIsSignedOnAndBrowsedByKeys) { SignOnAndBack<TOrv5250>("5250"); }
+
+// What a user does in "Keyboard Mapping": copies "[Standard]", gives "Enter" the combination
+// left Ctrl + E on the on-screen keyboard, makes the copy active and closes the dialog.
+void GiveEnterLeftCtrlE(TKeyboardEditor& editor) {
+    ScriptedPrompter prompter({"Copy of [Standard]"});
+    auto button = [&editor](const char* name) { return editor.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    ASSERT_NE(nullptr, button("btnCopyAs"));
+    button("btnCopyAs")->click();
+    ASSERT_EQ(std::vector<std::string>{"Keyboard Mapping|New name|Copy of [Standard]"}, prompter.Asked());
+    ASSERT_EQ("Copy of [Standard]", editor.Keyboards().Current()->KeyboardName());
+    auto* functions = editor.findChild<QTreeWidget*>(QStringLiteral("vwFuncList"));
+    const auto enter = functions->findItems(QStringLiteral("Enter"), Qt::MatchExactly, 0);
+    ASSERT_EQ(1, enter.size());
+    functions->setCurrentItem(enter.front());
+    button("btnNewMap")->click();
+    ASSERT_EQ(1, editor.EditMode());
+    editor.KeyButton(kLCtrl)->click();
+    editor.KeyButton(kKeyE)->click();
+    editor.findChild<QToolButton*>(QStringLiteral("btnKbdAccept"))->click();
+    ASSERT_EQ(0, editor.EditMode());
+    EXPECT_TRUE(enter.front()->text(1).endsWith(QStringLiteral(" or Left Control + E"))) << enter.front()->text(1).toStdString();
+    button("btnSetDefault")->click();
+    EXPECT_EQ(1, editor.ActiveIndex());
+}
+
+TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    auto session = SessionOf<TOrv3270E>(host);
+    TOrvAidHook hook;
+    Bind(*session, hook);
+    // Keyboard > Keyboard mapping..., as hostterm has it.
+    InstallKeyboardEditor();
+    const std::unique_ptr<void, void (*)(void*)> uninstall(&hook, [](void*) { SetKeyboardEditorForm({}); });
+    auto* menuBar = new QMenuBar(&window);
+    window.layout()->setMenuBar(menuBar);
+    QAction* mapping = menuBar->addMenu(QStringLiteral("&Keyboard"))->addAction(QStringLiteral("Keyboard &mapping..."));
+    QObject::connect(mapping, &QAction::triggered, &window, [&hook] { hook.ShowEditor(); });
+
+    ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
+    ASSERT_TRUE(AwaitScreen(*session, "Sign On"));
+    ASSERT_TRUE(RefocusScreen());
+    TypeSignOn();
+    LeftCtrlE(false);
+    EXPECT_TRUE(status->PanelText(kLock).empty()) << "left Ctrl + E sends nothing on the built-in keyboard";
+    EXPECT_FALSE(session->GetIsLocked());
+
+    // The dialog runs modally; the timer plays the user once it is up.
+    bool played = false;
+    QElapsedTimer clock;
+    clock.start();
+    std::function<void()> play;
+    QObject timers;  // drops a timer still pending when the test ends
+    play = [&] {
+        auto* editor = dynamic_cast<TKeyboardEditor*>(QApplication::activeModalWidget());
+        if (editor == nullptr) {
+            if (clock.elapsed() < kBoundMs) QTimer::singleShot(10, &timers, play);
+            return;
+        }
+        played = true;
+        EXPECT_EQ(QStringLiteral("3270 Keyboard Mapping"), editor->windowTitle());
+        GiveEnterLeftCtrlE(*editor);
+        editor->Exit1Click();
+    };
+    QTimer::singleShot(0, &timers, play);
+    mapping->trigger();
+    ASSERT_TRUE(played) << "the editor did not open";
+    ASSERT_EQ("Copy of [Standard]", hook.GetProfile()) << "the copy is the keyboard the terminal types with";
+
+    ASSERT_TRUE(RefocusScreen());
+    LeftCtrlE(false);
+    EXPECT_EQ(status->PanelText(kLock), "X-SYSTEM") << "sent to the host";
+    ASSERT_TRUE(AwaitScreen(*session, "Main Menu")) << session->GetScreenRow(22);
+    EXPECT_TRUE(Shows("Signed on as QPGMR")) << "the host took it for ENTER";
+    // The same key as a desktop reports it, with its native code.
+    Type("1");
+    LeftCtrlE(true);
+    ASSERT_TRUE(AwaitScreen(*session, "Customer Records")) << session->GetScreenRow(22);
+    UnbindAndDisconnect(*session);
+}
 
 }  // namespace
 }  // namespace orv
