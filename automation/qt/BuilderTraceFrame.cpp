@@ -140,11 +140,11 @@ void TBuilderTraceFrame::MakeActions() {
     m_toolBar->setVisible(false);
     m_connections = new QMenu(this);
     m_connections->setObjectName(QStringLiteral("pmConnections"));
-    struct Spec {
+    struct NamedAction {
         const char* name;
         const char* caption;
     };
-    static constexpr Spec kActions[] = {
+    static constexpr NamedAction kActions[] = {
         {"actOpenTraceConnection", "Co&nnect"}, {"actOpenTraceFile", "&Open..."},
         {"actSave", "&Save"},                   {"actClear", "Clear"},
         {"actPrinterSetup", "Printer &Setup"},  {"actExit", "E&xit"},
@@ -154,9 +154,9 @@ void TBuilderTraceFrame::MakeActions() {
         {"actHelp", "&Help"},                   {"actAbout", "A&bout"},
         {"actScreenSettings", "Screen Settings"},
     };
-    for (const Spec& spec : kActions) {
-        auto* action = new QAction(QString::fromUtf8(spec.caption), this);
-        action->setObjectName(QString::fromUtf8(spec.name));
+    for (const NamedAction& named : kActions) {
+        auto* action = new QAction(QString::fromUtf8(named.caption), this);
+        action->setObjectName(QString::fromUtf8(named.name));
         addAction(action);
     }
     // Nothing received yet: nothing to save or clear.
