@@ -3,6 +3,7 @@
 #include "engine/session/IOrvTrace.h"
 #include "engine/log/LogLevels.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "engine/base/Variant.h"
 #include "platform/Dispatcher.h"
 #include "platform/Format.h"
@@ -208,11 +209,7 @@ TOrvSync::~TOrvSync() {
 TOrvComApi* TOrvSync::OrvCom() const { return m_orvCom.Get(); }
 
 void TOrvSync::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (TOrvSync::*handler)(TOrvComApi&);
-    };
-    static constexpr std::array<Entry, 10> kEntries = {{
+    static constexpr std::array<SessionSubscription<TOrvSync>, 10> kEntries = {{
         {ceSendAid, &TOrvSync::DoSendAid},
         {ceScreenChanged, &TOrvSync::DoScreenAvailable},
         {ceSessionConnected, &TOrvSync::DoConnect},
@@ -224,13 +221,7 @@ void TOrvSync::Subscribe(TOrvComApi& session, bool add) {
         {ceStartDocument, &TOrvSync::DoStartDocument},
         {ceEndDocument, &TOrvSync::DoEndDocument},
     }};
-    for (const auto& entry : kEntries) {
-        if (add) {
-            session.AddNotification(this, entry.code, 0, kPriority, false, OrvNotifyMethod(this, entry.handler));
-        } else {
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-        }
-    }
+    SubscribeTable<TOrvSync>(session, *this, *this, kEntries, 0, kPriority, false, add);
 }
 
 void TOrvSync::SetOrvCom(TOrvComApi* session) {

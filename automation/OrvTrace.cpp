@@ -3,6 +3,7 @@
 #include "automation/TraceServer.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "engine/session/OrvEvMgr.h"
 #include "platform/ThreadId.h"
 
@@ -272,11 +273,7 @@ bool TOrvTrace::WriteStream(std::uint8_t recordType, std::istream& stream) {
 // ---- The session ----
 
 void TOrvTrace::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (TOrvTrace::*handler)(TOrvComApi&);
-    };
-    static constexpr std::array<Entry, 10> kEntries = {{
+    static constexpr std::array<SessionSubscription<TOrvTrace>, 10> kEntries = {{
         {ceConnecting, &TOrvTrace::DoConnecting},
         {ceDisconnecting, &TOrvTrace::DoDisconnecting},
         {ceSessionConnected, &TOrvTrace::DoConnect},
@@ -288,13 +285,7 @@ void TOrvTrace::Subscribe(TOrvComApi& session, bool add) {
         {ceKbdUnLocked, &TOrvTrace::DoSystemUnlock},
         {ceSendAid, &TOrvTrace::DoSendAid},
     }};
-    for (const auto& entry : kEntries) {
-        if (add) {
-            session.AddNotification(this, entry.code, 0, kPriority, false, OrvNotifyMethod(this, entry.handler));
-        } else {
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-        }
-    }
+    SubscribeTable<TOrvTrace>(session, *this, *this, kEntries, 0, kPriority, false, add);
 }
 
 void TOrvTrace::SetOrvCom(TOrvComApi* session) {

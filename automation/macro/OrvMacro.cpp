@@ -10,6 +10,7 @@
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/profiles/PasswordProtection.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
 
@@ -45,23 +46,13 @@ TOrvMacro::~TOrvMacro() {
 // ---- Links ----
 
 void TOrvMacro::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (TOrvMacro::*handler)(TOrvComApi&);
-    };
-    static constexpr std::array<Entry, 4> kEntries = {{
+    static constexpr std::array<SessionSubscription<TOrvMacro>, 4> kEntries = {{
         {ceSessionConnected, &TOrvMacro::DoConnected},
         {ceSessionDisconnected, &TOrvMacro::DoDisconnected},
         {ceScreenChanged, &TOrvMacro::DoScreenChanged},
         {ceSendAid, &TOrvMacro::DoSendAid},
     }};
-    for (const auto& entry : kEntries) {
-        if (add) {
-            session.AddNotification(this, entry.code, kThreadMode, kPriority, false, OrvNotifyMethod(this, entry.handler));
-        } else {
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-        }
-    }
+    SubscribeTable<TOrvMacro>(session, *this, *this, kEntries, kThreadMode, kPriority, false, add);
 }
 
 void TOrvMacro::SetOrvCom(TOrvComApi* session) {

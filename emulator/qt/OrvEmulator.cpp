@@ -6,7 +6,7 @@
 #include <array>
 
 #include "emulator/qt/OrvAidHook.h"
-#include "emulator/qt/SessionSubscriptions.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/fields/OrvFieldsInfo.h"

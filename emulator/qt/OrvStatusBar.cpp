@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "emulator/qt/OrvEmulator.h"
-#include "emulator/qt/SessionSubscriptions.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/session/OrvComApi.h"
