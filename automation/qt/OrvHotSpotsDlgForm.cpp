@@ -18,6 +18,7 @@
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/qt/FormParts.h"
 #include "automation/qt/OrvHotSpotsDlg.h"
+#include "emulator/qt/DialogButtons.h"
 #include "emulator/qt/OrvColorBox.h"
 
 namespace orv {
@@ -162,17 +163,8 @@ void TOrvHotSpotsDlg::BuildForm() {
     setWindowTitle(QStringLiteral("Hot Spots Settings"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* tools = new QToolBar(this);
+    QToolBar* tools = FileMenuBar(*this, [this] { File1Click(); }, [this] { Import1Click(); }, m_file);
     m_toolbar = tools;
-    m_file = new QToolButton(tools);
-    m_file->setObjectName(QStringLiteral("File"));
-    m_file->setText(QStringLiteral("&File"));
-    m_file->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(m_file);
-    connect(menu->addAction(QStringLiteral("&Export")), &QAction::triggered, this, [this] { File1Click(); });
-    connect(menu->addAction(QStringLiteral("&Import")), &QAction::triggered, this, [this] { Import1Click(); });
-    m_file->setMenu(menu);
-    tools->addWidget(m_file);
     layout->addWidget(tools);
 
     // The page area: the flat page buttons over their panels, and the hotspot row.

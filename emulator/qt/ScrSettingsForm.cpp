@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "emulator/qt/DialogButtons.h"
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/ScrSettings.h"
 
@@ -251,16 +252,7 @@ TScrSettings::TScrSettings(TOrvScreen& screen, QWidget* parent)
     setMinimumSize(kClientWidth, kClientHeight);
     auto* layout = new QVBoxLayout(this);
 
-    auto* tools = new QToolBar(this);
-    m_file = new QToolButton(tools);
-    m_file->setText(QStringLiteral("&File"));
-    m_file->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(m_file);
-    connect(menu->addAction(QStringLiteral("&Export")), &QAction::triggered, this, [this] { File1Click(); });
-    connect(menu->addAction(QStringLiteral("&Import")), &QAction::triggered, this, [this] { Import1Click(); });
-    m_file->setMenu(menu);
-    tools->addWidget(m_file);
-    layout->addWidget(tools);
+    layout->addWidget(FileMenuBar(*this, [this] { File1Click(); }, [this] { Import1Click(); }, m_file));
 
     m_pages = new QTabWidget(this);
     m_pages->setDocumentMode(true);  // the flat tab buttons
