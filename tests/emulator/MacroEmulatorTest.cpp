@@ -15,6 +15,7 @@
 #include "platform/Dispatcher.h"
 #include "tests/emulator/PublishedHooks.h"
 #include "tests/platform/MainThreadTest.h"
+#include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestTempPath.h"
 
@@ -56,13 +57,7 @@ protected:
 
     std::unique_ptr<Terminal> Connect() {
         auto terminal = std::make_unique<Terminal>();
-        if (GetParam() == "3270") {
-            terminal->session = TOrvComApi::Make<TOrv3270E>();
-        } else {
-            terminal->session = TOrvComApi::Make<TOrv5250>();
-        }
-        terminal->session->SetHost("127.0.0.1");
-        terminal->session->SetPort(m_host->Port());
+        terminal->session = test::NewDisplaySession(GetParam(), m_host->Port());
         terminal->core = std::make_unique<EmulatorCore>(terminal->grid, terminal->props, &terminal->hooks);
         terminal->hooks.core = terminal->core.get();
         terminal->core->SetOrvCom(terminal->session.get());

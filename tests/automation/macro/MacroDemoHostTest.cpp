@@ -12,6 +12,7 @@
 #include "engine/tn5250/Orv5250.h"
 #include "platform/Dispatcher.h"
 #include "tests/platform/MainThreadTest.h"
+#include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestTempPath.h"
@@ -20,18 +21,6 @@ namespace orv {
 namespace {
 
 constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
-
-std::unique_ptr<TOrvComApi> NewSession(const std::string& kind, std::uint16_t port) {
-    std::unique_ptr<TOrvComApi> session;
-    if (kind == "3270") {
-        session = TOrvComApi::Make<TOrv3270E>();
-    } else {
-        session = TOrvComApi::Make<TOrv5250>();
-    }
-    session->SetHost("127.0.0.1");
-    session->SetPort(port);
-    return session;
-}
 
 std::string Screen(TOrvComApi& session) {
     std::string text;
@@ -67,7 +56,7 @@ protected:
     }
 
     std::unique_ptr<TOrvComApi> SignOnScreen() {
-        auto session = NewSession(GetParam(), m_host->Port());
+        auto session = test::NewDisplaySession(GetParam(), m_host->Port());
         EXPECT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
         EXPECT_TRUE(Shows(*session, "Sign On")) << Screen(*session);
         return session;
