@@ -183,17 +183,22 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         ASSERT_TRUE(session->ConnectAndWait(kWaitMs)) << session->LastErrMsg();
         ASSERT_TRUE(session->WaitFor("User ID", kWaitMs, false, 0));
         ASSERT_TRUE(session->Wait(kWaitMs));
-        // The wait can end before the reader's screen record reached the viewer; the input
-        // written on this thread must come after it, as it does on a synchronised session.
-        const auto signOnShown = [&frame] {
-            const std::string screen(frame.Model().LastScreen().begin(), frame.Model().LastScreen().end());
-            return screen.find("User ID") != std::string::npos;
+        // A wait can end before the reader's screen record reached the viewer: the input written
+        // on this thread must come after the sign-on screen, and the clicks below after the last
+        // screen, or the viewer shows the screen that came late instead of the one clicked.
+        const auto awaitShown = [&frame](const std::string& text) {
+            const auto shown = [&frame, &text] {
+                const std::string screen(frame.Model().LastScreen().begin(), frame.Model().LastScreen().end());
+                return screen.find(text) != std::string::npos;
+            };
+            for (int i = 0; i < kWaitMs / 10 && !shown(); ++i) {
+                Dispatcher::ProcessPending();
+                QTest::qWait(10);
+            }
+            QApplication::processEvents();
+            return shown();
         };
-        for (int i = 0; i < kWaitMs / 10 && !signOnShown(); ++i) {
-            Dispatcher::ProcessPending();
-            QTest::qWait(10);
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(awaitShown("User ID"));
         // The window fills while the session runs.
         ASSERT_GE(tree.topLevelItemCount(), 1);
         EXPECT_EQ(tree.topLevelItem(0)->text(0).toStdString().rfind("127.0.0.1", 0), 0u);
@@ -202,7 +207,7 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         ASSERT_TRUE(session->Sync().SendKeys("joe{TAB}demo{ENTER}"));
         ASSERT_TRUE(session->WaitFor("Main Menu", kWaitMs, false, 0));
         ASSERT_TRUE(session->Wait(kWaitMs));
-        QApplication::processEvents();
+        ASSERT_TRUE(awaitShown("Main Menu"));
         QTreeWidgetItem* input = FindItem(tree, "OnSendAid");
         ASSERT_NE(input, nullptr);
 
