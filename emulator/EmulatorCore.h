@@ -311,8 +311,6 @@ private:
     bool m_keysSuspended = false;
 
     std::unique_ptr<THostFields> m_undo;
-    CellPoint m_lastPastePoint{0, 0};
-    std::string m_pasteText;
     const TOrvHotSpotField* m_pressedHotspot = nullptr;
     int m_pressedUpdate = 0;
     bool m_keySelecting = false;

@@ -369,7 +369,7 @@ void EmulatorCore::Reset() {
 // ------------------------------------------------------------------ paste and undo
 
 void EmulatorCore::Paste() {
-    m_pasteText = m_hooks->ClipboardText();
+    const std::string pasteText = m_hooks->ClipboardText();
     m_undo.reset();
     const auto fields = m_grid.GetFields();
     const auto inputs = m_grid.GetInputFields();
@@ -409,7 +409,7 @@ void EmulatorCore::Paste() {
     }
     std::vector<std::string> lines;
     std::string line;
-    for (const char c : m_pasteText) {
+    for (const char c : pasteText) {
         if (c == '\r') continue;
         if (c == '\n') {
             lines.push_back(std::move(line));
@@ -429,8 +429,7 @@ void EmulatorCore::Paste() {
             if (owner && owner->GetEditable() && !IsAttribute(k) && col <= target.Right && row <= target.Bottom &&
                 ch >= 32) {
                 SetCharAt(k, ch);
-                MarkChangedInView(*owner);
-                m_lastPastePoint = {col, row};
+                ScreenGrid::MarkChangedInView(*owner);
             }
             if (++col >= cols) {
                 col = 0;
