@@ -277,6 +277,7 @@ private:
     void RunMnemonics(const std::string& keys);
     bool RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);
+    void RepaintButtonEdges(const TOrvHotSpotField& hotspot);
     std::shared_ptr<THostFields> ShownInputFields() const;
 
     ScreenGrid& m_grid;

@@ -462,16 +462,20 @@ void EmulatorCore::Undo() {
 
 // ------------------------------------------------------------------ mouse on hotspots
 
+// A button hotspot's frame reaches the cells either side of its text: they paint again.
+void EmulatorCore::RepaintButtonEdges(const TOrvHotSpotField& hotspot) {
+    if (hotspot.ViewAs() != static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) return;
+    m_grid.InvalidateCell(std::max(hotspot.Col() - 2, 0), hotspot.Row() - 1);
+    m_grid.InvalidateCell(std::min(hotspot.Col() + hotspot.Len(), Cols() - 1), hotspot.Row() - 1);
+    m_grid.PaintCells(false);
+}
+
 bool EmulatorCore::MousePress(int col, int row) {
     const auto* hotspot = dynamic_cast<const TOrvHotSpotField*>(m_grid.GetFieldAt(col, row));
     if (!hotspot) return false;
     m_pressedHotspot = hotspot;
     m_pressedUpdate = m_grid.UpdateCount();
-    if (hotspot->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
-        m_grid.InvalidateCell(std::max(hotspot->Col() - 2, 0), hotspot->Row() - 1);
-        m_grid.InvalidateCell(std::min(hotspot->Col() + hotspot->Len(), Cols() - 1), hotspot->Row() - 1);
-        m_grid.PaintCells(false);
-    }
+    RepaintButtonEdges(*hotspot);
     return true;
 }
 
@@ -480,11 +484,7 @@ void EmulatorCore::MouseRelease(int col, int row) {
     m_pressedHotspot = nullptr;
     // A new screen since the press took the hotspot's field with it.
     if (!pressed || m_pressedUpdate != m_grid.UpdateCount()) return;
-    if (pressed->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
-        m_grid.InvalidateCell(std::max(pressed->Col() - 2, 0), pressed->Row() - 1);
-        m_grid.InvalidateCell(std::min(pressed->Col() + pressed->Len(), Cols() - 1), pressed->Row() - 1);
-        m_grid.PaintCells(false);
-    }
+    RepaintButtonEdges(*pressed);
     if (m_grid.GetFieldAt(col, row) != pressed) return;
     if (auto* set = dynamic_cast<IOrvHotspotPress*>(m_hotspots))
         set->Press(this, *const_cast<TOrvHotSpotField*>(pressed));
