@@ -275,10 +275,9 @@ private:
     void Home();
     bool CheckMandatory();
     void RunMnemonics(const std::string& keys);
-    bool RunToken(const std::string& name, int& fieldIndex);
+    void RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);
     void RepaintButtonEdges(const TOrvHotSpotField& hotspot);
-    std::shared_ptr<THostFields> ShownInputFields() const;
 
     ScreenGrid& m_grid;
     TScreenProps& m_props;
