@@ -52,8 +52,6 @@ bool SameChain(const TOrvField* a, const TOrvField* b) {
     return a && b && a != b && a->Group() >= 0 && a->Group() == b->Group();
 }
 
-void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
-
 // Shows the cursor again however the scope is left.
 class CursorHidden final {
 public:
@@ -619,7 +617,7 @@ bool EmulatorCore::PutChar(std::uint8_t ch, int col, int row) {
     if (stored) SetCharAt(offset, ch);
     m_lastTyped = offset;
     if (!stored) return false;
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     NotifyEdited(field);
     if (Has(*field, A::attAutoEnter) && InputFieldAt(offset + 1) != field) m_hooks->AidKeyPressed("ENTER");
     return true;
@@ -661,7 +659,7 @@ bool EmulatorCore::InsertAtCursor(int col, int row) {
 void EmulatorCore::DeleteAt(int col, int row) {
     if (!CanEditAt(col, row, true) || m_inhibited) return;
     TOrvField* field = m_grid.GetFieldAt(col, row);
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     // The cells that move: the run of field cells from here, mask characters left in place.
     std::vector<int> run;
     for (int k = OffsetOf(col, row); k < Cells(); ++k) {
@@ -671,7 +669,7 @@ void EmulatorCore::DeleteAt(int col, int row) {
         const bool maskField = Has(*owner, A::attNumericOnly) || Has(*owner, A::attNumeric);
         if (k != OffsetOf(col, row) && m_props.UseInvalidCharsAsMask() && maskField && IsMaskChar(*owner, CharAt(k)))
             continue;
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
         run.push_back(k);
     }
     for (std::size_t i = 0; i + 1 < run.size(); ++i) SetCharAt(run[i], CharAt(run[i + 1]));

@@ -19,8 +19,6 @@ using A = TORVAttrTypes;
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
-void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
-
 bool IsSelectFunction(const std::string& name) {
     return SameText(name, "LeftSelect") || SameText(name, "RightSelect") || SameText(name, "UpSelect") ||
            SameText(name, "DownSelect");
@@ -267,7 +265,7 @@ void EmulatorCore::DupOrFieldMark(bool dup) {
         if (m_inhibited) return;
         // Written straight into the cells: the dup mark is no character the field checks.
         for (int k = m_cursor; k <= LastOffset(*field); ++k) SetCharAt(k, kDup);
-        MarkChangedInView(*field);
+        ScreenGrid::MarkChangedInView(*field);
         NotifyEdited(field);
         MoveCursor(LastOffset(*field), true);
         NextField(true);
@@ -277,7 +275,7 @@ void EmulatorCore::DupOrFieldMark(bool dup) {
     if (!field || !field->GetEditable()) return;
     const CellPoint cell = CellOf(m_cursor);
     if (!PutChar(dup ? kDup : kFieldMark, cell.X, cell.Y)) return;
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     CursorRight();
     m_grid.PaintCells(false);
 }
@@ -302,7 +300,7 @@ void EmulatorCore::EraseEof() {
         TOrvField* owner = InputFieldAt(k);
         if (!owner || IsAttribute(k)) break;
         SetCharAt(k, ScreenGrid::kEmptyCell);
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
         k = (k + 1) % cells;
         if (k == 0) wrapped = true;
     } while (k != m_cursor);
@@ -345,7 +343,7 @@ void EmulatorCore::FieldAdjust(std::uint8_t sign, bool minus) {
         const std::uint8_t ch = CharAt(k);
         SetCharAt(k, ch >= '1' && ch <= '9' ? static_cast<std::uint8_t>(ch + 25) : '}');
     }
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     NotifyEdited(field);
     m_grid.PaintCells(false);
 }
@@ -405,7 +403,7 @@ void EmulatorCore::Paste() {
         TOrvField* owner = InputFieldAt(k);
         if (!owner || CharAt(k) != ScreenGrid::kEmptyCell) continue;
         SetCharAt(k, ' ');
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
     }
     std::vector<std::string> lines;
     std::string line;
