@@ -12,6 +12,7 @@
 #include "engine/base/OrvStrConsts.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Dispatcher.h"
 
 namespace orv {
@@ -84,26 +85,19 @@ EmulatorCore::~EmulatorCore() {
 // ------------------------------------------------------------------ session
 
 void EmulatorCore::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (EmulatorCore::*handler)(TOrvComApi&);
-        bool synchronous;
-    };
-    static constexpr std::array<Entry, 5> kEntries = {{
-        {ceSessionDisconnected, &EmulatorCore::DoDisconnected, true},
-        {ceKbdUnLocked, &EmulatorCore::DoKbdUnLocked, true},
-        {ceScreenChanged, &EmulatorCore::DoScreenChanged, true},
-        {ceSendAid, &EmulatorCore::DoSendAid, true},
-        // Runs where the AID goes out or the host is read; the handler crosses to the GUI.
-        {ceReadFields, &EmulatorCore::DoReadFields, false},
+    using Entry = SessionSubscription<EmulatorCore>;
+    static constexpr std::array<Entry, 4> kSynchronous{{
+        {ceSessionDisconnected, &EmulatorCore::DoDisconnected},
+        {ceKbdUnLocked, &EmulatorCore::DoKbdUnLocked},
+        {ceScreenChanged, &EmulatorCore::DoScreenChanged},
+        {ceSendAid, &EmulatorCore::DoSendAid},
     }};
-    for (const Entry& entry : kEntries) {
-        if (add)
-            session.AddNotification(this, entry.code, kThreadMode, kPriority, entry.synchronous,
-                                    OrvNotifyMethod(this, entry.handler));
-        else
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-    }
+    // Runs where the AID goes out or the host is read; the handler crosses to the GUI.
+    static constexpr std::array<Entry, 1> kOnSessionThread{{
+        {ceReadFields, &EmulatorCore::DoReadFields},
+    }};
+    SubscribeTable<EmulatorCore>(session, *this, *this, kSynchronous, kThreadMode, kPriority, true, add);
+    SubscribeTable<EmulatorCore>(session, *this, *this, kOnSessionThread, kThreadMode, kPriority, false, add);
 }
 
 void EmulatorCore::SetOrvCom(TOrvComApi* session) {
