@@ -214,8 +214,7 @@ bool TOrvAidHook::Watches(QWidget* focus) const {
 
 const TOrvKeybMap* TOrvAidHook::Find(int scanCode) {
     const TOrvKeyboard* keyboard = m_currentMap->CurrentKeyboard();
-    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, {m_savedShift.shift, m_savedShift.ctrl, m_savedShift.alt})
-                    : nullptr;
+    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, m_savedShift) : nullptr;
 }
 
 void TOrvAidHook::Dispatch(const TOrvKeybMap& map) {
