@@ -120,10 +120,8 @@ Mnemonic PlainMnemonic(char c) {
 
 // ------------------------------------------------------------------ AID keys
 
-std::shared_ptr<THostFields> EmulatorCore::ShownInputFields() const { return m_grid.GetInputFields(); }
-
 bool EmulatorCore::CheckMandatory() {
-    const auto inputs = ShownInputFields();
+    const auto inputs = m_grid.GetInputFields();
     if (!inputs) return true;
     const TOrvField* lowest = nullptr;
     int error = -1;
@@ -165,13 +163,13 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
     if ((m_inhibited && !SameText(aid, "Help")) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
-    if (ShownInputFields() && (SameText(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
+    if (m_grid.GetInputFields() && (SameText(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
     return true;
 }
 
 void EmulatorCore::SendAidNumber(int number) {
     PutFields();
-    if (const auto inputs = ShownInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
+    if (const auto inputs = m_grid.GetInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
     if (TOrvComApi* session = m_orvCom.Get()) session->SetAidKey(static_cast<std::uint8_t>(number));
 }
 
@@ -231,7 +229,7 @@ void EmulatorCore::RunMnemonics(const std::string& keys) {
 }
 
 void EmulatorCore::MoveToInputField(int index) {
-    const auto inputs = ShownInputFields();
+    const auto inputs = m_grid.GetInputFields();
     const TOrvField* field = inputs ? inputs->Items(index).get() : nullptr;
     if (!field) throw EParameterError(kInvalidCursor);
     inputs->SetCursorPos(field->GetPos());
@@ -240,9 +238,9 @@ void EmulatorCore::MoveToInputField(int index) {
     SetCursorPos(field->GetPos() - 1);
 }
 
-bool EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
+void EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
     const std::string upper = UpperAscii(name);
-    const auto inputs = ShownInputFields();
+    const auto inputs = m_grid.GetInputFields();
     const int count = inputs ? inputs->Count() : 0;
     if (upper == "BACKSPACE") {
         TOrvField* field = inputs ? inputs->Items(fieldIndex).get() : nullptr;
@@ -263,12 +261,11 @@ bool EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
     } else {
         RunLocalFunction(name, LocalShift::None);
     }
-    return true;
 }
 
 void EmulatorCore::RunKeyList() {
     if (m_pendingKeys.empty() || m_keysSuspended) return;
-    const auto inputs = ShownInputFields();
+    const auto inputs = m_grid.GetInputFields();
     if (!inputs) return;
     int fieldIndex = -1;
     const int cursor = m_cursor + 1;

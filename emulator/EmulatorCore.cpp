@@ -12,6 +12,7 @@
 #include "engine/base/OrvStrConsts.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Dispatcher.h"
 
 namespace orv {
@@ -52,8 +53,6 @@ bool SameChain(const TOrvField* a, const TOrvField* b) {
     return a && b && a != b && a->Group() >= 0 && a->Group() == b->Group();
 }
 
-void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
-
 // Shows the cursor again however the scope is left.
 class CursorHidden final {
 public:
@@ -86,26 +85,19 @@ EmulatorCore::~EmulatorCore() {
 // ------------------------------------------------------------------ session
 
 void EmulatorCore::Subscribe(TOrvComApi& session, bool add) {
-    struct Entry {
-        std::uint8_t code;
-        void (EmulatorCore::*handler)(TOrvComApi&);
-        bool synchronous;
-    };
-    static constexpr std::array<Entry, 5> kEntries = {{
-        {ceSessionDisconnected, &EmulatorCore::DoDisconnected, true},
-        {ceKbdUnLocked, &EmulatorCore::DoKbdUnLocked, true},
-        {ceScreenChanged, &EmulatorCore::DoScreenChanged, true},
-        {ceSendAid, &EmulatorCore::DoSendAid, true},
-        // Runs where the AID goes out or the host is read; the handler crosses to the GUI.
-        {ceReadFields, &EmulatorCore::DoReadFields, false},
+    using Entry = SessionSubscription<EmulatorCore>;
+    static constexpr std::array<Entry, 4> kSynchronous{{
+        {ceSessionDisconnected, &EmulatorCore::DoDisconnected},
+        {ceKbdUnLocked, &EmulatorCore::DoKbdUnLocked},
+        {ceScreenChanged, &EmulatorCore::DoScreenChanged},
+        {ceSendAid, &EmulatorCore::DoSendAid},
     }};
-    for (const Entry& entry : kEntries) {
-        if (add)
-            session.AddNotification(this, entry.code, kThreadMode, kPriority, entry.synchronous,
-                                    OrvNotifyMethod(this, entry.handler));
-        else
-            session.RemoveNotification(entry.code, OrvNotifyMethod(this, entry.handler));
-    }
+    // Runs where the AID goes out or the host is read; the handler crosses to the GUI.
+    static constexpr std::array<Entry, 1> kOnSessionThread{{
+        {ceReadFields, &EmulatorCore::DoReadFields},
+    }};
+    SubscribeTable<EmulatorCore>(session, *this, *this, kSynchronous, kThreadMode, kPriority, true, add);
+    SubscribeTable<EmulatorCore>(session, *this, *this, kOnSessionThread, kThreadMode, kPriority, false, add);
 }
 
 void EmulatorCore::SetOrvCom(TOrvComApi* session) {
@@ -619,7 +611,7 @@ bool EmulatorCore::PutChar(std::uint8_t ch, int col, int row) {
     if (stored) SetCharAt(offset, ch);
     m_lastTyped = offset;
     if (!stored) return false;
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     NotifyEdited(field);
     if (Has(*field, A::attAutoEnter) && InputFieldAt(offset + 1) != field) m_hooks->AidKeyPressed("ENTER");
     return true;
@@ -661,7 +653,7 @@ bool EmulatorCore::InsertAtCursor(int col, int row) {
 void EmulatorCore::DeleteAt(int col, int row) {
     if (!CanEditAt(col, row, true) || m_inhibited) return;
     TOrvField* field = m_grid.GetFieldAt(col, row);
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     // The cells that move: the run of field cells from here, mask characters left in place.
     std::vector<int> run;
     for (int k = OffsetOf(col, row); k < Cells(); ++k) {
@@ -671,7 +663,7 @@ void EmulatorCore::DeleteAt(int col, int row) {
         const bool maskField = Has(*owner, A::attNumericOnly) || Has(*owner, A::attNumeric);
         if (k != OffsetOf(col, row) && m_props.UseInvalidCharsAsMask() && maskField && IsMaskChar(*owner, CharAt(k)))
             continue;
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
         run.push_back(k);
     }
     for (std::size_t i = 0; i + 1 < run.size(); ++i) SetCharAt(run[i], CharAt(run[i + 1]));

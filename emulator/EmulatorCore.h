@@ -275,9 +275,9 @@ private:
     void Home();
     bool CheckMandatory();
     void RunMnemonics(const std::string& keys);
-    bool RunToken(const std::string& name, int& fieldIndex);
+    void RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);
-    std::shared_ptr<THostFields> ShownInputFields() const;
+    void RepaintButtonEdges(const TOrvHotSpotField& hotspot);
 
     ScreenGrid& m_grid;
     TScreenProps& m_props;
@@ -311,8 +311,6 @@ private:
     bool m_keysSuspended = false;
 
     std::unique_ptr<THostFields> m_undo;
-    CellPoint m_lastPastePoint{0, 0};
-    std::string m_pasteText;
     const TOrvHotSpotField* m_pressedHotspot = nullptr;
     int m_pressedUpdate = 0;
     bool m_keySelecting = false;

@@ -19,8 +19,6 @@ using A = TORVAttrTypes;
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
-void MarkChangedInView(TOrvField& field) { field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80)); }
-
 bool IsSelectFunction(const std::string& name) {
     return SameText(name, "LeftSelect") || SameText(name, "RightSelect") || SameText(name, "UpSelect") ||
            SameText(name, "DownSelect");
@@ -267,7 +265,7 @@ void EmulatorCore::DupOrFieldMark(bool dup) {
         if (m_inhibited) return;
         // Written straight into the cells: the dup mark is no character the field checks.
         for (int k = m_cursor; k <= LastOffset(*field); ++k) SetCharAt(k, kDup);
-        MarkChangedInView(*field);
+        ScreenGrid::MarkChangedInView(*field);
         NotifyEdited(field);
         MoveCursor(LastOffset(*field), true);
         NextField(true);
@@ -277,7 +275,7 @@ void EmulatorCore::DupOrFieldMark(bool dup) {
     if (!field || !field->GetEditable()) return;
     const CellPoint cell = CellOf(m_cursor);
     if (!PutChar(dup ? kDup : kFieldMark, cell.X, cell.Y)) return;
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     CursorRight();
     m_grid.PaintCells(false);
 }
@@ -302,7 +300,7 @@ void EmulatorCore::EraseEof() {
         TOrvField* owner = InputFieldAt(k);
         if (!owner || IsAttribute(k)) break;
         SetCharAt(k, ScreenGrid::kEmptyCell);
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
         k = (k + 1) % cells;
         if (k == 0) wrapped = true;
     } while (k != m_cursor);
@@ -345,7 +343,7 @@ void EmulatorCore::FieldAdjust(std::uint8_t sign, bool minus) {
         const std::uint8_t ch = CharAt(k);
         SetCharAt(k, ch >= '1' && ch <= '9' ? static_cast<std::uint8_t>(ch + 25) : '}');
     }
-    MarkChangedInView(*field);
+    ScreenGrid::MarkChangedInView(*field);
     NotifyEdited(field);
     m_grid.PaintCells(false);
 }
@@ -369,7 +367,7 @@ void EmulatorCore::Reset() {
 // ------------------------------------------------------------------ paste and undo
 
 void EmulatorCore::Paste() {
-    m_pasteText = m_hooks->ClipboardText();
+    const std::string pasteText = m_hooks->ClipboardText();
     m_undo.reset();
     const auto fields = m_grid.GetFields();
     const auto inputs = m_grid.GetInputFields();
@@ -405,11 +403,11 @@ void EmulatorCore::Paste() {
         TOrvField* owner = InputFieldAt(k);
         if (!owner || CharAt(k) != ScreenGrid::kEmptyCell) continue;
         SetCharAt(k, ' ');
-        MarkChangedInView(*owner);
+        ScreenGrid::MarkChangedInView(*owner);
     }
     std::vector<std::string> lines;
     std::string line;
-    for (const char c : m_pasteText) {
+    for (const char c : pasteText) {
         if (c == '\r') continue;
         if (c == '\n') {
             lines.push_back(std::move(line));
@@ -429,8 +427,7 @@ void EmulatorCore::Paste() {
             if (owner && owner->GetEditable() && !IsAttribute(k) && col <= target.Right && row <= target.Bottom &&
                 ch >= 32) {
                 SetCharAt(k, ch);
-                MarkChangedInView(*owner);
-                m_lastPastePoint = {col, row};
+                ScreenGrid::MarkChangedInView(*owner);
             }
             if (++col >= cols) {
                 col = 0;
@@ -463,16 +460,20 @@ void EmulatorCore::Undo() {
 
 // ------------------------------------------------------------------ mouse on hotspots
 
+// A button hotspot's frame reaches the cells either side of its text: they paint again.
+void EmulatorCore::RepaintButtonEdges(const TOrvHotSpotField& hotspot) {
+    if (hotspot.ViewAs() != static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) return;
+    m_grid.InvalidateCell(std::max(hotspot.Col() - 2, 0), hotspot.Row() - 1);
+    m_grid.InvalidateCell(std::min(hotspot.Col() + hotspot.Len(), Cols() - 1), hotspot.Row() - 1);
+    m_grid.PaintCells(false);
+}
+
 bool EmulatorCore::MousePress(int col, int row) {
     const auto* hotspot = dynamic_cast<const TOrvHotSpotField*>(m_grid.GetFieldAt(col, row));
     if (!hotspot) return false;
     m_pressedHotspot = hotspot;
     m_pressedUpdate = m_grid.UpdateCount();
-    if (hotspot->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
-        m_grid.InvalidateCell(std::max(hotspot->Col() - 2, 0), hotspot->Row() - 1);
-        m_grid.InvalidateCell(std::min(hotspot->Col() + hotspot->Len(), Cols() - 1), hotspot->Row() - 1);
-        m_grid.PaintCells(false);
-    }
+    RepaintButtonEdges(*hotspot);
     return true;
 }
 
@@ -481,11 +482,7 @@ void EmulatorCore::MouseRelease(int col, int row) {
     m_pressedHotspot = nullptr;
     // A new screen since the press took the hotspot's field with it.
     if (!pressed || m_pressedUpdate != m_grid.UpdateCount()) return;
-    if (pressed->ViewAs() == static_cast<std::uint8_t>(TOrvHotspotViewAs::hsButton)) {
-        m_grid.InvalidateCell(std::max(pressed->Col() - 2, 0), pressed->Row() - 1);
-        m_grid.InvalidateCell(std::min(pressed->Col() + pressed->Len(), Cols() - 1), pressed->Row() - 1);
-        m_grid.PaintCells(false);
-    }
+    RepaintButtonEdges(*pressed);
     if (m_grid.GetFieldAt(col, row) != pressed) return;
     if (auto* set = dynamic_cast<IOrvHotspotPress*>(m_hotspots))
         set->Press(this, *const_cast<TOrvHotSpotField*>(pressed));

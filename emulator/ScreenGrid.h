@@ -97,6 +97,10 @@ public:
     // FieldIndexPlane codes below the field indexes.
     static constexpr std::int16_t kNoField = -1;
     static constexpr std::int16_t kMessageLine = -2;
+    // Template bit 0x80: the view holds text the field data does not have yet.
+    static void MarkChangedInView(TOrvField& field) {
+        field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80));
+    }
 
     // props and hooks (when given) outlive the grid. 24 rows (25 for the 5250 message line,
     // the terminal type being "TN5250") by 80 columns, empty.
@@ -251,10 +255,6 @@ private:
         return static_cast<std::size_t>(row) * kPlaneCols + static_cast<std::size_t>(col + 1);
     }
     static void LogRefused(int col, int row);
-    // Template bit 0x80: the view holds text the field data does not have yet.
-    static void MarkChangedInView(TOrvField& field) {
-        field.SetTemplate(static_cast<std::uint8_t>(field.Template() | 0x80));
-    }
 
     bool Is5250() const { return m_is5250; }
     TOrvField* HeaderField() const;

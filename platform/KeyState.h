@@ -26,6 +26,10 @@ inline constexpr int kVkRMenu = 0xA5;
 inline constexpr std::uint8_t kKeyDown = 0x80;
 inline constexpr std::uint8_t kKeyToggled = 0x01;
 
+inline bool IsKeyDown(const KeyStates& states, int virtualKey) {
+    return (states[static_cast<std::size_t>(virtualKey)] & kKeyDown) != 0;
+}
+
 // The generic virtual key of a modifier's scan code (Shift, Ctrl or Alt of either side);
 // 0 for any other key.
 int ModifierVirtualKey(int scanCode);
@@ -42,7 +46,7 @@ public:
     void Reconcile(bool shift, bool control, bool alt);
 
     const KeyStates& States() const { return m_states; }
-    bool Down(int virtualKey) const { return (m_states[static_cast<std::size_t>(virtualKey)] & kKeyDown) != 0; }
+    bool Down(int virtualKey) const { return IsKeyDown(m_states, virtualKey); }
     bool NumLock() const { return (m_states[kVkNumLock] & kKeyToggled) != 0; }
 
 private:

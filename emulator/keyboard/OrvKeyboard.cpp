@@ -9,31 +9,16 @@
 namespace orv {
 namespace {
 
-// Virtual-key numbers of the key-state array.
-constexpr std::size_t kVkShift = 0x10;
-constexpr std::size_t kVkControl = 0x11;
-constexpr std::size_t kVkMenu = 0x12;
-constexpr std::size_t kVkNumLock = 0x90;
-constexpr std::size_t kVkLShift = 0xA0;
-constexpr std::size_t kVkRShift = 0xA1;
-constexpr std::size_t kVkLControl = 0xA2;
-constexpr std::size_t kVkRControl = 0xA3;
-constexpr std::size_t kVkLMenu = 0xA4;
-constexpr std::size_t kVkRMenu = 0xA5;
-constexpr std::uint8_t kDown = 0x80;
-
-bool Down(const KeyStateArray& keys, std::size_t vk) { return (keys[vk] & kDown) != 0; }
-
 bool ModifiersMatch(const TOrvKeybMap& map, const KeyStateArray& keys, ShiftState shift) {
     const bool control = map.LControl || map.RControl;
     if (control != shift.ctrl) return false;
     if (LegacyModifierMode()) {
-        return (map.LShift || map.RShift) == Down(keys, kVkShift) && control == Down(keys, kVkControl) &&
-               (map.LMenu || map.RMenu) == Down(keys, kVkMenu);
+        return (map.LShift || map.RShift) == IsKeyDown(keys, kVkShift) && control == IsKeyDown(keys, kVkControl) &&
+               (map.LMenu || map.RMenu) == IsKeyDown(keys, kVkMenu);
     }
-    return map.LShift == Down(keys, kVkLShift) && map.RShift == Down(keys, kVkRShift) &&
-           map.LControl == Down(keys, kVkLControl) && map.RControl == Down(keys, kVkRControl) &&
-           map.LMenu == Down(keys, kVkLMenu) && map.RMenu == Down(keys, kVkRMenu);
+    return map.LShift == IsKeyDown(keys, kVkLShift) && map.RShift == IsKeyDown(keys, kVkRShift) &&
+           map.LControl == IsKeyDown(keys, kVkLControl) && map.RControl == IsKeyDown(keys, kVkRControl) &&
+           map.LMenu == IsKeyDown(keys, kVkLMenu) && map.RMenu == IsKeyDown(keys, kVkRMenu);
 }
 
 bool Matches(const TOrvKeybMap& map, int scanCode, const KeyStateArray* keys, ShiftState shift) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/keyboard/OrvKeybFunction.h"
+#include "platform/KeyState.h"
 
 namespace orv {
 
@@ -28,7 +29,7 @@ struct ShiftState {
 
 // The state of every virtual key, as the original platform reports it: bit 0x80 down,
 // bit 0x01 toggled.
-using KeyStateArray = std::array<std::uint8_t, 256>;
+using KeyStateArray = KeyStates;
 
 class TOrvKeyboard final {
 public:

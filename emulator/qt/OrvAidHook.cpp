@@ -69,10 +69,6 @@ ThreadFilter* FilterOfThisThread() {
     return nullptr;
 }
 
-bool Down(const KeyStates& keys, int virtualKey) {
-    return (keys[static_cast<std::size_t>(virtualKey)] & kKeyDown) != 0;
-}
-
 bool IsModifierKey(int scanCode, const QKeyEvent& event) {
     if (ModifierVirtualKey(scanCode) != 0) return true;
     const int key = event.key();
@@ -218,8 +214,7 @@ bool TOrvAidHook::Watches(QWidget* focus) const {
 
 const TOrvKeybMap* TOrvAidHook::Find(int scanCode) {
     const TOrvKeyboard* keyboard = m_currentMap->CurrentKeyboard();
-    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, {m_savedShift.shift, m_savedShift.ctrl, m_savedShift.alt})
-                    : nullptr;
+    return keyboard ? keyboard->FindKeyMap(scanCode, &m_savedKeys, m_savedShift) : nullptr;
 }
 
 void TOrvAidHook::Dispatch(const TOrvKeybMap& map) {
@@ -234,9 +229,9 @@ void TOrvAidHook::Dispatch(const TOrvKeybMap& map) {
 
 char32_t TOrvAidHook::Translate(int scanCode, bool withAlt, const QKeyEvent& event) const {
     KeyModifiers modifiers;
-    modifiers.shift = Down(m_savedKeys, kVkShift);
-    modifiers.control = Down(m_savedKeys, kVkControl);
-    modifiers.alt = withAlt && Down(m_savedKeys, kVkMenu);
+    modifiers.shift = IsKeyDown(m_savedKeys, kVkShift);
+    modifiers.control = IsKeyDown(m_savedKeys, kVkControl);
+    modifiers.alt = withAlt && IsKeyDown(m_savedKeys, kVkMenu);
     const KeyChars chars = CurrentKeyboardLayout().Translate(scanCode, modifiers);
     if (chars.dead) return 0;
     if (!chars.text.empty()) return chars.text.front();
@@ -272,11 +267,11 @@ TOrvAidHook::Step TOrvAidHook::KeyDown(int scanCode, bool modifier, const QKeyEv
         return Step::Swallow;
     }
     ch = Translate(scanCode, true, event);
-    const bool controlOrAlt = Down(m_savedKeys, kVkControl) || Down(m_savedKeys, kVkMenu) || m_savedShift.ctrl ||
-                              m_savedShift.alt;
+    const bool controlOrAlt = IsKeyDown(m_savedKeys, kVkControl) || IsKeyDown(m_savedKeys, kVkMenu) ||
+                              m_savedShift.ctrl || m_savedShift.alt;
     if (ch == 0 && controlOrAlt) return Step::Pass;
     // The same character without Alt: an Alt shortcut of the window, not typing.
-    if (Down(m_savedKeys, kVkMenu) && Translate(scanCode, false, event) == ch) return Step::Pass;
+    if (IsKeyDown(m_savedKeys, kVkMenu) && Translate(scanCode, false, event) == ch) return Step::Pass;
     if (!OnProcessChar || OnProcessChar(ch)) {
         if (CharCallback) CharCallback(ch);
     }

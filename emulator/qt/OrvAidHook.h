@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "emulator/keyboard/OrvKeyboard.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/KeyState.h"
@@ -137,11 +138,7 @@ private:
     bool m_active = false;
     bool m_keyHandled = false;
     // The modifiers and the key state at the last key-down.
-    struct SavedShift {
-        bool shift = false;
-        bool ctrl = false;
-        bool alt = false;
-    } m_savedShift;
+    ShiftState m_savedShift;
     KeyStates m_savedKeys{};
 };
 

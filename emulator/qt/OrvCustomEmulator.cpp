@@ -11,6 +11,20 @@
 #include "engine/session/OrvComApi.h"
 
 namespace orv {
+namespace {
+
+// The display byte that shows the character; -1 when the page has none. Bytes below 32 are
+// controls, never typed; a blank stands for undefined bytes too, so only 0x20 is one.
+int DisplayByteOf(const DisplayCodePage& page, char16_t wanted) {
+    for (int byte = 32; byte < 256; ++byte) {
+        if (page.ToUnicode[static_cast<std::size_t>(byte)] != wanted) continue;
+        if (wanted == u' ' && byte != 0x20) continue;
+        return byte;
+    }
+    return -1;
+}
+
+}  // namespace
 
 TOrvCustomEmulator::TOrvCustomEmulator(QWidget* parent) : TOrvScreen(parent), m_core(Grid(), ScreenProps(), this) {
     m_core.OnInputInhibitChange = [this](EmulatorCore&) {
@@ -112,14 +126,8 @@ std::string TOrvCustomEmulator::ClipboardText() const {
             bytes += static_cast<char>(wanted == u'\t' ? ' ' : wanted);
             continue;
         }
-        char byte = ' ';
-        for (int b = 32; b < 256; ++b) {
-            if (page.ToUnicode[static_cast<std::size_t>(b)] == wanted) {
-                byte = static_cast<char>(b);
-                break;
-            }
-        }
-        bytes += byte;
+        const int byte = DisplayByteOf(page, wanted);
+        bytes += byte < 0 ? ' ' : static_cast<char>(byte);
     }
     return bytes;
 }
@@ -136,14 +144,8 @@ void TOrvCustomEmulator::KeyPressed(std::uint8_t /*byte*/) {}
 
 bool TOrvCustomEmulator::KeyChar(QChar ch) {
     const orv::DisplayCodePage& page = FindDisplayCodePage(TOrvScreen::DisplayCodePage());
-    const char16_t wanted = ch.unicode();
-    // Bytes below 32 are controls, never typed; a blank stands for undefined bytes too.
-    for (int byte = 32; byte < 256; ++byte) {
-        if (page.ToUnicode[static_cast<std::size_t>(byte)] != wanted) continue;
-        if (wanted == u' ' && byte != 0x20) continue;
-        return m_core.KeyChar(static_cast<std::uint8_t>(byte));
-    }
-    return false;
+    const int byte = DisplayByteOf(page, ch.unicode());
+    return byte >= 0 && m_core.KeyChar(static_cast<std::uint8_t>(byte));
 }
 
 // ------------------------------------------------------------------ the drawn cursor
