@@ -315,25 +315,15 @@ void TKeyboardEditor::ShowKeyMap() {
 void TKeyboardEditor::btnKbdAcceptClick() {
     TOrvKeybMap* map = SelectedKeyMap();
     if (map == nullptr) return;
-    int scan = 0;
-    for (QToolButton* key : m_keys) {
-        if (key->isChecked() && !IsModifierKey(Tag(key))) {
-            scan = Tag(key);
-            break;
-        }
-    }
-    if (scan == 0) {
-        for (QToolButton* key : m_keys) {
-            if (key->isChecked()) {
-                scan = Tag(key);
-                break;
-            }
-        }
-    }
-    if (scan == 0) {
+    // The pressed key that is no modifier, else a modifier on its own.
+    auto pressed = std::ranges::find_if(
+        m_keys, [](const QToolButton* key) { return key->isChecked() && !IsModifierKey(Tag(key)); });
+    if (pressed == m_keys.end()) pressed = std::ranges::find_if(m_keys, &QAbstractButton::isChecked);
+    if (pressed == m_keys.end()) {
         ShowMessage("Keyboard Mapping", "The mapped key is not selected");
         return;
     }
+    const int scan = Tag(*pressed);
     for (const auto& [code, flag] : kModifierKeys) map->*flag = KeyButton(code)->isChecked();
     map->ScanCode = scan;
     RefreshFunctionRow();
