@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
@@ -155,7 +156,7 @@ void TOrvMacro::SaveToProfile(const std::string& name) {
         macro->Name = name;
         xml = macro->GetXml();
     }
-    store->WriteProfile(GetProfileSection(), xml, m_profileLocation);
+    store->WriteProfile(GetProfileSection(), xml);
     store->Save();
 }
 
@@ -377,29 +378,20 @@ void TOrvMacro::PlayLoop(TOrvComApi& session) {
 
 void TOrvMacro::PlayStep(TOrvComApi& session, const std::shared_ptr<TTMMacro>& macro) {
     while (session.IsConnected() && macro->State == TMacroState::Playing && !m_stop) {
-        std::unique_ptr<TOrvPutFieldAction> putField;
-        std::unique_ptr<TSendAidAction> sendAid;
+        // A copy of the step, as the lock is not held across the session's calls.
+        std::optional<TOrvPutFieldAction> putField;
+        std::optional<TSendAidAction> sendAid;
         {
             std::scoped_lock lock(m_lock);
             const int index = macro->Index;
-            if (index >= macro->Count()) {
-                putField.reset();
-            } else {
+            if (index < macro->Count()) {
                 const TOrvCustomAction& action = macro->Items(index);
                 macro->Index = index + 1;
                 if (action.ActionType() == TMacroActionType::ScreenChange) return;
                 if (action.ActionType() == TMacroActionType::PutField) {
-                    const auto& source = static_cast<const TOrvPutFieldAction&>(action);
-                    putField = std::make_unique<TOrvPutFieldAction>();
-                    putField->Row = source.Row;
-                    putField->Col = source.Col;
-                    putField->Text = source.Text;
+                    putField.emplace(static_cast<const TOrvPutFieldAction&>(action));
                 } else {
-                    const auto& source = static_cast<const TSendAidAction&>(action);
-                    sendAid = std::make_unique<TSendAidAction>();
-                    sendAid->Cursor = source.Cursor;
-                    sendAid->AidKey = source.AidKey;
-                    sendAid->WaitFor = source.WaitFor;
+                    sendAid.emplace(static_cast<const TSendAidAction&>(action));
                 }
             }
         }

@@ -141,7 +141,6 @@ private:
     std::string m_macroName;
     std::string m_autoStartMacro;
     std::string m_subKey = "OrvMacro";
-    int m_profileLocation = -1;  // the store's first writable location
 
     // Guards the current macro pointer and its actions; never held across a session call.
     mutable std::recursive_mutex m_lock;

@@ -117,9 +117,7 @@ void TTMMacro::Delete(int index) {
     m_actions.erase(m_actions.begin() + index);
 }
 
-void TTMMacro::Clear() {
-    while (!m_actions.empty()) m_actions.pop_back();
-}
+void TTMMacro::Clear() { m_actions.clear(); }
 
 // ---- Stream form ----
 

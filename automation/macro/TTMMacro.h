@@ -31,7 +31,6 @@ class TOrvCustomAction {
 public:
     TOrvCustomAction() = default;
     virtual ~TOrvCustomAction() = default;
-    TOrvCustomAction(const TOrvCustomAction&) = delete;
     TOrvCustomAction& operator=(const TOrvCustomAction&) = delete;
 
     TMacroActionType ActionType() const { return m_type; }
@@ -43,6 +42,8 @@ public:
 
 protected:
     explicit TOrvCustomAction(TMacroActionType type) : m_type(type) {}
+    // Only a whole action of a final kind is copied, never a base out of one.
+    TOrvCustomAction(const TOrvCustomAction&) = default;
 
 private:
     TMacroActionType m_type = TMacroActionType::ScreenChange;

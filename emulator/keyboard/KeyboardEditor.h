@@ -17,6 +17,5 @@ using KeyboardEditorForm = std::function<void(TOrvCustomKeyboardMap& map, TOrvKe
 
 // An empty form removes the installed one.
 void SetKeyboardEditorForm(KeyboardEditorForm form);
-bool HasKeyboardEditorForm();
 
 }  // namespace orv

@@ -76,7 +76,6 @@ TKeyboardEditor::TKeyboardEditor(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(kCaption));
     BuildForm();
     // Opened at first, as the form was designed.
-    m_keyboardOpen = false;
     btnViewKeybClick();
     SetEditMode(0);
     m_active = m_keyboards.Current();

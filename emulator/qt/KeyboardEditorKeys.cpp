@@ -148,15 +148,31 @@ constexpr std::array<KeyDef, 102> kKeys{{
 }};
 
 constexpr std::array<int, 6> kNamedKeys{338, 339, 327, 335, 329, 337};
-constexpr std::array<int, 7> kModifierKeys{42, 29, 56, 312, 54, 285, 325};
 constexpr int kCapsLock = 58;
+
+// The modifier keys and the flag of a combination each one stands for.
+struct ModifierKey {
+    int scanCode;
+    bool TOrvKeybMap::*flag;
+};
+constexpr std::array<ModifierKey, 7> kModifierKeys{{{42, &TOrvKeybMap::LShift},
+                                                    {54, &TOrvKeybMap::RShift},
+                                                    {29, &TOrvKeybMap::LControl},
+                                                    {285, &TOrvKeybMap::RControl},
+                                                    {56, &TOrvKeybMap::LMenu},
+                                                    {312, &TOrvKeybMap::RMenu},
+                                                    {325, &TOrvKeybMap::NumLock}}};
 
 bool IsCharacterKey(int scan) {
     return scan == 41 || (scan >= 2 && scan <= 13) || (scan >= 16 && scan <= 27) || (scan >= 30 && scan <= 40) ||
            scan == 43 || scan == 86 || (scan >= 44 && scan <= 53);
 }
 
-bool IsModifierKey(int scan) { return std::ranges::find(kModifierKeys, scan) != kModifierKeys.end(); }
+bool IsNamedKey(int scan) { return std::ranges::find(kNamedKeys, scan) != kNamedKeys.end(); }
+
+bool IsModifierKey(int scan) {
+    return std::ranges::find(kModifierKeys, scan, &ModifierKey::scanCode) != kModifierKeys.end();
+}
 
 bool IsToggleKey(int scan) { return IsModifierKey(scan) || scan == kCapsLock; }
 
@@ -182,6 +198,18 @@ QString KeyCharacter(const KeyboardLayout& layout, int scan, KeyModifiers modifi
     return text;
 }
 
+// A button of the keyboard's top row that ends editing a combination; enabled while one is
+// edited.
+QToolButton* EditButton(QWidget* panel, const char* name, int x, const char* glyph, const char* tip) {
+    auto* button = new QToolButton(panel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, kR0, kU, kU);
+    button->setText(QString::fromUtf8(glyph));
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setEnabled(false);
+    return button;
+}
+
 }  // namespace
 
 void TKeyboardEditor::BuildKeyboard(QWidget* panel) {
@@ -196,25 +224,14 @@ void TKeyboardEditor::BuildKeyboard(QWidget* panel) {
         key->setFocusPolicy(Qt::NoFocus);
         key->setGeometry(def.x, def.y, def.w, def.h);
         key->setText(QString::fromUtf8(def.caption));
-        const bool named = std::ranges::find(kNamedKeys, def.scanCode) != kNamedKeys.end();
-        if (named || std::string_view(def.caption).size() > 3) key->setFont(small);
+        if (IsNamedKey(def.scanCode) || std::string_view(def.caption).size() > 3) key->setFont(small);
         connect(key, &QToolButton::clicked, this, [this, key] { KeyboardClick(key); });
         m_keys.push_back(key);
     }
     KeyButton(338)->installEventFilter(this);
-    m_btnKbdAccept = new QToolButton(panel);
-    m_btnKbdAccept->setObjectName(QStringLiteral("btnKbdAccept"));
-    m_btnKbdAccept->setGeometry(kPad + 2 * kU, kR0, kU, kU);
-    m_btnKbdAccept->setText(QStringLiteral("\u2714"));
-    m_btnKbdAccept->setToolTip(QStringLiteral("Accept"));
-    m_btnKbdAccept->setEnabled(false);
+    m_btnKbdAccept = EditButton(panel, "btnKbdAccept", kPad + 2 * kU, "\u2714", "Accept");
     connect(m_btnKbdAccept, &QToolButton::clicked, this, [this] { btnKbdAcceptClick(); });
-    m_btnKbdCancel = new QToolButton(panel);
-    m_btnKbdCancel->setObjectName(QStringLiteral("btnKbdCancel"));
-    m_btnKbdCancel->setGeometry(kPad + 3 * kU, kR0, kU, kU);
-    m_btnKbdCancel->setText(QStringLiteral("\u2718"));
-    m_btnKbdCancel->setToolTip(QStringLiteral("Cancel"));
-    m_btnKbdCancel->setEnabled(false);
+    m_btnKbdCancel = EditButton(panel, "btnKbdCancel", kPad + 3 * kU, "\u2718", "Cancel");
     connect(m_btnKbdCancel, &QToolButton::clicked, this, [this] { btnKbdCancelClick(); });
     // Transparent: the keys show through, but clicks end here while nothing is edited.
     m_cover = new QLabel(panel);
@@ -269,7 +286,7 @@ void TKeyboardEditor::RefreshKeyLabels() {
             key->setText(text == QStringLiteral("&") ? QStringLiteral("&&") : text);
         } else {
             text = QString::fromLatin1(FixedKeyName(scan));
-            if (std::ranges::find(kNamedKeys, scan) != kNamedKeys.end()) key->setText(text.toUpper());
+            if (IsNamedKey(scan)) key->setText(text.toUpper());
         }
         key->setToolTip(text);
     }
@@ -282,17 +299,10 @@ void TKeyboardEditor::ShowKeyMap() {
     }
     const TOrvKeybMap* map = SelectedKeyMap();
     if (map == nullptr) return;
-    const std::array<std::pair<int, bool>, 7> flags{{{42, map->LShift},
-                                                     {54, map->RShift},
-                                                     {29, map->LControl},
-                                                     {285, map->RControl},
-                                                     {56, map->LMenu},
-                                                     {312, map->RMenu},
-                                                     {325, map->NumLock}}};
-    for (const auto& [scan, set] : flags) {
+    for (const auto& [scan, flag] : kModifierKeys) {
         QToolButton* key = KeyButton(scan);
-        key->setChecked(set);
-        Paint(key, set);
+        key->setChecked(map->*flag);
+        Paint(key, map->*flag);
     }
     for (QToolButton* key : m_keys) {
         if (Tag(key) == map->ScanCode && !IsModifierKey(map->ScanCode)) {
@@ -305,33 +315,16 @@ void TKeyboardEditor::ShowKeyMap() {
 void TKeyboardEditor::btnKbdAcceptClick() {
     TOrvKeybMap* map = SelectedKeyMap();
     if (map == nullptr) return;
-    int scan = 0;
-    for (QToolButton* key : m_keys) {
-        if (key->isChecked() && !IsModifierKey(Tag(key))) {
-            scan = Tag(key);
-            break;
-        }
-    }
-    if (scan == 0) {
-        for (QToolButton* key : m_keys) {
-            if (key->isChecked()) {
-                scan = Tag(key);
-                break;
-            }
-        }
-    }
-    if (scan == 0) {
+    // The pressed key that is no modifier, else a modifier on its own.
+    auto pressed = std::ranges::find_if(
+        m_keys, [](const QToolButton* key) { return key->isChecked() && !IsModifierKey(Tag(key)); });
+    if (pressed == m_keys.end()) pressed = std::ranges::find_if(m_keys, &QAbstractButton::isChecked);
+    if (pressed == m_keys.end()) {
         ShowMessage("Keyboard Mapping", "The mapped key is not selected");
         return;
     }
-    const auto down = [this](int code) { return KeyButton(code)->isChecked(); };
-    map->LShift = down(42);
-    map->RShift = down(54);
-    map->LControl = down(29);
-    map->RControl = down(285);
-    map->LMenu = down(56);
-    map->RMenu = down(312);
-    map->NumLock = down(325);
+    const int scan = Tag(*pressed);
+    for (const auto& [code, flag] : kModifierKeys) map->*flag = KeyButton(code)->isChecked();
     map->ScanCode = scan;
     RefreshFunctionRow();
     if (QTreeWidgetItem* row = m_vwMapList->currentItem()) row->setText(0, QString::fromStdString(AnsiToUtf8(map->GetDisplayName())));

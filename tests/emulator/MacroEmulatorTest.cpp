@@ -9,10 +9,12 @@
 
 #include "automation/macro/OrvMacro.h"
 #include "emulator/EmulatorCore.h"
+#include "engine/base/TextCase.h"
 #include "engine/profiles/PasswordProtection.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "platform/Dispatcher.h"
+#include "tests/automation/macro/MacroTestSupport.h"
 #include "tests/emulator/PublishedHooks.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/DisplaySession.h"
@@ -24,15 +26,8 @@ namespace {
 
 constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+using test::ScreenText;
+using test::Trimmed;
 
 class MacroEmulatorTest : public MainThreadTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -86,12 +81,6 @@ protected:
         for (char c : text) terminal.core->KeyChar(static_cast<std::uint8_t>(c));
     }
 
-    static std::string Screen(TOrvComApi& session) {
-        std::string text;
-        for (int row = 1; row <= session.GetRows(); ++row) text += session.GetScreenRow(row) + "\n";
-        return text;
-    }
-
     std::unique_ptr<FakeHost> m_host;
     std::string m_path;
 };
@@ -110,7 +99,7 @@ TEST_P(MacroEmulatorTest, RecordsTheViewsFieldsAndPlaysThemBackThroughIt) {
     TypeInto(*user, 0, "1");
     ASSERT_TRUE(user->hooks.AidKeyPressed("ENTER"));
     AwaitShown(*user, "Customer Records");
-    const std::string recordedScreen = Screen(*user->session);
+    const std::string recordedScreen = ScreenText(*user->session);
     recorder.StopRecording(m_path);
 
     TTMMacro stored;
@@ -120,10 +109,10 @@ TEST_P(MacroEmulatorTest, RecordsTheViewsFieldsAndPlaysThemBackThroughIt) {
         if (stored.Items(i).ActionType() != TMacroActionType::ScreenChange) actions.push_back(&stored.Items(i));
     }
     ASSERT_EQ(actions.size(), 6u) << stored.GetXml();
-    EXPECT_EQ(Upper(Trimmed(static_cast<const TOrvPutFieldAction&>(*actions[0]).Text)), "JOE");
+    EXPECT_EQ(UpperAscii(Trimmed(static_cast<const TOrvPutFieldAction&>(*actions[0]).Text)), "JOE");
     const auto& password = static_cast<const TOrvPutFieldAction&>(*actions[1]);
     EXPECT_EQ(password.Text.rfind(kProtectedPrefix, 0), 0u);
-    EXPECT_EQ(Upper(Trimmed(UnprotectPassword(password.Text))), "DEMO") << "the view's text, hidden or not";
+    EXPECT_EQ(UpperAscii(Trimmed(UnprotectPassword(password.Text))), "DEMO") << "the view's text, hidden or not";
     EXPECT_EQ(static_cast<const TSendAidAction&>(*actions[2]).Cursor, cursor + 1);
     EXPECT_EQ(static_cast<const TSendAidAction&>(*actions[5]).AidKey, "NOOP");
     user->core->SetOrvCom(nullptr);
@@ -134,7 +123,7 @@ TEST_P(MacroEmulatorTest, RecordsTheViewsFieldsAndPlaysThemBackThroughIt) {
     player.SetOrvEmulator(replay->core.get());
     player.StartPlaying(m_path);
     AwaitShown(*replay, "Customer Records");
-    EXPECT_EQ(Screen(*replay->session), recordedScreen);
+    EXPECT_EQ(ScreenText(*replay->session), recordedScreen);
     replay->core->SetOrvCom(nullptr);
     replay->session->Disconnect();
 }
@@ -142,10 +131,7 @@ TEST_P(MacroEmulatorTest, RecordsTheViewsFieldsAndPlaysThemBackThroughIt) {
 TEST_P(MacroEmulatorTest, AMissingFieldsTextIsTypedAtTheCursorAsCharacters) {
     auto terminal = Connect();
     TTMMacro macro;
-    auto* missing = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    missing->Row = 30;
-    missing->Col = 1;
-    missing->Text = "a{B}@C";
+    test::AddPutField(macro, 30, 1, "a{B}@C");
     macro.SaveToFile(m_path);
     const auto inputs = terminal->session->GetEditFields()->Snapshot();
     const int cols = terminal->session->GetCols();
@@ -155,7 +141,7 @@ TEST_P(MacroEmulatorTest, AMissingFieldsTextIsTypedAtTheCursorAsCharacters) {
     const auto start = std::chrono::steady_clock::now();
     player.StartPlaying(m_path);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "no wait for a screen";
-    const std::string typed = Upper(Trimmed(terminal->core->GetTextAt(inputs[0]->Row(), inputs[0]->Col(), 6, true)));
+    const std::string typed = UpperAscii(Trimmed(terminal->core->GetTextAt(inputs[0]->Row(), inputs[0]->Col(), 6, true)));
     EXPECT_EQ(typed.substr(0, 6), "A{B}@C") << "typed as it stands, no key names or mnemonics";
     terminal->core->SetOrvCom(nullptr);
     terminal->session->Disconnect();

@@ -1,5 +1,6 @@
 #pragma once
-// A 3270 or 5250 display session aimed at a local test host, not yet connected.
+// A 3270 or 5250 display session aimed at a local test host, not yet connected, and the
+// screen it shows as text.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,13 @@ inline std::unique_ptr<TOrvComApi> NewDisplaySession(const std::string& kind, st
     session->SetHost("127.0.0.1");
     session->SetPort(port);
     return session;
+}
+
+// The whole screen, one line a row.
+inline std::string ScreenText(TOrvComApi& session) {
+    std::string text;
+    for (int row = 1; row <= session.GetRows(); ++row) text += session.GetScreenRow(row) + "\n";
+    return text;
 }
 
 }  // namespace orv::test

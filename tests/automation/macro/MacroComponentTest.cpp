@@ -8,6 +8,7 @@
 #include "automation/macro/OrvMacro.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "platform/Dispatcher.h"
+#include "tests/automation/macro/MacroTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -35,17 +36,9 @@ struct Events {
 
 // Sign-on: user, password, ENTER.
 void FillSignOn(TTMMacro& macro) {
-    auto* user = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    user->Row = 7;
-    user->Col = 41;
-    user->Text = "joe";
-    auto* password = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    password->Row = 8;
-    password->Col = 41;
-    password->Text = "demo";  // a plain text plays as it stands
-    auto* enter = static_cast<TSendAidAction*>(macro.AddAction(2));
-    enter->Cursor = 81;
-    enter->AidKey = "ENTER";
+    test::AddPutField(macro, 7, 41, "joe");
+    test::AddPutField(macro, 8, 41, "demo");  // a plain text plays as it stands
+    test::AddSendAid(macro, 81, "ENTER");
 }
 
 class MacroComponentTest : public MainThreadTest {
@@ -146,9 +139,7 @@ TEST_F(MacroComponentTest, PlayingSetsTheRecordedCursor) {
     ASSERT_TRUE(session->WaitFor("Sign On", kBoundMs, false, 0));
     ASSERT_TRUE(session->WaitForUnlock(kBoundMs));
     TTMMacro recorded;
-    auto* aid = static_cast<TSendAidAction*>(recorded.AddAction(2));
-    aid->Cursor = 81;
-    aid->AidKey = "NOOP";
+    test::AddSendAid(recorded, 81, "NOOP");
     const std::string path = m_folder.Path("cursor.orm");
     recorded.SaveToFile(path);
     TOrvMacro macro;

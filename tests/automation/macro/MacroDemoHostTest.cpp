@@ -2,15 +2,16 @@
 // without an emulator.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "automation/macro/OrvMacro.h"
+#include "engine/base/TextCase.h"
 #include "engine/profiles/PasswordProtection.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "platform/Dispatcher.h"
+#include "tests/automation/macro/MacroTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
@@ -22,25 +23,13 @@ namespace {
 
 constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
 
-std::string Screen(TOrvComApi& session) {
-    std::string text;
-    for (int row = 1; row <= session.GetRows(); ++row) text += session.GetScreenRow(row) + "\n";
-    return text;
-}
 
 bool Shows(TOrvComApi& session, const std::string& text) {
     return session.WaitFor(text, kBoundMs, false, 0) && session.WaitForUnlock(kBoundMs);
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
+using test::ScreenText;
+using test::Trimmed;
 
 class MacroDemoHostTest : public MainThreadTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -58,7 +47,7 @@ protected:
     std::unique_ptr<TOrvComApi> SignOnScreen() {
         auto session = test::NewDisplaySession(GetParam(), m_host->Port());
         EXPECT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
-        EXPECT_TRUE(Shows(*session, "Sign On")) << Screen(*session);
+        EXPECT_TRUE(Shows(*session, "Sign On")) << ScreenText(*session);
         return session;
     }
 
@@ -67,12 +56,12 @@ protected:
         macro.StartRecording();
         EXPECT_EQ(macro.State(), TMacroState::Recording);
         session.SendKeys("joe{TAB}demo{ENTER}");
-        EXPECT_TRUE(Shows(session, "Main Menu")) << Screen(session);
+        EXPECT_TRUE(Shows(session, "Main Menu")) << ScreenText(session);
         session.SendKeys("1{ENTER}");
-        EXPECT_TRUE(Shows(session, "Customer Records")) << Screen(session);
+        EXPECT_TRUE(Shows(session, "Customer Records")) << ScreenText(session);
         session.SendKeys("{TAB}5{ENTER}");
-        EXPECT_TRUE(Shows(session, "Customer 10001")) << Screen(session);
-        const std::string last = Screen(session);
+        EXPECT_TRUE(Shows(session, "Customer 10001")) << ScreenText(session);
+        const std::string last = ScreenText(session);
         macro.StopRecording(m_path);
         EXPECT_EQ(macro.State(), TMacroState::Stopped);
         return last;
@@ -103,11 +92,11 @@ TEST_P(MacroDemoHostTest, RecordsFieldsAndAidsAndPlaysThemOnANewConnection) {
     ASSERT_EQ(actions.size(), 8u) << stored.GetXml();
     const auto& user = static_cast<const TOrvPutFieldAction&>(*actions[0]);
     EXPECT_EQ(user.Row, 7);
-    EXPECT_EQ(Upper(Trimmed(user.Text)), "JOE");
+    EXPECT_EQ(UpperAscii(Trimmed(user.Text)), "JOE");
     const auto& password = static_cast<const TOrvPutFieldAction&>(*actions[1]);
     EXPECT_EQ(password.Row, 8);
     EXPECT_EQ(password.Text.rfind(kProtectedPrefix, 0), 0u) << "the password is never stored in clear";
-    EXPECT_EQ(Upper(Trimmed(UnprotectPassword(password.Text))), "DEMO");
+    EXPECT_EQ(UpperAscii(Trimmed(UnprotectPassword(password.Text))), "DEMO");
     const auto& enter = static_cast<const TSendAidAction&>(*actions[2]);
     EXPECT_EQ(enter.AidKey, "ENTER");
     EXPECT_GT(enter.Cursor, 7 * 80);
@@ -132,8 +121,8 @@ TEST_P(MacroDemoHostTest, RecordsFieldsAndAidsAndPlaysThemOnANewConnection) {
     EXPECT_EQ(started, 1);
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(player.State(), TMacroState::Stopped);
-    ASSERT_TRUE(Shows(*replay, "Customer 10001")) << Screen(*replay);
-    EXPECT_EQ(Screen(*replay), recordedScreen);
+    ASSERT_TRUE(Shows(*replay, "Customer 10001")) << ScreenText(*replay);
+    EXPECT_EQ(ScreenText(*replay), recordedScreen);
     replay->Disconnect();
     EXPECT_TRUE(replay->WaitForDisconnect(kBoundMs));
 }
@@ -143,22 +132,10 @@ TEST_P(MacroDemoHostTest, AUsersAidStopsPlayingAndThePlayersOwnDoNot) {
     TTMMacro macro;
     // Sign on, then wait on a field that never comes: the player sits in its retries
     // only while new screens keep coming, so a pending autostart keeps it there.
-    auto* user = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    user->Row = 7;
-    user->Col = 41;
-    user->Text = "joe";
-    auto* password = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    password->Row = 8;
-    password->Col = 41;
-    password->Text = ProtectPassword("demo");
-    auto* enter = static_cast<TSendAidAction*>(macro.AddAction(2));
-    enter->Cursor = 1;
-    enter->AidKey = "ENTER";
-    enter->WaitFor = "Main Menu";
-    auto* missing = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    missing->Row = 30;
-    missing->Col = 1;
-    missing->Text = "x";
+    test::AddPutField(macro, 7, 41, "joe");
+    test::AddPutField(macro, 8, 41, ProtectPassword("demo"));
+    test::AddSendAid(macro, 1, "ENTER").WaitFor = "Main Menu";
+    test::AddPutField(macro, 30, 1, "x");
     macro.SaveToFile(m_path);
 
     TOrvMacro player;
@@ -172,7 +149,7 @@ TEST_P(MacroDemoHostTest, AUsersAidStopsPlayingAndThePlayersOwnDoNot) {
     player.OnStartPlaying = [&](TOrvMacro&) {
         typist = std::thread([&] {
             for (int i = 0; i < kBoundMs / 10; ++i) {
-                if (Screen(*session).find("Main Menu") != std::string::npos && !session->GetIsLocked()) break;
+                if (ScreenText(*session).find("Main Menu") != std::string::npos && !session->GetIsLocked()) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             playingBefore = player.State() == TMacroState::Playing;
@@ -190,10 +167,7 @@ TEST_P(MacroDemoHostTest, AUsersAidStopsPlayingAndThePlayersOwnDoNot) {
 TEST_P(MacroDemoHostTest, AFieldNotOnTheScreenWaitsOneSecondThenStops) {
     auto session = SignOnScreen();
     TTMMacro macro;
-    auto* missing = static_cast<TOrvPutFieldAction*>(macro.AddAction(1));
-    missing->Row = 30;
-    missing->Col = 1;
-    missing->Text = "x";
+    test::AddPutField(macro, 30, 1, "x");
     macro.AddAction(2);
     macro.SaveToFile(m_path);
     TOrvMacro player;

@@ -8,26 +8,15 @@
 #include "automation/macro/TTMMacro.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/profiles/XmlUtils.h"
+#include "tests/automation/macro/MacroTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestTempPath.h"
 
 namespace orv {
 namespace {
 
-TOrvPutFieldAction& AddPutField(TTMMacro& macro, int row, int col, std::string text) {
-    auto& action = static_cast<TOrvPutFieldAction&>(*macro.AddAction(1));
-    action.Row = row;
-    action.Col = col;
-    action.Text = std::move(text);
-    return action;
-}
-
-TSendAidAction& AddSendAid(TTMMacro& macro, int cursor, std::string aid) {
-    auto& action = static_cast<TSendAidAction&>(*macro.AddAction(2));
-    action.Cursor = cursor;
-    action.AidKey = std::move(aid);
-    return action;
-}
+using test::AddPutField;
+using test::AddSendAid;
 
 std::vector<std::uint8_t> StreamOf(const TTMMacro& macro) {
     FilerWriter writer;
