@@ -203,13 +203,17 @@ void TOrvHotSpotsDlg::UpdateButtons() {
 
 // ---------------------------------------------------------------- profiles
 
-void TOrvHotSpotsDlg::cbProfilesChange() {
+void TOrvHotSpotsDlg::ClearHotspots() {
     {
         const QSignalBlocker quiet(m_cmbHotSpots);
         m_cmbHotSpots->clear();
     }
     // Taken out without remembering them as deleted: they stay in the store.
     m_workingSet->Items().RemoveAll();
+}
+
+void TOrvHotSpotsDlg::cbProfilesChange() {
+    ClearHotspots();
     if (m_cbProfiles->currentIndex() < 0) return;
     m_selectedProfile = Text(m_cbProfiles->currentText());
     m_workingSet->LoadFromProfile(m_selectedProfile);
@@ -231,11 +235,7 @@ void TOrvHotSpotsDlg::bAddClick() {
         m_cbProfiles->addItem(Text(name));
     }
     SortProfiles();
-    {
-        const QSignalBlocker quiet(m_cmbHotSpots);
-        m_cmbHotSpots->clear();
-    }
-    m_workingSet->Items().RemoveAll();
+    ClearHotspots();
     m_cbProfiles->setCurrentIndex(ProfileIndexOf(name));
     m_selectedProfile = name;
     m_workingSet->SetHotspotName(name);
