@@ -2,7 +2,6 @@
 
 #include "automation/OrvTrace.h"
 #include "emulator/qt/OrvCustomEmulator.h"
-#include "engine/session/OrvComApi.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Filer.h"
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
