@@ -1,5 +1,6 @@
 #include "automation/TraceViewModel.h"
 
+#include "engine/base/TextCase.h"
 #include "engine/fields/HostBasicField.h"
 #include "platform/AtomicFile.h"
 #include "platform/Filer.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr const char* kScreenNodeText = "OnScreenChange";
 constexpr const char* kInputNodeText = "OnSendAid";
-
-bool SamePrefixNoCase(std::string_view a, std::string_view b, std::size_t count) {
-    if (a.size() < count || b.size() < count) return false;
-    return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // Whether an open entry of type entry ends with a record of type record.
 bool Closes(std::int32_t entry, std::int32_t record) {
@@ -174,7 +168,8 @@ void TraceViewModel::ClosePending(std::int32_t type, const std::string& text, bo
         if (Closes(entry.Type, type)) {
             if (newText) {
                 const std::size_t comma = text.find(',');
-                const bool shared = comma != std::string::npos && SamePrefixNoCase(text, entry.Text, comma);
+                const std::string_view closing(text), opening(entry.Text);
+                const bool shared = comma != std::string::npos && SameText(closing.substr(0, comma), opening.substr(0, comma));
                 SetNodeText(*entry.Node, shared ? entry.Text + text.substr(comma) : text);
             }
             m_pending.pop_back();

@@ -2,7 +2,6 @@
 
 #include "automation/OrvTrace.h"
 #include "emulator/qt/OrvCustomEmulator.h"
-#include "engine/session/OrvComApi.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Filer.h"
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -79,6 +77,19 @@ void EnsureStoreFile() {
 }
 
 std::int64_t Milliseconds(TraceTimeStamp stamp) { return std::int64_t{stamp.date} * 86400000 + stamp.time; }
+
+// Trace texts are 8-bit, as the records carry them.
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The lists' items name the node or screen record they show by its address.
+QVariant AddressData(const void* object) {
+    return QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(object)));
+}
+
+template <class T>
+const T* FromAddressData(const QVariant& data) {
+    return reinterpret_cast<const T*>(static_cast<std::uintptr_t>(data.value<qulonglong>()));
+}
 
 }  // namespace
 
@@ -226,11 +237,7 @@ void TBuilderTraceFrame::Subscribe(bool add) {
 
 void TBuilderTraceFrame::OnRecord(const OrvEvSender& sender) {
     const auto* record = std::any_cast<std::span<const std::uint8_t>>(&sender);
-    if (record) {
-        m_model.DecodeRecord(*record);
-    } else {
-        m_model.DecodeRecord(std::nullopt);
-    }
+    m_model.DecodeRecord(record ? std::optional(*record) : std::nullopt);
 }
 
 void TBuilderTraceFrame::OnSelect(const OrvEvSender& sender) {
@@ -264,7 +271,7 @@ void TBuilderTraceFrame::OnScreenList(const OrvEvSender&) {
     int number = 0;
     for (const TraceBytes& screen : m_model.ScreenRecords()) {
         auto* item = new QListWidgetItem(QStringLiteral("Screen %1").arg(++number), m_screenList);
-        item->setData(kNodeRole, QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(screen.get()))));
+        item->setData(kNodeRole, AddressData(screen.get()));
     }
 }
 
@@ -274,7 +281,7 @@ void TBuilderTraceFrame::OnNothing(const OrvEvSender&) {}
 
 const TraceTreeNode* TBuilderTraceFrame::NodeOf(const QTreeWidgetItem* item) const {
     if (!item) return nullptr;
-    return reinterpret_cast<const TraceTreeNode*>(item->data(0, kNodeRole).value<qulonglong>());
+    return FromAddressData<TraceTreeNode>(item->data(0, kNodeRole));
 }
 
 QTreeWidgetItem* TBuilderTraceFrame::ItemOf(const TraceTreeNode* node) const {
@@ -296,9 +303,9 @@ void TBuilderTraceFrame::tvDblClick() { GlobalEvMgr().FireEvent(this, kTraceDblC
 void TBuilderTraceFrame::NodeAdded(const TraceTreeNode& node) {
     QTreeWidgetItem* parent = ItemOf(node.Parent);
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tv);
-    item->setText(0, QString::fromLatin1(node.Text.data(), static_cast<int>(node.Text.size())));
+    item->setText(0, Latin1(node.Text));
     if (node.Type >= 0 && node.Type < static_cast<int>(m_images.size())) item->setIcon(0, m_images[static_cast<std::size_t>(node.Type)]);
-    item->setData(0, kNodeRole, QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(&node))));
+    item->setData(0, kNodeRole, AddressData(&node));
     m_items[&node] = item;
     if (parent) parent->setExpanded(true);
     AddEventLine(node);
@@ -306,7 +313,7 @@ void TBuilderTraceFrame::NodeAdded(const TraceTreeNode& node) {
 
 void TBuilderTraceFrame::NodeTextChanged(const TraceTreeNode& node) {
     if (QTreeWidgetItem* item = ItemOf(&node)) {
-        item->setText(0, QString::fromLatin1(node.Text.data(), static_cast<int>(node.Text.size())));
+        item->setText(0, Latin1(node.Text));
     }
 }
 
@@ -343,10 +350,11 @@ void TBuilderTraceFrame::AddEventLine(const TraceTreeNode& node) {
     const LocalTime time = FromTraceTimeStamp(now);
     const std::int64_t since = m_model.PreviousRecordTime() == TraceTimeStamp{} ? 0
                                                                                 : Milliseconds(now) - Milliseconds(m_model.PreviousRecordTime());
-    const std::string line = Format("%02d:%02d:%02d", time.hour, time.minute, time.second) +
-                             Format(",%.3d ms.", time.millisecond) + " " + Format("%3d ms.", static_cast<int>(since)) + " " + node.Text;
-    auto* item = new QListWidgetItem(QString::fromLatin1(line.data(), static_cast<int>(line.size())), m_eventList);
-    item->setData(kNodeRole, QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(&node))));
+    const std::string line = Format("%02d:%02d:%02d,%.3d ms. %3d ms. ", time.hour, time.minute, time.second,
+                                    time.millisecond, static_cast<int>(since)) +
+                             node.Text;
+    auto* item = new QListWidgetItem(Latin1(line), m_eventList);
+    item->setData(kNodeRole, AddressData(&node));
     if (!m_eventList->property("orvConnected").toBool()) {
         m_eventList->setProperty("orvConnected", true);
         connect(m_eventList, &QListWidget::itemClicked, this, [this] { ListViewEventsClick(); });
@@ -356,7 +364,7 @@ void TBuilderTraceFrame::AddEventLine(const TraceTreeNode& node) {
 void TBuilderTraceFrame::ListViewEventsClick() {
     const QListWidgetItem* item = m_eventList ? m_eventList->currentItem() : nullptr;
     if (!item) return;
-    const auto* node = reinterpret_cast<const TraceTreeNode*>(item->data(kNodeRole).value<qulonglong>());
+    const auto* node = FromAddressData<TraceTreeNode>(item->data(kNodeRole));
     if (!ItemOf(node) || !node->Data) return;
     const TTraceData data{node->Type, node->Data};
     GlobalEvMgr().FireEvent(&data, kTraceSelectEvent);
@@ -366,9 +374,8 @@ void TBuilderTraceFrame::FillFieldList() {
     if (!m_fieldList || !m_emulator) return;
     m_fieldList->clear();
     for (const FieldPtr& field : m_emulator->Grid().GetFields()->Snapshot()) {
-        const std::string line = Format("R%dC%d", field->Row(), field->Col()) + " " + std::to_string(field->Row()) + " " +
-                                 std::to_string(field->Col()) + " " + std::to_string(field->Len()) + " " + field->GetData();
-        m_fieldList->addItem(QString::fromLatin1(line.data(), static_cast<int>(line.size())));
+        const int row = field->Row(), col = field->Col();
+        m_fieldList->addItem(Latin1(Format("R%dC%d %d %d %d ", row, col, row, col, field->Len()) + field->GetData()));
     }
 }
 
@@ -386,7 +393,7 @@ void TBuilderTraceFrame::FillConnectionsMenu() {
     if (names.empty()) return;
     m_connections->addSeparator();
     for (const std::string& name : names) {
-        QAction* item = m_connections->addAction(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+        QAction* item = m_connections->addAction(Latin1(name));
         connect(item, &QAction::triggered, this, [this, item] {
             std::string caption = item->text().toLatin1().toStdString();
             if (const auto amp = caption.find('&'); amp != std::string::npos) caption.erase(amp, 1);

@@ -1,5 +1,6 @@
 #include "automation/qt/FormParts.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,9 +8,17 @@
 
 #include <exception>
 
+#include "engine/base/TextCase.h"
 #include "platform/Prompter.h"
 
 namespace orv {
+
+int IndexOfText(const QComboBox& list, std::string_view name) {
+    for (int i = 0; i < list.count(); ++i) {
+        if (SameText(Text(list.itemText(i)), name)) return i;
+    }
+    return -1;
+}
 
 QPushButton* FormButton(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -33,7 +42,7 @@ QWidget* OkCancelPanel(QDialog& form, const char* okText, const std::function<vo
     QObject::connect(ok, &QPushButton::clicked, &form, [&form, accept] {
         bool done = false;
         // A failure keeps the form open, so nothing is lost silently.
-        RunGuarded(FromQt(form.windowTitle()).c_str(), [&] {
+        RunGuarded(Text(form.windowTitle()).c_str(), [&] {
             accept();
             done = true;
         });

@@ -1,21 +1,27 @@
 #pragma once
-// What the automation windows share: embedding a form in a host widget, the button row of
-// OK and Cancel, plain buttons, and handlers whose failure reaches the user as an error box.
+// What the automation windows share: text to and from Qt, finding a named list entry,
+// embedding a form in a host widget, the button row of OK and Cancel, plain buttons, and
+// handlers whose failure reaches the user as an error box.
 //
 // Threads: the GUI thread only.
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+class QComboBox;
 class QDialog;
 class QPushButton;
 class QWidget;
 
 namespace orv {
 
-inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
-inline std::string FromQt(const QString& text) { return text.toStdString(); }
+inline QString Text(const std::string& text) { return QString::fromStdString(text); }
+inline std::string Text(const QString& text) { return text.toStdString(); }
+
+// The index of list's entry equal to name but for the case of ASCII letters; -1 when none.
+int IndexOfText(const QComboBox& list, std::string_view name);
 
 // A button that never takes Enter from the form's default button.
 QPushButton* FormButton(const char* text, const char* name, QWidget* parent);

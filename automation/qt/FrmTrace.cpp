@@ -3,7 +3,6 @@
 #include "automation/OrvTrace.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "emulator/qt/OrvCustomEmulator.h"
-#include "engine/session/OrvComApi.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QTabWidget>
 
 #include <map>
-#include <mutex>
 
 namespace orv {
 

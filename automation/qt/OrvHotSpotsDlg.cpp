@@ -19,7 +19,6 @@
 #include "automation/hotspots/OrvHotspots.h"
 #include "emulator/qt/OrvColorBox.h"
 #include "engine/base/OrvExceptions.h"
-#include "engine/base/TextCase.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/Prompter.h"
 
@@ -40,9 +39,6 @@ constexpr const char* kProfileExists = "Profile name already exists!";
 // PCRE2's text of its code 0, what a search that merely found nothing reports; the library
 // keeps it first among its match-error texts but answers code 0 as bad data.
 constexpr const char* kNoErrorText = "no error";
-
-QString Text(const std::string& text) { return ToQt(text); }
-std::string Text(const QString& text) { return FromQt(text); }
 
 bool IsOfferedStyle(TOrvHotspotViewAs viewAs) { return viewAs <= TOrvHotspotViewAs::hsButton; }
 
@@ -138,12 +134,7 @@ void TOrvHotSpotsDlg::ShowResult(const std::string& text, bool ok) {
 
 // ---------------------------------------------------------------- lists
 
-int TOrvHotSpotsDlg::ProfileIndexOf(const std::string& name) const {
-    for (int i = 0; i < m_cbProfiles->count(); ++i) {
-        if (SameText(Text(m_cbProfiles->itemText(i)), name)) return i;
-    }
-    return -1;
-}
+int TOrvHotSpotsDlg::ProfileIndexOf(const std::string& name) const { return IndexOfText(*m_cbProfiles, name); }
 
 void TOrvHotSpotsDlg::SortProfiles() {
     const QSignalBlocker quiet(m_cbProfiles);
@@ -212,13 +203,17 @@ void TOrvHotSpotsDlg::UpdateButtons() {
 
 // ---------------------------------------------------------------- profiles
 
-void TOrvHotSpotsDlg::cbProfilesChange() {
+void TOrvHotSpotsDlg::ClearHotspots() {
     {
         const QSignalBlocker quiet(m_cmbHotSpots);
         m_cmbHotSpots->clear();
     }
     // Taken out without remembering them as deleted: they stay in the store.
     m_workingSet->Items().RemoveAll();
+}
+
+void TOrvHotSpotsDlg::cbProfilesChange() {
+    ClearHotspots();
     if (m_cbProfiles->currentIndex() < 0) return;
     m_selectedProfile = Text(m_cbProfiles->currentText());
     m_workingSet->LoadFromProfile(m_selectedProfile);
@@ -229,7 +224,7 @@ void TOrvHotSpotsDlg::cbProfilesChange() {
 void TOrvHotSpotsDlg::bAddClick() {
     std::string name;
     if (!InputQuery("New Hot Spot Profile", "Enter profile name:", name)) return;
-    if (QString::fromStdString(name).trimmed().isEmpty()) return;
+    if (Text(name).trimmed().isEmpty()) return;
     // A second entry of a listed name would show one stored profile twice.
     if (ProfileIndexOf(name) >= 0) {
         MessageBox("Adding profile", kProfileExists, PromptButtons::Ok, PromptIcon::Question);
@@ -240,11 +235,7 @@ void TOrvHotSpotsDlg::bAddClick() {
         m_cbProfiles->addItem(Text(name));
     }
     SortProfiles();
-    {
-        const QSignalBlocker quiet(m_cmbHotSpots);
-        m_cmbHotSpots->clear();
-    }
-    m_workingSet->Items().RemoveAll();
+    ClearHotspots();
     m_cbProfiles->setCurrentIndex(ProfileIndexOf(name));
     m_selectedProfile = name;
     m_workingSet->SetHotspotName(name);

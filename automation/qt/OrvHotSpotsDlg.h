@@ -145,6 +145,8 @@ private:
     // when no display format is chosen and keepStyle is false.
     void WriteHotspot(TOrvHotspot& hotspot, const std::string& description, bool keepStyle);
     void FillHotspotList();
+    // Empties the hotspot list and the working set; the profile's hotspots stay in the store.
+    void ClearHotspots();
     void SelectHotspotItem(int index);
     int ProfileIndexOf(const std::string& name) const;
     void SortProfiles();

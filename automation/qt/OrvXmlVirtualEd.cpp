@@ -28,9 +28,6 @@ constexpr const char* kInvalidInput = "Invalid input value";
 constexpr const char* kNamePrompt = "Enter connection name:";
 constexpr std::string_view kConnString = "CONNSTRING=";
 
-QString Text(const std::string& text) { return ToQt(text); }
-std::string Text(const QString& text) { return FromQt(text); }
-
 }  // namespace
 
 TOrvXmlVirtualEd::TOrvXmlVirtualEd(QWidget* parent) : QDialog(parent), m_parentControl(parent) { BuildForm(); }
@@ -123,12 +120,7 @@ void TOrvXmlVirtualEd::EmbedInto(QWidget& parent) {
 
 // ---------------------------------------------------------------- connections
 
-int TOrvXmlVirtualEd::IndexOf(const std::string& name) const {
-    for (int i = 0; i < m_cbProfiles->count(); ++i) {
-        if (SameText(Text(m_cbProfiles->itemText(i)), name)) return i;
-    }
-    return -1;
-}
+int TOrvXmlVirtualEd::IndexOf(const std::string& name) const { return IndexOfText(*m_cbProfiles, name); }
 
 // The list stays sorted without regard to case.
 int TOrvXmlVirtualEd::InsertSorted(const std::string& name) {

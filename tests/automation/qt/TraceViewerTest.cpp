@@ -84,14 +84,11 @@ private:
     void OnBefore(const OrvEvSender&) { seen.push_back("8213"); }
 };
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    ::pclose(pipe);
-    return out;
+// What tracedump prints for a trace file.
+std::string TraceDump(const std::string& file) {
+    ChildProcess dump({ORV_TRACEDUMP, file});
+    dump.Wait(std::chrono::seconds(20));
+    return dump.Output();
 }
 
 std::vector<std::string> SortedLines(const std::string& text) {
@@ -282,10 +279,10 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         ASSERT_FALSE(prompter.Asked().empty());
         EXPECT_EQ(prompter.Asked().back(), "Orvane Trace Files (*.hst)|*.hst|All files|*.*|HST|");
         ASSERT_TRUE(std::filesystem::exists(saved));
-        const std::string dumped = RunCommand(std::string(ORV_TRACEDUMP) + " " + saved);
+        const std::string dumped = TraceDump(saved);
         EXPECT_NE(dumped.find("joe"), std::string::npos) << dumped;
         // The viewer gets the records of two threads in the order the main thread ran them.
-        const std::string dumpedReceived = RunCommand(std::string(ORV_TRACEDUMP) + " " + received);
+        const std::string dumpedReceived = TraceDump(received);
         EXPECT_EQ(SortedLines(dumped), SortedLines(dumpedReceived));
         EXPECT_EQ(SortedRecords(ReadFileBytes(saved)), SortedRecords(messages.file));
 
