@@ -57,7 +57,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +70,6 @@
 #include "automation/qt/OrvIndFileSettings.h"
 #include "automation/transfer/OrvIndFile.h"
 #include "emulator/qt/DispatcherWaker.h"
-#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
 #include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/QtPrompter.h"
@@ -83,7 +81,6 @@
 #include "emulator/qt/OrvStatusBar.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
-#include "emulator/qt/QtPrompter.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvComApi.h"
