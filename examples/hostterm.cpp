@@ -196,12 +196,13 @@ bool NoDisplay() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
 }
 
-// Runs the event loop until the session shows a new screen and the keyboard is free.
-bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeoutMs) {
+// Runs the event loop and the dispatcher until done holds: false when timeoutMs pass first, or
+// when a session is given and it drops.
+bool PumpUntil(const std::function<bool()>& done, const TOrvComApi* session, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
-        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
+    while (!done()) {
+        if ((session != nullptr && !session->IsConnected()) || clock.elapsed() >= timeoutMs) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         Dispatcher::ProcessPending();
         QThread::msleep(5);
@@ -209,31 +210,23 @@ bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeo
     return true;
 }
 
-// Runs the event loop until the emulator shows the session's current screen: the session
-// counts a screen before the emulator is told of it.
+// Until the session shows a new screen and the keyboard is free.
+bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeoutMs) {
+    return PumpUntil(
+        [&] { return session.ScreenCounter() > before && !session.GetIsLocked() && !(first && session.IsScreenEmpty()); },
+        &session, timeoutMs);
+}
+
+// Until the emulator shows the session's current screen: the session counts a screen before
+// the emulator is told of it.
 bool AwaitShown(TOrvComApi& session, const TOrvScreen& screen, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (screen.Grid().GetFields() != session.GetHostFields()) {
-        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Dispatcher::ProcessPending();
-        QThread::msleep(5);
-    }
-    return true;
+    return PumpUntil([&] { return screen.Grid().GetFields() == session.GetHostFields(); }, &session, timeoutMs);
 }
 
 // A played screen does not count in the session's history: the start screen is asked for once
 // the grant reaches this thread, and then its loader says when it is shown.
 bool AwaitPlayed(TOrvXmlVirtual& session, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (session.CurrentScreen().empty()) {
-        if (clock.elapsed() >= timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Dispatcher::ProcessPending();
-        QThread::msleep(5);
-    }
+    if (!PumpUntil([&] { return !session.CurrentScreen().empty(); }, nullptr, timeoutMs)) return false;
     if (!session.WaitForLoads(timeoutMs)) return false;
     QApplication::processEvents();
     Dispatcher::ProcessPending();
