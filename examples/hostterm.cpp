@@ -244,18 +244,33 @@ int DisplayPageOf(const TOrvComApi& session) {
     return page != nullptr ? page->DisplayCodePage : 1252;
 }
 
+void Warn(QWidget* parent, const char* caption, const std::string& text) {
+    QMessageBox::warning(parent, QString::fromLatin1(caption), QString::fromLocal8Bit(text.c_str()));
+}
+
+// Runs action; a failure shows in a box titled caption.
+void WarnOnFailure(QWidget* parent, const char* caption, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        Warn(parent, caption, e.what());
+    }
+}
+
+// Connects the session; when it cannot, a box titled caption says why.
+bool ConnectOrWarn(QWidget* parent, TOrvComApi& session, const char* caption, int timeoutMs) {
+    if (session.ConnectAndWait(timeoutMs)) return true;
+    Warn(parent, caption, session.LastErrMsg());
+    return false;
+}
+
 // Screen > Print: the whole screen on the default printer.
 QMenu* AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
     QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
     QAction* print = menu->addAction(QStringLiteral("&Print"));
     print->setShortcut(QKeySequence::Print);
-    QObject::connect(print, &QAction::triggered, &main, [&main, &screen] {
-        try {
-            screen.PrintScreen();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("Print"), QString::fromLocal8Bit(e.what()));
-        }
-    });
+    QObject::connect(print, &QAction::triggered, &main,
+                     [&main, &screen] { WarnOnFailure(&main, "Print", [&screen] { screen.PrintScreen(); }); });
     return menu;
 }
 
@@ -272,10 +287,7 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
     QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
         if (!ExecuteConnectionDialog(session, &main)) return;
         session.Disconnect();
-        if (!session.ConnectAndWait(timeoutMs)) {
-            QMessageBox::warning(&main, QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-            return;
-        }
+        if (!ConnectOrWarn(&main, session, "Connection", timeoutMs)) return;
         screen.SetDisplayCodePage(DisplayPageOf(session));
     });
 }
@@ -356,9 +368,7 @@ void RunEditor(QDialog& editor, TOrvComApi& session, int timeoutMs) {
     const bool accepted = editor.exec() == QDialog::Accepted;
     if (!accepted || dynamic_cast<TOrvXmlVirtualEd*>(&editor) == nullptr) return;
     session.Disconnect();
-    if (!session.ConnectAndWait(timeoutMs)) {
-        QMessageBox::warning(editor.parentWidget(), QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-    }
+    ConnectOrWarn(editor.parentWidget(), session, "Connection", timeoutMs);
 }
 
 // Screen > Hot Spots... edits the session's hotspot set; for a virtual host Session >
@@ -395,10 +405,7 @@ void AddTerminalMenu(QMainWindow& main, TOrvComApi& session, TOrvScreen& screen,
     QAction* connect = menu->addAction(QStringLiteral("&Connect"));
     QObject::connect(connect, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
         if (session.IsConnected()) return;
-        if (!session.ConnectAndWait(timeoutMs)) {
-            QMessageBox::warning(&main, QStringLiteral("Connect"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-            return;
-        }
+        if (!ConnectOrWarn(&main, session, "Connect", timeoutMs)) return;
         screen.SetDisplayCodePage(DisplayPageOf(session));
     });
     QAction* disconnect = menu->addAction(QStringLiteral("&Disconnect"));
@@ -414,11 +421,7 @@ void AddTerminalMenu(QMainWindow& main, TOrvComApi& session, TOrvScreen& screen,
 void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
     QAction* edit = main.menuBar()->addMenu(QStringLiteral("&Keyboard"))->addAction(QStringLiteral("Keyboard &mapping..."));
     QObject::connect(edit, &QAction::triggered, &main, [&main, &keyboard] {
-        try {
-            keyboard.ShowEditor();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("Keyboard Mapping"), QString::fromLocal8Bit(e.what()));
-        }
+        WarnOnFailure(&main, "Keyboard Mapping", [&keyboard] { keyboard.ShowEditor(); });
     });
 }
 
@@ -432,13 +435,8 @@ ShowForm AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& tr
     }
     transfer.SetOrvProfiles(store);
     transfer.SetOrvCom(&session);
-    QObject::connect(action, &QAction::triggered, &main, [&main, &transfer] {
-        try {
-            transfer.Run();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("File Transfer"), QString::fromLocal8Bit(e.what()));
-        }
-    });
+    QObject::connect(action, &QAction::triggered, &main,
+                     [&main, &transfer] { WarnOnFailure(&main, "File Transfer", [&transfer] { transfer.Run(); }); });
     return {[action] { action->trigger(); },
             [&main, &transfer] {
                 TOrvIndFileSettings dialog(&main);
