@@ -373,13 +373,8 @@ void RunEditor(QDialog& editor, TOrvComApi& session, int timeoutMs) {
 
 // Screen > Hot Spots... edits the session's hotspot set; for a virtual host Session >
 // Connection... its start file and stored connections.
-void AddEditorMenus(QMainWindow& main, TOrvComApi& session, TOrvHotspots& hotspots, int timeoutMs) {
-    QMenu* screenMenu = nullptr;
-    for (QAction* action : main.menuBar()->actions()) {
-        if (action->text() == QStringLiteral("&Screen")) screenMenu = action->menu();
-    }
-    if (screenMenu == nullptr) screenMenu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
-    QObject::connect(screenMenu->addAction(QStringLiteral("Hot Spots...")), &QAction::triggered, &main,
+void AddEditorMenus(QMainWindow& main, QMenu& screenMenu, TOrvComApi& session, TOrvHotspots& hotspots, int timeoutMs) {
+    QObject::connect(screenMenu.addAction(QStringLiteral("Hot Spots...")), &QAction::triggered, &main,
                      [&main, &session, &hotspots, timeoutMs] {
                          const std::unique_ptr<QDialog> editor(MakeEditor(kShowHotspots, main, session, hotspots));
                          RunEditor(*editor, session, timeoutMs);
@@ -476,7 +471,7 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     hotspots.SetOrvProfiles(store);
     session.SetOrvHotSpots(&hotspots);
     const std::unique_ptr<TOrvComApi, void (*)(TOrvComApi*)> unbind(&session, [](TOrvComApi* s) { s->SetOrvHotSpots(nullptr); });
-    AddEditorMenus(main, session, hotspots, options.timeoutMs);
+    AddEditorMenus(main, *screenMenu, session, hotspots, options.timeoutMs);
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     AddKeyboardMenu(main, keyboard);
     AddTraceViewerMenu(main, session, options);
