@@ -125,12 +125,6 @@ struct Options {
     std::string show;
 };
 
-// A form --show opens: shown over the window, or drawn into a picture instead.
-struct ShowForm {
-    std::function<void()> open;
-    std::function<QImage()> picture;
-};
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
@@ -421,26 +415,26 @@ void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
 }
 
 // Transfer > File Transfer...: the settings dialog, then the transfer with its progress box;
-// the definitions live in the profile store. A 5250 session has no file transfer.
-ShowForm AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
+// the definitions live in the profile store. A 5250 session has no file transfer: null then.
+QAction* AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
     QAction* action = main.menuBar()->addMenu(QStringLiteral("&Transfer"))->addAction(QStringLiteral("File Transfer..."));
     if (dynamic_cast<TOrv3270E*>(&session) == nullptr) {
         action->setEnabled(false);
-        return {};
+        return nullptr;
     }
     transfer.SetOrvProfiles(store);
     transfer.SetOrvCom(&session);
     QObject::connect(action, &QAction::triggered, &main,
                      [&main, &transfer] { WarnOnFailure(&main, "File Transfer", [&transfer] { transfer.Run(); }); });
-    return {[action] { action->trigger(); },
-            [&main, &transfer] {
-                TOrvIndFileSettings dialog(&main);
-                dialog.SetIndFile(&transfer, IndFileDialogMode::Run);
-                dialog.FormShow();
-                dialog.show();
-                QApplication::processEvents();
-                return dialog.grab().toImage();
-            }};
+    return action;
+}
+
+// The transfer's settings dialog alone, for its picture: from the menu it starts a transfer.
+std::unique_ptr<QDialog> MakeTransferSettings(QMainWindow& main, TOrvIndFile& transfer) {
+    auto dialog = std::make_unique<TOrvIndFileSettings>(&main);
+    dialog->SetIndFile(&transfer, IndFileDialogMode::Run);
+    dialog->FormShow();
+    return dialog;
 }
 
 int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Options& options) {
@@ -463,9 +457,12 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     AddPropertiesMenu(*screenMenu, *screen);
     AddEditMenu(main, *screen);
     auto* telnet = dynamic_cast<TOrvTelnet*>(&session);
-    if (telnet != nullptr) AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
-    if (telnet != nullptr) SetTlsForms(*telnet);
-    const ShowForm transferForm = telnet != nullptr ? AddTransferMenu(main, *telnet, transfer, store) : ShowForm{};
+    QAction* transferAction = nullptr;
+    if (telnet != nullptr) {
+        AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
+        SetTlsForms(*telnet);
+        transferAction = AddTransferMenu(main, *telnet, transfer, store);
+    }
     // The session's hotspot set, with its named sets in the store.
     TOrvHotspots hotspots;
     hotspots.SetOrvProfiles(store);
@@ -505,16 +502,20 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     }
     if (played == nullptr && !AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
     const bool showTransfer = options.show == kShowTransfer;
-    if (showTransfer && !transferForm.open) {
+    if (showTransfer && transferAction == nullptr) {
         std::fprintf(stderr, "hostterm: this session has no %s form\n", options.show.c_str());
         session.Disconnect();
         return 2;
     }
-    const std::unique_ptr<QDialog> editor(options.show.empty() || showTransfer ? nullptr
-                                                                              : MakeEditor(options.show, main, session, hotspots));
+    std::unique_ptr<QDialog> editor;
+    if (showTransfer) {
+        if (!options.screenshot.empty()) editor = MakeTransferSettings(main, transfer);
+    } else if (!options.show.empty()) {
+        editor.reset(MakeEditor(options.show, main, session, hotspots));
+    }
     if (options.screenshot.empty()) {
         if (editor) QTimer::singleShot(0, editor.get(), [&] { RunEditor(*editor, session, options.timeoutMs); });
-        if (showTransfer) QTimer::singleShot(0, &main, transferForm.open);
+        if (showTransfer) QTimer::singleShot(0, transferAction, &QAction::trigger);
         const int result = app.exec();
         session.Disconnect();
         return result;
@@ -526,9 +527,7 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
         editor->show();
         QApplication::processEvents();
     }
-    const QImage picture = editor         ? editor->grab().toImage()
-                           : showTransfer ? transferForm.picture()
-                                          : window->grab().toImage();
+    const QImage picture = editor ? editor->grab().toImage() : window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());
