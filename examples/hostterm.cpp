@@ -57,7 +57,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +70,6 @@
 #include "automation/qt/OrvIndFileSettings.h"
 #include "automation/transfer/OrvIndFile.h"
 #include "emulator/qt/DispatcherWaker.h"
-#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/FrmAbout.h"
 #include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/QtPrompter.h"
@@ -83,7 +81,6 @@
 #include "emulator/qt/OrvStatusBar.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
-#include "emulator/qt/QtPrompter.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvComApi.h"
@@ -126,12 +123,6 @@ struct Options {
     std::string store;
     bool traceViewer = false;
     std::string show;
-};
-
-// A form --show opens: shown over the window, or drawn into a picture instead.
-struct ShowForm {
-    std::function<void()> open;
-    std::function<QImage()> picture;
 };
 
 int Usage() {
@@ -199,12 +190,13 @@ bool NoDisplay() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
 }
 
-// Runs the event loop until the session shows a new screen and the keyboard is free.
-bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeoutMs) {
+// Runs the event loop and the dispatcher until done holds: false when timeoutMs pass first, or
+// when a session is given and it drops.
+bool PumpUntil(const std::function<bool()>& done, const TOrvComApi* session, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
-    while (session.ScreenCounter() <= before || session.GetIsLocked() || (first && session.IsScreenEmpty())) {
-        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
+    while (!done()) {
+        if ((session != nullptr && !session->IsConnected()) || clock.elapsed() >= timeoutMs) return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         Dispatcher::ProcessPending();
         QThread::msleep(5);
@@ -212,31 +204,23 @@ bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeo
     return true;
 }
 
-// Runs the event loop until the emulator shows the session's current screen: the session
-// counts a screen before the emulator is told of it.
+// Until the session shows a new screen and the keyboard is free.
+bool AwaitScreen(TOrvComApi& session, std::int32_t before, bool first, int timeoutMs) {
+    return PumpUntil(
+        [&] { return session.ScreenCounter() > before && !session.GetIsLocked() && !(first && session.IsScreenEmpty()); },
+        &session, timeoutMs);
+}
+
+// Until the emulator shows the session's current screen: the session counts a screen before
+// the emulator is told of it.
 bool AwaitShown(TOrvComApi& session, const TOrvScreen& screen, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (screen.Grid().GetFields() != session.GetHostFields()) {
-        if (!session.IsConnected() || clock.elapsed() >= timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Dispatcher::ProcessPending();
-        QThread::msleep(5);
-    }
-    return true;
+    return PumpUntil([&] { return screen.Grid().GetFields() == session.GetHostFields(); }, &session, timeoutMs);
 }
 
 // A played screen does not count in the session's history: the start screen is asked for once
 // the grant reaches this thread, and then its loader says when it is shown.
 bool AwaitPlayed(TOrvXmlVirtual& session, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (session.CurrentScreen().empty()) {
-        if (clock.elapsed() >= timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Dispatcher::ProcessPending();
-        QThread::msleep(5);
-    }
+    if (!PumpUntil([&] { return !session.CurrentScreen().empty(); }, nullptr, timeoutMs)) return false;
     if (!session.WaitForLoads(timeoutMs)) return false;
     QApplication::processEvents();
     Dispatcher::ProcessPending();
@@ -254,18 +238,33 @@ int DisplayPageOf(const TOrvComApi& session) {
     return page != nullptr ? page->DisplayCodePage : 1252;
 }
 
+void Warn(QWidget* parent, const char* caption, const std::string& text) {
+    QMessageBox::warning(parent, QString::fromLatin1(caption), QString::fromLocal8Bit(text.c_str()));
+}
+
+// Runs action; a failure shows in a box titled caption.
+void WarnOnFailure(QWidget* parent, const char* caption, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        Warn(parent, caption, e.what());
+    }
+}
+
+// Connects the session; when it cannot, a box titled caption says why.
+bool ConnectOrWarn(QWidget* parent, TOrvComApi& session, const char* caption, int timeoutMs) {
+    if (session.ConnectAndWait(timeoutMs)) return true;
+    Warn(parent, caption, session.LastErrMsg());
+    return false;
+}
+
 // Screen > Print: the whole screen on the default printer.
 QMenu* AddPrintMenu(QMainWindow& main, TOrvScreen& screen) {
     QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
     QAction* print = menu->addAction(QStringLiteral("&Print"));
     print->setShortcut(QKeySequence::Print);
-    QObject::connect(print, &QAction::triggered, &main, [&main, &screen] {
-        try {
-            screen.PrintScreen();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("Print"), QString::fromLocal8Bit(e.what()));
-        }
-    });
+    QObject::connect(print, &QAction::triggered, &main,
+                     [&main, &screen] { WarnOnFailure(&main, "Print", [&screen] { screen.PrintScreen(); }); });
     return menu;
 }
 
@@ -282,10 +281,7 @@ void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& scre
     QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
         if (!ExecuteConnectionDialog(session, &main)) return;
         session.Disconnect();
-        if (!session.ConnectAndWait(timeoutMs)) {
-            QMessageBox::warning(&main, QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-            return;
-        }
+        if (!ConnectOrWarn(&main, session, "Connection", timeoutMs)) return;
         screen.SetDisplayCodePage(DisplayPageOf(session));
     });
 }
@@ -366,20 +362,13 @@ void RunEditor(QDialog& editor, TOrvComApi& session, int timeoutMs) {
     const bool accepted = editor.exec() == QDialog::Accepted;
     if (!accepted || dynamic_cast<TOrvXmlVirtualEd*>(&editor) == nullptr) return;
     session.Disconnect();
-    if (!session.ConnectAndWait(timeoutMs)) {
-        QMessageBox::warning(editor.parentWidget(), QStringLiteral("Connection"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-    }
+    ConnectOrWarn(editor.parentWidget(), session, "Connection", timeoutMs);
 }
 
 // Screen > Hot Spots... edits the session's hotspot set; for a virtual host Session >
 // Connection... its start file and stored connections.
-void AddEditorMenus(QMainWindow& main, TOrvComApi& session, TOrvHotspots& hotspots, int timeoutMs) {
-    QMenu* screenMenu = nullptr;
-    for (QAction* action : main.menuBar()->actions()) {
-        if (action->text() == QStringLiteral("&Screen")) screenMenu = action->menu();
-    }
-    if (screenMenu == nullptr) screenMenu = main.menuBar()->addMenu(QStringLiteral("&Screen"));
-    QObject::connect(screenMenu->addAction(QStringLiteral("Hot Spots...")), &QAction::triggered, &main,
+void AddEditorMenus(QMainWindow& main, QMenu& screenMenu, TOrvComApi& session, TOrvHotspots& hotspots, int timeoutMs) {
+    QObject::connect(screenMenu.addAction(QStringLiteral("Hot Spots...")), &QAction::triggered, &main,
                      [&main, &session, &hotspots, timeoutMs] {
                          const std::unique_ptr<QDialog> editor(MakeEditor(kShowHotspots, main, session, hotspots));
                          RunEditor(*editor, session, timeoutMs);
@@ -405,10 +394,7 @@ void AddTerminalMenu(QMainWindow& main, TOrvComApi& session, TOrvScreen& screen,
     QAction* connect = menu->addAction(QStringLiteral("&Connect"));
     QObject::connect(connect, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
         if (session.IsConnected()) return;
-        if (!session.ConnectAndWait(timeoutMs)) {
-            QMessageBox::warning(&main, QStringLiteral("Connect"), QString::fromLocal8Bit(session.LastErrMsg().c_str()));
-            return;
-        }
+        if (!ConnectOrWarn(&main, session, "Connect", timeoutMs)) return;
         screen.SetDisplayCodePage(DisplayPageOf(session));
     });
     QAction* disconnect = menu->addAction(QStringLiteral("&Disconnect"));
@@ -424,40 +410,31 @@ void AddTerminalMenu(QMainWindow& main, TOrvComApi& session, TOrvScreen& screen,
 void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
     QAction* edit = main.menuBar()->addMenu(QStringLiteral("&Keyboard"))->addAction(QStringLiteral("Keyboard &mapping..."));
     QObject::connect(edit, &QAction::triggered, &main, [&main, &keyboard] {
-        try {
-            keyboard.ShowEditor();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("Keyboard Mapping"), QString::fromLocal8Bit(e.what()));
-        }
+        WarnOnFailure(&main, "Keyboard Mapping", [&keyboard] { keyboard.ShowEditor(); });
     });
 }
 
 // Transfer > File Transfer...: the settings dialog, then the transfer with its progress box;
-// the definitions live in the profile store. A 5250 session has no file transfer.
-ShowForm AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
+// the definitions live in the profile store. A 5250 session has no file transfer: null then.
+QAction* AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
     QAction* action = main.menuBar()->addMenu(QStringLiteral("&Transfer"))->addAction(QStringLiteral("File Transfer..."));
     if (dynamic_cast<TOrv3270E*>(&session) == nullptr) {
         action->setEnabled(false);
-        return {};
+        return nullptr;
     }
     transfer.SetOrvProfiles(store);
     transfer.SetOrvCom(&session);
-    QObject::connect(action, &QAction::triggered, &main, [&main, &transfer] {
-        try {
-            transfer.Run();
-        } catch (const std::exception& e) {
-            QMessageBox::warning(&main, QStringLiteral("File Transfer"), QString::fromLocal8Bit(e.what()));
-        }
-    });
-    return {[action] { action->trigger(); },
-            [&main, &transfer] {
-                TOrvIndFileSettings dialog(&main);
-                dialog.SetIndFile(&transfer, IndFileDialogMode::Run);
-                dialog.FormShow();
-                dialog.show();
-                QApplication::processEvents();
-                return dialog.grab().toImage();
-            }};
+    QObject::connect(action, &QAction::triggered, &main,
+                     [&main, &transfer] { WarnOnFailure(&main, "File Transfer", [&transfer] { transfer.Run(); }); });
+    return action;
+}
+
+// The transfer's settings dialog alone, for its picture: from the menu it starts a transfer.
+std::unique_ptr<QDialog> MakeTransferSettings(QMainWindow& main, TOrvIndFile& transfer) {
+    auto dialog = std::make_unique<TOrvIndFileSettings>(&main);
+    dialog->SetIndFile(&transfer, IndFileDialogMode::Run);
+    dialog->FormShow();
+    return dialog;
 }
 
 int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Options& options) {
@@ -480,15 +457,18 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     AddPropertiesMenu(*screenMenu, *screen);
     AddEditMenu(main, *screen);
     auto* telnet = dynamic_cast<TOrvTelnet*>(&session);
-    if (telnet != nullptr) AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
-    if (telnet != nullptr) SetTlsForms(*telnet);
-    const ShowForm transferForm = telnet != nullptr ? AddTransferMenu(main, *telnet, transfer, store) : ShowForm{};
+    QAction* transferAction = nullptr;
+    if (telnet != nullptr) {
+        AddConnectionMenus(main, *telnet, *screen, options.timeoutMs);
+        SetTlsForms(*telnet);
+        transferAction = AddTransferMenu(main, *telnet, transfer, store);
+    }
     // The session's hotspot set, with its named sets in the store.
     TOrvHotspots hotspots;
     hotspots.SetOrvProfiles(store);
     session.SetOrvHotSpots(&hotspots);
     const std::unique_ptr<TOrvComApi, void (*)(TOrvComApi*)> unbind(&session, [](TOrvComApi* s) { s->SetOrvHotSpots(nullptr); });
-    AddEditorMenus(main, session, hotspots, options.timeoutMs);
+    AddEditorMenus(main, *screenMenu, session, hotspots, options.timeoutMs);
     AddTerminalMenu(main, session, *screen, *screenMenu->actions().front(), options.timeoutMs);
     AddKeyboardMenu(main, keyboard);
     AddTraceViewerMenu(main, session, options);
@@ -522,16 +502,20 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     }
     if (played == nullptr && !AwaitShown(session, *screen, options.timeoutMs)) return Fail(session, "no screen came in time");
     const bool showTransfer = options.show == kShowTransfer;
-    if (showTransfer && !transferForm.open) {
+    if (showTransfer && transferAction == nullptr) {
         std::fprintf(stderr, "hostterm: this session has no %s form\n", options.show.c_str());
         session.Disconnect();
         return 2;
     }
-    const std::unique_ptr<QDialog> editor(options.show.empty() || showTransfer ? nullptr
-                                                                              : MakeEditor(options.show, main, session, hotspots));
+    std::unique_ptr<QDialog> editor;
+    if (showTransfer) {
+        if (!options.screenshot.empty()) editor = MakeTransferSettings(main, transfer);
+    } else if (!options.show.empty()) {
+        editor.reset(MakeEditor(options.show, main, session, hotspots));
+    }
     if (options.screenshot.empty()) {
         if (editor) QTimer::singleShot(0, editor.get(), [&] { RunEditor(*editor, session, options.timeoutMs); });
-        if (showTransfer) QTimer::singleShot(0, &main, transferForm.open);
+        if (showTransfer) QTimer::singleShot(0, transferAction, &QAction::trigger);
         const int result = app.exec();
         session.Disconnect();
         return result;
@@ -543,9 +527,7 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
         editor->show();
         QApplication::processEvents();
     }
-    const QImage picture = editor         ? editor->grab().toImage()
-                           : showTransfer ? transferForm.picture()
-                                          : window->grab().toImage();
+    const QImage picture = editor ? editor->grab().toImage() : window->grab().toImage();
     session.Disconnect();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "hostterm: cannot write %s\n", options.screenshot.c_str());

@@ -51,6 +51,12 @@ Widget* Named(Widget* widget, const char* name) {
     return widget;
 }
 
+QLabel* LabelFor(const char* text, QWidget* buddy) {
+    auto* label = new QLabel(QString::fromLatin1(text));
+    label->setBuddy(buddy);
+    return label;
+}
+
 QSpinBox* UpDown(const char* name, int minimum, int maximum, int value) {
     auto* box = Named(new QSpinBox, name);
     box->setRange(minimum, maximum);
@@ -169,15 +175,11 @@ TOrvIndFileSettings::~TOrvIndFileSettings() = default;
 void TOrvIndFileSettings::BuildTransfersPanel(QWidget& panel) {
     auto* transfer = Named(new QGroupBox(QStringLiteral("Transfer")), "gbTransfer");
     auto* grid = new QGridLayout(transfer);
-    auto* hostLabel = new QLabel(QStringLiteral("&Host File Name:"));
-    hostLabel->setBuddy(m_eHostFileName);
-    auto* localLabel = new QLabel(QStringLiteral("&PC File Name:"));
-    localLabel->setBuddy(m_eLocalFileName);
     m_bOpenDlg->setText(QStringLiteral("..."));
     m_bOpenDlg->setToolTip(QStringLiteral("Browse"));
-    grid->addWidget(hostLabel, 0, 0);
+    grid->addWidget(LabelFor("&Host File Name:", m_eHostFileName), 0, 0);
     grid->addWidget(m_eHostFileName, 0, 1, 1, 2);
-    grid->addWidget(localLabel, 1, 0);
+    grid->addWidget(LabelFor("&PC File Name:", m_eLocalFileName), 1, 0);
     grid->addWidget(m_eLocalFileName, 1, 1);
     grid->addWidget(m_bOpenDlg, 1, 2);
     auto* checks = new QHBoxLayout;
@@ -219,14 +221,10 @@ void TOrvIndFileSettings::BuildTransfersPanel(QWidget& panel) {
 void TOrvIndFileSettings::BuildAdvancedPanel(QWidget& panel) {
     auto* program = Named(new QGroupBox(QStringLiteral("Host Program")), "gbProgram");
     auto* grid = new QGridLayout(program);
-    auto* programLabel = new QLabel(QStringLiteral("Transfer &Program Name:"));
-    programLabel->setBuddy(m_eFtProgram);
-    auto* timeoutLabel = new QLabel(QStringLiteral("&Timeout"));
-    timeoutLabel->setBuddy(m_udTimeout);
     m_lblBlkSize->setBuddy(m_udBlkSize);
-    grid->addWidget(programLabel, 0, 0);
+    grid->addWidget(LabelFor("Transfer &Program Name:", m_eFtProgram), 0, 0);
     grid->addWidget(m_eFtProgram, 0, 1);
-    grid->addWidget(timeoutLabel, 1, 0);
+    grid->addWidget(LabelFor("&Timeout", m_udTimeout), 1, 0);
     grid->addWidget(m_udTimeout, 1, 1);
     grid->addWidget(m_lblBlkSize, 2, 0);
     grid->addWidget(m_udBlkSize, 2, 1);
@@ -240,14 +238,10 @@ void TOrvIndFileSettings::BuildAdvancedPanel(QWidget& panel) {
     record->addWidget(m_rbUndefined, 3, 0);
 
     auto* space = new QGridLayout(m_gbSpace);
-    auto* spaceLabel = new QLabel(QStringLiteral("&Space:"));
-    spaceLabel->setBuddy(m_udSpace);
-    auto* incrementLabel = new QLabel(QStringLiteral("&Increment:"));
-    incrementLabel->setBuddy(m_udIncrement);
     m_rbBlocks->setChecked(true);
-    space->addWidget(spaceLabel, 0, 0);
+    space->addWidget(LabelFor("&Space:", m_udSpace), 0, 0);
     space->addWidget(m_udSpace, 0, 1);
-    space->addWidget(incrementLabel, 1, 0);
+    space->addWidget(LabelFor("&Increment:", m_udIncrement), 1, 0);
     space->addWidget(m_udIncrement, 1, 1);
     space->addWidget(m_rbBlocks, 2, 0);
     space->addWidget(m_rbTracks, 3, 0);
@@ -387,14 +381,18 @@ void TOrvIndFileSettings::FillTransferList() {
     }
     if (!store) return;
     TOrvIndFile definition;
-    definition.SetOrvProfiles(store);
-    definition.SetSubKey(m_component->SubKey());
+    UseStore(definition);
     for (const std::string& name : store->GetItems(m_component->SubKey())) {
         definition.LoadDefinition(name);
         if (!Listed(definition)) continue;
         auto* row = new QTreeWidgetItem(m_lvFiles);
         ShowListItem(*row, name, definition);
     }
+}
+
+void TOrvIndFileSettings::UseStore(TOrvIndFile& scratch) const {
+    scratch.SetOrvProfiles(m_component->OrvProfiles());
+    scratch.SetSubKey(m_component->SubKey());
 }
 
 void TOrvIndFileSettings::ShowListItem(QTreeWidgetItem& row, const std::string& name, const TOrvIndFile& definition) {
@@ -485,8 +483,7 @@ void TOrvIndFileSettings::bAddClick() {
             return;
         }
         TOrvIndFile stored;
-        stored.SetOrvProfiles(&store);
-        stored.SetSubKey(m_component->SubKey());
+        UseStore(stored);
         StoreDefinition(name, {}, stored);
         auto* row = new QTreeWidgetItem(m_lvFiles);
         ShowListItem(*row, name, stored);
@@ -503,8 +500,7 @@ void TOrvIndFileSettings::bReplaceClick() {
     const std::string name = SelectedName();
     try {
         TOrvIndFile stored;
-        stored.SetOrvProfiles(m_component->OrvProfiles());
-        stored.SetSubKey(m_component->SubKey());
+        UseStore(stored);
         stored.LoadDefinition(name);
         const std::string id = stored.Id();
         StoreDefinition(name, id, stored);

@@ -75,6 +75,9 @@ private:
     static void SetGroupEnabled(QGroupBox& group, bool enabled);
     void ShowListItem(QTreeWidgetItem& row, const std::string& name, const TOrvIndFile& definition);
     bool Listed(const TOrvIndFile& definition) const;
+    // Puts a component of the dialog's own on the edited one's store and key, so reading and
+    // writing definitions leaves the edited one as it is.
+    void UseStore(TOrvIndFile& scratch) const;
     // The edited settings under name in the store; id: the stored definition it replaces,
     // empty for a new one.
     void StoreDefinition(const std::string& name, const std::string& id, TOrvIndFile& stored);

@@ -284,32 +284,14 @@ bool TOrvIndFile::FindTsoCommandField() {
 
 // ---- Run ----
 
-namespace {
-
-// Sets the dialog mode for one Run, and clears it again even when Run raises.
-class DialogModeScope final {
-public:
-    DialogModeScope(IndFileDialogMode& mode, IndFileDialogMode value) : m_mode(mode) { m_mode = value; }
-    ~DialogModeScope() { m_mode = IndFileDialogMode::Run; }
-    DialogModeScope(const DialogModeScope&) = delete;
-    DialogModeScope& operator=(const DialogModeScope&) = delete;
-
-private:
-    IndFileDialogMode& m_mode;
-};
-
-}  // namespace
-
 void TOrvIndFile::Send(const std::string& params) {
-    const DialogModeScope mode(m_dialogMode, IndFileDialogMode::Send);
     m_direction = ftSend;
-    Run(params);
+    RunTransfer(params, IndFileDialogMode::Send);
 }
 
 void TOrvIndFile::Receive(const std::string& params) {
-    const DialogModeScope mode(m_dialogMode, IndFileDialogMode::Receive);
     m_direction = ftReceive;
-    Run(params);
+    RunTransfer(params, IndFileDialogMode::Receive);
 }
 
 bool TOrvIndFile::TransferEnded() const {
@@ -322,12 +304,14 @@ bool TOrvIndFile::SessionConnected() const {
     return session && session->IsConnected();
 }
 
-void TOrvIndFile::Run(const std::string& runParams) {
+void TOrvIndFile::Run(const std::string& params) { RunTransfer(params, IndFileDialogMode::Run); }
+
+void TOrvIndFile::RunTransfer(const std::string& runParams, IndFileDialogMode dialogMode) {
     // A second Run while one runs leaves the running one's message and stream alone; it
     // opens no settings dialog over the running transfer either.
     if (m_running) return;
     const IndFileForms forms = InstalledIndFileForms();
-    if (m_showEditor && forms.EditSettings && !forms.EditSettings(*this, m_dialogMode)) return;
+    if (m_showEditor && forms.EditSettings && !forms.EditSettings(*this, dialogMode)) return;
     if (!SessionConnected()) return;
     if (m_running.exchange(true)) return;
     {

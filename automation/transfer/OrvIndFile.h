@@ -217,6 +217,9 @@ protected:
 private:
     class ReplyWriter;
 
+    // Run, with the direction the settings dialog locks.
+    void RunTransfer(const std::string& params, IndFileDialogMode dialogMode);
+
     // Session notifications (subscribed by Run).
     void FtIsAlive(TOrvComApi& sender);
     void FtSendAid(TOrvComApi& sender);
@@ -284,7 +287,6 @@ private:
     bool m_showEditor = true;
     bool m_showDialog = true;
     bool m_issueClear = false;
-    IndFileDialogMode m_dialogMode = IndFileDialogMode::Run;
     std::string m_hostCodePage = "United States [CP037/2]";
     std::string m_pcCodePage = "United States [CP037/2]";
     std::string m_id;

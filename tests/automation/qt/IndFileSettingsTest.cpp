@@ -80,13 +80,17 @@ std::string Text(const QLineEdit& edit) { return edit.text().toLatin1().toStdStr
 class IndFileSettingsTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (Compound()) m_store.SetStreamingType(TStreamingType::stOLEDOC);
-        m_store.SetFileName(StorePath());
+        OpenStore(m_store);
         m_file.SetOrvProfiles(&m_store);
     }
 
     bool Compound() const { return std::string(GetParam()) == "compound"; }
     std::string StorePath() const { return m_folder.Path(Compound() ? "Transfers.cfs" : "Transfers.xml"); }
+    // Points store at the test's file, of the kind the test runs with.
+    void OpenStore(TOrvProfiles& store) const {
+        if (Compound()) store.SetStreamingType(TStreamingType::stOLEDOC);
+        store.SetFileName(StorePath());
+    }
 
     // Stores a definition the way a program would, through a component of its own.
     void Store(const std::string& name, TFtDirection direction, const std::string& host, const std::string& local,
@@ -104,8 +108,7 @@ protected:
     // The stored definition, read by a fresh store from the file.
     std::unique_ptr<TOrvIndFile> Stored(const std::string& name) {
         m_reader = std::make_unique<TOrvProfiles>();
-        if (Compound()) m_reader->SetStreamingType(TStreamingType::stOLEDOC);
-        m_reader->SetFileName(StorePath());
+        OpenStore(*m_reader);
         auto definition = std::make_unique<TOrvIndFile>();
         definition->SetOrvProfiles(m_reader.get());
         definition->LoadDefinition(name);
@@ -114,8 +117,7 @@ protected:
 
     std::vector<std::string> StoredNames() {
         TOrvProfiles reader;
-        if (Compound()) reader.SetStreamingType(TStreamingType::stOLEDOC);
-        reader.SetFileName(StorePath());
+        OpenStore(reader);
         return reader.GetItems(m_file.SubKey());
     }
 
@@ -394,8 +396,7 @@ TEST_P(IndFileSettingsTest, AReadOnlyStoreTakesNothing) {
     Store("kept", ftSend, "K", "/tmp/k.txt");
     fs::permissions(StorePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     TOrvProfiles readOnly;
-    if (Compound()) readOnly.SetStreamingType(TStreamingType::stOLEDOC);
-    readOnly.SetFileName(StorePath());
+    OpenStore(readOnly);
     ASSERT_TRUE(readOnly.GetReadOnly());
     m_file.SetOrvProfiles(&readOnly);
     m_file.SetHostFileName("H");
