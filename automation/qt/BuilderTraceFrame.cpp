@@ -2,6 +2,7 @@
 
 #include "automation/OrvTrace.h"
 #include "emulator/qt/OrvCustomEmulator.h"
+#include "engine/session/OrvComApi.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Filer.h"

@@ -3,6 +3,7 @@
 #include "automation/OrvTrace.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "emulator/qt/OrvCustomEmulator.h"
+#include "engine/session/OrvComApi.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
