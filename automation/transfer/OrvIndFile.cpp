@@ -5,6 +5,7 @@
 #include "engine/base/OrvExceptions.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatcher.h"
@@ -191,24 +192,24 @@ void TOrvIndFile::Notification(Component& component, Operation operation) {
     if (operation == Operation::Remove && &component == OrvCom()) m_orvCom = nullptr;
 }
 
-void TOrvIndFile::Subscribe(TOrvComApi& session) {
-    session.AddNotification(this, ceIsAlive, 0, 0, true, OrvNotifyMethod(this, &TOrvIndFile::FtIsAlive));
-    session.AddNotification(this, ceKbdUnLocked, 0, 0, true, OrvNotifyMethod(this, &TOrvIndFile::FtCutData));
-    session.AddNotification(this, ceSendAid, 0, 0, true, OrvNotifyMethod(this, &TOrvIndFile::FtSendAid));
-    session.AddNotification(this, ceSessionDisconnected, 0, 0, true,
-                            OrvNotifyMethod(this, &TOrvIndFile::FtSessionDisconnected));
+void TOrvIndFile::SetSubscriptions(TOrvComApi& session, bool add, bool all) {
+    static constexpr SessionSubscription<TOrvIndFile> kSubscriptions[] = {
+        {ceIsAlive, &TOrvIndFile::FtIsAlive},
+        {ceKbdUnLocked, &TOrvIndFile::FtCutData},
+        {ceSendAid, &TOrvIndFile::FtSendAid},
+        {ceSessionDisconnected, &TOrvIndFile::FtSessionDisconnected},  // last: kept when not all
+    };
+    const std::span<const SessionSubscription<TOrvIndFile>> entries(kSubscriptions);
+    SubscribeTable(session, *this, *this, all ? entries : entries.first(entries.size() - 1), 0, 0, true, add);
 }
+
+void TOrvIndFile::Subscribe(TOrvComApi& session) { SetSubscriptions(session, true, true); }
 
 // all: the disconnect subscription goes too (a completed transfer keeps it until the next binding).
 void TOrvIndFile::Unsubscribe(bool all) {
     auto* session = OrvCom();
     if (!session) return;
-    session->RemoveNotification(ceIsAlive, OrvNotifyMethod(this, &TOrvIndFile::FtIsAlive));
-    session->RemoveNotification(ceKbdUnLocked, OrvNotifyMethod(this, &TOrvIndFile::FtCutData));
-    session->RemoveNotification(ceSendAid, OrvNotifyMethod(this, &TOrvIndFile::FtSendAid));
-    if (all) {
-        session->RemoveNotification(ceSessionDisconnected, OrvNotifyMethod(this, &TOrvIndFile::FtSessionDisconnected));
-    }
+    SetSubscriptions(*session, false, all);
     session->RemoveSubscriber(*this);
 }
 

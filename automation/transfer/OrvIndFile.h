@@ -226,6 +226,8 @@ private:
     void FtSessionDisconnected(TOrvComApi& sender);
     void Subscribe(TOrvComApi& session);
     void Unsubscribe(bool all);
+    // all: the disconnect subscription with the others.
+    void SetSubscriptions(TOrvComApi& session, bool add, bool all);
 
     // DFT requests, under m_streamCs; each writes its reply, if any, to out.
     void HandleRequest(std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply);
