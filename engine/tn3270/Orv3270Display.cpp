@@ -1,6 +1,8 @@
 #include "engine/tn3270/Orv3270Display.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace orv {
@@ -12,15 +14,52 @@ constexpr std::uint8_t kHighlightUnderscore = 0xF4;
 constexpr std::uint8_t kColourFirst = 0xF1;  // blue
 constexpr std::uint8_t kColourLast = 0xF7;   // white
 
-}  // namespace
-
-std::uint8_t FlagsFromAttribute(std::uint8_t attr) {
+constexpr std::uint8_t FlagsOf(std::uint8_t attr) {
     std::uint8_t flags = TOrvdisplay::kChangedFlag;
     if (attr & TOrv3270display::kAttrProtected) flags |= TOrv3270display::kProtectedFlag;
     if (attr & TOrv3270display::kAttrNumeric) flags |= TOrv3270display::kNumericFlag;
     if (attr & TOrv3270display::kAttrMdt) flags |= TOrv3270display::kMdtFlag;
     return static_cast<std::uint8_t>(flags | ((attr >> 2) & TOrv3270display::kDisplayCode));
 }
+
+// Looked up for every attribute the host sets.
+constexpr auto kFlagsOfAttr = [] {
+    std::array<std::uint8_t, 256> flags{};
+    for (std::size_t attr = 0; attr < flags.size(); ++attr) flags[attr] = FlagsOf(static_cast<std::uint8_t>(attr));
+    return flags;
+}();
+
+// ComposeCellAttr, here so that the screen-wide passes take it inline.
+constexpr std::uint8_t Compose(std::uint8_t highlight, std::uint8_t colour, std::uint8_t validation, std::uint8_t ge) {
+    std::uint8_t result = 0;
+    if (highlight == kHighlightBlink) result = 0x40;
+    if (highlight == kHighlightReverse) result = 0x80;
+    if (highlight == kHighlightUnderscore) result = 0x04;
+    if (colour >= kColourFirst && colour <= kColourLast) result |= static_cast<std::uint8_t>((colour - 0xF0) << 3);
+    if (validation != 0) result |= 0x02;
+    if (ge & 1) result |= 0x01;
+    return result;
+}
+
+// The last attribute cell of `cells`, which holds one. A screen's last rows are often
+// empty, so the cells are taken eight at a time.
+std::size_t LastAttrCell(std::span<const std::uint8_t> cells) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    static_assert(TOrv3270display::kAttrChar == 1);
+    std::size_t end = cells.size();
+    for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
+        std::memcpy(&word, cells.data() + end - sizeof word, sizeof word);
+        const std::uint64_t x = word ^ kOnes;  // attribute cells become 0
+        if (((x - kOnes) & ~x & kHighs) != 0) break;
+    }
+    while (cells[end - 1] != TOrv3270display::kAttrChar) --end;
+    return end - 1;
+}
+
+}  // namespace
+
+std::uint8_t FlagsFromAttribute(std::uint8_t attr) { return kFlagsOfAttr[attr]; }
 
 std::uint8_t FieldAttrByteFromFlags(std::uint8_t flags) {
     std::uint8_t attr = static_cast<std::uint8_t>((flags & TOrv3270display::kDisplayCode) << 2);
@@ -32,14 +71,7 @@ std::uint8_t FieldAttrByteFromFlags(std::uint8_t flags) {
 
 std::uint8_t TOrv3270display::ComposeCellAttr(std::uint8_t highlight, std::uint8_t colour, std::uint8_t validation,
                                               std::uint8_t ge) {
-    std::uint8_t result = 0;
-    if (highlight == kHighlightBlink) result = 0x40;
-    if (highlight == kHighlightReverse) result = 0x80;
-    if (highlight == kHighlightUnderscore) result = 0x04;
-    if (colour >= kColourFirst && colour <= kColourLast) result |= static_cast<std::uint8_t>((colour - 0xF0) << 3);
-    if (validation != 0) result |= 0x02;
-    if (ge & 1) result |= 0x01;
-    return result;
+    return Compose(highlight, colour, validation, ge);
 }
 
 std::uint8_t TOrv3270display::GetCellAttr(int index) const {
@@ -73,7 +105,7 @@ void TOrv3270display::GetCellAttrs(std::span<std::uint8_t> out) const {
     std::memset(out.data(), 0, begin);
     while (begin < count) {
         const std::size_t end = FindAttrCell(chars, begin + 1);
-        std::memset(out.data() + begin, ComposeCellAttr(highlights[begin], colours[begin], 0, 0), end - begin);
+        std::memset(out.data() + begin, Compose(highlights[begin], colours[begin], 0, 0), end - begin);
         begin = end;
     }
     const auto word = [](const std::uint8_t* p) {
@@ -95,8 +127,8 @@ void TOrv3270display::GetCellAttrs(std::span<std::uint8_t> out) const {
             const std::uint8_t field = out[i];
             const std::uint8_t fieldHighlight = (field & 0x80) ? 0xF2 : (field & 0x40) ? 0xF1 : (field & 0x04) ? 0xF4 : 0;
             const std::uint8_t fieldColour = (field & 0x38) ? static_cast<std::uint8_t>(0xF0 + ((field >> 3) & 7)) : 0;
-            out[i] = ComposeCellAttr(highlights[i] ? highlights[i] : fieldHighlight,
-                                     colours[i] ? colours[i] : fieldColour, validations[i], ges[i]);
+            out[i] = Compose(highlights[i] ? highlights[i] : fieldHighlight, colours[i] ? colours[i] : fieldColour,
+                             validations[i], ges[i]);
         }
     }
 }
@@ -122,7 +154,7 @@ void TOrv3270display::SetFieldAttribute(int addr, std::uint8_t attr) {
     SetFormatted(true);
     Chars()[i] = kAttrChar;
     Plane(kAttrPlane)[i] = attr;
-    Flags()[i] = FlagsFromAttribute(attr);
+    Flags()[i] = kFlagsOfAttr[attr];
     Plane(kColorPlane)[i] = 0;
     Plane(kHighlightPlane)[i] = 0;
     Plane(kGePlane)[i] = 0;
@@ -145,9 +177,7 @@ void TOrv3270display::ResolveFlags() {
     };
     const std::size_t first = FindAttrCell(chars, 0);
     if (first < size) {
-        std::size_t last = size - 1;
-        while (chars[last] != kAttrChar) --last;
-        spread(last, 0, first);
+        spread(LastAttrCell(chars), 0, first);
         for (std::size_t attr = first; attr < size;) {
             const std::size_t following = FindAttrCell(chars, attr + 1);
             spread(attr, attr + 1, following);

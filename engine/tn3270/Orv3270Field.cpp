@@ -1,5 +1,8 @@
 #include "engine/tn3270/Orv3270Field.h"
 
+#include <array>
+#include <cstddef>
+
 namespace orv {
 namespace {
 
@@ -57,7 +60,9 @@ void TOrv3270Field::SetEabByte(std::uint8_t eab) {
     SetEab(value);
 }
 
-TORVFieldAttribute AttrSetFrom3270(std::uint8_t bits) {
+namespace {
+
+constexpr Set AttrSetOfBits(std::uint8_t bits) {
     Set set;
     set.Include((bits & 0x20) ? A::attProtected : A::attUnProtected);
     set.Include((bits & 0x10) ? A::attNumeric : A::attAlphanumeric);
@@ -70,5 +75,16 @@ TORVFieldAttribute AttrSetFrom3270(std::uint8_t bits) {
     set.Include((bits & 0x01) ? A::attModified : A::attNonModified);
     return set;
 }
+
+// Every field of every rebuild asks; only the low six bits count.
+constexpr auto kAttrSets = [] {
+    std::array<Set, 64> sets{};
+    for (std::size_t bits = 0; bits < sets.size(); ++bits) sets[bits] = AttrSetOfBits(static_cast<std::uint8_t>(bits));
+    return sets;
+}();
+
+}  // namespace
+
+TORVFieldAttribute AttrSetFrom3270(std::uint8_t bits) { return kAttrSets[bits & 0x3F]; }
 
 }  // namespace orv

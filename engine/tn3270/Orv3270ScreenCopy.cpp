@@ -92,8 +92,9 @@ private:
         TOrv3270Field& field = Make(pos, len, m_pending.bits);
         // Written straight into the field's storage. The text without marking the field
         // modified: what the rebuild shows is the host's.
-        FillEabs(field.ResetEabs(static_cast<std::size_t>(len) + 1, field.Eab()), pos, field.Eab());
-        FillText(field.PutDataInPlace(Cells(pos - 1, len)));
+        FillEabs(field.ResetEabs(static_cast<std::size_t>(len) + 1, field.Eab()), pos);
+        const std::string_view cells = Cells(pos - 1, len);
+        FillText(field.PutDataInPlace(cells), cells);
     }
 
     // Attribute sets are stored as they are: each is whole (one member of every group the
@@ -110,23 +111,34 @@ private:
     }
 
     // Positions pos .. pos + len, over `out` filled with the field's byte: the cell's own
-    // attribute byte, or the field's where it has none (and past the end of the screen).
-    void FillEabs(std::span<char> out, int pos, std::uint8_t fieldEab) const {
+    // attribute byte where it has one; the fill stays elsewhere (and past the end of the
+    // screen). Most cells have none, so they are passed eight at a time.
+    void FillEabs(std::span<char> out, int pos) const {
         const int first = pos - 1;
         const auto count = std::min(out.size(), static_cast<std::size_t>(m_size - first));
         const std::uint8_t* const cells = m_cellAttrs.data() + first;
-        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(cells[i] != 0 ? cells[i] : fieldEab);
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            if (Word(cells + i) == 0) continue;
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (cells[k] != 0) out[k] = static_cast<char>(cells[k]);
+            }
+        }
+        for (; i < count; ++i) {
+            if (cells[i] != 0) out[i] = static_cast<char>(cells[i]);
+        }
     }
 
     std::string_view Cells(int first, int len) const {
         return {reinterpret_cast<const char*>(m_chars.data() + first), static_cast<std::size_t>(len)};
     }
 
-    // `text` holds the field's cells: trailing nulls stay nulls; nulls before the last
-    // character become blanks.
-    void FillText(std::span<char> text) {
-        const auto* const cells = reinterpret_cast<const unsigned char*>(text.data());
-        std::size_t end = text.size();
+    // `text` holds a copy of `source`, the field's cells: trailing nulls stay nulls; nulls
+    // before the last character become blanks. The nulls are counted in the copy's cells,
+    // not in the text just written, which the processor may not have stored yet.
+    void FillText(std::span<char> text, std::string_view source) {
+        const auto* const cells = reinterpret_cast<const unsigned char*>(source.data());
+        std::size_t end = std::min(source.size(), text.size());
         while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
         while (end > 0 && cells[end - 1] == 0) --end;
         // Written without branches or bools so that the compiler can take the cells in vectors.

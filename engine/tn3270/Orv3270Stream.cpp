@@ -445,7 +445,8 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
     if (IsWrite(command)) {
         if (data.size() < 2) return Fail("Write: missing write control character");
         wcc = data[1];
-        ApplyWcc(wcc);
+        // An erase clears every modified tag anyway.
+        ApplyWcc(IsEraseWrite(command) ? static_cast<std::uint8_t>(wcc & ~kWccResetMdt) : wcc);
         if (IsEraseWrite(command)) {
             display.Clear();
             if (!m_recordFlag) {
@@ -454,7 +455,6 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
             }
             display.SetCursor(0);
             m_readStart = 0;
-            display.CommitChanges();
         }
         orders = data.subspan(2);
     } else {
