@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -39,7 +40,9 @@ void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttri
 
 void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
                      std::uint8_t firstCellIsAttribute) {
-    editFields.SetCursorAndSize(fields.CursorPos(), fields.Cols(), fields.Rows());
+    const int cols = fields.Cols();
+    const int rows = fields.Rows();
+    editFields.SetCursorAndSize(fields.CursorPos(), cols, rows);
     editFields.SetAidText(fields.AidText());
     const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
     std::vector<FieldPtr> editable = editFields.SpareStorage();
@@ -52,7 +55,7 @@ void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeE
         fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
     }
     editFields.InsertRange(0, std::move(editable));
-    const int cells = editFields.Rows() * editFields.Cols();
+    const int cells = rows * cols;  // the edit list's size, set above
     // Only the edit list's fields change: no other list is used under its lock.
     editFields.WithFields([&](std::span<const FieldPtr> edit) { LinkEditParts(edit, firstCellIsAttribute, cells); });
 }
@@ -143,9 +146,9 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
     joinedList.AddRange(std::move(joinedFields));
     joinedEditList.AddRange(std::move(joinedEditFields));
     joinedList.SetCursorAndSize(fields.CursorPos(), cols, rows);
-    const std::string aid = fields.AidText();
+    std::string aid = fields.AidText();
     joinedList.SetAidText(aid);
-    joinedEditList.SetAidText(aid);
+    joinedEditList.SetAidText(std::move(aid));
 }
 
 }  // namespace

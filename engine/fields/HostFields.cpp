@@ -165,36 +165,39 @@ std::vector<std::shared_ptr<THostFields>> THostFields::AttachedLists() const {
 }
 
 // A list with a master hands the change up; the top list makes it in every attached list
-// directly (their own setters would hand it back up). Either way this list makes it.
+// directly (their own setters would hand it back up). Either way this list makes it: an
+// attached list is among its master's, so only a list further down than that makes it itself.
 template <class Change>
 void THostFields::Propagate(const Change& change) {
     if (m_master) {
         m_master->Propagate(change);
-    } else {
-        // A screen has three attached lists; only more than kInline are taken in a vector.
-        constexpr std::size_t kInline = 4;
-        std::array<std::shared_ptr<THostFields>, kInline> inlineLists;
-        std::vector<std::shared_ptr<THostFields>> moreLists;
-        std::size_t count = 0;
-        {
-            auto guard = Guard();
-            if (m_attached.size() > kInline) {
-                moreLists = AttachedLists();
-            } else {
-                for (const auto& weak : m_attached) {
-                    if (auto list = weak.lock()) inlineLists[count++] = std::move(list);
-                }
+        if (!m_master->m_master) return;
+        auto guard = Guard();
+        change(m_head);
+        return;
+    }
+    // A screen has three attached lists; only more than kInline are taken in a vector.
+    constexpr std::size_t kInline = 4;
+    std::array<std::shared_ptr<THostFields>, kInline> inlineLists;
+    std::vector<std::shared_ptr<THostFields>> moreLists;
+    std::size_t count = 0;
+    {
+        auto guard = Guard();
+        change(m_head);
+        if (m_attached.size() > kInline) {
+            moreLists = AttachedLists();
+        } else {
+            for (const auto& weak : m_attached) {
+                if (auto list = weak.lock()) inlineLists[count++] = std::move(list);
             }
         }
-        const auto store = [&](const std::shared_ptr<THostFields>& list) {
-            auto guard = list->Guard();
-            change(list->m_head);
-        };
-        std::for_each(inlineLists.begin(), inlineLists.begin() + static_cast<std::ptrdiff_t>(count), store);
-        std::for_each(moreLists.begin(), moreLists.end(), store);
     }
-    auto guard = Guard();
-    change(m_head);
+    const auto store = [&](const std::shared_ptr<THostFields>& list) {
+        auto guard = list->Guard();
+        change(list->m_head);
+    };
+    std::for_each(inlineLists.begin(), inlineLists.begin() + static_cast<std::ptrdiff_t>(count), store);
+    std::for_each(moreLists.begin(), moreLists.end(), store);
 }
 
 std::vector<FieldPtr> THostFields::Snapshot() const {

@@ -116,6 +116,7 @@ void TOrvField::Renew(int cols, int rows) noexcept {
     m_eab = 0;
     m_attr = kNewFieldAttr;
     m_name.clear();
+    m_namePinned = false;
     m_template = 0;
     m_tabOrder = 0;
     m_streamVersion = 3;
@@ -175,12 +176,6 @@ void TOrvField::DistributeData(std::string_view text, void (TOrvField::*store)(s
     }
 }
 
-void TOrvField::AddPart(FieldPtr part) {
-    if (!part) throw std::invalid_argument("AddPart needs a field");
-    m_data.clear();
-    m_parts.push_back(std::move(part));
-}
-
 void TOrvField::SetAttr(TORVFieldAttribute value) {
     AttrRules rules(m_attr, value);
     rules.Pair(A::attProtected, A::attUnProtected);
@@ -220,15 +215,12 @@ std::string RowColName(int row, int col) {
     return std::string(text.data(), WriteRowColName(text, row, col));
 }
 
-const std::string& TOrvField::StoredName() const {
-    if (m_name.empty()) {
-        std::array<char, kRowColNameMax> text{};
-        m_name.assign(text.data(), WriteRowColName(text, m_row, m_col));
-    }
-    return m_name;
+std::string TOrvField::GetName() const {
+    if (!m_name.empty()) return m_name;
+    PinName();
+    std::array<char, kRowColNameMax> text{};
+    return std::string(text.data(), WriteRowColName(text, m_nameRow, m_nameCol));
 }
-
-std::string TOrvField::GetName() const { return StoredName(); }
 
 bool TOrvField::GetNumeric() const {
     return !(m_attr * Set{A::attNumeric, A::attNumericOnly, A::attSignedNumeric}).Empty();
@@ -257,7 +249,12 @@ void TOrvField::Assign(const TOrvField& source) {
 }
 
 void TOrvField::AssignAllButText(const TOrvField& source) {
-    m_name.assign(source.StoredName());
+    // Both names are mostly empty (generated): no string work then.
+    if (!m_name.empty() || !source.m_name.empty()) m_name.assign(source.m_name);
+    source.PinName();
+    m_namePinned = source.m_namePinned;
+    m_nameRow = source.m_nameRow;
+    m_nameCol = source.m_nameCol;
     m_row = source.m_row;
     m_col = source.m_col;
     m_len = source.m_len;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -75,7 +76,12 @@ public:
     }
 
     // Clears this field's own text and appends the part. The part stays shared with its list.
-    void AddPart(FieldPtr part);
+    // Inline: the joined lists add a part for every field of every screen.
+    void AddPart(FieldPtr part) {
+        if (!part) throw std::invalid_argument("AddPart needs a field");
+        m_data.clear();
+        m_parts.push_back(std::move(part));
+    }
 
     const std::string& Eabs() const { return m_eabs; }
     void SetEabs(std::string value) { m_eabs = std::move(value); }
@@ -98,7 +104,10 @@ public:
 
     // The stored name; when empty, "R%dC%d" of Row and Col, which is then stored and stays.
     virtual std::string GetName() const;
-    void SetName(std::string value) { m_name = std::move(value); }
+    void SetName(std::string value) {
+        m_name = std::move(value);
+        m_namePinned = false;
+    }
 
     std::uint8_t Template() const { return m_template; }
     void SetTemplate(std::uint8_t value) { m_template = value; }
@@ -165,8 +174,14 @@ protected:
     void DropParts() noexcept { m_parts.clear(); }
 
 private:
-    // The stored name, made first when there is none (GetName's answer).
-    const std::string& StoredName() const;
+    // Fixes the generated name to the position it has now, when it has no name yet; the
+    // text is made only when asked (a screen rebuild copies every field's name).
+    void PinName() const {
+        if (!m_name.empty() || m_namePinned) return;
+        m_nameRow = m_row;
+        m_nameCol = m_col;
+        m_namePinned = true;
+    }
 
     // Renews fields in place and keeps their text storage.
     template <class T>
@@ -182,6 +197,10 @@ private:
     std::uint8_t m_eab = 0;
     TORVFieldAttribute m_attr;
     mutable std::string m_name;
+    // With m_name empty and m_namePinned, the name is "R<m_nameRow>C<m_nameCol>".
+    mutable bool m_namePinned = false;
+    mutable std::int16_t m_nameRow = 0;
+    mutable std::int16_t m_nameCol = 0;
     std::uint8_t m_template = 0;
     std::int32_t m_tabOrder = 0;
     std::int32_t m_streamVersion = 3;

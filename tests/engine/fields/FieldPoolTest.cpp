@@ -130,6 +130,37 @@ TEST(FieldPoolCopy, CopyIsMakeAndAssignAllButText) {
     }
 }
 
+// A reused field does not keep the generated name of its earlier life, made or copied.
+TEST(FieldPoolCopy, ReusedFieldForgetsItsGeneratedName) {
+    FieldPool<TOrvField> pool;
+    pool.Collect();
+    auto used = pool.Make(80, 24);
+    used->SetRow(3);
+    used->SetCol(7);
+    EXPECT_EQ("R3C7", used->GetName());
+    used.reset();
+    pool.Collect();
+    auto renewed = pool.Make(80, 24);
+    renewed->SetRow(5);
+    renewed->SetCol(9);
+    EXPECT_EQ("R5C9", renewed->GetName());
+
+    const auto source = CreateField<TOrv3270Field>(80, 24);
+    source->SetRow(12);
+    source->SetCol(2);
+    renewed->AssignAllButText(*source);  // pins R12C2 on renewed
+    EXPECT_EQ("R12C2", renewed->GetName());
+    const TOrvField* const address = renewed.get();
+    const auto other = CreateField<TOrv3270Field>(80, 24);
+    other->SetRow(20);
+    other->SetCol(4);
+    renewed.reset();
+    pool.Collect();
+    const auto copy = pool.MakeCopyOf(*other, 80, 24);
+    EXPECT_EQ(copy.get(), address);
+    EXPECT_EQ("R20C4", copy->GetName());
+}
+
 TEST(FieldPoolBound, KeepsAtMostTheBoundAndLetsHeldFieldsGoThere) {
     using Pool = FieldPool<TOrv5250Field>;
     Pool pool;

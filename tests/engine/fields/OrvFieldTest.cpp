@@ -262,6 +262,32 @@ TEST(TOrvField, GeneratedNameSticks) {
     EXPECT_EQ("AMOUNT", f->GetName());
 }
 
+// A copy answers the name its source had when copied, and so does the source, wherever
+// either is moved later (a field split over rows moves its parts).
+TEST(TOrvField, CopiedGeneratedNameStaysWithBothFields) {
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "AssignAllButText" : "Assign");
+        const auto source = NewField();
+        source->SetRow(2);
+        source->SetCol(10);
+        const auto target = NewField();
+        if (plain) target->AssignAllButText(*source);
+        else target->Assign(*source);
+        source->SetRow(7);
+        target->SetRow(9);
+        target->SetCol(1);
+        EXPECT_EQ("R2C10", source->GetName());
+        EXPECT_EQ("R2C10", target->GetName());
+        const auto second = NewField();
+        second->Assign(*target);
+        second->SetCol(40);
+        EXPECT_EQ("R2C10", second->GetName());
+        target->SetName("");
+        EXPECT_EQ("R9C1", target->GetName());
+        EXPECT_EQ("R2C10", second->GetName());
+    }
+}
+
 struct ColorCase {
     std::uint8_t eab;
     Set attr;
