@@ -1,6 +1,7 @@
 #include "engine/tn5250/Orv5250Display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -123,7 +124,9 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
         m_used.fill(false);
         m_firstMaybeFree = 1;
         m_fieldCount = 0;
-        std::fill(m_fieldIndex.begin(), m_fieldIndex.end(), std::uint16_t{0});
+        // Marks lie only inside the current screen (a resize clears them first), and one
+        // Write to Display with a header clears them every screen.
+        std::memset(m_fieldIndex.data(), 0, static_cast<std::size_t>(GetSize()) * sizeof(m_fieldIndex[0]));
         return;
     }
     const int first = top * Cols() + left;
@@ -137,11 +140,6 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
 }
 
 int TOrv5250display::FieldCount() const { return m_fieldCount; }
-
-int TOrv5250display::FieldIndexAt(int cell) const {
-    if (cell < 0 || cell >= GetSize()) return 0;
-    return m_fieldIndex[static_cast<std::size_t>(cell)];
-}
 
 std::uint8_t TOrv5250display::FieldAttrAt(int cell) const {
     if (cell < 0 || cell >= GetSize()) return 0;
