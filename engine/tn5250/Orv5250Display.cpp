@@ -89,11 +89,14 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
     MarkCells(attrCell + 1, entry.Length, k);
     if (m_entries.size() <= static_cast<std::size_t>(index)) m_entries.resize(static_cast<std::size_t>(index) + 1);
     TOrv5250FormatEntry& slot = m_entries[static_cast<std::size_t>(index)];
-    std::string data = std::move(slot.Data);  // keeps its buffer
-    data.assign(entry.Data, 0, entry.Length);
-    data.resize(entry.Length + 2u, '\0');
+    // The text is made in the slot's buffer, which the entry then takes with the rest.
+    const auto length = static_cast<std::size_t>(entry.Length);
+    const std::size_t given = std::min(entry.Data.size(), length);
+    slot.Data.resize(length + 2u);
+    std::copy_n(entry.Data.begin(), given, slot.Data.begin());
+    std::fill(slot.Data.begin() + static_cast<std::ptrdiff_t>(given), slot.Data.end(), '\0');
+    entry.Data.swap(slot.Data);
     slot = std::move(entry);
-    slot.Data = std::move(data);
     m_used[static_cast<std::size_t>(index)] = true;
     if (index == m_firstMaybeFree) ++m_firstMaybeFree;
     ++m_fieldCount;
