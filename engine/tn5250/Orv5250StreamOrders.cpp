@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "engine/tn5250/Orv5250Codes.h"
 #include "engine/tn5250/Orv5250Stream.h"
@@ -371,7 +372,9 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(Orv5250Reader& in, WtdSta
         LogF(1, "ERROR:-> WTD SF indicates an invalid field length. Length:%d", *length);
         return OrderFlow::Continue;
     }
-    if (GetStatusText().empty()) SetStatusBoth(kStatusWaiting);
+    // Once per write: reading the status takes its lock and a copy, and after the first
+    // field it is set; a caller clearing it meanwhile is as if it cleared it after the write.
+    if (!std::exchange(st.statusChecked, true) && GetStatusText().empty()) SetStatusBoth(kStatusWaiting);
     if (entry.FCW[0] == kFcwCursorProgression && m_headerBytes[kResequenceByte] != 0) entry.FCW = {0, 0};
     if (entry.FCW[0] == kFcwCursorProgression && entry.FCW[1] != 0) {
         entry.Progression = static_cast<std::uint8_t>(entry.FCW[1] - 1);
