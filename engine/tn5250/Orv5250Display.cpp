@@ -1,6 +1,7 @@
 #include "engine/tn5250/Orv5250Display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -88,11 +89,14 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
     MarkCells(attrCell + 1, entry.Length, k);
     if (m_entries.size() <= static_cast<std::size_t>(index)) m_entries.resize(static_cast<std::size_t>(index) + 1);
     TOrv5250FormatEntry& slot = m_entries[static_cast<std::size_t>(index)];
-    std::string data = std::move(slot.Data);  // keeps its buffer
-    data.assign(entry.Data, 0, entry.Length);
-    data.resize(entry.Length + 2u, '\0');
+    // The text is made in the slot's buffer, which the entry then takes with the rest.
+    const auto length = static_cast<std::size_t>(entry.Length);
+    const std::size_t given = std::min(entry.Data.size(), length);
+    slot.Data.resize(length + 2u);
+    std::copy_n(entry.Data.begin(), given, slot.Data.begin());
+    std::fill(slot.Data.begin() + static_cast<std::ptrdiff_t>(given), slot.Data.end(), '\0');
+    entry.Data.swap(slot.Data);
     slot = std::move(entry);
-    slot.Data = std::move(data);
     m_used[static_cast<std::size_t>(index)] = true;
     if (index == m_firstMaybeFree) ++m_firstMaybeFree;
     ++m_fieldCount;
@@ -123,7 +127,9 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
         m_used.fill(false);
         m_firstMaybeFree = 1;
         m_fieldCount = 0;
-        std::fill(m_fieldIndex.begin(), m_fieldIndex.end(), std::uint16_t{0});
+        // Marks lie only inside the current screen (a resize clears them first), and one
+        // Write to Display with a header clears them every screen.
+        std::memset(m_fieldIndex.data(), 0, static_cast<std::size_t>(GetSize()) * sizeof(m_fieldIndex[0]));
         return;
     }
     const int first = top * Cols() + left;
@@ -137,11 +143,6 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
 }
 
 int TOrv5250display::FieldCount() const { return m_fieldCount; }
-
-int TOrv5250display::FieldIndexAt(int cell) const {
-    if (cell < 0 || cell >= GetSize()) return 0;
-    return m_fieldIndex[static_cast<std::size_t>(cell)];
-}
 
 std::uint8_t TOrv5250display::FieldAttrAt(int cell) const {
     if (cell < 0 || cell >= GetSize()) return 0;

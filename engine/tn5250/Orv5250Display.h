@@ -90,7 +90,19 @@ public:
         return &m_entries[static_cast<std::size_t>(index)];
     }
     // 0, or the table index of the entry whose attribute or data cell this is.
-    int FieldIndexAt(int cell) const;
+    int FieldIndexAt(int cell) const {
+        if (cell < 0 || cell >= GetSize()) return 0;
+        return m_fieldIndex[static_cast<std::size_t>(cell)];
+    }
+    // Calls visit(entry) for every entry in table order: one walk of the table, where Field
+    // would look each index up again.
+    template <class Visit>
+    void ForEachField(Visit visit) {
+        std::size_t k = 0;
+        for (auto& entry : m_entries) {
+            if (m_used[k++]) visit(entry);
+        }
+    }
     // The Attribute of the cell's entry, else the cell's flag byte; 0 outside the screen.
     std::uint8_t FieldAttrAt(int cell) const;
 

@@ -132,10 +132,14 @@ private:
 
     // Position p (1-based, cell p - 1): the first rule that applies.
     void Visit(int p, bool rowStart) {
-        if (m_screen.IsAttributeCell(p - 1) && m_formatEnd <= p && p < m_cells) {
+        const bool attribute = m_screen.IsAttributeCell(p - 1);
+        if (attribute && m_formatEnd <= p && p < m_cells) {
             Close(p);
             Open(p + 1);
-        } else if (p == 1) {
+            return;
+        }
+        if (attribute) m_attributeInside = true;  // the field being built goes on over it
+        if (p == 1) {
             Open(1);
         } else if (rowStart) {
             StartRow(p);
@@ -149,12 +153,17 @@ private:
     // The set as it is, then once more through the field's own rules, as assigning a
     // field's attributes to themselves does. The rules depend on the set alone, so answers
     // are kept: the fields of a screen share a few sets.
-    void AssignAttr(TOrv5250Field& field, TORVFieldAttribute attr) {
-        field.StoreAttr(m_normalized.Get(attr, [&] {
+    void AssignAttr(TOrv5250Field& field, TORVFieldAttribute attr) { field.StoreAttr(Normalized(field, attr)); }
+
+    // The set after those rules, worked out on the field, which is left holding the set.
+    TORVFieldAttribute Normalized(TOrv5250Field& field, TORVFieldAttribute attr) {
+        return m_normalized.Get(attr, [&] {
             field.StoreAttr(attr);
             field.SetAttr(attr);
-            return field.Attr();
-        }));
+            const TORVFieldAttribute normalized = field.Attr();
+            field.StoreAttr(attr);
+            return normalized;
+        });
     }
 
     void Open(int pos) {
@@ -171,15 +180,17 @@ private:
                                                (std::uint64_t{entry->FFW[0]} << 24) | (std::uint64_t{entry->FFW[1]} << 16)
                                          : 0) |
                                   (std::uint64_t{attrByte} << 8) | eabBefore;
-        const auto [attr, eab] = m_opened.Get(key, [&] {
+        // The answer carries the set the field ends with too, so that closing it looks up nothing.
+        const auto [attr, eab, settled] = m_opened.Get(key, [&] {
             TORVFieldAttribute set = k5250StartSet;
             if (entry) set = FormatFieldAttrs(entry->FFW[0], entry->FFW[1], entry->Modified != 0);
             std::uint8_t highlight = eabBefore;
             Apply5250AttrByte(attrByte, set, highlight);
-            return std::pair{set, highlight};
+            return Opened{set, highlight, Normalized(*field, set)};
         });
         field->StoreAttr(attr);
         field->SetEab(eab);
+        m_currentSettled = settled;
     }
 
     // A field that reaches the row end goes on as a new field with its attributes.
@@ -187,6 +198,7 @@ private:
         NoteContinuation();
         if (const auto eab = Close(pos)) m_rowEab = *eab;
         TOrv5250Field* const field = Append(NewField(), pos);
+        m_currentSettled = m_rowSettled ? *m_rowSettled : Normalized(*field, m_rowAttr);
         field->StoreAttr(m_rowAttr);
         field->SetEab(m_rowEab);
     }
@@ -195,6 +207,7 @@ private:
     void NoteContinuation() {
         m_rowAttr = m_current ? m_current->Attr() : kRowStartSet;
         m_rowEab = m_current ? m_current->Eab() : kRowStartEab;
+        m_rowSettled = m_current ? std::optional{m_currentSettled} : std::nullopt;
     }
 
     // The new field starting at pos becomes the one being built.
@@ -206,6 +219,7 @@ private:
         field->SetCol(static_cast<std::int16_t>(pos - (nextRow ? m_rowStart + m_screen.m_cols : m_rowStart) + 1));
         m_current = field.get();
         m_currentPos = pos;
+        m_attributeInside = pos <= m_cells && m_screen.IsAttributeCell(pos - 1);
         m_made.push_back(std::move(field));
         return m_current;
     }
@@ -230,7 +244,7 @@ private:
         if (field->Attr().Contains(A::attUnProtected)) text = text.substr(0, shown);
         if (shown != 0) m_empty = false;
         field->PutData(text);
-        AssignAttr(*field, field->Attr());
+        field->StoreAttr(m_currentSettled);  // the set as AssignAttr would leave it
         return static_cast<std::uint8_t>(field->Eabs()[static_cast<std::size_t>(len) - 1]);
     }
 
@@ -244,10 +258,13 @@ private:
         const std::uint8_t* attrs = m_screen.m_attrs.data() + (start - 1);
         const std::uint8_t* chars = m_screen.m_chars.data() + (start - 1);
         char* out = eabs.data();
+        // The walk saw every attribute cell before the field's end: unless one was inside,
+        // only the cell after the field can be one.
+        const std::size_t inside = m_attributeInside ? 0 : static_cast<std::size_t>(len);
         for (std::size_t i = 0; i < onScreen;) {
             const std::size_t runEnd = NextNonZero(attrs, i, onScreen);
             if (eab != first) std::memset(out + i, eab, runEnd - i);
-            MarkAttributeCells(chars, out, i, runEnd);
+            MarkAttributeCells(chars, out, std::max(i, inside), runEnd);
             if (runEnd == onScreen) break;
             eab = Cell5250Eab(attrs[runEnd], eab);
             out[runEnd] = static_cast<char>(chars[runEnd] == TOrv5250display::kAttrChar ? 0x20 : eab);
@@ -329,13 +346,21 @@ private:
     int m_row = 1;       // and that row
     TOrv5250Field* m_current = nullptr;  // the field being built, the last of m_made
     int m_currentPos = 0;                // its position
+    bool m_attributeInside = false;      // an attribute cell lies in its cells
     int m_formatEnd = -1;  // position after the format-table field being walked
+    TORVFieldAttribute m_currentSettled;          // the set it ends with
     TORVFieldAttribute m_rowAttr = kRowStartSet;  // carried on by the next row's field
     std::uint8_t m_rowEab = kRowStartEab;
+    std::optional<TORVFieldAttribute> m_rowSettled;  // the set that field ends with, when known
     bool m_empty = true;
     RecentAnswers<TORVFieldAttribute, TORVFieldAttribute> m_normalized;
     // A new field's attributes and highlight from its format entry and attribute byte.
-    RecentAnswers<std::uint64_t, std::pair<TORVFieldAttribute, std::uint8_t>> m_opened;
+    struct Opened {
+        TORVFieldAttribute attr;
+        std::uint8_t eab;
+        TORVFieldAttribute settled;  // the set after the rules, which the field ends with
+    };
+    RecentAnswers<std::uint64_t, Opened> m_opened;
 };
 
 bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {

@@ -128,6 +128,7 @@ private:
     struct WtdState {
         int address = 0;            // the write address
         std::uint8_t attribute = 0;  // the attribute in effect
+        bool statusChecked = false;  // a Start of Field has seen to the status text
     };
     // The planes one write goes to, looked up once per command.
     struct Cells {

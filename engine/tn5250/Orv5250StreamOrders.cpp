@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "engine/tn5250/Orv5250Codes.h"
 #include "engine/tn5250/Orv5250Stream.h"
@@ -34,6 +35,23 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
     }
     return kinds;
 }();
+
+// out[i] = cells[i] where that is not null. Eight cells at a time while none is null, the
+// usual case of a field the host filled.
+void CopyShownCells(const std::uint8_t* cells, char* out, std::size_t count) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, cells + i, sizeof w);
+        if (((w - kOnes) & ~w & kHighs) != 0) break;  // a null among them
+        std::memcpy(out + i, &w, sizeof w);
+    }
+    for (; i < count; ++i) {
+        if (cells[i] != 0) out[i] = static_cast<char>(cells[i]);
+    }
+}
 
 }  // namespace
 
@@ -354,7 +372,9 @@ TOrv5250stream::OrderFlow TOrv5250stream::StartOfField(Orv5250Reader& in, WtdSta
         LogF(1, "ERROR:-> WTD SF indicates an invalid field length. Length:%d", *length);
         return OrderFlow::Continue;
     }
-    if (GetStatusText().empty()) SetStatusBoth(kStatusWaiting);
+    // Once per write: reading the status takes its lock and a copy, and after the first
+    // field it is set; a caller clearing it meanwhile is as if it cleared it after the write.
+    if (!std::exchange(st.statusChecked, true) && GetStatusText().empty()) SetStatusBoth(kStatusWaiting);
     if (entry.FCW[0] == kFcwCursorProgression && m_headerBytes[kResequenceByte] != 0) entry.FCW = {0, 0};
     if (entry.FCW[0] == kFcwCursorProgression && entry.FCW[1] != 0) {
         entry.Progression = static_cast<std::uint8_t>(entry.FCW[1] - 1);
@@ -391,18 +411,14 @@ void TOrv5250stream::FinishWriteToDisplay(std::uint8_t cc2) {
 
 // Every field's data follows what its cells show; a null cell keeps what was typed.
 void TOrv5250stream::SyncFieldData() {
-    const auto chars = m_screen->Chars();
-    for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
-        auto* entry = m_screen->Field(k);
-        if (!entry) continue;
-        char* const data = entry->Data.data();
-        const int onScreen = m_screen->DataCellsOnScreen(*entry);
-        if (onScreen > 0) {
-            const std::uint8_t* const cells = chars.data() + m_screen->FirstDataCell(*entry);
-            for (int i = 0; i < onScreen; ++i) data[i] = cells[i] != 0 ? static_cast<char>(cells[i]) : data[i];
-        }
-        data[entry->Length] = '\0';
-    }
+    const std::uint8_t* const chars = m_screen->Chars().data();
+    TOrv5250display& screen = *m_screen;
+    screen.ForEachField([&](TOrv5250FormatEntry& entry) {
+        char* const data = entry.Data.data();
+        const int onScreen = screen.DataCellsOnScreen(entry);
+        if (onScreen > 0) CopyShownCells(chars + screen.FirstDataCell(entry), data, static_cast<std::size_t>(onScreen));
+        data[entry.Length] = '\0';
+    });
 }
 
 // ------------------------------------------------------------------ control characters

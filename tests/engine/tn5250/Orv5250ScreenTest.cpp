@@ -116,6 +116,26 @@ TEST_F(Screen5250Test, HighlightChangesInsideAFormatField) {
     EXPECT_EQ(std::string("\x24\x20\x38\x38\x38\x38\x20", 7), F(1)->Eabs());
 }
 
+// Attribute cells the host gave the byte 0 are known by the character plane alone; their
+// highlight byte is still 0x20, at a field's end and inside a format field.
+TEST_F(Screen5250Test, AttributeCellsWithAZeroByteShowTheAttributeHighlight) {
+    Host("04 11 00 00 11 01 05 22 C1 C2 11 01 0A 1D 00 00 05");
+    Rebuild();
+    EXPECT_EQ("1,1,4 1,6,4 1,11,5", Layout().substr(0, 18));
+    const std::string eabs = F(1)->Eabs();
+    ASSERT_EQ(5u, eabs.size());
+    EXPECT_NE(0x20, static_cast<std::uint8_t>(eabs[0]));
+    EXPECT_EQ(0x20, static_cast<std::uint8_t>(eabs[4]));  // the cell of the field that follows
+}
+
+TEST_F(Screen5250Test, AttributeMarkTypedIntoAFormatFieldShowsTheAttributeHighlight) {
+    Host("04 11 00 00 11 01 02 1D 40 00 24 00 06");
+    Screen().PutFieldText(2, 6, std::string("A\x01" "B", 3));
+    Rebuild();
+    EXPECT_EQ("1,1,1 1,3,6 1,10,71", Layout().substr(0, 19));
+    EXPECT_EQ(std::string("\x24\x20\x24", 3), F(1)->Eabs().substr(0, 3));
+}
+
 TEST_F(Screen5250Test, AdjacentAttributesLeaveNoEmptyField) {
     Host("04 11 00 00 11 01 05 22 24 C1 C2");
     Rebuild();
