@@ -13,6 +13,7 @@
 
 #include "engine/tn5250/Orv5250Stream.h"
 #include "tests/platform/MainThreadTest.h"
+#include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestTempPath.h"
 #include "tests/support/Tshark.h"
@@ -31,12 +32,7 @@ protected:
         return session;
     }
 
-    // The whole screen, one line a row.
-    static std::string Screen(TOrvComApi& session) {
-        std::string text;
-        for (int row = 1; row <= session.GetRows(); ++row) text += session.GetScreenRow(row) + "\n";
-        return text;
-    }
+    static std::string Screen(TOrvComApi& session) { return test::ScreenText(session); }
 
     static bool WaitForText(TOrvComApi& session, const std::string& text) {
         return session.WaitFor(text, kBoundMs, false, 0);
