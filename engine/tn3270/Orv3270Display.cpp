@@ -1,4 +1,5 @@
 #include "engine/tn3270/Orv3270Display.h"
+#include "engine/base/ByteWords.h"
 
 #include <algorithm>
 #include <array>
@@ -44,14 +45,10 @@ constexpr std::uint8_t Compose(std::uint8_t highlight, std::uint8_t colour, std:
 // The last attribute cell of `cells`, which holds one. A screen's last rows are often
 // empty, so the cells are taken eight at a time.
 std::size_t LastAttrCell(std::span<const std::uint8_t> cells) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    static_assert(TOrv3270display::kAttrChar == 1);
     std::size_t end = cells.size();
     for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
         std::memcpy(&word, cells.data() + end - sizeof word, sizeof word);
-        const std::uint64_t x = word ^ kOnes;  // attribute cells become 0
-        if (((x - kOnes) & ~x & kHighs) != 0) break;
+        if (BytesEqualTo(word, TOrv3270display::kAttrChar) != 0) break;
     }
     while (cells[end - 1] != TOrv3270display::kAttrChar) --end;
     return end - 1;

@@ -1,4 +1,5 @@
 #include "engine/tn3270/Orv3270Stream.h"
+#include "engine/base/ByteWords.h"
 
 #include <algorithm>
 #include <array>
@@ -144,10 +145,7 @@ bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEo; }
 // Whether one of eight bytes is not plain text: one below 0x40, or EO (the complement has a
 // byte below 1). Exact for bounds up to 0x80.
 bool AnyNotPlainText(std::uint64_t bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto anyBelow = [](std::uint64_t x, std::uint64_t bound) { return ((x - kOnes * bound) & ~x & kHighs) != 0; };
-    return anyBelow(bytes, 0x40) || anyBelow(~bytes, 1);
+    return BytesBelow(bytes, 0x40) != 0 || ZeroBytes(~bytes) != 0;
 }
 // The end of the plain text that starts at `from`, eight bytes at a time where it can.
 std::size_t PlainTextEnd(std::span<const std::uint8_t> bytes, std::size_t from) {

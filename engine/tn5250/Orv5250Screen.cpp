@@ -1,4 +1,5 @@
 #include "engine/tn5250/Orv5250Screen.h"
+#include "engine/base/ByteWords.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,16 +54,12 @@ private:
 // The index of the first attribute cell among chars[from, end), or end. Inline, a word at a
 // time: the ranges are a row or a field long, too short for a library search to pay off.
 std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::size_t end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
     // The first byte in memory must be the word's lowest for the search below.
     if constexpr (std::endian::native == std::endian::little) {
         while (from + 8 <= end) {
             std::uint64_t w;
             std::memcpy(&w, chars + from, sizeof w);
-            const std::uint64_t x = w ^ (kOnes * TOrv5250display::kAttrChar);  // 0 bytes where the mark is
-            // The lowest flagged byte is exactly the first 0 byte; flags above it may be false.
-            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+            const std::uint64_t zero = BytesEqualTo(w, TOrv5250display::kAttrChar);
             if (zero != 0) return from + static_cast<std::size_t>(std::countr_zero(zero) / 8);
             from += 8;
         }

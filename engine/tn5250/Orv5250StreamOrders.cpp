@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/tn5250/Orv5250Codes.h"
+#include "engine/base/ByteWords.h"
 #include "engine/tn5250/Orv5250Stream.h"
 
 namespace orv {
@@ -39,13 +40,11 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
 // out[i] = cells[i] where that is not null. Eight cells at a time while none is null, the
 // usual case of a field the host filled.
 void CopyShownCells(const std::uint8_t* cells, char* out, std::size_t count) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, cells + i, sizeof w);
-        if (((w - kOnes) & ~w & kHighs) != 0) break;  // a null among them
+        if (ZeroBytes(w) != 0) break;  // a null among them
         std::memcpy(out + i, &w, sizeof w);
     }
     for (; i < count; ++i) {
