@@ -25,6 +25,7 @@
 #include "automation/TraceInfo.h"
 #include "automation/TraceRecord.h"
 #include "engine/session/IOrvTrace.h"
+#include "engine/session/OrvComApi.h"  // the session link needs the whole class
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
