@@ -8,18 +8,16 @@
 // The iterations are fixed below the reader's loop guard (TThSocketRead::kLoopLimit blocks
 // within kLoopWindowMs end a connection), which a host sending as fast as it can would trip.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/LoopbackClient.h"
 
 namespace {
 
@@ -128,77 +127,34 @@ void BM_5250_EndToEnd_24x80(benchmark::State& state) {
 }
 BENCHMARK(BM_5250_EndToEnd_24x80)->Iterations(kScreens)->MeasureProcessCPUTime()->UseRealTime();
 
-// The floor under the two above: the same screens' bytes and the same round trip (a send, a
-// reader thread's poll and receive, a wake-up of the waiting thread) with no session at all.
-// What the end-to-end figures take beyond it is the session's own work.
-class LoopbackPair {
-public:
-    LoopbackPair() {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        const auto* any = reinterpret_cast<sockaddr*>(&address);
-        if (listener >= 0 && ::bind(listener, any, length) == 0 && ::listen(listener, 1) == 0 &&
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            m_reader = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (m_reader >= 0 && ::connect(m_reader, any, length) == 0) m_writer = ::accept(listener, nullptr, nullptr);
-        }
-        if (listener >= 0) ::close(listener);
-    }
-    ~LoopbackPair() {
-        if (m_writer >= 0) ::close(m_writer);
-        if (m_reader >= 0) ::close(m_reader);
-    }
-    LoopbackPair(const LoopbackPair&) = delete;
-    LoopbackPair& operator=(const LoopbackPair&) = delete;
-
-    bool Ok() const { return m_writer >= 0; }
-    int Reader() const { return m_reader; }
-    bool Send(const std::vector<std::uint8_t>& bytes) const {
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(m_writer, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    void ShutDown() const { ::shutdown(m_writer, SHUT_RDWR); }
-
-private:
-    int m_reader = -1;
-    int m_writer = -1;
-};
-
+// The floor under the two above: the same host sends the same screens over the same
+// connection, and a reader thread polls, receives and wakes the waiting thread, with no
+// session at all. What the end-to-end figures take beyond it is the session's own work.
 void BM_Loopback_RoundTrip(benchmark::State& state) {
-    std::vector<std::uint8_t> screen = bench::Form3270_24x80(0);
-    screen.insert(screen.end(), {0xFF, 0xEF});
-    LoopbackPair pair;
-    if (!pair.Ok()) return state.SkipWithError("no loopback connection");
+    const std::vector<std::uint8_t> screen = bench::Form3270_24x80(0);
+    std::optional<InProcessHost> host(std::in_place);  // reset to end the connection
+    if (host->Port() == 0) return state.SkipWithError("the host could not listen");
+    LoopbackClient client(host->Port());
+    const std::size_t offer = InProcessHost::Offer().size();
+    if (!client.Connected() || !host->WaitForClient(kBoundMs) || client.Read(offer).size() != offer) {
+        return state.SkipWithError("no loopback connection");
+    }
+    // The screen as the host sends it: its 0xFF bytes doubled, then IAC EOR.
+    const auto wireSize = screen.size() + static_cast<std::size_t>(std::count(screen.begin(), screen.end(), 0xFF)) + 2;
     std::mutex lock;
     std::condition_variable arrived;
     std::int64_t screens = 0;
     std::thread reader([&] {
-        std::vector<std::uint8_t> buffer(32768);
-        std::size_t pending = 0;
-        for (;;) {
-            pollfd wait{pair.Reader(), POLLIN, 0};
-            if (::poll(&wait, 1, kBoundMs) <= 0) return;
-            const ssize_t n = ::recv(pair.Reader(), buffer.data(), buffer.size(), 0);
-            if (n <= 0) return;
-            for (pending += static_cast<std::size_t>(n); pending >= screen.size(); pending -= screen.size()) {
-                {
-                    std::scoped_lock guard(lock);
-                    ++screens;
-                }
-                arrived.notify_all();
+        while (client.Read(wireSize).size() == wireSize) {
+            {
+                std::scoped_lock guard(lock);
+                ++screens;
             }
+            arrived.notify_all();
         }
     });
     const auto roundTrip = [&](std::int64_t expected) {
-        if (!pair.Send(screen)) return false;
+        if (!host->SendRecord(screen)) return false;
         std::unique_lock guard(lock);
         return arrived.wait_for(guard, std::chrono::milliseconds(kBoundMs), [&] { return screens >= expected; });
     };
@@ -209,7 +165,7 @@ void BM_Loopback_RoundTrip(benchmark::State& state) {
         if (!ok || !(ok = roundTrip(++expected))) break;
     }
     const double cpu = ProcessCpuSeconds() - cpuBefore;
-    pair.ShutDown();
+    host.reset();  // the reader's receive ends
     reader.join();
     if (!ok) return state.SkipWithError("a round trip did not come back in time");
     state.SetItemsProcessed(state.iterations());

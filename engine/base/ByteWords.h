@@ -2,12 +2,21 @@
 // Eight bytes tested at once in a 64-bit word, for the screen scans that look for a mark or
 // a null among many cells. Each answer flags bytes with their high bit; the lowest flagged
 // byte is exact, flags above it may be false.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace orv {
 
 inline constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
+
+// The eight bytes at p as one word, the first byte in memory lowest on a little-endian machine.
+inline std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
 
 // Bytes below bound (exact for bounds up to 0x80).
 constexpr std::uint64_t BytesBelow(std::uint64_t word, std::uint8_t bound) {
@@ -17,5 +26,32 @@ constexpr std::uint64_t BytesBelow(std::uint64_t word, std::uint8_t bound) {
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return BytesBelow(word, 1); }
 
 constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t value) { return ZeroBytes(word ^ (kByteOnes * value)); }
+
+// The length of bytes[0, end) without its trailing nulls.
+inline std::size_t NonZeroEnd(const std::uint8_t* bytes, std::size_t end) {
+    while (end >= 8 && LoadWord(bytes + end - 8) == 0) end -= 8;
+    while (end > 0 && bytes[end - 1] == 0) --end;
+    return end;
+}
+
+// out[i] = from[i] wherever from[i] is not null; the other bytes of out stay. Words of
+// nulls are skipped and words without one copied whole.
+inline void CopyNonZeroBytes(const std::uint8_t* from, char* out, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::uint64_t word = LoadWord(from + i);
+        if (word == 0) continue;
+        if (ZeroBytes(word) == 0) {
+            std::memcpy(out + i, &word, sizeof word);
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k) {
+            if (from[k] != 0) out[k] = static_cast<char>(from[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        if (from[i] != 0) out[i] = static_cast<char>(from[i]);
+    }
+}
 
 }  // namespace orv

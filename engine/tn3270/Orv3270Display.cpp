@@ -46,9 +46,8 @@ constexpr std::uint8_t Compose(std::uint8_t highlight, std::uint8_t colour, std:
 // empty, so the cells are taken eight at a time.
 std::size_t LastAttrCell(std::span<const std::uint8_t> cells) {
     std::size_t end = cells.size();
-    for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
-        std::memcpy(&word, cells.data() + end - sizeof word, sizeof word);
-        if (BytesEqualTo(word, TOrv3270display::kAttrChar) != 0) break;
+    for (; end >= 8; end -= 8) {
+        if (BytesEqualTo(LoadWord(cells.data() + end - 8), TOrv3270display::kAttrChar) != 0) break;
     }
     while (cells[end - 1] != TOrv3270display::kAttrChar) --end;
     return end - 1;
@@ -105,13 +104,8 @@ void TOrv3270display::GetCellAttrs(std::span<std::uint8_t> out) const {
         std::memset(out.data() + begin, Compose(highlights[begin], colours[begin], 0, 0), end - begin);
         begin = end;
     }
-    const auto word = [](const std::uint8_t* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
     const auto plain = [&](std::size_t i) {
-        return (word(highlights + i) | word(colours + i) | word(validations + i) | word(ges + i)) == 0;
+        return (LoadWord(highlights + i) | LoadWord(colours + i) | LoadWord(validations + i) | LoadWord(ges + i)) == 0;
     };
     for (std::size_t i = 0; i < count;) {
         if (i + 32 <= count && plain(i) && plain(i + 8) && plain(i + 16) && plain(i + 24)) {

@@ -1,11 +1,11 @@
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/tn3270/Orv3270Field.h"
+#include "engine/base/ByteWords.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 
@@ -116,17 +116,7 @@ private:
     void FillEabs(std::span<char> out, int pos) const {
         const int first = pos - 1;
         const auto count = std::min(out.size(), static_cast<std::size_t>(m_size - first));
-        const std::uint8_t* const cells = m_cellAttrs.data() + first;
-        std::size_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            if (Word(cells + i) == 0) continue;
-            for (std::size_t k = i; k < i + 8; ++k) {
-                if (cells[k] != 0) out[k] = static_cast<char>(cells[k]);
-            }
-        }
-        for (; i < count; ++i) {
-            if (cells[i] != 0) out[i] = static_cast<char>(cells[i]);
-        }
+        CopyNonZeroBytes(m_cellAttrs.data() + first, out.data(), count);
     }
 
     std::string_view Cells(int first, int len) const {
@@ -138,9 +128,7 @@ private:
     // not in the text just written, which the processor may not have stored yet.
     void FillText(std::span<char> text, std::string_view source) {
         const auto* const cells = reinterpret_cast<const unsigned char*>(source.data());
-        std::size_t end = std::min(source.size(), text.size());
-        while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
-        while (end > 0 && cells[end - 1] == 0) --end;
+        const std::size_t end = NonZeroEnd(cells, std::min(source.size(), text.size()));
         // Written without branches or bools so that the compiler can take the cells in vectors.
         unsigned char shown = 0;  // a character other than blanks and controls
         auto* const out = reinterpret_cast<unsigned char*>(text.data());
@@ -150,12 +138,6 @@ private:
             out[i] = c == 0 ? ' ' : c;
         }
         if (shown != 0) m_empty = false;
-    }
-
-    static std::uint64_t Word(const std::uint8_t* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
     }
 
     // A host field that runs past the end of the buffer goes on at its start.

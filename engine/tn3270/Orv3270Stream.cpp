@@ -150,9 +150,8 @@ bool AnyNotPlainText(std::uint64_t bytes) {
 // The end of the plain text that starts at `from`, eight bytes at a time where it can.
 std::size_t PlainTextEnd(std::span<const std::uint8_t> bytes, std::size_t from) {
     std::size_t i = from;
-    for (std::uint64_t word = 0; bytes.size() - i >= sizeof word; i += sizeof word) {
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (AnyNotPlainText(word)) break;
+    for (; bytes.size() - i >= 8; i += 8) {
+        if (AnyNotPlainText(LoadWord(bytes.data() + i))) break;
     }
     while (i < bytes.size() && IsPlainText(bytes[i])) ++i;
     return i;

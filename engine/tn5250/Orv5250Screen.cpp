@@ -57,9 +57,7 @@ std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::
     // The first byte in memory must be the word's lowest for the search below.
     if constexpr (std::endian::native == std::endian::little) {
         while (from + 8 <= end) {
-            std::uint64_t w;
-            std::memcpy(&w, chars + from, sizeof w);
-            const std::uint64_t zero = BytesEqualTo(w, TOrv5250display::kAttrChar);
+            const std::uint64_t zero = BytesEqualTo(LoadWord(chars + from), TOrv5250display::kAttrChar);
             if (zero != 0) return from + static_cast<std::size_t>(std::countr_zero(zero) / 8);
             from += 8;
         }
@@ -278,7 +276,7 @@ private:
     // The first index in [from, end) whose byte is not 0, or end; eight bytes at a time.
     static std::size_t NextNonZero(const std::uint8_t* bytes, std::size_t from, std::size_t end) {
         for (; from + 8 <= end; from += 8) {
-            const std::uint64_t w = Word(bytes + from);
+            const std::uint64_t w = LoadWord(bytes + from);
             if (w == 0) continue;
             // The first byte in memory is the word's lowest only on a little-endian machine.
             if constexpr (std::endian::native == std::endian::little) {
@@ -288,12 +286,6 @@ private:
         }
         while (from < end && bytes[from] == 0) ++from;
         return from;
-    }
-
-    static std::uint64_t Word(const std::uint8_t* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
     }
 
     // The length of text without its trailing blanks.
@@ -306,9 +298,7 @@ private:
     // the copy takes the blanks too.
     std::string_view Text(int start, int len) {
         std::uint8_t* const cells = m_screen.m_chars.data() + (start - 1);
-        auto end = static_cast<std::size_t>(len);
-        while (end >= 8 && Word(cells + end - 8) == 0) end -= 8;
-        while (end > 0 && cells[end - 1] == 0) --end;
+        const std::size_t end = NonZeroEnd(cells, static_cast<std::size_t>(len));
         for (std::size_t i = 0; i < end; ++i) cells[i] = cells[i] != 0 ? cells[i] : ' ';
         return {reinterpret_cast<const char*>(cells), end};
     }

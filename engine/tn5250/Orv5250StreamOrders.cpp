@@ -37,21 +37,6 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
     return kinds;
 }();
 
-// out[i] = cells[i] where that is not null. Eight cells at a time while none is null, the
-// usual case of a field the host filled.
-void CopyShownCells(const std::uint8_t* cells, char* out, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, cells + i, sizeof w);
-        if (ZeroBytes(w) != 0) break;  // a null among them
-        std::memcpy(out + i, &w, sizeof w);
-    }
-    for (; i < count; ++i) {
-        if (cells[i] != 0) out[i] = static_cast<char>(cells[i]);
-    }
-}
-
 }  // namespace
 
 int TOrv5250stream::AddressOf(int row, int col) const {
@@ -415,7 +400,7 @@ void TOrv5250stream::SyncFieldData() {
     screen.ForEachField([&](TOrv5250FormatEntry& entry) {
         char* const data = entry.Data.data();
         const int onScreen = screen.DataCellsOnScreen(entry);
-        if (onScreen > 0) CopyShownCells(chars + screen.FirstDataCell(entry), data, static_cast<std::size_t>(onScreen));
+        if (onScreen > 0) CopyNonZeroBytes(chars + screen.FirstDataCell(entry), data, static_cast<std::size_t>(onScreen));
         data[entry.Length] = '\0';
     });
 }

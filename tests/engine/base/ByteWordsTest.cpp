@@ -1,0 +1,61 @@
+#include "engine/base/ByteWords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    for (const char c : text) bytes.push_back(c == '.' ? 0 : static_cast<std::uint8_t>(c));
+    return bytes;
+}
+
+// '.' stands for a null; the cases cross the eight-byte words at every kind of boundary.
+TEST(ByteWordsTest, NonZeroEndDropsOnlyTrailingNulls) {
+    const struct {
+        std::string cells;
+        std::size_t end;
+    } cases[] = {
+        {"", 0},
+        {"........", 0},
+        {"................a", 17},
+        {"a...............", 1},
+        {"ab.cd...", 5},
+        {"abcdefgh........", 8},
+        {"abcdefghi.......", 9},
+        {"........x.......", 9},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = Bytes(c.cells);
+        EXPECT_EQ(NonZeroEnd(bytes.data(), bytes.size()), c.end) << c.cells;
+    }
+}
+
+TEST(ByteWordsTest, CopyNonZeroBytesLeavesTheNullsOfTheSource) {
+    const std::string cases[] = {
+        "",
+        "abc",
+        "........",
+        "abcdefgh",
+        "abcdefghijklmnopq",
+        "a.c.e.g.i.k.m.o.q",
+        "........abcdefgh..",
+        "abcdefgh........ab.",
+    };
+    for (const std::string& cells : cases) {
+        const auto source = Bytes(cells);
+        std::string out(cells.size(), '#');
+        CopyNonZeroBytes(source.data(), out.data(), source.size());
+        std::string expected = cells;
+        for (char& c : expected) c = c == '.' ? '#' : c;
+        EXPECT_EQ(out, expected) << cells;
+    }
+}
+
+}  // namespace
+}  // namespace orv
