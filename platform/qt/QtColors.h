@@ -4,16 +4,19 @@
 // desktop. "No colour" and "default" never reach painting; they read as black.
 #include <QColor>
 
-#include "engine/profiles/XmlReadHelpers.h"
+#include <cstdint>
 
 namespace orv {
 
-QColor ToQColor(ColorValue color);
+// The values are those of the profiles' colour type (a plain 32-bit word).
+QColor ToQColor(std::uint32_t color);
+
+inline constexpr std::uint32_t kQtSystemColorBase = 0xFF000000;
 
 // System colour indexes the painter's frames use.
-inline constexpr ColorValue kColor3DDkShadow = kSystemColorBase + 21;
-inline constexpr ColorValue kColor3DLight = kSystemColorBase + 22;
-inline constexpr ColorValue kColorBtnShadow = kSystemColorBase + 16;
-inline constexpr ColorValue kColorBtnHighlight = kSystemColorBase + 20;
+inline constexpr std::uint32_t kColor3DDkShadow = kQtSystemColorBase + 21;
+inline constexpr std::uint32_t kColor3DLight = kQtSystemColorBase + 22;
+inline constexpr std::uint32_t kColorBtnShadow = kQtSystemColorBase + 16;
+inline constexpr std::uint32_t kColorBtnHighlight = kQtSystemColorBase + 20;
 
 }  // namespace orv
