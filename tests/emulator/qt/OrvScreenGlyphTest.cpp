@@ -13,7 +13,7 @@
 #include "emulator/qt/OrvFontScaler.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "tests/emulator/ScreenGridSupport.h"
 
 namespace orv {

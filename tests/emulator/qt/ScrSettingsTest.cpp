@@ -17,7 +17,7 @@
 
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "emulator/qt/ScrSettings.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "tests/emulator/ScreenGridSupport.h"

@@ -1,4 +1,4 @@
-#include "emulator/qt/FrmAbout.h"
+#include "engine/qt/FrmAbout.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "platform/qt/QtPrompter.h"
 
 namespace orv {
 
@@ -150,6 +152,13 @@ void TfrmAbout::SplashTimeUp() {
     if (m_busyCursor) QApplication::restoreOverrideCursor();
     m_busyCursor = false;
     close();
+}
+
+void InstallAboutBox() {
+    QtPrompter::SetAboutForm([](QWidget* parent) {
+        TfrmAbout about(parent);
+        about.Execute();
+    });
 }
 
 }  // namespace orv

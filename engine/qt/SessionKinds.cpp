@@ -1,4 +1,4 @@
-#include "emulator/qt/SessionKinds.h"
+#include "engine/qt/SessionKinds.h"
 
 #include <map>
 #include <mutex>
@@ -7,7 +7,6 @@
 #include "engine/base/TextCase.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
-#include "printing/tn3287/Orv3287.h"
 
 namespace orv {
 
@@ -18,7 +17,6 @@ struct Registry {
     std::map<std::string, SessionKinds::Maker> makers{
         {"TN3270", [] { return std::unique_ptr<TOrvTelnet>(TOrvComApi::Make<TOrv3270E>()); }},
         {"TN5250", [] { return std::unique_ptr<TOrvTelnet>(TOrvComApi::Make<TOrv5250>()); }},
-        {"TN3287", [] { return std::unique_ptr<TOrvTelnet>(TOrvComApi::Make<TOrv3287>()); }},
     };
 };
 

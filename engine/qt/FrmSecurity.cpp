@@ -1,10 +1,10 @@
-#include "emulator/qt/FrmSecurity.h"
+#include "engine/qt/FrmSecurity.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 
 namespace orv {
 

@@ -14,38 +14,26 @@
 #include <string>
 #include <vector>
 
-#include "emulator/qt/OrvConnDlg.h"
-#include "emulator/qt/SessionKinds.h"
+#include "engine/qt/OrvConnDlg.h"
+#include "engine/qt/SessionKinds.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+#include "printing/qt/PrinterSessionKinds.h"
+#include "printing/tn5250/Orv3812.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
 
-// A 3812 printer session as the dialog sees one: its type, and its connection string kept
-// as given, the printer keys with it.
-class Test3812Session final : public TOrvTelnet {
-public:
-    using TOrvTelnet::TOrvTelnet;
-    void Init() override {
-        TOrvTelnet::Init();
-        SetSessionType("TN3812");
-    }
-    bool SendAid(const std::string&) override { return false; }
-    std::string GetRowText(int, bool, bool) override { return {}; }
-};
-
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 class ConnDlgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        SessionKinds::Register("TN3812", [] { return std::unique_ptr<TOrvTelnet>(TOrvComApi::Make<Test3812Session>()); });
-    }
+    // The printer kinds as a program with this dialog installs them.
+    static void SetUpTestSuite() { InstallPrinterSessionKinds(); }
 
     template <class T>
     T* Find(const char* name) {
@@ -191,7 +179,7 @@ TEST_F(ConnDlgTest, GatewayValuesOfTheSessionSurviveEditing) {
 }
 
 TEST_F(ConnDlgTest, A3812SessionShowsThePrinterGroupsOnly) {
-    const auto session = TOrvComApi::Make<Test3812Session>();
+    const auto session = TOrvComApi::Make<TOrv3812>();
     session->SetConnectionString("prt.host;MSGQNAME= QPRT ;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;"
                                  "PPRSRC1=*a4;ENVELOPE=*XYZ");
     Open(*session);
@@ -211,7 +199,7 @@ TEST_F(ConnDlgTest, A3812SessionShowsThePrinterGroupsOnly) {
     EXPECT_EQ("QPRT", Text(Edit("edMsgQueueName")));
     EXPECT_EQ("*A4", List("cbPaper")->currentText().toStdString());
     EXPECT_EQ("", List("cbEnvelop")->currentText().toStdString());
-    EXPECT_EQ("prt.host;KA=N;EXT=Y;MSGQNAME=QPRT;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;PPRSRC1=*A4;"
+    EXPECT_EQ("prt.host;KA=N;EXT=N;MSGQNAME=QPRT;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;PPRSRC1=*A4;"
               "CP=United States [CP037/2]",
               m_dialog->BuildConnectionString());
 }

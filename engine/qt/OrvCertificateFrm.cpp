@@ -1,4 +1,4 @@
-#include "emulator/qt/OrvCertificateFrm.h"
+#include "engine/qt/OrvCertificateFrm.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {

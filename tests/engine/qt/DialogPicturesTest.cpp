@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "emulator/qt/FrmAbout.h"
-#include "emulator/qt/FrmSecurity.h"
-#include "emulator/qt/OrvCertificateFrm.h"
-#include "emulator/qt/OrvConnDlg.h"
-#include "emulator/qt/OrvPasswordFrm.h"
-#include "emulator/qt/SessionKinds.h"
+#include "engine/qt/FrmAbout.h"
+#include "engine/qt/FrmSecurity.h"
+#include "engine/qt/OrvCertificateFrm.h"
+#include "engine/qt/OrvConnDlg.h"
+#include "engine/qt/OrvPasswordFrm.h"
+#include "engine/qt/SessionKinds.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {

@@ -43,4 +43,7 @@ private:
     bool m_busyCursor = false;
 };
 
+// Makes this box the about box of the Qt prompter (the controls' AboutBox).
+void InstallAboutBox();
+
 }  // namespace orv

@@ -1,11 +1,11 @@
-#include "emulator/qt/OrvPasswordFrm.h"
+#include "engine/qt/OrvPasswordFrm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 
 namespace orv {
 

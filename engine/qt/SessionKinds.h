@@ -1,7 +1,7 @@
 #pragma once
-// Makes a session of a kind named by its session type ("TN3270", "TN5250", "TN3287"): the
-// connection dialog edits a scratch session of the edited session's kind. Kinds this library
-// does not know (the 3812 printer session) add their maker here.
+// Makes a session of a kind named by its session type ("TN3270", "TN5250", "TN3812"): the
+// connection dialog edits a scratch session of the edited session's kind. The two display kinds
+// are known here; the floors above add theirs (the printer sessions: InstallPrinterSessionKinds).
 //
 // Threads: the main thread.
 #include <functional>

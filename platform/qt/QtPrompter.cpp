@@ -1,18 +1,24 @@
-#include "emulator/qt/QtPrompter.h"
+#include "platform/qt/QtPrompter.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <utility>
 #include <vector>
 
-#include "emulator/qt/FrmAbout.h"
+#include "platform/InstalledForm.h"
 
 namespace orv {
 namespace {
 
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+
+InstalledForm<QtPrompter::AboutForm>& TheAboutForm() {
+    static InstalledForm<QtPrompter::AboutForm> form;
+    return form;
+}
 
 QMessageBox::Icon QtIcon(PromptIcon icon) {
     switch (icon) {
@@ -34,9 +40,14 @@ void QtPrompter::ShowError(const std::string& caption, const std::string& text) 
     QMessageBox::critical(QApplication::activeWindow(), Text(caption), Text(text));
 }
 
-void QtPrompter::ShowAbout(const std::string& /*productLine*/) {
-    TfrmAbout about(QApplication::activeWindow());
-    about.Execute();
+void QtPrompter::SetAboutForm(AboutForm form) { TheAboutForm().Set(std::move(form)); }
+
+void QtPrompter::ShowAbout(const std::string& productLine) {
+    if (const AboutForm form = TheAboutForm().Get()) {
+        form(QApplication::activeWindow());
+        return;
+    }
+    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About"), Text(productLine));
 }
 
 bool QtPrompter::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {

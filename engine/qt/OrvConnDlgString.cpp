@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "emulator/qt/OrvConnDlg.h"
+#include "engine/qt/OrvConnDlg.h"
 #include "engine/base/TextCase.h"
 #include "engine/session/OrvTelnet.h"
 

@@ -1,4 +1,4 @@
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,8 @@ QColor FromBgr(std::uint32_t bgr) {
 
 }  // namespace
 
-QColor ToQColor(ColorValue color) {
-    if ((color & 0xFF000000) == kSystemColorBase) {
+QColor ToQColor(std::uint32_t color) {
+    if ((color & 0xFF000000) == kQtSystemColorBase) {
         const std::uint32_t index = color & 0xFF;
         return FromBgr(index < kClassicSystemColors.size() ? kClassicSystemColors[index] : 0);
     }

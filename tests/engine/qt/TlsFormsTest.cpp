@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/qt/OrvCertificateFrm.h"
-#include "emulator/qt/OrvPasswordFrm.h"
-#include "emulator/qt/SessionForms.h"
+#include "engine/qt/OrvCertificateFrm.h"
+#include "engine/qt/OrvPasswordFrm.h"
+#include "engine/qt/SessionForms.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "platform/Dispatcher.h"
 #include "tests/support/FakeHost.h"

@@ -1,4 +1,4 @@
-#include "emulator/qt/OrvConnDlg.h"
+#include "engine/qt/OrvConnDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 
 #include <array>
 
-#include "emulator/qt/SessionKinds.h"
+#include "engine/qt/SessionKinds.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/TextCase.h"
 #include "engine/codepage/OrvTables.h"

@@ -1,4 +1,4 @@
-#include "emulator/qt/DispatcherWaker.h"
+#include "platform/qt/DispatcherWaker.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

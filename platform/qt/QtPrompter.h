@@ -1,7 +1,12 @@
 #pragma once
 // The prompter of a Qt program: boxes and questions as Qt dialogs over the active window.
-// Plugged for the life of the object. GUI thread only.
+// Plugged for the life of the object. GUI thread only. The about box is the program's: it
+// installs it with SetAboutForm; without one the box shows the product line.
+#include <functional>
+
 #include "platform/Prompter.h"
+
+class QWidget;
 
 namespace orv {
 
@@ -22,6 +27,10 @@ public:
 
     // "Description|pattern|..." as Qt's filter list ("Description (pattern);;...").
     static std::string QtFilter(std::string_view filter);
+
+    // Shows the about box over the given parent; an empty form removes it.
+    using AboutForm = std::function<void(QWidget* parent)>;
+    static void SetAboutForm(AboutForm form);
 
 private:
     Prompter* m_previous = nullptr;

@@ -9,7 +9,8 @@
 
 #include <chrono>
 
-#include "emulator/qt/FrmAbout.h"
+#include "engine/qt/FrmAbout.h"
+#include "platform/qt/QtPrompter.h"
 
 namespace orv {
 namespace {
@@ -59,6 +60,25 @@ TEST(FrmAboutTest, AboutBoxClosesByItsButtonOrAClick) {
         EXPECT_TRUE(buttonShown);
         EXPECT_EQ(nullptr, QApplication::overrideCursor());
     }
+}
+
+TEST(FrmAboutTest, InstalledItIsTheAboutBoxOfTheQtPrompter) {
+    QtPrompter prompter;
+    InstallAboutBox();
+    bool aboutBox = false;
+    QTimer::singleShot(50, [&] {
+        auto* about = dynamic_cast<TfrmAbout*>(QApplication::activeModalWidget());
+        aboutBox = about != nullptr && about->AboutMode();
+        if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+    });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+    });
+    guard.start(5000);
+    prompter.ShowAbout("product line");
+    QtPrompter::SetAboutForm({});
+    EXPECT_TRUE(aboutBox);
 }
 
 }  // namespace

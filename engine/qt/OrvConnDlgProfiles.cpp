@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "emulator/qt/FrmSecurity.h"
-#include "emulator/qt/OrvConnDlg.h"
+#include "engine/qt/FrmSecurity.h"
+#include "engine/qt/OrvConnDlg.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"

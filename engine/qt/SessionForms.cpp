@@ -1,4 +1,4 @@
-#include "emulator/qt/SessionForms.h"
+#include "engine/qt/SessionForms.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "emulator/qt/OrvCertificateFrm.h"
-#include "emulator/qt/OrvConnDlg.h"
-#include "emulator/qt/OrvPasswordFrm.h"
+#include "engine/qt/OrvCertificateFrm.h"
+#include "engine/qt/OrvConnDlg.h"
+#include "engine/qt/OrvPasswordFrm.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/session/SessionEditor.h"
 
