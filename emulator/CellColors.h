@@ -2,7 +2,7 @@
 // What the colour selection answers for one cell: decorations, font style and colours.
 #include <cstdint>
 
-#include "automation/hotspots/HotspotTypes.h"
+#include "engine/session/HotspotTypes.h"
 #include "engine/base/EnumSet.h"
 #include "engine/profiles/FontStyles.h"
 #include "engine/profiles/XmlReadHelpers.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/macro/IMacroEmulator.h"
+#include "engine/session/IMacroEmulator.h"
 #include "emulator/ScreenGrid.h"
 #include "emulator/ScreenProps.h"
 #include "emulator/ScreenViewport.h"

@@ -1,4 +1,4 @@
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 
 #include "engine/session/IOrvTrace.h"
 #include "engine/log/LogLevels.h"

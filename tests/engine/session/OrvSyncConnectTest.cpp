@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/InProcessHost.h"

@@ -1,6 +1,6 @@
 // The wait object: waits ending by event, by time-out and by cancel while the main thread keeps
 // running queued calls; key strings split at wait marks; its log and trace vocabulary.
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Dispatcher.h"
 #include "platform/Thread.h"
