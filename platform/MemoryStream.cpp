@@ -1,4 +1,4 @@
-#include "emulator/MemoryStream.h"
+#include "platform/MemoryStream.h"
 
 #include <algorithm>
 

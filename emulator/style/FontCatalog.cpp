@@ -1,4 +1,4 @@
-#include "emulator/FontCatalog.h"
+#include "emulator/style/FontCatalog.h"
 
 namespace orv {
 namespace {

@@ -1,4 +1,4 @@
-#include "emulator/HostBasicColors.h"
+#include "emulator/style/HostBasicColors.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "emulator/Persistent.h"
+#include "emulator/style/Persistent.h"
 #include "engine/profiles/FontStyles.h"
 #include "engine/profiles/XmlReadHelpers.h"
 

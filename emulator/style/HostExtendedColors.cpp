@@ -1,4 +1,4 @@
-#include "emulator/HostExtendedColors.h"
+#include "emulator/style/HostExtendedColors.h"
 
 #include "engine/base/Variant.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "emulator/Persistent.h"
+#include "emulator/style/Persistent.h"
 #include "engine/profiles/FontStyles.h"
 #include "engine/profiles/XmlReadHelpers.h"
 

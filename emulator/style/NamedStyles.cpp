@@ -1,7 +1,7 @@
-#include "emulator/NamedStyles.h"
+#include "emulator/style/NamedStyles.h"
 
-#include "emulator/ScreenProps.h"
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/ScreenProps.h"
+#include "emulator/style/ScreenStyleXml.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
 #include "engine/base/Variant.h"

@@ -1,6 +1,6 @@
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 
-#include "emulator/FontCatalog.h"
+#include "emulator/style/FontCatalog.h"
 #include "engine/base/Variant.h"
 #include "platform/Guid.h"
 #include "platform/ModuleInfo.h"

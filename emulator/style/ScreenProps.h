@@ -24,12 +24,12 @@
 #include <string>
 #include <string_view>
 
-#include "emulator/HostBasicColors.h"
-#include "emulator/HostExtendedColors.h"
-#include "emulator/MemoryStream.h"
-#include "emulator/Persistent.h"
-#include "emulator/ScreenFont.h"
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/HostBasicColors.h"
+#include "emulator/style/HostExtendedColors.h"
+#include "platform/MemoryStream.h"
+#include "emulator/style/Persistent.h"
+#include "emulator/style/ScreenFont.h"
+#include "emulator/style/ScreenStyleXml.h"
 #include "engine/profiles/XmlReadHelpers.h"
 
 namespace orv {

@@ -1,7 +1,7 @@
 // The tagged-value record of a style (".ors" files, compound-file stores, the snapshot).
 #include <string>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "platform/Filer.h"
 

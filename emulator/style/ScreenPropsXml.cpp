@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenText.h"
 #include "engine/base/Variant.h"
 

@@ -1,9 +1,9 @@
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/ScreenStyleXml.h"
 
 #include <memory>
 #include <stdexcept>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "engine/profiles/ProfileDocument.h"
 #include "engine/profiles/XmlUtils.h"
 #include "platform/Format.h"

@@ -1,4 +1,4 @@
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 #include <array>
 #include <utility>
@@ -11,7 +11,7 @@
 #include "engine/telnet/TelnetCodes.h"
 #include "platform/Format.h"
 #include "printing/PrinterEditor.h"
-#include "printing/tn5250/Tn3812Environ.h"
+#include "printing/tn3812/Tn3812Environ.h"
 
 namespace orv {
 namespace {

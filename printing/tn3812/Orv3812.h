@@ -14,7 +14,7 @@
 #include "engine/base/LockedText.h"
 #include "engine/profiles/PrinterSettings.h"
 #include "engine/session/OrvTelnet.h"
-#include "printing/tn5250/Orv3812PrintStream.h"
+#include "printing/tn3812/Orv3812PrintStream.h"
 
 namespace orv {
 

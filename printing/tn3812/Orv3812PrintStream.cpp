@@ -1,4 +1,4 @@
-#include "printing/tn5250/Orv3812PrintStream.h"
+#include "printing/tn3812/Orv3812PrintStream.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include "engine/codepage/OrvTables.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Format.h"
-#include "printing/tn5250/Tn3812Environ.h"
+#include "printing/tn3812/Tn3812Environ.h"
 
 namespace orv {
 namespace {

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "printing/tn5250/OrvPrintStream.h"
+#include "printing/tn3812/OrvPrintStream.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "printing/tn5250/OrvPrintStream.h"
+#include "printing/tn3812/OrvPrintStream.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "printing/tn5250/Tn3812Environ.h"
+#include "printing/tn3812/Tn3812Environ.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/ScreenProps.h"
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/ScreenProps.h"
+#include "emulator/style/ScreenStyleXml.h"
 #include "platform/Filer.h"
 
 namespace {

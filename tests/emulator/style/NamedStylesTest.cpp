@@ -1,4 +1,4 @@
-#include "emulator/NamedStyles.h"
+#include "emulator/style/NamedStyles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"

@@ -1,4 +1,4 @@
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "emulator/ScreenText.h"
 #include "emulator/ScreenViewport.h"
 #include "platform/ModuleInfo.h"
-#include "tests/emulator/FakeFontCatalog.h"
+#include "tests/emulator/style/FakeFontCatalog.h"
 
 namespace orv {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "platform/Filer.h"
 #include "tests/support/LogTestSupport.h"

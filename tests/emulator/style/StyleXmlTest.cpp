@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "emulator/ScreenProps.h"
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/ScreenProps.h"
+#include "emulator/style/ScreenStyleXml.h"
 #include "tests/engine/profiles/XmlLint.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"

@@ -1,6 +1,6 @@
 // The 3812 session beside tshark: its telnet dissector decodes our NEW-ENVIRON IS (escapes
 // and doubled 255s included) and the records of a spooled file with no malformed frame.
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The 3812 print stream fed records directly (an unconnected session raises the events):
 // every flag byte, the replies byte for byte, SCS and transform data carried across
 // records, start-up responses, malformed records and a printer that fails.
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 #include <gtest/gtest.h>
 

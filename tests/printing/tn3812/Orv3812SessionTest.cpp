@@ -1,7 +1,7 @@
 // The 3812 printer session against the scripted fake host: NEW-ENVIRON on the wire, the
 // option answers, spooled files with their replies, start-up responses, a disconnect in
 // the middle of a document; the connection string and the profile without a connection.
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The printer's NEW-ENVIRON IS payload, its paper and envelope codes and the start-up
 // response texts, with no connection.
-#include "printing/tn5250/Tn3812Environ.h"
+#include "printing/tn3812/Tn3812Environ.h"
 
 #include <gtest/gtest.h>
 
