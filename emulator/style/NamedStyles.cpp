@@ -8,6 +8,10 @@
 #include "engine/profiles/OrvProfiles.h"
 
 namespace orv {
+
+using style_xml::ParseScreenStyle;
+using style_xml::ScreenStyleElementText;
+
 namespace {
 
 bool IsXmlStore(const TOrvProfiles& store) {

@@ -102,10 +102,10 @@ public:
     void LoadFromStream(MemoryStream& stream);
     // A new document holding the style: everything, except field colours equal to the
     // standard style's, which are left out. An empty Id becomes a new one first.
-    TXMLScreenLayoutType SaveToXml();
+    style_xml::TXMLScreenLayoutType SaveToXml();
     // Starts from "[Standard]" (SelectStyle(0)); every value the element does not give keeps
     // that value. Never raises for the element's content; the element is not changed.
-    void LoadFromXml(const TXMLScreenLayoutType& style);
+    void LoadFromXml(const style_xml::TXMLScreenLayoutType& style);
 
     ColorValue BackColor() const { return m_backColor; }
     void SetBackColor(ColorValue color) { m_backColor = color; }

@@ -8,6 +8,17 @@
 #include "engine/base/Variant.h"
 
 namespace orv {
+
+using style_xml::NewScreenStyle;
+using style_xml::TXMLAttr5250ColorsType;
+using style_xml::TXMLFieldMapType;
+using style_xml::TXMLFieldMappingType;
+using style_xml::TXMLFontType;
+using style_xml::TXMLInputType;
+using style_xml::TXMLOutputType;
+using style_xml::TXMLScreenLayoutType;
+using style_xml::TXMLScreenType;
+
 namespace {
 
 constexpr std::size_t kStyleWords = 3;  // a font-style text counts its first three pieces

@@ -8,7 +8,7 @@
 #include "engine/profiles/XmlUtils.h"
 #include "platform/Format.h"
 
-namespace orv {
+namespace orv::style_xml {
 namespace {
 
 bool InNamespace(pugi::xml_node element) {
@@ -56,4 +56,4 @@ std::string ScreenStyleElementText(const TXMLScreenLayoutType& style) {
     return ProfileDocument::ElementText(style.Node());
 }
 
-}  // namespace orv
+}  // namespace orv::style_xml

@@ -7,6 +7,9 @@
 // The schema holds more than styles use: VTColors, HostType, the Font attributes RowSpacing
 // and SizeFactor, and the Appearance attributes Border, MouseAsLightPenWithClick and
 // CursorChangesInInsert are bound here but neither read nor written by TScreenProps.
+//
+// The classes live in their own namespace: the XML screen document has a Screen element and
+// the hotspot document a HostType element of their own under the same class names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +17,7 @@
 
 #include "engine/profiles/XmlBinding.h"
 
-namespace orv {
+namespace orv::style_xml {
 
 inline constexpr const char* kScreenStyleElement = "ScreenStyle";
 
@@ -170,4 +173,4 @@ std::string ScreenStyleDocumentText(const TXMLScreenLayoutType& style);
 // The ScreenStyle element alone on one line, as profile stores keep it.
 std::string ScreenStyleElementText(const TXMLScreenLayoutType& style);
 
-}  // namespace orv
+}  // namespace orv::style_xml

@@ -12,6 +12,9 @@
 #include "tests/support/TestFolder.h"
 
 namespace orv {
+
+using style_xml::ScreenStyleElementText;
+
 namespace {
 
 constexpr ColorValue kBlack = 0x000000, kWhite = 0xFFFFFF, kBtnFace = 0xFF00000F;

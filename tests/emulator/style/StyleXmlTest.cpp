@@ -10,6 +10,15 @@
 #include "tests/support/TestFolder.h"
 
 namespace orv {
+
+using style_xml::NewScreenStyle;
+using style_xml::ParseScreenStyle;
+using style_xml::ScreenStyleDocumentText;
+using style_xml::ScreenStyleElementText;
+using style_xml::TXMLAttr5250ColorsType;
+using style_xml::TXMLFieldMappingType;
+using style_xml::TXMLScreenLayoutType;
+
 namespace {
 
 constexpr const char* kFixedId = "5D1F2C3A-8B4E-4F60-9A7B-1C2D3E4F5A6B";
