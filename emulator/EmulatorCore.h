@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/macro/IMacroEmulator.h"
+#include "engine/session/IMacroEmulator.h"
 #include "emulator/ScreenGrid.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
 #include "engine/session/IOrvHotspotPress.h"
 #include "platform/Component.h"

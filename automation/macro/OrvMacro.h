@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/macro/IMacroEmulator.h"
+#include "engine/session/IMacroEmulator.h"
 #include "automation/macro/TTMMacro.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/Component.h"

@@ -26,10 +26,10 @@
 
 #include <QRawFont>
 
-#include "emulator/NamedStyles.h"
+#include "emulator/style/NamedStyles.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "emulator/ScreenGrid.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 
 class QMouseEvent;

@@ -4,7 +4,7 @@
 
 #include "engine/qt/SessionKinds.h"
 #include "printing/tn3287/Orv3287.h"
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "emulator/qt/OrvColorBox.h"
-#include "emulator/CellColors.h"
+#include "emulator/style/CellColors.h"
 #include "platform/qt/QtColors.h"
 
 namespace orv {

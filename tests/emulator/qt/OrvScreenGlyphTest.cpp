@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"

@@ -21,7 +21,7 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "printing/qt/PrinterSessionKinds.h"
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestFolder.h"
 
