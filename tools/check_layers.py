@@ -106,7 +106,8 @@ def check(root: pathlib.Path) -> int:
                     continue
                 include = match.group(1)
                 for rule in banned:
-                    if is_banned(include, rule) and not include.startswith(folder):
+                    # A folder may include itself, except a sub-folder its row names (its qt/ floor).
+                    if is_banned(include, rule) and (rule.startswith(folder) or not include.startswith(folder)):
                         rel = path.relative_to(root)
                         print(f"{rel}:{number}: includes {include}, but {folder} never includes {rule}")
                         faults += 1
