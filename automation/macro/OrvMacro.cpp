@@ -35,7 +35,8 @@ void Notice(std::string_view text) {
 
 }  // namespace
 
-TOrvMacro::TOrvMacro(Component* owner) : Component(owner) {}
+TOrvMacro::TOrvMacro(Component* owner)
+    : Component(owner), m_orvCom(*this, *this, Subscriptions(), {kThreadMode, kPriority, false}) {}
 
 TOrvMacro::~TOrvMacro() {
     m_alive->store(false);
@@ -46,28 +47,17 @@ TOrvMacro::~TOrvMacro() {
 
 // ---- Links ----
 
-void TOrvMacro::Subscribe(TOrvComApi& session, bool add) {
+std::span<const SessionSubscription<TOrvMacro>> TOrvMacro::Subscriptions() {
     static constexpr std::array<SessionSubscription<TOrvMacro>, 4> kEntries = {{
         {ceSessionConnected, &TOrvMacro::DoConnected},
         {ceSessionDisconnected, &TOrvMacro::DoDisconnected},
         {ceScreenChanged, &TOrvMacro::DoScreenChanged},
         {ceSendAid, &TOrvMacro::DoSendAid},
     }};
-    SubscribeTable<TOrvMacro>(session, *this, *this, kEntries, kThreadMode, kPriority, false, add);
+    return kEntries;
 }
 
-void TOrvMacro::SetOrvCom(TOrvComApi* session) {
-    if (session == m_orvCom.Get()) return;
-    if (auto* old = m_orvCom.Get()) {
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*this);
-        old->RemoveFreeNotification(*this);
-    }
-    m_orvCom = session;
-    if (!session) return;
-    session->FreeNotification(*this);
-    Subscribe(*session, true);
-}
+void TOrvMacro::SetOrvCom(TOrvComApi* session) { m_orvCom.Set(session); }
 
 void TOrvMacro::SetOrvEmulator(IMacroEmulator* emulator) {
     m_emulator = emulator;

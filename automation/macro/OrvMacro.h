@@ -19,12 +19,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/session/IMacroEmulator.h"
 #include "automation/macro/TTMMacro.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -106,7 +108,7 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
 private:
-    void Subscribe(TOrvComApi& session, bool add);
+    static std::span<const SessionSubscription<TOrvMacro>> Subscriptions();
     void DoConnected(TOrvComApi& sender);
     void DoDisconnected(TOrvComApi& sender);
     void DoScreenChanged(TOrvComApi& sender);
@@ -134,7 +136,7 @@ private:
     std::shared_ptr<TTMMacro> Current() const;
     static void Fire(const TMacroNotifyEvent& handler, TOrvMacro& sender) { if (handler) handler(sender); }
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     ComponentLink<Component> m_emulatorLink;
     IMacroEmulator* m_emulator = nullptr;
     ComponentLink<TOrvProfiles> m_profiles;

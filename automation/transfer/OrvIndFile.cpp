@@ -127,7 +127,9 @@ private:
     std::size_t m_length = 0;
 };
 
-TOrvIndFile::TOrvIndFile(Component* owner) : Component(owner), m_id(Guid::Create().ToString()) { LoadTables(); }
+TOrvIndFile::TOrvIndFile(Component* owner) : Component(owner), m_orvCom(*this), m_id(Guid::Create().ToString()) {
+    LoadTables();
+}
 
 TOrvIndFile::~TOrvIndFile() {
     BeginDestroy();
@@ -172,14 +174,15 @@ void TOrvIndFile::SetOrvCom(TOrvComApi* session) {
         std::scoped_lock lock(m_streamCs);
         m_dftOpen = false;
     }
-    if (auto* old = OrvCom(); old && !old->IsDestroying()) {
+    // A session that goes is not called back; setting the bound one again binds it afresh.
+    if (auto* old = OrvCom(); old && old->IsDestroying()) m_orvCom.Forget(*old);
+    if (auto* old = OrvCom()) {
         old->SetFtHandler({});
         Unsubscribe(true);
-        old->RemoveFreeNotification(*this);
+        m_orvCom.Set(nullptr);
     }
-    m_orvCom = session;
+    m_orvCom.Set(session);
     if (!session) return;
-    session->FreeNotification(*this);
     session->SetFtHandler([this](std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply) {
         DftData(data, length, reply);
     });
@@ -189,7 +192,7 @@ void TOrvIndFile::SetOrvCom(TOrvComApi* session) {
 
 void TOrvIndFile::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
-    if (operation == Operation::Remove && &component == OrvCom()) m_orvCom = nullptr;
+    if (operation == Operation::Remove) m_orvCom.Forget(component);
 }
 
 void TOrvIndFile::SetSubscriptions(TOrvComApi& session, bool add, bool all) {

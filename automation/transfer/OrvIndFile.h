@@ -20,6 +20,7 @@
 #include "automation/transfer/IndFileForms.h"
 #include "automation/transfer/OrvIndfileXml.h"
 #include "engine/codepage/OrvCodePageData.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/Event.h"
@@ -265,7 +266,7 @@ private:
     void Fire(const IndFileEvent& handler);
     void LoadTables();
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     ComponentLink<TOrvProfiles> m_orvProfiles;
     std::string m_subKey = "OrvIndFile";
     std::string m_ftCommand = "IND$FILE";

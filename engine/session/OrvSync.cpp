@@ -199,7 +199,8 @@ private:
     std::optional<CallRecord> m_record;
 };
 
-TOrvSync::TOrvSync(Component* owner) : Component(owner) {}
+TOrvSync::TOrvSync(Component* owner)
+    : Component(owner), m_orvCom(*this, *this, Subscriptions(), {0, kPriority, false}) {}
 
 TOrvSync::~TOrvSync() {
     SetOrvCom(nullptr);
@@ -208,7 +209,7 @@ TOrvSync::~TOrvSync() {
 
 TOrvComApi* TOrvSync::OrvCom() const { return m_orvCom.Get(); }
 
-void TOrvSync::Subscribe(TOrvComApi& session, bool add) {
+std::span<const SessionSubscription<TOrvSync>> TOrvSync::Subscriptions() {
     static constexpr std::array<SessionSubscription<TOrvSync>, 10> kEntries = {{
         {ceSendAid, &TOrvSync::DoSendAid},
         {ceScreenChanged, &TOrvSync::DoScreenAvailable},
@@ -221,22 +222,11 @@ void TOrvSync::Subscribe(TOrvComApi& session, bool add) {
         {ceStartDocument, &TOrvSync::DoStartDocument},
         {ceEndDocument, &TOrvSync::DoEndDocument},
     }};
-    SubscribeTable<TOrvSync>(session, *this, *this, kEntries, 0, kPriority, false, add);
+    return kEntries;
 }
 
 void TOrvSync::SetOrvCom(TOrvComApi* session) {
-    if (session == m_orvCom.Get()) return;
-    if (auto* old = m_orvCom.Get()) {
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*this);
-        old->RemoveFreeNotification(*this);
-    }
-    m_orvCom = session;
-    if (!session) {
-        m_orvTrace.Set(nullptr);
-        return;
-    }
-    Subscribe(*session, true);
+    if (m_orvCom.Set(session) && !session) m_orvTrace.Set(nullptr);
 }
 
 void TOrvSync::SetOrvTrace(IOrvTrace* trace) { m_orvTrace.Set(trace); }

@@ -16,6 +16,7 @@
 // dispatches the session's notifications. SetOrvCom and SetOrvTrace belong to the thread that
 // owns the components, and must not run while a wait uses the object.
 #include "engine/base/InterfaceLink.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/Event.h"
@@ -122,11 +123,11 @@ private:
     bool Cancelled() const { return m_cancelled.load(); }
     bool WaitDocument(const char* name, Event& document, int timeoutMs);
     int Search(TOrvComApi& session, std::span<const std::string> values, bool reportEach);
-    void Subscribe(TOrvComApi& session, bool add);
+    static std::span<const SessionSubscription<TOrvSync>> Subscriptions();
 
     std::atomic<int> m_emptyScreenDelay{0};
     std::atomic<int> m_waitTimeout{kDefaultWaitTimeout};
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     InterfaceLink<IOrvTrace> m_orvTrace;
 
     Event m_connected{ResetMode::Manual};
