@@ -15,10 +15,12 @@
 // autostart macro's loop is posted to the main thread, never run in the reader, whose next
 // records its waits need.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +96,10 @@ public:
     void StartPlaying(const std::string& name = {});
     // Ends playing (or a recording, storing nothing) and fires OnStopPlaying.
     void StopPlaying();
+    // How long playing waits for the host to give the keyboard back after an AID; past it,
+    // playing stops and StartPlaying raises EOrvException. Values below 1 count as 1.
+    int PlayTimeout() const { return m_playTimeoutMs.load(); }
+    void SetPlayTimeout(int ms) { m_playTimeoutMs = ms < 1 ? 1 : ms; }
 
     // EOrvException "Property OrvProfiles is empty!" without a store; store and read errors
     // pass on.
@@ -152,6 +158,10 @@ private:
     std::atomic<bool> m_screenSeen{false};
     std::atomic<bool> m_pendingAutoStart{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_playTimeoutMs{kUnlockWaitMs};
+    // When the keyboard was last seen locked by the play loop (or the player's AID went out);
+    // the play loop's thread only.
+    std::optional<std::chrono::steady_clock::time_point> m_lockedSince;
     // Cleared when the component goes, so that a posted autostart finds it gone.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
