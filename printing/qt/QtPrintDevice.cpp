@@ -49,8 +49,8 @@ struct QtPrintDevice::Font {
 
 QtPrintDevice::QtPrintDevice()
     : m_block(MakeDeviceMode("", 0, kPaperA4, 1)), m_font(std::make_unique<Font>()) {
-    const auto names = Printers();  // the default queue comes first
-    if (!names.empty()) SelectPrinter(names.front());
+    // Only the default queue: with none, jobs go nowhere until a printer is named.
+    if (const std::string queue = CupsDefaultQueue(); !queue.empty()) SelectPrinter(queue);
     SetFont(PrintFont{});
 }
 
