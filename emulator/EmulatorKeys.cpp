@@ -10,6 +10,7 @@
 #include "engine/base/TextCase.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "engine/session/OrvComApi.h"
+#include "platform/Prompter.h"
 
 namespace orv {
 
@@ -97,7 +98,12 @@ void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift)
             DeleteAt(cell.X, cell.Y);
         }
     } else if (SameText(name, "Print Screen")) {
-        m_hooks->PrintScreen();
+        // A key has no caller to raise to: the failure ("No default printer") is a box.
+        try {
+            m_hooks->PrintScreen();
+        } catch (const std::exception& error) {
+            MessageBox("Print", error.what(), PromptButtons::Ok, PromptIcon::Error);
+        }
     } else {
         if (m_keySelecting && !IsSelectFunction(name)) {
             m_grid.ClearSelection();

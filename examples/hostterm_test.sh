@@ -65,6 +65,22 @@ QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml"
     "127.0.0.1:$port"
 [ "$(png_count "$binary_dir/hostterm-signon-3270.png" ffff00)" -lt "$(png_count "$work/styled.png" ffff00)" ] ||
     { echo "the stored style did not paint the input fields yellow" >&2; exit 1; }
+# --style wins over the store's last used style: "[Standard]" paints no yellow fields.
+QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml" --style "[Standard]" \
+    --screenshot "$work/chosen.png" "127.0.0.1:$port"
+[ "$(png_count "$work/chosen.png" ffff00)" -lt "$(png_count "$work/styled.png" ffff00)" ] ||
+    { echo "--style did not win over the store's last used style" >&2; exit 1; }
+# A stored style whose numbers stand at the integer limit: hostterm starts with it, draws the
+# window, and reading the store leaves its bytes as they were.
+printf '%s\r\n' '<?xml version="1.0" encoding="ISO-8859-1"?>' \
+    '<ORVANE><ScreenStyles MRUName="Wide"><ScreenStyle Id="5B0C1D2E-3F40-4152-8364-758697A8B9CA" Name="Wide">' \
+    '<General><Font Mono="-1" Auto="0" Size="2147483647" ChSpacing="2147483647" Name="Courier New"/></General>' \
+    '</ScreenStyle></ScreenStyles></ORVANE>' >"$work/hostile.xml"
+cp "$work/hostile.xml" "$work/hostile.before"
+QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/hostile.xml" --screenshot "$work/hostile.png" \
+    "127.0.0.1:$port" || { echo "hostterm did not run with a hostile style" >&2; exit 1; }
+[ "$(png_size "$work/hostile.png")" = 980x560 ] || { echo "no window picture with a hostile style" >&2; exit 1; }
+cmp -s "$work/hostile.xml" "$work/hostile.before" || { echo "reading the style store rewrote it" >&2; exit 1; }
 stop_demo
 demo_pid=
 

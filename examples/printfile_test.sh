@@ -56,6 +56,13 @@ python3 -c "import sys; sys.exit(0 if float('$width') > float('$height') else 1)
 # The other options win over the layout.
 pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/layout.xml" --lines 8 "$dir/seven.txt")
 pdfinfo "$pdf" | grep -q '^Pages: *1$' || fail "--lines did not win over the layout"
+# A font size at the integer limit is read as the largest size, not wrapped round to a speck.
+printf '<PrinterLayout Lines="3"><Font Name="Liberation Mono" Size="2147483647"/></PrinterLayout>' >"$dir/huge.xml"
+pdf=$("$printfile" --folder "$dir/laid" --layout "$dir/huge.xml" "$dir/seven.txt") || fail "a huge font size failed"
+pdftotext -bbox "$pdf" - | python3 -c '
+import re, sys
+boxes = re.findall(r"yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">L1<", sys.stdin.read())
+sys.exit(0 if boxes and float(boxes[0][1]) - float(boxes[0][0]) > 36 else 1)' || fail "the huge size did not print large"
 printf '<Layout/>' >"$dir/bad.xml"
 [ "$(status "$printfile" --folder "$dir/laid" --layout "$dir/bad.xml" "$dir/seven.txt")" = 1 ] || fail "a bad layout was taken"
 [ "$(status "$printfile" --scs --layout "$dir/layout.xml" "$dir/seven.txt")" = 2 ] || fail "a layout without a target was taken"

@@ -18,21 +18,38 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
 
 }  // namespace
 
-std::vector<std::string> CupsQueues() {
+namespace {
+
+struct QueueList {
+    std::vector<std::string> names;  // the default queue first
+    bool withDefault = false;
+};
+
+QueueList ListQueues() {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    std::vector<std::string> names;
+    QueueList list;
     for (int i = 0; i < count; ++i) {
         if (dests[i].instance != nullptr) continue;
         const std::string name = dests[i].name;
         if (dests[i].is_default) {
-            names.insert(names.begin(), name);
+            list.names.insert(list.names.begin(), name);
+            list.withDefault = true;
         } else {
-            names.push_back(name);
+            list.names.push_back(name);
         }
     }
     cupsFreeDests(count, dests);
-    return names;
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::string> CupsQueues() { return ListQueues().names; }
+
+std::string CupsDefaultQueue() {
+    QueueList list = ListQueues();
+    return list.withDefault ? std::move(list.names.front()) : std::string();
 }
 
 bool CupsQueueTakesPostScript(const std::string& queue) {

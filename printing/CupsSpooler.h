@@ -14,6 +14,9 @@ namespace orv {
 
 // The queue names, the default queue first; empty when the scheduler cannot be reached.
 std::vector<std::string> CupsQueues();
+// The scheduler's default queue; empty when it names none (a queue that merely comes first
+// in the list is not the default) or cannot be reached.
+std::string CupsDefaultQueue();
 // Whether the queue's driver speaks PostScript (its make and model say so).
 bool CupsQueueTakesPostScript(const std::string& queue);
 // The queue's default media name ("iso_a4_210x297mm", "na_letter_8.5x11in", ...); empty

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "printing/DeviceModeBlock.h"
+#include "printing/LayoutLimits.h"
 #include "printing/PrinterObjects.h"
 
 namespace orv {
@@ -541,19 +542,20 @@ void TOrvPrinter::LoadRecord(FilerReader& reader) {
     const auto readFont = [&] {
         PrintFont font;
         font.Name = reader.ReadString();
-        font.Charset = reader.ReadInteger();
+        font.Charset = InLayoutRange(LayoutNumber::Charset, reader.ReadInteger());
         font.Color = static_cast<std::uint32_t>(reader.ReadInteger());
-        font.Size = reader.ReadInteger();
+        font.Size = InLayoutRange(LayoutNumber::FontSize, reader.ReadInteger());
         SetFont(font);
     };
+    const auto readNumber = [&](LayoutNumber number) { return InLayoutRange(number, reader.ReadInteger()); };
     if (version < 3) {
         SetMode(reader.ReadInteger());
         SetPrinterName(reader.ReadString());
         SetOrientation(reader.ReadInteger());
         readFont();
-        SetLineSpacing(reader.ReadInteger());
-        SetColumns(reader.ReadInteger());
-        SetLines(reader.ReadInteger());
+        SetLineSpacing(readNumber(LayoutNumber::LineSpacing));
+        SetColumns(readNumber(LayoutNumber::Columns));
+        SetLines(readNumber(LayoutNumber::Lines));
         if (version == 2) {
             m_maxColumns = reader.ReadInteger();
             m_maxLines = reader.ReadInteger();
@@ -579,9 +581,9 @@ void TOrvPrinter::LoadRecord(FilerReader& reader) {
     }
     SetMode(reader.ReadInteger());
     readFont();
-    SetLineSpacing(reader.ReadInteger());
-    m_columns = reader.ReadInteger();
-    m_lines = reader.ReadInteger();
+    SetLineSpacing(readNumber(LayoutNumber::LineSpacing));
+    m_columns = readNumber(LayoutNumber::Columns);
+    m_lines = readNumber(LayoutNumber::Lines);
     m_maxColumns = reader.ReadInteger();
     m_maxLines = reader.ReadInteger();
     if (version != kVersion) return;

@@ -9,6 +9,7 @@
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/profiles/ProfileDocument.h"
 #include "engine/profiles/XmlReadHelpers.h"
+#include "printing/LayoutLimits.h"
 #include "printing/OrvPrinter.h"
 
 namespace orv {
@@ -77,13 +78,13 @@ void TOrvPrinter::LoadLayout(const TXMLPrinterLayoutType& layout) {
     SetMarginBottom(IntegerDef(margins, "Bottom", 0) / 100.0);
     PrintFont printFont = m_font;
     printFont.Name = TextDef(font, "Name", kLayoutFontName);
-    printFont.Size = IntegerDef(font, "Size", kLayoutFontSize);
-    printFont.Charset = IntegerDef(font, "Charset", 0);
+    printFont.Size = InLayoutRange(LayoutNumber::FontSize, IntegerDef(font, "Size", kLayoutFontSize));
+    printFont.Charset = InLayoutRange(LayoutNumber::Charset, IntegerDef(font, "Charset", 0));
     SetFont(printFont);
     SetId(TextDef(root, "Id", {}));
-    SetLineSpacing(IntegerDef(root, "Space", 0));
-    SetLines(IntegerDef(root, "Lines", kLayoutLines));
-    SetColumns(IntegerDef(root, "Columns", kLayoutColumns));
+    SetLineSpacing(InLayoutRange(LayoutNumber::LineSpacing, IntegerDef(root, "Space", 0)));
+    SetLines(InLayoutRange(LayoutNumber::Lines, IntegerDef(root, "Lines", kLayoutLines)));
+    SetColumns(InLayoutRange(LayoutNumber::Columns, IntegerDef(root, "Columns", kLayoutColumns)));
 }
 
 TXMLPrinterLayoutType TOrvPrinter::SaveLayout(const std::string& name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <tuple>
 
 #include "emulator/style/ScreenProps.h"
@@ -12,9 +14,19 @@ namespace {
 constexpr int kScalablePoints[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr int kBoldWeight = 700;
 
+// Spacing and scale come from stored styles and callers; cell sizes saturate instead of
+// wrapping round to negative widths.
+int Saturated(double value) {
+    return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+int Sum(int a, int b) { return Saturated(static_cast<double>(static_cast<std::int64_t>(a) + b)); }
+int Difference(int a, int b) { return Saturated(static_cast<double>(static_cast<std::int64_t>(a) - b)); }
+
 int MulDivRounded(int value, int numerator, int denominator) {
     if (denominator == 0) return 0;
-    return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
+    return Saturated(std::round(static_cast<double>(value) * numerator / denominator));
 }
 
 FontDescription DescriptionOf(const ScreenFont& font, int pixelsPerInch) {
@@ -96,8 +108,8 @@ void TOrvFontScaler::ReadSizes() {
 }
 
 void TOrvFontScaler::Measure() {
-    m_cellWidth = m_measures.WidthX + m_charSpacing;
-    m_cellHeight = m_rowSpacing + m_measures.HeightX;
+    m_cellWidth = Sum(m_measures.WidthX, m_charSpacing);
+    m_cellHeight = Sum(m_rowSpacing, m_measures.HeightX);
     m_rowHeight = std::max(m_rowHeight, m_cellHeight);
     m_colWidth = std::max(m_colWidth, m_cellWidth);
 }
@@ -113,8 +125,8 @@ void TOrvFontScaler::Attach(FontScalerScreen* screen) {
 std::optional<FontDescription> TOrvFontScaler::Search() {
     SetBold(false);
     ReadSizes();
-    const int maxWidth = m_cellWidth - m_charSpacing;
-    const int maxHeight = m_cellHeight - m_rowSpacing;
+    const int maxWidth = Difference(m_cellWidth, m_charSpacing);
+    const int maxHeight = Difference(m_cellHeight, m_rowSpacing);
     std::optional<FontDescription> chosen;
     std::optional<FontDescription> lastMade;
     bool onlyScalable = true;
@@ -144,8 +156,8 @@ std::optional<FontDescription> TOrvFontScaler::Search() {
 }
 
 bool TOrvFontScaler::Fit(int cellHeight, int cellWidth) {
-    m_cellWidth = static_cast<int>(std::lround(cellWidth * m_scale / 100.0));
-    m_cellHeight = static_cast<int>(std::lround(cellHeight * m_scale / 100.0));
+    m_cellWidth = MulDivRounded(cellWidth, m_scale, 100);
+    m_cellHeight = MulDivRounded(cellHeight, m_scale, 100);
     m_colWidth = cellWidth;
     m_rowHeight = cellHeight;
     TScreenProps* props = Props();
@@ -156,8 +168,8 @@ bool TOrvFontScaler::Fit(int cellHeight, int cellWidth) {
     if (props->FontAutoSize()) chosen = Search();
     if (!chosen) {
         Remeasure();
-        m_cellHeight = m_rowSpacing + m_measures.HeightX;
-        m_cellWidth = m_charSpacing + m_measures.WidthX;
+        m_cellHeight = Sum(m_rowSpacing, m_measures.HeightX);
+        m_cellWidth = Sum(m_charSpacing, m_measures.WidthX);
         m_rowHeight = std::max(m_rowHeight, m_cellHeight);
         m_colWidth = std::max(m_colWidth, m_cellWidth);
         return false;
@@ -166,7 +178,7 @@ bool TOrvFontScaler::Fit(int cellHeight, int cellWidth) {
     chosen->Antialiased = m_antialias;
     if (m_screen == nullptr || m_screen->IsLive()) m_font = *chosen;
     Remeasure();
-    m_cellHeight = m_rowSpacing + m_measures.HeightXy;
+    m_cellHeight = Sum(m_rowSpacing, m_measures.HeightXy);
     if (m_fixedDisplaySize || m_rowHeight < m_cellHeight) m_rowHeight = m_cellHeight;
     if (m_fixedDisplaySize || m_colWidth < m_cellWidth) m_colWidth = m_cellWidth;
     return true;

@@ -84,7 +84,7 @@ void TOrvScreen::Loaded() {
     SetStyleName(m_styles.StoredStyleName());
     Layout(LayoutWidth(), LayoutHeight());
     SaveStyleSnapshot();
-    SetOrvProfiles(OrvProfiles());
+    if (!m_styleChosen) SetOrvProfiles(OrvProfiles());
     if (TOrvPanel* panel = HostPanel()) panel->AttachScreen(this);
     Paint();
 }
@@ -125,6 +125,7 @@ void TOrvScreen::SetScreenStyle(TScreenStyle style) {
 std::string TOrvScreen::StyleName() const { return m_props.StyleName(); }
 
 void TOrvScreen::SetStyleName(const std::string& name) {
+    if (!m_loaded) m_styleChosen = true;
     const std::string chosen = name.empty() ? std::string(TScreenProps::StandardName) : name;
     LoadStyle(chosen);
     m_props.SetStyleName(chosen);

@@ -85,6 +85,8 @@ public:
     TScreenStyle ScreenStyle() const { return m_screenStyle; }
     void SetScreenStyle(TScreenStyle style);
     std::string StyleName() const;
+    // A name set before Loaded is the one the screen keeps: loading then links the store
+    // without reading the store's last used style over it.
     void SetStyleName(const std::string& name);
     void LoadStyle(const std::string& name);
     void SaveStyle(const std::string& name) { m_styles.SaveStyle(name); }
@@ -283,6 +285,7 @@ private:
     std::unique_ptr<TOrvFontScaler> m_symbolFitter;
     TScreenStyle m_screenStyle = TScreenStyle::spStandard;
     bool m_loaded = false;
+    bool m_styleChosen = false;  // a style name was set before Loaded
     bool m_destroying = false;
     int m_leftMargin = 0;
     int m_topMargin = 4;

@@ -17,12 +17,12 @@
 
 #include "platform/qt/DialogButtons.h"
 #include "emulator/qt/OrvColorBox.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/ScrSettings.h"
 
 namespace orv {
 namespace {
 
-constexpr int kMaxSpacing = 9;
 constexpr int kFontItemHeight = 15;
 
 struct BasicRow {
@@ -180,7 +180,7 @@ QWidget* TScrSettings::BuildGeneralPage() {
     m_chkAutoSize->setObjectName(QStringLiteral("chkAutoSize"));
     m_udSpacing = new QSpinBox(m_fontGroup);
     m_udSpacing->setObjectName(QStringLiteral("udSpacing"));
-    m_udSpacing->setRange(0, kMaxSpacing);
+    m_udSpacing->setRange(0, kMaxStyleSpacing);
     m_chkBold = new QCheckBox(QStringLiteral("Bold"), m_fontGroup);
     m_chkBold->setObjectName(QStringLiteral("chkBold"));
     m_chkBold->setVisible(false);

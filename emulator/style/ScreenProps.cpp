@@ -1,7 +1,12 @@
 #include "emulator/style/ScreenProps.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "emulator/style/FontCatalog.h"
 #include "engine/base/Variant.h"
+#include "engine/log/OrvIntfLogg.h"
 #include "platform/Guid.h"
 #include "platform/ModuleInfo.h"
 
@@ -80,6 +85,15 @@ std::size_t AttrSlot(std::uint8_t attr) {
 
 bool IsAttr(std::uint8_t attr) {
     return attr >= kFirstAttr && attr <= kLastAttr;
+}
+
+// value brought into first..last: the nearest bound, or fallback when one is given.
+void Bound(int& value, int first, int last, const char* item, std::optional<int> fallback = std::nullopt) {
+    if (value >= first && value <= last) return;
+    const int kept = fallback ? *fallback : std::clamp(value, first, last);
+    LogText(1, std::string("Screen style: ") + item + " " + std::to_string(value) + " is out of range, read as " +
+                   std::to_string(kept));
+    value = kept;
 }
 
 }  // namespace
@@ -203,6 +217,13 @@ void TScreenProps::SelectStyle(int index) {
     LoadFromStream(m_snapshot);
     m_styleName = StandardName;
     ResetAttrColors();
+}
+
+void TScreenProps::KeepInRange() {
+    Bound(m_charSpacing, 0, kMaxStyleSpacing, "CharSpacing");
+    Bound(m_rowSpacing, 0, kMaxStyleSpacing, "RowSpacing");
+    Bound(m_font.Size, kMinStyleFontSize, kMaxStyleFontSize, "font size");
+    Bound(m_cursorKind, 0, kLastCursorKind, "CursorKind", 0);
 }
 
 void TScreenProps::SaveSnapshot() {

@@ -53,6 +53,14 @@ static_assert(kAttrSlotCount == 31);
 
 inline constexpr std::int32_t kStyleRecordVersion = 8;
 
+// What a loaded style may hold; stored styles come from outside, and the font fitter adds
+// spacing to pixel measures. Spacing is the dialog's up-down range, the size the span of
+// the point sizes the fitter and the dialog offer.
+inline constexpr int kMaxStyleSpacing = 9;
+inline constexpr int kMinStyleFontSize = 4;
+inline constexpr int kMaxStyleFontSize = 72;
+inline constexpr int kLastCursorKind = 2;
+
 class TScreenProps final : public Persistent {
 public:
     static constexpr std::string_view StandardName = "[Standard]";
@@ -99,6 +107,8 @@ public:
     // One record from position 0 (versions 1 to 8; a later version reads as 8); the position
     // then follows it. EReadError "Invalid property value" for a value of the wrong kind,
     // "Stream read error" for a record cut short; values read before the error stay.
+    // Spacing and font size outside their range take the nearest bound, a cursor kind
+    // outside 0..2 the block (both loaders; logged at level 1).
     void LoadFromStream(MemoryStream& stream);
     // A new document holding the style: everything, except field colours equal to the
     // standard style's, which are left out. An empty Id becomes a new one first.
@@ -164,6 +174,7 @@ private:
     bool FaceAvailable(IFontCatalog* catalog, std::string_view face, const char* fileName);
     void ReadRecordHead(FilerReader& reader, std::int32_t version);
     void ReadRecordColors(FilerReader& reader);
+    void KeepInRange();
 
     ColorValue m_backColor = 0;
     ColorValue m_editBackColor = 0;

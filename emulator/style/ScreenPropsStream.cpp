@@ -97,9 +97,11 @@ void TScreenProps::LoadFromStream(MemoryStream& stream) {
         ReadRecordHead(reader, version);
         ReadRecordColors(reader);
     } catch (...) {
+        KeepInRange();
         stream.SetPosition(reader.Position());
         throw;
     }
+    KeepInRange();
     stream.SetPosition(reader.Position());
 }
 

@@ -251,6 +251,7 @@ void TScreenProps::LoadFromXml(const TXMLScreenLayoutType& style) {
     }
 
     m_font.Name = TextOr(font, "Name", "Orvane");
+    KeepInRange();
 }
 
 }  // namespace orv

@@ -49,8 +49,8 @@ struct QtPrintDevice::Font {
 
 QtPrintDevice::QtPrintDevice()
     : m_block(MakeDeviceMode("", 0, kPaperA4, 1)), m_font(std::make_unique<Font>()) {
-    const auto names = Printers();  // the default queue comes first
-    if (!names.empty()) SelectPrinter(names.front());
+    // Only the default queue: with none, jobs go nowhere until a printer is named.
+    if (const std::string queue = CupsDefaultQueue(); !queue.empty()) SelectPrinter(queue);
     SetFont(PrintFont{});
 }
 
@@ -106,7 +106,7 @@ void QtPrintDevice::SetFont(const PrintFont& font) {
     QFont qfont(DisplayToQString(font.Name));
     // Sized in device pixels, so measurements hold on the page whatever the screen is;
     // sizes also come from settings records, so they are bounded.
-    const double pixels = std::clamp(font.Size * kResolution / kPointsPerInch, 1.0, 12000.0);
+    const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
     qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
     qfont.setBold(font.Bold);
     m_font->font = qfont;

@@ -24,6 +24,7 @@ class QtPrintDevice final : public PrintDevice {
 public:
     static constexpr int kResolution = 300;  // pixels per inch of every page, printer or PDF
 
+    // Selects the scheduler's default queue; none when the scheduler names no default.
     QtPrintDevice();
     ~QtPrintDevice() override;
 

@@ -6,12 +6,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/profiles/XmlUtils.h"
+#include "platform/Filer.h"
+#include "printing/LayoutLimits.h"
 #include "printing/MarginText.h"
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterEditor.h"
@@ -143,6 +146,63 @@ TEST_F(PrinterLayoutTest, LayoutLinesStandAboveTheLimitButASetterRefuses) {
     EXPECT_EQ(Raised([&] { printer.SetLines(300); }), "EPrinter: Lines must be between 0 and " + limit);
     EXPECT_EQ(Raised([&] { printer.SetColumns(250); }),
               "EPrinter: Cols must be between 0 and " + std::to_string(printer.MaxColumns()));
+}
+
+// Layout numbers from outside come in range when read, through the document and the
+// settings record alike, before the font reaches the device.
+TEST_F(PrinterLayoutTest, HostileNumbersComeInRangeThroughBothStoredForms) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        int size, charset, space, lines, columns;
+        const char* settings;  // size/charset, spacing, lines and columns read back
+    };
+    const Case cases[] = {
+        {"at the integer limit", kMax, kMax, kMax, kMax, kMax, "72/255 s999 l999 c999"},
+        {"at the negative limit", kMin, kMin, kMin, kMin, kMin, "1/0 s0 l0 c0"},
+        {"at the bounds", 72, 255, 999, 999, 999, "72/255 s999 l999 c999"},
+        {"inside", 9, 238, 3, 300, 250, "9/238 s3 l300 c250"},
+    };
+    const auto numbers = [](const TOrvPrinter& p) {
+        return std::to_string(p.Font().Size) + "/" + std::to_string(p.Font().Charset) + " s" +
+               std::to_string(p.LineSpacing()) + " l" + std::to_string(p.Lines()) + " c" + std::to_string(p.Columns());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = std::make_shared<RecordingPrintDevice>();
+        SetPrintDeviceFactory([device] { return device; });
+        TOrvPrinter fromXml;
+        fromXml.SetOwnPrinter(true);
+        fromXml.LoadLayoutFromXML("<PrinterLayout Space=\"" + std::to_string(c.space) + "\" Lines=\"" +
+                                  std::to_string(c.lines) + "\" Columns=\"" + std::to_string(c.columns) +
+                                  "\"><Font Size=\"" + std::to_string(c.size) + "\" Charset=\"" +
+                                  std::to_string(c.charset) + "\"/></PrinterLayout>");
+        EXPECT_EQ(numbers(fromXml), c.settings) << "document";
+        EXPECT_EQ(device->CurrentFont().Size, fromXml.Font().Size) << "the device got the size in range";
+
+        // The same numbers in a version-3 settings record (version 4 without the margins).
+        FilerWriter writer(FilerStringMode::Bytes);
+        writer.WriteInteger(3);
+        writer.WriteString("");
+        writer.WriteInteger(0);  // no device block
+        writer.WriteInteger(0);  // text mode
+        writer.WriteString("Courier New");
+        writer.WriteInteger(c.charset);
+        writer.WriteInteger(0);  // colour
+        writer.WriteInteger(c.size);
+        writer.WriteInteger(c.space);
+        writer.WriteInteger(c.columns);
+        writer.WriteInteger(c.lines);
+        writer.WriteInteger(100);  // the limits, computed again from the page
+        writer.WriteInteger(100);
+        TOrvPrinter fromRecord;
+        fromRecord.SetOwnPrinter(true);
+        fromRecord.LoadFromStream(writer.Bytes());
+        EXPECT_EQ(numbers(fromRecord), c.settings) << "record";
+        EXPECT_EQ(device->CurrentFont().Size, fromRecord.Font().Size);
+    }
+    SetPrintDeviceFactory([] { return std::make_shared<RecordingPrintDevice>(); });
 }
 
 TEST_F(PrinterLayoutTest, MarginsRefuseWhilePrinting) {

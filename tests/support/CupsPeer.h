@@ -2,7 +2,8 @@
 // A private CUPS scheduler for one test (tests/support/cupspeer.py): its own server root in
 // a test folder, on 127.0.0.1 at a free port, file devices allowed. With queues, "Capture"
 // is the default, a raw queue that keeps every job as a file; "PostScript" and "Pcl" stand
-// beside it. Without queues the scheduler runs with no printer at all. Given an lpd device URI,
+// beside it (NoDefault: the same queues, none of them the default). Without queues the
+// scheduler runs with no printer at all. Given an lpd device URI,
 // the raw queue "Forward" sends its jobs there through CUPS's lpd backend. The process's CUPS
 // calls go to it (CUPS_SERVER) while the object lives; the destructor stops the scheduler.
 //
@@ -28,12 +29,13 @@ namespace orv::test {
 
 class CupsPeer final {
 public:
-    enum class Queues { Standard, None };
+    enum class Queues { Standard, None, NoDefault };
 
     explicit CupsPeer(Queues queues = Queues::Standard, const std::string& lpdDevice = {}) {
         using namespace std::chrono_literals;
         std::vector<std::string> argv{"python3", std::string(ORV_SOURCE_DIR) + "/tests/support/cupspeer.py"};
         if (queues == Queues::None) argv.emplace_back("--no-queues");
+        if (queues == Queues::NoDefault) argv.emplace_back("--no-default");
         if (!lpdDevice.empty()) argv.insert(argv.end(), {"--lpd", lpdDevice});
         argv.push_back(m_folder.Path().string());
         m_peer = std::make_unique<ChildProcess>(argv);
@@ -80,6 +82,14 @@ public:
             std::this_thread::sleep_for(20ms);
         }
         return std::nullopt;
+    }
+
+    // Every job the scheduler holds or held, on any queue.
+    int JobCount() const {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(count, jobs);
+        return count;
     }
 
 private:

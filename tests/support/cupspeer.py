@@ -3,10 +3,11 @@
 on 127.0.0.1 at a free port, with queues whose device is a capture backend of ours that
 keeps every job it receives as OUT/<queue>/job-<id>.
 
-    cupspeer.py [--no-queues] [--lpd URI] DIR
+    cupspeer.py [--no-queues | --no-default] [--lpd URI] DIR
 
 Queues: "Capture" (raw: the document arrives as it was sent), "PostScript" (the generic
-PostScript driver) and "Pcl" (a PCL driver, no PostScript); none with --no-queues. Prints "PORT <n>" once the
+PostScript driver) and "Pcl" (a PCL driver, no PostScript); none with --no-queues. "Capture" is
+the default queue, except with --no-default, which leaves the scheduler without one. Prints "PORT <n>" once the
 queues are ready, then runs until it is terminated, and stops the scheduler on the way
 out; the scheduler also ends when this program dies without cleaning up. With --lpd, the raw
 queue "Forward" hands its jobs to CUPS's lpd backend at URI (lpd://HOST:PORT/QUEUE?...). The tests point CUPS_SERVER at 127.0.0.1:<n>."""
@@ -104,8 +105,12 @@ def wait_for(port, limit=15.0):
 def main():
     args = sys.argv[1:]
     queues = QUEUES
+    default = "Capture"
     if args[:1] == ["--no-queues"]:
         queues = []
+        args = args[1:]
+    elif args[:1] == ["--no-default"]:
+        default = None
         args = args[1:]
     forward = None
     if args[:1] == ["--lpd"] and len(args) > 1:
@@ -146,8 +151,8 @@ def main():
             os.chmod(out, 0o777)
             subprocess.run(["lpadmin", "-h", server, "-p", name, "-E", "-v", f"capture:{out}"] + model,
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if queues:
-            subprocess.run(["lpadmin", "-h", server, "-d", "Capture"], check=True, stdout=subprocess.DEVNULL)
+        if queues and default:
+            subprocess.run(["lpadmin", "-h", server, "-d", default], check=True, stdout=subprocess.DEVNULL)
         if forward:
             subprocess.run(["lpadmin", "-h", server, "-p", "Forward", "-E", "-v", forward],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

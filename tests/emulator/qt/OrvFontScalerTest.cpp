@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include <limits>
 #include <string>
 
 #include "emulator/style/ScreenProps.h"
@@ -57,6 +58,47 @@ TEST_F(OrvFontScalerTest, WithoutAutoSizeTheCellGrowsToTheCurrentFont) {
     EXPECT_FALSE(fitter.Fit(14, 7));
     EXPECT_EQ(fitter.ColWidth(), 9);
     EXPECT_EQ(fitter.RowHeight(), 18);
+}
+
+// Spacing and cell sizes at the integer limits saturate: no cell or fitted width wraps
+// round to a negative size, whichever branch of the fitting measures it.
+TEST_F(OrvFontScalerTest, ExtremeSpacingAndCellsSaturateInsteadOfWrapping) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    backend.pointWidth = 8;
+    backend.pointHeight = 16;
+    backend.faces["Face"] = {test::ScalableFont("Face")};
+    const struct {
+        const char* name;
+        bool autoSize;
+        int spacing, cellHeight, cellWidth;
+        int cellWidthAfter, cellHeightAfter, fontWidthAfter;  // 0: not checked
+    } kCases[] = {
+        {"spacing at the limit, fixed size", false, kMax, 20, 10, kMax, kMax, 0},
+        {"spacing at the limit, fitted", true, kMax, 20, 10, 0, kMax, 0},
+        {"negative spacing at the limit, fitted", true, kMin, 20, 10, 0, 0, kMax},
+        {"cell at the limit, scaled by half again", true, 0, kMax, kMax, kMax, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        screen.props.SetFontAutoSize(c.autoSize);
+        fitter.SetFont({});
+        fitter.SetCharSpacing(c.spacing);
+        fitter.SetRowSpacing(c.spacing);
+        fitter.SetScale(150);
+        fitter.Fit(c.cellHeight, c.cellWidth);
+        if (c.cellWidthAfter != 0) {
+            EXPECT_EQ(fitter.CellWidth(), c.cellWidthAfter);
+        }
+        if (c.cellHeightAfter != 0) {
+            EXPECT_EQ(fitter.CellHeight(), c.cellHeightAfter);
+        }
+        if (c.fontWidthAfter != 0) {
+            EXPECT_EQ(fitter.Font().Width, c.fontWidthAfter);
+        }
+        EXPECT_GT(fitter.ColWidth(), 0);
+        EXPECT_GT(fitter.RowHeight(), 0);
+    }
 }
 
 TEST_F(OrvFontScalerTest, FixedDisplaySizeTakesTheMeasuredRowHeight) {

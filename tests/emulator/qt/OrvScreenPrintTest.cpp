@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "emulator/qt/OrvCustomEmulator.h"
 #include "emulator/qt/OrvScreen.h"
+#include "engine/session/OrvComApi.h"
 #include "printing/OrvPrinter.h"
 #include "printing/qt/QtPrintDevice.h"
 #include "printing/qt/ScreenPrint.h"
@@ -22,6 +24,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/RecordingPrintDevice.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestFolder.h"
 
 namespace orv {
@@ -172,6 +175,22 @@ TEST_F(OrvScreenPrintTest, ACupsWithoutPrintersRaisesAndPrintsNothing) {
     ASSERT_TRUE(cups.Started()) << cups.Problem();
     screen.SetPrintTarget({});
     EXPECT_EQ("EPrinter: No default printer", Raised([&] { screen.PrintScreen(); }));
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
+// Queues but no default: the first queue is no stand-in. The print key says so in a box and
+// the scheduler never sees a job.
+TEST(EmulatorScreenPrintTest, WithoutADefaultQueueThePrintKeySaysSoAndPrintsNowhere) {
+    test::CupsPeer cups(test::CupsPeer::Queues::NoDefault);
+    ASSERT_TRUE(cups.Started()) << cups.Problem();
+    EXPECT_EQ("", QtPrintDevice().SelectedPrinter());
+    ScriptedPrompter prompter({});
+    TOrvCustomEmulator emulator;
+    emulator.resize(800, 480);
+    emulator.Loaded();
+    emulator.RunLocalFunction("Print Screen", LocalShift::None);
+    EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Print|No default printer"});
+    EXPECT_EQ(0, cups.JobCount());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 

@@ -96,10 +96,11 @@ TEST(StyleRecordTest, RoundTripKeepsEveryValueButItalicAndUnderline) {
     props.SetBackColor(0xFF000005);
     props.SetEditBorderStyle(TEBStyle::ebsPlain);
     props.SetReverseStyle(TEBStyle::ebs3D);
-    props.Font() = {"Caf\xE9 Mono", 300000, 200, {}, FontPitch::fpVariable};
+    // Values in range: a loaded record brings the others into range (StyleRangeTest).
+    props.Font() = {"Caf\xE9 Mono", 36, 200, {}, FontPitch::fpVariable};
     props.SetCursorKind(2);
-    props.SetCharSpacing(-3);
-    props.SetRowSpacing(70000);
+    props.SetCharSpacing(7);
+    props.SetRowSpacing(8);
     props.SetFontAutoSize(false);
     props.SetMono(false);
     props.SetEnableBlinking(false);
@@ -119,7 +120,7 @@ TEST(StyleRecordTest, RoundTripKeepsEveryValueButItalicAndUnderline) {
     EXPECT_EQ(Saved(copy), Saved(props));
     EXPECT_EQ(copy.Font().Name, "Caf\xE9 Mono");
     EXPECT_EQ(copy.Font().Pitch, FontPitch::fpVariable);
-    EXPECT_EQ(copy.RowSpacing(), 70000);
+    EXPECT_EQ(copy.RowSpacing(), 8);
     EXPECT_EQ(copy.RulerType(), TOrvRulerType::rtCrossHair);
     EXPECT_EQ(copy.BasicColors().ProtectedHighStyle(), FontStyles{FontStyle::Bold}) << "bold alone survives";
     EXPECT_EQ(copy.BasicColors().ProtectedNormalStyle(), FontStyles{});

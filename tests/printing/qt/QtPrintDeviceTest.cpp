@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,15 @@ TEST_F(QtPrintTest, PagesAreMeasuredAtTheDeviceResolution) {
     const TextExtent wide = device.MeasureText("WWWWWWWWWW");
     EXPECT_GT(wide.Width, 0);
     EXPECT_EQ(wide.Width, device.MeasureText("iiiiiiiiii").Width);  // a fixed-pitch face
+}
+
+// A size near the integer limit is bounded as a size, not wrapped round to a tiny font.
+TEST_F(QtPrintTest, AHugeFontSizeGivesTheLargestFontNotTheSmallest) {
+    QtPrintDevice device;
+    device.SetFont({"Courier New", 0, 0, 72});
+    const int largest = device.Metrics().Height;
+    device.SetFont({"Courier New", 0, 0, std::numeric_limits<int>::max()});
+    EXPECT_GT(device.Metrics().Height, largest);
 }
 
 TEST_F(QtPrintTest, AJobIsDrawnOnlyByTheThreadThatBeganIt) {
