@@ -12,6 +12,7 @@
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+#include "examples/NamedFile.h"
 #include "platform/CompoundStorage.h"
 
 namespace orv::examples {
@@ -80,11 +81,20 @@ inline std::unique_ptr<TOrvTelnet> SessionFromProfile(TOrvProfiles& store, const
     return nullptr;
 }
 
+inline bool IsRemoteStore(const std::string& fileName) {
+    return fileName.rfind("http://", 0) == 0 || fileName.rfind("https://", 0) == 0;
+}
+
+// A local store the program connects from must exist and read; a remote one is the store's
+// own business.
+inline bool CheckStore(const char* program, const std::string& fileName) {
+    return IsRemoteStore(fileName) || CheckNamedFile(program, fileName);
+}
+
 inline std::unique_ptr<TOrvProfiles> OpenStore(std::string fileName) {
     // A user means a relative FILE from the current folder; the store alone would look
     // beside the library. Addresses of remote stores stay as given.
-    const bool remote = fileName.rfind("http://", 0) == 0 || fileName.rfind("https://", 0) == 0;
-    if (!remote) fileName = std::filesystem::absolute(fileName).string();
+    if (!IsRemoteStore(fileName)) fileName = std::filesystem::absolute(fileName).string();
     auto store = std::make_unique<TOrvProfiles>();
     if (CompoundStorage::IsStorageFile(fileName) == S_OK) store->SetStreamingType(TStreamingType::stOLEDOC);
     store->SetFileName(fileName);
@@ -102,12 +112,13 @@ struct SessionChoice {
 
 // The session the choice names, with store set when it comes from a profile (store then
 // outlives the session). Null after a message on standard error naming program when the
-// store has no such profile; null without a message when the target is no target (a usage
+// store cannot be read or has no such profile; null without a message when the target is no target (a usage
 // error for the caller).
 inline std::unique_ptr<TOrvTelnet> OpenSession(const char* program, const SessionChoice& choice,
                                                std::unique_ptr<TOrvProfiles>& store) {
     std::unique_ptr<TOrvTelnet> session;
     if (!choice.profileFile.empty()) {
+        if (!CheckStore(program, choice.profileFile)) return nullptr;
         store = OpenStore(choice.profileFile);
         session = SessionFromProfile(*store, choice.profileName);
         if (!session) {

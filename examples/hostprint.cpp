@@ -143,6 +143,7 @@ std::unique_ptr<Session> OpenPrinter(const Options& options, std::unique_ptr<TOr
         if (!examples::ApplyTarget(*session, options.target)) return nullptr;
         return session;
     }
+    if (!examples::CheckStore("hostprint", options.profileFile)) return nullptr;
     store = examples::OpenStore(options.profileFile);
     session->SetOrvProfiles(store.get());
     if (!examples::HasProfile(*store, *session, options.profileName, options.type.c_str())) {

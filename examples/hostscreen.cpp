@@ -349,12 +349,11 @@ std::shared_ptr<TOrvHotSpotField> HotspotShowing(TOrvComApi& session, const std:
 
 // A hotspot file, or a "HotspotGroup" XML file when its first non-blank byte is "<".
 void LoadHotspots(TOrvHotspots& set, const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw EOrvException("cannot read the hotspot file " + fileName);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto first = bytes.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && bytes[first] == '<') {
-        set.SetXml(bytes);
+    const auto bytes = ReadNamedFile("hostscreen", fileName);
+    if (!bytes) throw EOrvException("cannot read the hotspot file " + fileName);
+    const auto first = bytes->find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && (*bytes)[first] == '<') {
+        set.SetXml(*bytes);
     } else {
         set.LoadFromFile(fileName);
     }
@@ -475,11 +474,25 @@ void AwaitTraceClients(int timeoutMs, bool first) {
     }
 }
 
+// Whether every file the options name for reading reads; false after the first one's
+// message. The components open them by name later, where a folder would only fail midway.
+bool InputFilesRead(const Options& options) {
+    std::vector<std::string> files = {options.hotspotFile, options.playMacro};
+    if (options.type == kVirtualType) files.push_back(options.target);
+    for (const auto& transfer : options.transfers) {
+        if (!transfer.store.empty() && !CheckStore("hostscreen", transfer.store)) return false;
+        if (transfer.store.empty() && transfer.send) files.push_back(transfer.local);
+    }
+    return std::all_of(files.begin(), files.end(),
+                       [](const std::string& file) { return file.empty() || CheckNamedFile("hostscreen", file); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto options = ParseArguments(argc, argv);
     if (!options) return Usage();
+    if (!InputFilesRead(*options)) return 1;
     try {
         std::unique_ptr<TOrvProfiles> store;
         std::unique_ptr<TOrvComApi> session;

@@ -563,6 +563,10 @@ int main(int argc, char** argv) {
     QtFontCatalog fonts;
     try {
         std::unique_ptr<TOrvProfiles> store;
+        // The style store is created on the first save, so only one that is there must read.
+        if (!options->store.empty() && !IsRemoteStore(options->store) &&
+            !CheckNamedFile("hostterm", options->store, WhenMissing::Accept))
+            return 1;
         std::unique_ptr<TOrvProfiles> styles = options->store.empty() ? nullptr : OpenStore(options->store);
         std::unique_ptr<TOrvComApi> session;
         if (options->type == kVirtualType) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/NamedFile.h"
 #include "platform/Dispatcher.h"
 #include "platform/Event.h"
 #include "printing/lpd/OrvLPD.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
         if (settings.empty()) {
             lpd.SetDeleteFileAfterPrint(orv::ldNo);
         } else {
+            if (!orv::examples::CheckNamedFile("lpdserver", settings)) return 1;
             lpd.LoadFromFile(settings);
         }
         lpd.SetPort(port);

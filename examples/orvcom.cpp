@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "examples/NamedFile.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
@@ -384,6 +385,8 @@ int Run(std::vector<std::string> args) {
         args.erase(args.begin());
     }
     if (args.empty()) return Usage();
+    // A registry not there yet is an empty one; one that is there must read.
+    if (!examples::CheckNamedFile("orvcom", RegistryFile::DefaultPath(), examples::WhenMissing::Accept)) return 1;
     const std::string command = args.front();
     if ((command == "register" || command == "unregister") && args.size() == 2) {
         return Register(command == "register" ? "DllRegisterServer" : "DllUnregisterServer", args[1]);

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "examples/NamedFile.h"
 #include "platform/com/Activation.h"
 #include "platform/com/DispatchClient.h"
+#include "platform/com/RegistryFile.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orvpool [--registry FILE] HOST PORT USER PASSWORD\n");
         return 2;
     }
+    if (!examples::CheckNamedFile("orvpool", RegistryFile::DefaultPath(), examples::WhenMissing::Accept)) return 1;
     int status = 1;
     if (Failed(CoInitialize(nullptr))) return 1;
     try {

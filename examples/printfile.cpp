@@ -28,8 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +38,7 @@
 
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/XmlUtils.h"
+#include "examples/NamedFile.h"
 #include "platform/AnsiText.h"
 #include "platform/AtomicFile.h"
 #include "printing/OrvPrinter.h"
@@ -183,17 +183,10 @@ const CodePageResource* PageOf(const TranslationTable& table) {
 
 // Reads the whole file, or says why not.
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "printfile: cannot read \"%s\": %s\n", path.c_str(), std::strerror(errno));
+    const auto text = orv::examples::ReadNamedFile("printfile", path);
+    if (!text)
         return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "printfile: cannot read \"%s\"\n", path.c_str());
-        return std::nullopt;
-    }
-    return bytes;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 // The layout document of path, or says why there is none.
@@ -365,27 +358,22 @@ int main(int argc, char** argv) {
     }
     if (options->Prints())
         return Print(*options, table, argc, argv);
-    std::ifstream in(options->file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "printfile: cannot read \"%s\": %s\n", options->file.c_str(), std::strerror(errno));
+    const auto file = ReadFile(options->file);
+    if (!file)
         return 1;
-    }
 
     TOrvScsDataStream scs;
     scs.SetTranslationTable(&table);
     const ToUtf8 toUtf8(page->DisplayCodePage);
     std::vector<std::uint8_t> data;
-    std::vector<char> chunk(kChunk);
-    bool last = false;
-    while (!last) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.bad()) {
-            std::fprintf(stderr, "printfile: cannot read \"%s\"\n", options->file.c_str());
-            return 1;
-        }
-        last = got < chunk.size();
-        data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    // Interpreted a chunk at a time, as a stream arriving from a host would be.
+    std::size_t at = 0;
+    for (bool last = false; !last;) {
+        const std::size_t got = std::min(kChunk, file->size() - at);
+        last = at + got == file->size();
+        data.insert(data.end(), file->begin() + static_cast<std::ptrdiff_t>(at),
+                    file->begin() + static_cast<std::ptrdiff_t>(at + got));
+        at += got;
         scs.SetBottomMargin(kPageLines);
         const auto out = scs.Process(data, 0, last);
         const std::string text = toUtf8(out.Text);

@@ -10,10 +10,9 @@
 #include "automation/TraceRecord.h"
 #include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
+#include "examples/NamedFile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +21,10 @@ namespace {
 
 using namespace orv;
 
+// Control bytes would move the terminal's cursor or start an escape sequence, and a line end
+// would spread one record over several lines.
 std::string Printable(std::string text) {
-    for (char& c : text) c = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    for (char& c : text) c = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     return text;
 }
 
@@ -51,12 +52,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tracedump FILE\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "tracedump: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto text = orv::examples::ReadNamedFile("tracedump", argv[1]);
+    if (!text) return 1;
+    const std::vector<std::uint8_t> file(text->begin(), text->end());
     try {
         for (const auto bytes : SplitTraceFile(file)) {
             const TraceRecord record = ReadTraceRecord(bytes);
@@ -64,7 +62,7 @@ int main(int argc, char** argv) {
             std::printf("%02d:%02d:%02d.%03d %lld %d ", t.hour, t.minute, t.second, t.millisecond,
                         static_cast<long long>(record.head.threadId), record.head.recordType);
             if (!record.IsBytes()) {
-                std::printf("%s\n", record.text.c_str());
+                std::printf("%s\n", Printable(record.text).c_str());
                 continue;
             }
             std::printf("(%zu bytes)\n", record.bytes.size());

@@ -426,6 +426,12 @@ void TOrv3270stream::SendPositiveResponse() {
     SendData({&positive, 1});
 }
 
+void TOrv3270stream::SendNegativeResponse(std::uint8_t reason) {
+    m_dataType = kResponse;
+    m_responseFlag = kNegativeResponse;
+    SendData({&reason, 1});
+}
+
 // --- writes ------------------------------------------------------------------------------
 
 bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {

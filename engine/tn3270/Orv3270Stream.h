@@ -41,6 +41,9 @@ public:
     static constexpr std::uint8_t kSscpLuData = 7;    // SSCP-LU-DATA
     static constexpr std::uint8_t kPrintEoj = 8;      // PRINT-EOJ
     static constexpr std::size_t kHeaderSize = 5;
+    // The response flag of a RESPONSE record that refuses the request, and its reason byte.
+    static constexpr std::uint8_t kNegativeResponse = 1;      // NEGATIVE-RESPONSE
+    static constexpr std::uint8_t kInterventionRequired = 1;  // INTERVENTION-REQUIRED: the device cannot take it
 
     // Attention identifiers the stream treats specially.
     static constexpr std::uint8_t kAidNone = 0x60;             // no AID
@@ -86,6 +89,8 @@ public:
     // Raises ceSessionState through EventProc when the state changes.
     void SetSessionState(TSessionState state);
     void SendPositiveResponse();
+    // Answers the record being processed with a negative response for reason.
+    void SendNegativeResponse(std::uint8_t reason);
     void EraseAllUnprotected();
     // What an UNBIND does: default size, cleared screen, SSCP-LU state (also the
     // session's SYSREQ).

@@ -28,7 +28,8 @@ void MakeParents(const std::string& path) {
 class FileLock final {
 public:
     explicit FileLock(const std::string& path) {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A link planted in the lock file's place must not make us create a file where it points.
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0) throw RegistryError("Cannot open the lock file " + path + ": " + ErrnoText(errno));
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno == EINTR) continue;

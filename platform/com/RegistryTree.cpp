@@ -28,6 +28,10 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
             throw RegistryError("Key path \"" + std::string(path) + "\" holds a control character");
         }
         names.push_back(name);
+        if (names.size() > RegistryTree::kMaxDepth) {
+            throw RegistryError("Key path \"" + std::string(path.substr(0, 64)) + "...\" is deeper than " +
+                                std::to_string(RegistryTree::kMaxDepth) + " levels");
+        }
         if (end == std::string_view::npos) return names;
         start = end + 1;
     }
@@ -113,6 +117,20 @@ RegistryTree::RegistryTree() : m_root(std::make_unique<Key>()) {}
 RegistryTree::RegistryTree(RegistryTree&&) noexcept = default;
 RegistryTree& RegistryTree::operator=(RegistryTree&&) noexcept = default;
 RegistryTree::~RegistryTree() = default;
+
+RegistryTree::Key::~Key() {
+    std::vector<std::unique_ptr<Key>> doomed;
+    const auto takeChildren = [&doomed](Key& key) {
+        for (auto& entry : key.subKeys) doomed.push_back(std::move(entry.second));
+        key.subKeys.clear();
+    };
+    takeChildren(*this);
+    while (!doomed.empty()) {
+        std::unique_ptr<Key> key = std::move(doomed.back());
+        doomed.pop_back();
+        takeChildren(*key);
+    }  // each key dies with no children left, so its own destructor finds nothing to walk
+}
 
 namespace {
 

@@ -41,6 +41,9 @@ public:
     // Larger files are refused: a class registry is small, and a stray huge file must not be
     // pulled into memory whole.
     static constexpr std::size_t kMaxTextSize = 16 * 1024 * 1024;
+    // Deeper keys are refused: class registrations are a few levels deep, and the tree's
+    // copy, compare and write walk it recursively.
+    static constexpr std::size_t kMaxDepth = 512;
 
     RegistryTree();
     RegistryTree(const RegistryTree& other);
@@ -53,8 +56,8 @@ public:
     static RegistryTree Parse(std::string_view text);
     std::string Write() const;
 
-    // Creates the key and its parents as needed. Throws RegistryError for an empty path or a
-    // key name that is empty or holds a control byte.
+    // Creates the key and its parents as needed. Throws RegistryError for an empty path, a
+    // key name that is empty or holds a control byte, or a path deeper than kMaxDepth.
     void SetValue(std::string_view path, std::string_view name, std::string_view value);
     void CreateKey(std::string_view path);
     // False when there was no such key; the key goes with everything below it.
@@ -71,6 +74,10 @@ public:
 
 private:
     struct Key {
+        Key() = default;
+        Key(const Key&) = delete;
+        Key& operator=(const Key&) = delete;
+        ~Key();  // frees the keys below without recursion
         std::map<std::string, std::string, NoCaseLess> values;
         std::map<std::string, std::unique_ptr<Key>, NoCaseLess> subKeys;
     };

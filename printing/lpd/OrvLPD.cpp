@@ -11,6 +11,8 @@
 
 #include "engine/codepage/OrvTables.h"
 #include "engine/log/OrvFechaLogg.h"
+#include "engine/log/OrvIntfLogg.h"
+#include "platform/Prompter.h"
 #include "platform/Thread.h"
 #include "printing/lpd/LpdTcpServer.h"
 #include "printing/lpd/OrvLPDJob.h"
@@ -285,6 +287,14 @@ void TOrvLPD::SetMaxFileSize(std::uint64_t bytes) {
 }
 
 // ---- Queues ----
+
+void TOrvLPD::About() const {
+    if (Prompter* prompter = CurrentPrompter()) {
+        prompter->ShowAbout(kAboutLine);
+        return;
+    }
+    LogText(1, std::string("About: ") + kAboutLine);
+}
 
 void TOrvLPD::CreateQueue(const std::string& name) {
     Change([&] {

@@ -72,6 +72,7 @@ public:
     static constexpr std::uint64_t kMaxControlFileSize = 1ull << 20;         // control files are a few lines
     static constexpr int kLogLevel = 9;                                      // the debug logs take everything
     static constexpr int kLineLevel = 5;                                     // every debug line
+    static constexpr const char* kAboutLine = "Orvane LPD Control";
 
     explicit TOrvLPD(Component* owner = nullptr);
     ~TOrvLPD() override;
@@ -130,6 +131,10 @@ public:
     // Asked before a missing folder is made (main thread); none means yes.
     const LpdFolderPrompt& FolderPrompt() const { return m_folderPrompt; }
     void SetFolderPrompt(LpdFolderPrompt prompt) { m_folderPrompt = std::move(prompt); }
+
+    // The about box, through the plugged prompter (printing shows no window of its own);
+    // without one, a level-1 log line as the component library's other boxes.
+    void About() const;
 
     TOrvLPDQueues& Queues() { return m_queues; }
     // Appends a queue named name, with no duplicate check.

@@ -11,6 +11,7 @@ namespace orv {
 namespace {
 
 constexpr int kFaultLevel = 1;
+constexpr std::uint8_t kResponseError = 1;   // header response flag: the host wants to hear of a failure
 constexpr std::uint8_t kResponseAlways = 2;  // header response flag: the host wants an answer
 constexpr std::uint8_t kCr = 13;             // CR cell: the next line prints over this one
 constexpr std::uint8_t kNl = 21;             // NL cell: a new line
@@ -51,6 +52,7 @@ TOrv3287stream::~TOrv3287stream() = default;
 void TOrv3287stream::ResetForConnect() {
     ResetPrinterState();
     m_scsBuffer.clear();
+    m_jobRefused = false;
     m_pendingPages.clear();
     m_documentStarted = false;
 }
@@ -62,15 +64,12 @@ bool TOrv3287stream::ProcessScsData() {
         SetSessionState(ssLuLu);
         const auto record = Record();
         if (record.size() < kHeaderSize) return true;
-        if (record[2] == kResponseAlways) SendPositiveResponse();
         const auto data = record.subspan(kHeaderSize);
-        if (m_scsBuffer.size() + data.size() > kMaxJobBytes) {
-            if (LogOn(kFaultLevel)) {
-                LogLine(kFaultLevel, Format("SCS record of %zu bytes dropped: the job is over %zu bytes", data.size(),
-                                            kMaxJobBytes));
-            }
+        if (m_jobRefused || m_scsBuffer.size() + data.size() > m_maxJobBytes) {
+            RefuseScsRecord(record[2], data.size());
             return true;
         }
+        if (record[2] == kResponseAlways) SendPositiveResponse();
         m_scsBuffer.insert(m_scsBuffer.end(), data.begin(), data.end());
         StartDocument();
     } catch (const std::exception& e) {
@@ -81,8 +80,22 @@ bool TOrv3287stream::ProcessScsData() {
     return true;
 }
 
+void TOrv3287stream::RefuseScsRecord(std::uint8_t responseFlag, std::size_t bytes) {
+    if (!m_jobRefused) {
+        const std::string why = Format("Print job over %zu bytes refused: its SCS data is not printed", m_maxJobBytes);
+        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, why);
+        m_session.SetLastErrMsg(why);
+    }
+    // What was acknowledged before stays and prints at the job's end; nothing after it may,
+    // or the job would print with a hole.
+    m_jobRefused = true;
+    if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("SCS record of %zu bytes refused", bytes));
+    if (responseFlag == kResponseAlways || responseFlag == kResponseError) SendNegativeResponse(kInterventionRequired);
+}
+
 void TOrv3287stream::ProcessPrintEoj() {
     TOrv3270stream::ProcessPrintEoj();
+    m_jobRefused = false;
     std::string text;
     if (!m_scsBuffer.empty()) {
         // A printer that knows no page (none installed) has 0 lines: the page buffer's then.

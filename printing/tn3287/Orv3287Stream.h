@@ -33,7 +33,9 @@ public:
     static constexpr int kPageRows = 66;
     static constexpr int kPageCols = 132;
     // One job's SCS bytes are kept until its end; a host that never ends a job must not
-    // take the process's memory. Records beyond it are dropped and logged.
+    // take the process's memory. The record that would pass it and the rest of its job are
+    // refused with a negative response (when the host asked for one) and never printed, so
+    // the host is never told that bytes arrived which are then lost.
     static constexpr std::size_t kMaxJobBytes = 64u << 20;
     static constexpr const char* kJobTitle = "Orvane 3287";
 
@@ -52,6 +54,9 @@ public:
     std::string Text() const { return m_text.Get(); }
     bool SendToPrinter() const { return m_sendToPrinter.load(); }
     void SetSendToPrinter(bool on) { m_sendToPrinter = on; }
+    // kMaxJobBytes unless lowered, which tests do to reach it without sending 64 MB; set
+    // while not connected.
+    void SetMaxJobBytes(std::size_t bytes) { m_maxJobBytes = bytes; }
 
     OrvNotifyEvent OnStartDocument() const;
     OrvNotifyEvent OnEndDocument() const;
@@ -69,6 +74,8 @@ private:
     // Raises the notification whether or not a handler is set; runs the handler when set.
     void Raise(std::uint8_t code, const OrvNotifyEvent& handler);
     void FlushLine(std::vector<std::uint8_t>& line, bool lineEnd, bool dropEmpty);
+    // Answers an SCS record of a job over the limit; responseFlag is the record's.
+    void RefuseScsRecord(std::uint8_t responseFlag, std::size_t bytes);
     // A printer call whose failure is logged and goes no further.
     template <typename Call>
     void UsePrinter(const char* what, Call&& call);
@@ -77,6 +84,8 @@ private:
     std::unique_ptr<TOrvPrinter> m_printer;
     TOrvScsDataStream m_scs;
     std::vector<std::uint8_t> m_scsBuffer;
+    std::size_t m_maxJobBytes = kMaxJobBytes;
+    bool m_jobRefused = false;  // a record of this job was refused: the rest of it is too
     std::string m_pendingPages;
     bool m_documentStarted = false;
     LockedText m_text;

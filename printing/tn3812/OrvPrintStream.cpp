@@ -81,13 +81,16 @@ void TOrvPrintStream::DataAvailable(std::string_view bytes, bool last) {
     if (bytes.empty()) return;
     StartDocument();
     if (last && bytes.back() == kFf) bytes.remove_suffix(1);
-    m_text.Set(bytes);
-    if (m_documentText.size() + bytes.size() <= kMaxDocumentText) {
-        m_documentText += bytes;
-    } else if (!m_documentTextFull) {
+    if (m_documentTextFull || m_documentText.size() + bytes.size() > m_maxDocumentText) {
+        // Nothing after the first refusal is delivered either, or the document would have a hole.
+        if (!m_documentTextFull && m_session) {
+            m_session->SetLastErrMsg(Format("Document over %zu bytes refused: the rest is not printed", m_maxDocumentText));
+        }
         m_documentTextFull = true;
-        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Document text over %zu bytes: the rest is not kept", kMaxDocumentText));
+        throw EPrinter(Format("Document text over %zu bytes: the record is refused", m_maxDocumentText));
     }
+    m_text.Set(bytes);
+    m_documentText += bytes;
     Raise(ceScreenChanged, OnDataAvailable());
     if (!SendToPrinter()) return;
     m_printer->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

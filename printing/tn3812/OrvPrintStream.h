@@ -6,7 +6,9 @@
 //
 // The document notifications are raised whether or not a handler is set; handlers run
 // through the session's SyncCall. A printer failure while delivering reaches the caller as
-// EPrinter (the text is kept); one while starting or ending is logged at level 1.
+// EPrinter (the text is kept); one while starting or ending is logged at level 1. A document
+// whose text would pass its limit is refused from there on (EPrinter, nothing delivered), so
+// the caller answers the host with a failure rather than keep less than it acknowledged.
 //
 // Threads: records, conversion, printing and events run in the session's reader thread
 // (or the thread that raises the disconnect). Text, SendToPrinter, the start-up response
@@ -36,8 +38,8 @@ public:
     // A printer record is a few KB (the device tells the host its buffer is 768 bytes);
     // a host that never ends one must not take the process's memory.
     static constexpr std::size_t kMaxRecordBytes = 1u << 20;
-    // The text of one document kept for Text at its end; what comes after it is printed
-    // and delivered but no longer kept.
+    // The text of one document kept for Text at its end; a host that never ends a document
+    // must not take the process's memory.
     static constexpr std::size_t kMaxDocumentText = 64u << 20;
     static constexpr const char* kDocumentTitle = "Document";
 
@@ -70,6 +72,9 @@ public:
     bool SendToPrinter() const { return m_sendToPrinter.load(); }
     void SetSendToPrinter(bool on) { m_sendToPrinter = on; }
     bool DocumentStarted() const { return m_started; }
+    // kMaxDocumentText unless lowered, which tests do to reach it without sending 64 MB;
+    // set while not connected.
+    void SetMaxDocumentText(std::size_t bytes) { m_maxDocumentText = bytes; }
     std::string StartupCode() const { return m_startupCode.Get(); }
     std::string StartupText() const { return m_startupText.Get(); }
 
@@ -105,6 +110,7 @@ private:
     bool m_receiveOverflow = false;
     std::vector<std::uint8_t> m_output;
     std::string m_documentText;
+    std::size_t m_maxDocumentText = kMaxDocumentText;
     bool m_documentTextFull = false;
     LockedText m_startupCode;
     LockedText m_startupText;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -158,6 +159,62 @@ TEST_F(RegistryTest, TwoProcessesChangingAtOnceLeaveOneWellFormedFileHoldingBoth
     EXPECT_EQ(tree.SubKeyNames("First").size(), static_cast<std::size_t>(kChanges));
     EXPECT_EQ(tree.SubKeyNames("Second").size(), static_cast<std::size_t>(kChanges));
     EXPECT_EQ(tree.GetValue("Second\\39"), "Second");
+}
+
+// One key "K\K\...\K" of the given depth.
+std::string DeepPath(std::size_t depth) {
+    std::string path = "K";
+    for (std::size_t i = 1; i < depth; ++i) path += "\\K";
+    return path;
+}
+
+TEST_F(RegistryTest, AKeyDeeperThanTheLimitIsRefusedWhereverItComesFromAndTheFileIsLeft) {
+    const std::string tooDeep = DeepPath(20000);
+    const std::string text = "orv-registry 1\n[" + tooDeep + "]\n";
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
+    WriteFileBytes(m_path, text);
+    const RegistryFile file(m_path);
+    try {
+        file.Read();
+        ADD_FAILURE() << "the deep key was read";
+    } catch (const RegistryError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 2: Key path"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("deeper than 512 levels"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(file.Change([](RegistryTree& tree) { tree.SetValue("B", "", "new"); }), RegistryError);
+    EXPECT_EQ(ReadFileBytes(m_path), text);
+
+    RegistryTree tree;
+    EXPECT_THROW(tree.CreateKey(DeepPath(RegistryTree::kMaxDepth + 1)), RegistryError);
+    EXPECT_THROW(tree.SetValue(tooDeep, "", "x"), RegistryError);
+    EXPECT_TRUE(tree.IsEmptyKey("K")) << "a refused path leaves no part of itself";
+}
+
+TEST_F(RegistryTest, AKeyAtTheDepthLimitIsKeptCopiedComparedAndFreed) {
+    const std::string deepest = DeepPath(RegistryTree::kMaxDepth);
+    auto tree = std::make_unique<RegistryTree>();
+    tree->SetValue(deepest, "Name", "bottom");
+    const RegistryTree parsed = RegistryTree::Parse(tree->Write());
+    EXPECT_EQ(parsed.GetValue(deepest, "Name"), "bottom");
+    EXPECT_EQ(RegistryTree(parsed), *tree);
+    tree.reset();
+    EXPECT_TRUE(parsed.HasKey(deepest));
+}
+
+TEST_F(RegistryTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
+    const std::string target = m_folder.Path("planted");
+    std::filesystem::create_symlink(target, m_path + ".lock");
+    const RegistryFile file(m_path);
+    try {
+        file.Change([](RegistryTree& tree) { tree.SetValue("B", "", "new"); });
+        ADD_FAILURE() << "the change went through the link";
+    } catch (const RegistryError& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot open the lock file " + m_path + ".lock"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << "a file was made where the link points";
+    EXPECT_FALSE(std::filesystem::exists(m_path));
 }
 
 // Sets an environment variable for one scope and puts back what was there.

@@ -11,6 +11,7 @@
 #include "engine/codepage/OrvTables.h"
 #include "platform/Dispatcher.h"
 #include "platform/Filer.h"
+#include "platform/Prompter.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
 
@@ -382,6 +383,33 @@ TEST_F(LpdComponent, SaveToFileReplacesTheFileWholeAndReportsAFolderItCannotWrit
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(Hex(lpd.SaveToBytes()), Hex(text));
     EXPECT_THROW(lpd.SaveToFile(m_folder.Path("no/such/folder/lpd.cfg")), std::system_error);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+class AboutRecorder final : public Prompter {
+public:
+    AboutRecorder() : m_previous(SetPrompter(this)) {}
+    ~AboutRecorder() override { SetPrompter(m_previous); }
+    AboutRecorder(const AboutRecorder&) = delete;
+    AboutRecorder& operator=(const AboutRecorder&) = delete;
+    void ShowAbout(const std::string& productLine) override { shown.push_back(productLine); }
+    std::vector<std::string> shown;
+
+private:
+    Prompter* m_previous;
+};
+
+TEST_F(LpdComponent, AboutOpensTheAboutBoxOfThePluggedPrompterWithTheServersLine) {
+    TOrvLPD lpd;
+    lpd.About();  // no prompter: nothing to open, and nothing fails
+    AboutRecorder prompter;
+    lpd.About();
+    EXPECT_EQ(prompter.shown, std::vector<std::string>{"Orvane LPD Control"});
 }
 
 }  // namespace

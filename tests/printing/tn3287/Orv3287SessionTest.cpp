@@ -190,6 +190,31 @@ TEST_F(Session3287Test, RespondsOnlyWhenAlwaysResponseIsAsked) {
     )"}));
 }
 
+TEST_F(Session3287Test, AJobOverTheLimitIsRefusedWithNegativeResponsesAndKeepsOnlyWhatWasAcknowledged) {
+    // Three bytes fit under a limit of four, the next three do not: that record and the rest
+    // of its job are answered NEGATIVE-RESPONSE, INTERVENTION-REQUIRED when an answer is
+    // asked for, and never printed; the next job is taken again.
+    session->PrintStream().SetMaxJobBytes(4);
+    CountHandlers();
+    RunJob(R"(
+        send 01 00 02 00 01 C1 C2 15 IAC EOR
+        expect 02 00 00 00 01 00 IAC EOR
+        send 01 00 02 00 02 C3 C4 15 IAC EOR
+        expect 02 00 01 00 02 01 IAC EOR
+        send 01 00 01 00 03 C5 IAC EOR
+        expect 02 00 01 00 03 01 IAC EOR
+        send 01 00 00 00 04 C6 IAC EOR
+        send 08 00 00 00 05 IAC EOR
+        send 01 00 02 00 06 C7 15 IAC EOR
+        expect 02 00 00 00 06 00 IAC EOR
+        send 08 00 00 00 07 IAC EOR
+    )");
+    EXPECT_EQ(texts, (std::vector<std::string>{"AB\r\n", "G\r\n"}));
+    EXPECT_EQ(ends, 2);
+    EXPECT_NE(session->LastErrMsg().find("Print job over 4 bytes refused"), std::string::npos)
+        << session->LastErrMsg();
+}
+
 TEST_F(Session3287Test, ScsJobIsOneDocumentWithOneDelivery) {
     CountHandlers();
     RunJob(kScsJob);

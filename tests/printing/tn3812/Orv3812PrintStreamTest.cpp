@@ -281,6 +281,31 @@ TEST_F(PrintStream3812Test, PrintsTheDocumentUnderItsTitle) {
     EXPECT_EQ(replies, std::vector<std::string>(2, kReply));
 }
 
+TEST_F(PrintStream3812Test, ADocumentOverItsTextLimitGetsTheErrorReplyForEveryRecordItCannotKeep) {
+    std::shared_ptr<test::RecordingPrintDevice> device;
+    SetPrintDeviceFactory([&device] { return device = std::make_shared<test::RecordingPrintDevice>(); });
+    Fresh();
+    session->SetSendToPrinter(true);
+    Stream().SetMaxDocumentText(6);
+    // "AB\r\n" fits, "CD\r\n" would pass six bytes; "E\r\n" would fit again, but the
+    // document may not go on with a hole in it.
+    FeedAll({Record(kFirst, "C1 C2 15"), Record(kData, "C3 C4 15"), Record(kData, "C5 15"), Record(kLast, "C6")});
+    EXPECT_EQ(replies, (std::vector<std::string>{kReply, kErrorReply, kErrorReply, kErrorReply}));
+    EXPECT_EQ(texts, std::vector<std::string>{"AB\r\n"});
+    EXPECT_EQ(session->Text(), "AB\r\n");
+    EXPECT_EQ(Count(ceEndDocument), 1);
+    ASSERT_TRUE(device);
+    std::string drawn;
+    for (const auto& draw : device->Draws()) drawn.push_back(draw.ch);
+    EXPECT_EQ(drawn, "AB") << "nothing refused reaches the paper";
+    EXPECT_NE(session->LastErrMsg().find("Document over 6 bytes refused"), std::string::npos);
+
+    replies.clear();
+    FeedAll({Record(kFirst, "C7 15"), Record(kLast, "C8")});
+    EXPECT_EQ(replies, std::vector<std::string>(2, kReply)) << "the next document starts with room again";
+    EXPECT_EQ(session->Text(), "G\r\nH");
+}
+
 TEST_F(PrintStream3812Test, RecordOverTheLimitIsRefused) {
     const std::vector<std::uint8_t> big(TOrvPrintStream::kMaxRecordBytes, 0x40);
     EXPECT_TRUE(Stream().AddData(big));
