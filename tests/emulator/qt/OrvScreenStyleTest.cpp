@@ -21,7 +21,7 @@ std::string StyleElement(const std::string& name, ColorValue back, int spacing =
     props.SetBackColor(back);
     props.SetCharSpacing(spacing);
     props.SetStyleName(name);
-    return ScreenStyleElementText(props.SaveToXml());
+    return style_xml::ScreenStyleElementText(props.SaveToXml());
 }
 
 std::string StoreFile(const std::string& mru, const std::string& styles) {

@@ -16,6 +16,9 @@
 namespace orv {
 namespace {
 
+using style_xml::ScreenStyleElementText;
+using style_xml::TXMLScreenLayoutType;
+
 constexpr int kMax = std::numeric_limits<int>::max();
 constexpr int kMin = std::numeric_limits<int>::min();
 
