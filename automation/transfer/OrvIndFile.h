@@ -9,6 +9,11 @@
 // session. A receive writes a temporary file beside LocalFilename and renames it over the
 // local file only when the transfer completed; otherwise the old file stays as it was.
 //
+// Parts: the settings (TransferSettings), the stored definitions (TransferDefinitions), the
+// DFT exchange (DftExchange) and the CUT exchange (CutExchange, with CutCodec). The component
+// binds the session, runs the transfer, owns its stream and fires the events; the exchanges
+// report to it through ITransferHost.
+//
 // Threads: settings, Run, Send, Receive, Abort and the session link belong to the thread that
 // owns the components (the main thread). DftData runs in the session's socket reader thread;
 // the four notification handlers run where the session dispatches them (the main thread once
@@ -17,8 +22,13 @@
 // else in the raising thread. Locks: m_orvComCheck may be held while m_streamCs is taken,
 // never the reverse; both wait with the dispatcher pumped on the main thread.
 #include "automation/transfer/CutCodec.h"
+#include "automation/transfer/CutExchange.h"
+#include "automation/transfer/DftExchange.h"
 #include "automation/transfer/IndFileForms.h"
 #include "automation/transfer/OrvIndfileXml.h"
+#include "automation/transfer/TransferDefinitions.h"
+#include "automation/transfer/TransferRun.h"
+#include "automation/transfer/TransferSettings.h"
 #include "engine/codepage/OrvCodePageData.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
@@ -44,20 +54,14 @@ class TOrvProfiles;
 class FilerReader;
 class FilerWriter;
 
-enum TFtState : std::uint8_t { stNone = 0, stAwaitAck = 1, stRunning = 2, stAbortWait = 3, stAbortSent = 4, stCompleted = 5 };
-enum TFtDirection : std::uint8_t { ftSend = 0, ftReceive = 1 };
-enum THostKind : std::uint8_t { hVM = 0, hTSO = 1, hCics = 2 };
-enum TRecordFmt : std::uint8_t { rfDefault = 0, rfFixed = 1, rfVariable = 2, rfUndefined = 3 };
-enum TUnits : std::uint8_t { uDefault = 0, uTracks = 1, uCylinders = 2, uAvBlock = 3 };
-
-class TOrvIndFile : public Component {
+class TOrvIndFile : public Component, private ITransferHost {
 public:
     using IndFileEvent = std::function<void(TOrvIndFile& sender)>;
 
-    static constexpr int kMinBufSize = 1024;
-    static constexpr int kMaxBufSize = 16384;
-    static constexpr std::size_t kMaxDataBytes = 16384;  // a data request declaring more is refused
-    static constexpr std::size_t kBlockHeader = 17;      // AID, length and header of a data block
+    static constexpr int kMinBufSize = TransferSettings::kMinBufSize;
+    static constexpr int kMaxBufSize = TransferSettings::kMaxBufSize;
+    static constexpr std::size_t kMaxDataBytes = DftExchange::kMaxDataBytes;  // a data request declaring more is refused
+    static constexpr std::size_t kBlockHeader = DftExchange::kBlockHeader;    // AID, length and header of a data block
     static constexpr int kAwaitAckSeconds = 9;           // keep-alive: a host that never starts
 
     explicit TOrvIndFile(Component* owner = nullptr);
@@ -71,58 +75,58 @@ public:
     // The store of the transfer definitions; the link clears itself when the store goes.
     TOrvProfiles* OrvProfiles() const;
     void SetOrvProfiles(TOrvProfiles* store);
-    const std::string& SubKey() const { return m_subKey; }
-    void SetSubKey(std::string value) { m_subKey = std::move(value); }
-    const std::string& FtCommand() const { return m_ftCommand; }
-    void SetFtCommand(std::string value) { m_ftCommand = std::move(value); }
-    TFtDirection Direction() const { return m_direction; }
-    void SetDirection(TFtDirection value) { m_direction = value; }
-    const std::string& HostFileName() const { return m_hostFileName; }
-    void SetHostFileName(std::string value) { m_hostFileName = std::move(value); }
-    const std::string& LocalFilename() const { return m_localFilename; }
-    void SetLocalFilename(std::string value) { m_localFilename = std::move(value); }
-    THostKind HostKind() const { return m_hostKind; }
-    void SetHostKind(THostKind value) { m_hostKind = value; }
-    bool Ascii() const { return m_ascii; }
+    const std::string& SubKey() const { return m_definitions.SubKey(); }
+    void SetSubKey(std::string value) { m_definitions.SetSubKey(std::move(value)); }
+    const std::string& FtCommand() const { return m_settings.FtCommand; }
+    void SetFtCommand(std::string value) { m_settings.FtCommand = std::move(value); }
+    TFtDirection Direction() const { return m_settings.Direction; }
+    void SetDirection(TFtDirection value) { m_settings.Direction = value; }
+    const std::string& HostFileName() const { return m_settings.HostFileName; }
+    void SetHostFileName(std::string value) { m_settings.HostFileName = std::move(value); }
+    const std::string& LocalFilename() const { return m_settings.LocalFilename; }
+    void SetLocalFilename(std::string value) { m_settings.LocalFilename = std::move(value); }
+    THostKind HostKind() const { return m_settings.HostKind; }
+    void SetHostKind(THostKind value) { m_settings.HostKind = value; }
+    bool Ascii() const { return m_settings.Ascii; }
     void SetAscii(bool value);
-    bool Binary() const { return m_binary; }
+    bool Binary() const { return m_settings.Binary; }
     void SetBinary(bool value);
-    bool CrLf() const { return m_crLf; }
-    void SetCrLf(bool value) { m_crLf = value; }
-    bool Append() const { return m_append; }
-    void SetAppend(bool value) { m_append = value; }
-    TRecordFmt Recfm() const { return m_recfm; }
-    void SetRecfm(TRecordFmt value) { m_recfm = value; }
-    int LRecl() const { return m_lRecl; }
-    void SetLRecl(int value) { m_lRecl = value; }
-    int BlkSize() const { return m_blkSize; }
-    void SetBlkSize(int value) { m_blkSize = value; }
-    int PrimSpace() const { return m_primSpace; }
-    void SetPrimSpace(int value) { m_primSpace = value; }
-    int SecSpace() const { return m_secSpace; }
-    void SetSecSpace(int value) { m_secSpace = value; }
-    TUnits Units() const { return m_units; }
-    void SetUnits(TUnits value) { m_units = value; }
-    int TimeOut() const { return m_timeOut; }
-    void SetTimeOut(int seconds) { m_timeOut = seconds; }
-    int BufSize() const { return m_bufSize.load(); }
+    bool CrLf() const { return m_settings.CrLf; }
+    void SetCrLf(bool value) { m_settings.CrLf = value; }
+    bool Append() const { return m_settings.Append; }
+    void SetAppend(bool value) { m_settings.Append = value; }
+    TRecordFmt Recfm() const { return m_settings.Recfm; }
+    void SetRecfm(TRecordFmt value) { m_settings.Recfm = value; }
+    int LRecl() const { return m_settings.LRecl; }
+    void SetLRecl(int value) { m_settings.LRecl = value; }
+    int BlkSize() const { return m_settings.BlkSize; }
+    void SetBlkSize(int value) { m_settings.BlkSize = value; }
+    int PrimSpace() const { return m_settings.PrimSpace; }
+    void SetPrimSpace(int value) { m_settings.PrimSpace = value; }
+    int SecSpace() const { return m_settings.SecSpace; }
+    void SetSecSpace(int value) { m_settings.SecSpace = value; }
+    TUnits Units() const { return m_settings.Units; }
+    void SetUnits(TUnits value) { m_settings.Units = value; }
+    int TimeOut() const { return m_settings.TimeOut; }
+    void SetTimeOut(int seconds) { m_settings.TimeOut = seconds; }
+    int BufSize() const { return m_settings.BufSize.load(); }
     // Outside kMinBufSize..kMaxBufSize raises EOrvException "Value out of range".
     void SetBufSize(int value);
-    bool RemapCharset() const { return m_remapCharset; }
-    void SetRemapCharset(bool value) { m_remapCharset = value; }
+    bool RemapCharset() const { return m_settings.RemapCharset; }
+    void SetRemapCharset(bool value) { m_settings.RemapCharset = value; }
     // Without the forms installed (IndFileForms.h) both act as off.
-    bool ShowEditor() const { return m_showEditor; }
-    void SetShowEditor(bool value) { m_showEditor = value; }
-    bool ShowDialog() const { return m_showDialog; }
-    void SetShowDialog(bool value) { m_showDialog = value; }
-    bool IssueClear() const { return m_issueClear; }
-    void SetIssueClear(bool value) { m_issueClear = value; }
-    const std::string& HostCodePage() const { return m_hostCodePage; }
-    void SetHostCodePage(std::string name);
-    const std::string& PcCodePage() const { return m_pcCodePage; }
-    void SetPcCodePage(std::string name) { m_pcCodePage = std::move(name); }
-    const std::string& Id() const { return m_id; }
-    const std::string& FtName() const { return m_ftName; }
+    bool ShowEditor() const { return m_settings.ShowEditor; }
+    void SetShowEditor(bool value) { m_settings.ShowEditor = value; }
+    bool ShowDialog() const { return m_settings.ShowDialog; }
+    void SetShowDialog(bool value) { m_settings.ShowDialog = value; }
+    bool IssueClear() const { return m_settings.IssueClear; }
+    void SetIssueClear(bool value) { m_settings.IssueClear = value; }
+    const std::string& HostCodePage() const { return m_settings.HostCodePage(); }
+    void SetHostCodePage(std::string name) { m_settings.SetHostCodePage(std::move(name)); }
+    const std::string& PcCodePage() const { return m_settings.PcCodePage; }
+    void SetPcCodePage(std::string name) { m_settings.PcCodePage = std::move(name); }
+    const std::string& Id() const { return m_definitions.Id(); }
+    const std::string& FtName() const { return m_definitions.Name(); }
     // Loads the named definition (LoadDefinition); FtName becomes name on success, any error
     // leaves it as it was.
     void SetFtName(const std::string& name);
@@ -148,13 +152,13 @@ public:
     // rewound when the transfer starts; the caller keeps it alive until Run returned.
     // Null returns to the local file.
     void SetStream(std::iostream* stream);
-    void SetFtState(TFtState state) { m_state = state; }
-    TFtState FtState() const { return m_state.load(); }
-    std::int64_t Bytes() const { return m_bytes.load(); }
-    void SetBytes(std::int64_t value) { m_bytes = value; }
+    void SetFtState(TFtState state) { m_run.state = state; }
+    TFtState FtState() const { return m_run.state.load(); }
+    std::int64_t Bytes() const { return m_run.bytes.load(); }
+    void SetBytes(std::int64_t value) { m_run.bytes = value; }
     // The message of the last transfer; empty when it completed cleanly.
     std::string AbortString() const;
-    int FtMode() const { return m_ftMode.load(); }  // 1 DFT, 0 CUT
+    int FtMode() const { return m_run.mode.load(); }  // 1 DFT, 0 CUT
     // The options of the command, built from the settings (leading blank included).
     std::string BuildParams() const;
     // The command Run types for params (empty: BuildParams), before "@" is doubled.
@@ -172,7 +176,7 @@ public:
     void DftData(std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply);
 
     // ---- Transfer definitions (OrvIndFileDefinition.cpp), owning thread ----
-    static constexpr int kDefinitionVersion = 259;
+    static constexpr int kDefinitionVersion = TransferDefinitions::kVersion;
     static constexpr std::string_view kProfilesEmpty = "Property OrvProfiles is empty!";
     // The settings, Id and FtName from an INDFILE element; an element without Id gets a new
     // one, written into it. Both Ascii and Binary may end up set.
@@ -196,16 +200,16 @@ public:
 
     // CUT frames: the largest screen the frame image holds (the engine's largest), and the
     // address of the component's abort reply.
-    static constexpr std::size_t kMaxFrameCells = 8712;
-    static constexpr std::size_t kCutAbortAt = 1915;
+    static constexpr std::size_t kMaxFrameCells = CutExchange::kMaxFrameCells;
+    static constexpr std::size_t kCutAbortAt = CutExchange::kAbortAt;
 
     // The session's keyboard-unlock handler while a transfer may run in CUT mode: reads the
     // frame the host painted and answers it. The thread that dispatches the notification.
     void FtCutData(TOrvComApi& sender);
 
     // Tests only: the tables built from HostCodePage.
-    const TranslationTable& DisplayToEbcdic() const { return m_displayToEbcdic; }
-    const TranslationTable& EbcdicToDisplay() const { return m_ebcdicToDisplay; }
+    const TranslationTable& DisplayToEbcdic() const { return m_settings.DisplayToEbcdic(); }
+    const TranslationTable& EbcdicToDisplay() const { return m_settings.EbcdicToDisplay(); }
 
 protected:
     void Notification(Component& component, Operation operation) override;
@@ -216,8 +220,6 @@ protected:
     virtual void FtAborting();
 
 private:
-    class ReplyWriter;
-
     // Run, with the direction the settings dialog locks.
     void RunTransfer(const std::string& params, IndFileDialogMode dialogMode);
 
@@ -230,34 +232,17 @@ private:
     // all: the disconnect subscription with the others.
     void SetSubscriptions(TOrvComApi& session, bool add, bool all);
 
-    // DFT requests, under m_streamCs; each writes its reply, if any, to out.
-    void HandleRequest(std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply);
-    void DftOpenRequest(std::span<const std::uint8_t> sf, ReplyWriter& out);
-    void DftCloseRequest(ReplyWriter& out);
-    void DftGetRequest(ReplyWriter& out);
-    void DftDataInsert(std::span<const std::uint8_t> sf, ReplyWriter& out);
-    void DftAbort(const std::string& message, std::uint16_t request, ReplyWriter& out);
-    static void DftAbortReply(std::uint16_t request, ReplyWriter& out);
-    // Answers a data request that cannot be written whole with the abort reply, ending the
-    // transfer with why (one that already ended keeps its own end).
-    void RefuseData(const std::string& why, ReplyWriter& out);
-    void StartAgain(ReplyWriter& out);
-    void LogFault(const std::string& text);
-
-    // CUT mode (OrvIndFileCut.cpp), on the thread that runs the unlock notification.
-    void CutData();
-    void CutDataRequest();
-    void CutControlCode();
-    void CutRetransmit();
-    void CutUnknownFrame();
-    void CutAbort(const std::string& message, std::uint16_t code);
-    void CutAck();
-    void SendAid(const std::string& name);
-    // Display characters from address (0-based into the frame), each field set once.
-    void CtlrAddText(std::size_t address, std::string_view chars);
-    void ReadFrame();
-    // Whether the frame holds count positions from first.
-    bool InFrame(std::size_t first, std::size_t count) const { return first + count <= m_frame.size(); }
+    // What the exchanges report; see TransferRun.h.
+    TOrvComApi* TransferSession() const override { return OrvCom(); }
+    void HostRequested() override;
+    void SendingOwnAid() override;
+    void DataTransferOpened() override;
+    void TransferRunning(bool isCut) override { FtRunning(isCut); }
+    void TransferProgressed() override { FtUpdateLength(); }
+    void TransferFinished(const std::string& message) override { FtComplete(message); }
+    void TransferAborted() override { FtAborting(); }
+    void AbortTransfer() override { Abort(); }
+    void LogTransferFault(const std::string& text) override;
 
     // Run's parts.
     bool PrepareStream(std::string& params);
@@ -268,68 +253,30 @@ private:
     std::int64_t IdleSeconds() const;
     void ReleaseStream(bool completed);
     void Fire(const IndFileEvent& handler);
-    void LoadTables();
 
     SessionLink m_orvCom;
-    ComponentLink<TOrvProfiles> m_orvProfiles;
-    std::string m_subKey = "OrvIndFile";
-    std::string m_ftCommand = "IND$FILE";
-    TFtDirection m_direction = ftSend;
-    std::string m_hostFileName;
-    std::string m_localFilename;
-    THostKind m_hostKind = hVM;
-    bool m_ascii = true;
-    bool m_binary = false;
-    bool m_crLf = true;
-    bool m_append = false;
-    TRecordFmt m_recfm = rfFixed;
-    int m_lRecl = 80;
-    int m_blkSize = 0;
-    int m_primSpace = 0;
-    int m_secSpace = 0;
-    TUnits m_units = uDefault;
-    int m_timeOut = 30;
-    std::atomic<int> m_bufSize{16384};
-    std::atomic<bool> m_remapCharset{false};
-    bool m_showEditor = true;
-    bool m_showDialog = true;
-    bool m_issueClear = false;
-    std::string m_hostCodePage = "United States [CP037/2]";
-    std::string m_pcCodePage = "United States [CP037/2]";
-    std::string m_id;
-    std::string m_ftName;
-    TranslationTable m_displayToEbcdic{};
-    TranslationTable m_ebcdicToDisplay{};
-    CutCodec m_cut{m_displayToEbcdic, m_ebcdicToDisplay};
-    std::string m_frame;  // the screen as the last CUT frame showed it
+    TransferSettings m_settings;
+    TransferDefinitions m_definitions{m_settings};
 
-    std::atomic<TFtState> m_state{stNone};
-    std::atomic<std::int64_t> m_bytes{0};
-    std::atomic<bool> m_running{false};
-    std::atomic<int> m_ftMode{1};
-    std::atomic<bool> m_ownAid{false};
-    std::atomic<bool> m_handOff{true};
-    std::atomic<bool> m_disconnected{false};
-    std::atomic<std::int64_t> m_lastActivity{0};  // ms since the epoch; 0: never
-
-    // Guards the stream, the message and the DFT state below.
+    // Guards the stream, the message and the DFT exchange.
     mutable RecursiveLock m_streamCs;
     RecursiveLock m_orvComCheck;
     RecursiveLock m_handlerLock;  // a DFT call, from its request to its last event
     Event m_doneEvent{ResetMode::Manual};
 
-    std::iostream* m_stream = nullptr;        // the transfer's data; m_ownedStream's or the caller's
+    TransferRun m_run;
+    DftExchange m_dft{m_settings, m_run, *this};
+    CutExchange m_cut{m_settings, m_run, m_streamCs, *this};
+
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_ownAid{false};
+    std::atomic<bool> m_handOff{true};
+    std::atomic<bool> m_disconnected{false};
+    std::atomic<std::int64_t> m_lastActivity{0};  // ms since the epoch; 0: never
+
     std::iostream* m_callerStream = nullptr;  // SetStream's
-    std::unique_ptr<std::iostream> m_ownedStream;
+    std::unique_ptr<std::iostream> m_ownedStream;  // the run's stream when no caller gave one
     std::string m_tempPath;  // the receive's file beside LocalFilename, until renamed over it
-    std::string m_message;
-    bool m_dftOpen = false;
-    bool m_msgMode = false;
-    bool m_eof = false;
-    bool m_taken = false;  // the host opened a data transfer in this run
-    std::uint32_t m_recordNumber = 1;
-    std::array<std::uint8_t, 10> m_pendingReply{};  // the keep-alive's abort, for the next call
-    std::size_t m_pendingLength = 0;
     std::vector<const IndFileEvent*> m_deferred;  // events of the DFT call under way
 };
 

@@ -1,6 +1,4 @@
-// The screen ("CUT") mode of TOrvIndFile: the host paints a frame, unlocks the keyboard and
-// reads our answer from the input field when an AID key comes.
-#include "automation/transfer/OrvIndFile.h"
+#include "automation/transfer/CutExchange.h"
 
 #include "engine/base/OrvConsts.h"
 #include "engine/session/OrvComApi.h"
@@ -9,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 
 namespace orv {
@@ -50,8 +49,8 @@ FieldPtr EditableFieldAt(const THostFields& fields, int position) {
 
 }  // namespace
 
-void TOrvIndFile::ReadFrame() {
-    auto* session = OrvCom();
+void CutExchange::ReadFrame() {
+    auto* session = m_host.TransferSession();
     if (!session) return;
     TOrvComApi::ScreenLockGuard lock(*session);
     const auto cells = static_cast<std::size_t>(std::max(0, session->GetRows()) * std::max(0, session->GetCols()));
@@ -70,52 +69,48 @@ void TOrvIndFile::ReadFrame() {
     }
 }
 
-void TOrvIndFile::FtCutData(TOrvComApi&) {
-    Touch();
-    ReadFrame();
-    m_ftMode = 0;
-    m_doneEvent.Set();
+void CutExchange::Answer() {
     if (m_frame.empty()) return;
     switch (m_frame[0]) {
-        case kFrameRetransmit: CutRetransmit(); break;
-        case kFrameData: CutData(); break;
-        case kFrameDataRequest: CutDataRequest(); break;
-        case kFrameControl: CutControlCode(); break;
-        default: CutUnknownFrame(); break;
+        case kFrameRetransmit: Abort("ftCutRetransmit", kCutAbortProtocol); break;
+        case kFrameData: Data(); break;
+        case kFrameDataRequest: DataRequest(); break;
+        case kFrameControl: ControlCode(); break;
+        default: UnknownFrame(); break;
     }
 }
 
-void TOrvIndFile::CutUnknownFrame() {
-    if (m_state == stRunning) CutAbort("ftCutUnknownFrame", kCutAbortProtocol);
+void CutExchange::UnknownFrame() {
+    if (m_run.state == stRunning) Abort("ftCutUnknownFrame", kCutAbortProtocol);
 }
 
-void TOrvIndFile::CutControlCode() {
+void CutExchange::ControlCode() {
     if (!InFrame(0, kMessageAt + kMessageLength)) {
-        CutUnknownFrame();
+        UnknownFrame();
         return;
     }
-    const auto code = static_cast<std::uint16_t>(m_cut.ToEbcdic(m_frame[2]) << 8 | m_cut.ToEbcdic(m_frame[3]));
+    const auto code = static_cast<std::uint16_t>(m_codec.ToEbcdic(m_frame[2]) << 8 | m_codec.ToEbcdic(m_frame[3]));
     switch (code) {
         case kCutStart:
-            m_cut.ResetQuadrant();
+            m_codec.ResetQuadrant();
             {
-                std::scoped_lock lock(m_streamCs);
-                m_taken = true;
+                std::scoped_lock lock(m_streamLock);
+                m_run.taken = true;
             }
-            CutAck();
-            FtRunning(true);
+            Ack();
+            m_host.TransferRunning(true);
             return;
         case kCutEnd:
-            CutAck();
-            FtComplete({});
+            Ack();
+            m_host.TransferFinished({});
             return;
         case kCutAbortCancel:
         case kCutAbortProtocol: {
-            CutAck();
+            Ack();
             std::string message;
             {
-                std::scoped_lock lock(m_streamCs);
-                if (m_state == stAbortSent) message = m_message;
+                std::scoped_lock lock(m_streamLock);
+                if (m_run.state == stAbortSent) message = m_run.message;
             }
             if (message.empty()) {
                 message = m_frame.substr(kMessageAt, kMessageLength);
@@ -124,86 +119,86 @@ void TOrvIndFile::CutControlCode() {
                 message.erase(message.find_last_not_of(' ') + 1);
                 if (message.empty()) message = "ftHostCancel";
             }
-            FtComplete(message);
+            m_host.TransferFinished(message);
             return;
         }
-        default: CutAbort("ftCutUnknownControl", kCutAbortProtocol); return;
+        default: Abort("ftCutUnknownControl", kCutAbortProtocol); return;
     }
 }
 
-void TOrvIndFile::CutData() {
-    if (m_state == stAbortWait) {
-        CutAbort(kUserCancel, kCutAbortCancel);
+void CutExchange::Data() {
+    if (m_run.state == stAbortWait) {
+        Abort(kUserCancel, kCutAbortCancel);
         return;
     }
     if (!InFrame(0, kDataAt)) {
-        CutUnknownFrame();
+        UnknownFrame();
         return;
     }
     const auto length = static_cast<std::size_t>(CutCodec::From6(m_frame[3]) * 64 + CutCodec::From6(m_frame[4]));
     if (length > kCutMaxRead) {
-        CutAbort("ftCutOversize", kCutAbortProtocol);
+        Abort("ftCutOversize", kCutAbortProtocol);
         return;
     }
     if (!InFrame(kDataAt, length)) {
-        CutUnknownFrame();
+        UnknownFrame();
         return;
     }
     const std::string_view data = std::string_view(m_frame).substr(kDataAt, length);
-    if (m_cut.Checksum(data) != m_frame[2]) {
-        CutAbort("Checksum error", kCutAbortCancel);
+    if (m_codec.Checksum(data) != m_frame[2]) {
+        Abort("Checksum error", kCutAbortCancel);
         return;
     }
     if (data == kEndOfData) {
-        CutAck();
+        Ack();
         return;
     }
     std::vector<std::uint8_t> bytes;
-    if (!m_cut.UploadConvert(data, bytes)) {
-        CutAbort("ftCutConversionError", kCutAbortProtocol);
+    if (!m_codec.UploadConvert(data, bytes)) {
+        Abort("ftCutConversionError", kCutAbortProtocol);
         return;
     }
-    if (m_ascii && !bytes.empty() && bytes.back() == kAsciiEof) bytes.pop_back();
+    if (m_settings.Ascii && !bytes.empty() && bytes.back() == kAsciiEof) bytes.pop_back();
     std::string failure;
     {
-        std::scoped_lock lock(m_streamCs);
-        if (!m_stream) {
+        std::scoped_lock lock(m_streamLock);
+        if (!m_run.stream) {
             failure = "no file";
-        } else if (!m_stream->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        } else if (!m_run.stream->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
             failure = std::strerror(errno != 0 ? errno : EIO);
         }
     }
     if (!failure.empty()) {
-        CutAbort(Format("write(%s): %s", m_localFilename.c_str(), failure.c_str()), kCutAbortCancel);
+        Abort(Format("write(%s): %s", m_settings.LocalFilename.c_str(), failure.c_str()), kCutAbortCancel);
         return;
     }
-    m_bytes += static_cast<std::int64_t>(bytes.size());
-    FtUpdateLength();
-    CutAck();
+    m_run.bytes += static_cast<std::int64_t>(bytes.size());
+    m_host.TransferProgressed();
+    Ack();
 }
 
-void TOrvIndFile::CutDataRequest() {
+void CutExchange::DataRequest() {
     if (!InFrame(0, kReplyAt)) {
-        CutUnknownFrame();
+        UnknownFrame();
         return;
     }
     const char kept = m_frame[3];
-    if (m_state == stAbortWait) {
-        CutAbort(kUserCancel, kCutAbortCancel);
+    if (m_run.state == stAbortWait) {
+        Abort(kUserCancel, kCutAbortCancel);
         return;
     }
     std::string reply;
-    CutCodec trial = m_cut;  // the quadrant moves on only when the reply fits the screen
+    CutCodec trial = m_codec;  // the quadrant moves on only when the reply fits the screen
     std::int64_t consumed = 0;
     {
-        std::scoped_lock lock(m_streamCs);
+        std::scoped_lock lock(m_streamLock);
         std::vector<std::uint8_t> chunk(kCutMaxWrite);
         std::streamsize got = 0;
-        if (m_stream) {
-            m_stream->clear();
-            m_stream->seekg(m_bytes.load());
-            m_stream->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-            got = m_stream->gcount();
+        if (m_run.stream) {
+            m_run.stream->clear();
+            m_run.stream->seekg(m_run.bytes.load());
+            m_run.stream->read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+            got = m_run.stream->gcount();
         }
         if (got <= 0) {
             reply = kEndOfData;
@@ -213,42 +208,39 @@ void TOrvIndFile::CutDataRequest() {
         }
     }
     if (!InFrame(kReplyAt, reply.size())) {
-        CutUnknownFrame();
+        UnknownFrame();
         return;
     }
-    m_cut = trial;
-    m_bytes += consumed;
+    m_codec = trial;
+    m_run.bytes += consumed;
     std::string head(4, ' ');
     head[0] = kept;
-    head[1] = m_cut.Checksum(reply);
+    head[1] = m_codec.Checksum(reply);
     head[2] = CutCodec::To6(reply.size() / 64);
     head[3] = CutCodec::To6(reply.size());
-    CtlrAddText(3, head + reply);
-    FtUpdateLength();
+    AddText(3, head + reply);
+    m_host.TransferProgressed();
     SendAid("ENTER");
 }
 
-void TOrvIndFile::CutRetransmit() { CutAbort("ftCutRetransmit", kCutAbortProtocol); }
-
-void TOrvIndFile::CutAbort(const std::string& message, std::uint16_t code) {
+void CutExchange::Abort(const std::string& message, std::uint16_t code) {
     {
-        std::scoped_lock lock(m_streamCs);
-        m_message = message;
+        std::scoped_lock lock(m_streamLock);
+        m_run.message = message;
     }
     const char sequence = m_frame.size() > 1 ? m_frame[1] : ' ';
-    const std::string reply = {m_cut.ToDisplay(kAbortMark), sequence, m_cut.ToDisplay(static_cast<std::uint8_t>(code >> 8)),
-                               m_cut.ToDisplay(static_cast<std::uint8_t>(code))};
-    CtlrAddText(kCutAbortAt, reply);
+    const std::string reply = {m_codec.ToDisplay(kAbortMark), sequence, m_codec.ToDisplay(static_cast<std::uint8_t>(code >> 8)),
+                               m_codec.ToDisplay(static_cast<std::uint8_t>(code))};
+    AddText(kAbortAt, reply);
     SendAid("PF2");
-    FtAborting();
+    m_host.TransferAborted();
 }
 
-void TOrvIndFile::CutAck() { SendAid("ENTER"); }
+void CutExchange::Ack() { SendAid("ENTER"); }
 
-void TOrvIndFile::SendAid(const std::string& name) {
-    Touch();
-    m_ownAid = true;
-    auto* session = OrvCom();
+void CutExchange::SendAid(const std::string& name) {
+    m_host.SendingOwnAid();
+    auto* session = m_host.TransferSession();
     if (!session) return;
     {
         TOrvComApi::ScreenLockGuard lock(*session);
@@ -257,14 +249,14 @@ void TOrvIndFile::SendAid(const std::string& name) {
     session->SendAid(name);
 }
 
-void TOrvIndFile::CtlrAddText(std::size_t address, std::string_view chars) {
+void CutExchange::AddText(std::size_t address, std::string_view chars) {
     if (!InFrame(address, chars.size())) {
-        LogFault(Format("File transfer: reply of %zu characters at %zu outside the screen of %zu dropped", chars.size(),
+        m_host.LogTransferFault(Format("File transfer: reply of %zu characters at %zu outside the screen of %zu dropped", chars.size(),
                         address, m_frame.size()));
         return;
     }
     std::copy(chars.begin(), chars.end(), m_frame.begin() + static_cast<std::ptrdiff_t>(address));
-    auto* session = OrvCom();
+    auto* session = m_host.TransferSession();
     if (!session || !session->IsConnected()) return;
     TOrvComApi::ScreenLockGuard lock(*session);
     const auto fields = session->GetEditFields();
