@@ -26,6 +26,16 @@ elseif(ORV_SANITIZE)
   target_link_options(orv_options INTERFACE ${_orv_san})
 endif()
 
+# A sanitized program with debug info takes gigabytes to link: no more links at once than the
+# memory holds (one per 3 GiB), however many cores compile.
+cmake_host_system_information(RESULT _orv_memory QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR _orv_links "${_orv_memory} / 3072")
+if(_orv_links LESS 1)
+  set(_orv_links 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_link=${_orv_links})
+set(CMAKE_JOB_POOL_LINK orv_link)
+
 # A library whose sources are every .cpp of its folder and the folders below it; new files
 # need no CMake edit.
 # EXCLUDE names a regular expression of paths left out (a sub-folder with its own target).
@@ -47,9 +57,35 @@ function(orv_folder_library name)
   target_link_libraries(${name} PUBLIC orv_options ${ARG_DEPS})
 endfunction()
 
+# Registers the tests of a GoogleTest program with ctest. PLAIN_ONLY names test suites that
+# need no sanitizer (no threads, no outside input, no memory of their own: a dialog's layout);
+# they carry the label plain-only, which the sanitizer passes of tools/test leave out.
+function(orv_discover_tests name)
+  cmake_parse_arguments(ARG "" "" "PLAIN_ONLY" ${ARGN})
+  set(_common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT ARG_PLAIN_ONLY)
+    gtest_discover_tests(${name} ${_common} PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  # A suite's tests and its parameterized instances ("Prefix/Suite.Test/0").
+  set(_filter "")
+  foreach(_suite IN LISTS ARG_PLAIN_ONLY)
+    string(APPEND _filter "${_suite}.*:*/${_suite}.*:")
+  endforeach()
+  gtest_discover_tests(${name} ${_common} TEST_FILTER "-${_filter}" PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} ${_common} TEST_FILTER "${_filter}" TEST_LIST ${name}_PLAIN_ONLY
+    PROPERTIES TIMEOUT 300 LABELS plain-only)
+endfunction()
+
+# Every test includes GoogleTest and GoogleMock; parsed once per program instead of once per file.
+function(orv_test_headers name)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # One test binary per test folder, every .cpp in it and in the folders below it.
+# PLAIN_ONLY: see orv_discover_tests.
 function(orv_folder_tests name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PLAIN_ONLY" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
@@ -62,6 +98,6 @@ function(orv_folder_tests name)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300)
+  orv_test_headers(${name})
+  orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY})
 endfunction()
