@@ -77,11 +77,6 @@ function(orv_discover_tests name)
     PROPERTIES TIMEOUT 300 LABELS plain-only)
 endfunction()
 
-# Every test includes GoogleTest and GoogleMock; parsed once per program instead of once per file.
-function(orv_test_headers name)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endfunction()
-
 # One test binary per test folder, every .cpp in it and in the folders below it.
 # PLAIN_ONLY: see orv_discover_tests.
 function(orv_folder_tests name)
@@ -98,6 +93,5 @@ function(orv_folder_tests name)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  orv_test_headers(${name})
   orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY})
 endfunction()
