@@ -26,6 +26,33 @@ elseif(ORV_SANITIZE)
   target_link_options(orv_options INTERFACE ${_orv_san})
 endif()
 
+# A unity build parses each common header once per batch of sources instead of once per source.
+# Libraries only: the test programs repeat helper names (kBoundMs, Bytes, Text) in the
+# anonymous namespaces of their files, which clash once files share a batch. A library source
+# whose file-local names clash with another's carries the comment line
+# "// Unity builds compile this file alone" and keeps a compile of its own.
+function(orv_unity_marked target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(_source MATCHES "\\.(cpp|cc)$" AND EXISTS ${_source})
+      file(STRINGS ${_source} _alone REGEX "^// Unity builds compile this file alone" LIMIT_COUNT 1)
+      if(_alone)
+        set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+function(orv_unity target)
+  if(NOT ORV_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+  # At the end of the folder, so that sources added after the target was made count too.
+  # (EVAL: a deferred call reads its arguments late, when ${target} is gone.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_unity_marked [[${target}]])")
+endfunction()
+
 # A sanitized program with debug info takes gigabytes to link: no more links at once than the
 # memory holds (one per 3 GiB), however many cores compile.
 cmake_host_system_information(RESULT _orv_memory QUERY TOTAL_PHYSICAL_MEMORY)
@@ -55,6 +82,7 @@ function(orv_folder_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC orv_options ${ARG_DEPS})
+  orv_unity(${name})
 endfunction()
 
 # Registers the tests of a GoogleTest program with ctest. PLAIN_ONLY names test suites that

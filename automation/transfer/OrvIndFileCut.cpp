@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 // The screen ("CUT") mode of TOrvIndFile: the host paints a frame, unlocks the keyboard and
 // reads our answer from the input field when an AID key comes.
 #include "automation/transfer/OrvIndFile.h"
