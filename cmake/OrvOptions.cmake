@@ -26,6 +26,43 @@ elseif(ORV_SANITIZE)
   target_link_options(orv_options INTERFACE ${_orv_san})
 endif()
 
+# A unity build parses each common header once per batch of sources instead of once per source.
+# Libraries only: the test programs repeat helper names (kBoundMs, Bytes, Text) in the
+# anonymous namespaces of their files, which clash once files share a batch. A library source
+# whose file-local names clash with another's carries the comment line
+# "// Unity builds compile this file alone" and keeps a compile of its own.
+function(orv_unity_marked target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(_source MATCHES "\\.(cpp|cc)$" AND EXISTS ${_source})
+      file(STRINGS ${_source} _alone REGEX "^// Unity builds compile this file alone" LIMIT_COUNT 1)
+      if(_alone)
+        set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+function(orv_unity target)
+  if(NOT ORV_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH})
+  # At the end of the folder, so that sources added after the target was made count too.
+  # (EVAL: a deferred call reads its arguments late, when ${target} is gone.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_unity_marked [[${target}]])")
+endfunction()
+
+# A sanitized program with debug info takes gigabytes to link: no more links at once than the
+# memory holds (one per 3 GiB), however many cores compile.
+cmake_host_system_information(RESULT _orv_memory QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR _orv_links "${_orv_memory} / 3072")
+if(_orv_links LESS 1)
+  set(_orv_links 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_link=${_orv_links})
+set(CMAKE_JOB_POOL_LINK orv_link)
+
 # A library whose sources are every .cpp of its folder and the folders below it; new files
 # need no CMake edit.
 # EXCLUDE names a regular expression of paths left out (a sub-folder with its own target).
@@ -45,11 +82,33 @@ function(orv_folder_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC orv_options ${ARG_DEPS})
+  orv_unity(${name})
+endfunction()
+
+# Registers the tests of a GoogleTest program with ctest. PLAIN_ONLY names test suites that
+# need no sanitizer (no threads, no outside input, no memory of their own: a dialog's layout);
+# they carry the label plain-only, which the sanitizer passes of tools/test leave out.
+function(orv_discover_tests name)
+  cmake_parse_arguments(ARG "" "" "PLAIN_ONLY" ${ARGN})
+  set(_common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT ARG_PLAIN_ONLY)
+    gtest_discover_tests(${name} ${_common} PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  # A suite's tests and its parameterized instances ("Prefix/Suite.Test/0").
+  set(_filter "")
+  foreach(_suite IN LISTS ARG_PLAIN_ONLY)
+    string(APPEND _filter "${_suite}.*:*/${_suite}.*:")
+  endforeach()
+  gtest_discover_tests(${name} ${_common} TEST_FILTER "-${_filter}" PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} ${_common} TEST_FILTER "${_filter}" TEST_LIST ${name}_PLAIN_ONLY
+    PROPERTIES TIMEOUT 300 LABELS plain-only)
 endfunction()
 
 # One test binary per test folder, every .cpp in it and in the folders below it.
+# PLAIN_ONLY: see orv_discover_tests.
 function(orv_folder_tests name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PLAIN_ONLY" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
@@ -62,6 +121,5 @@ function(orv_folder_tests name)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300)
+  orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY})
 endfunction()

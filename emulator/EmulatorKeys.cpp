@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 // The local keyboard functions, field exit and erase, the keyboard reset, type-ahead, paste
 // and undo, and the mouse on hotspot buttons.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "engine/profiles/PrinterSettings.h"
 
 #include "engine/profiles/ConnectionProfile.h"

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 // The dialog's own reading and writing of connection strings: the controls, not a session,
 // are what the keys set and what the string is built from.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "engine/tn3270/Tn3270eNegotiation.h"
 
 #include "engine/base/OrvStrConsts.h"

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: its builder class keeps members of file-local types.
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/base/ByteWords.h"
 

@@ -13,9 +13,9 @@
 namespace orv {
 
 inline std::string TestTempPath(const std::string& prefix, const std::string& name) {
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test.begin(), test.end(), '/', '-');
-    return testing::TempDir() + prefix + "-" + std::to_string(::getpid()) + "-" + test + "-" + name;
+    return ::testing::TempDir() + prefix + "-" + std::to_string(::getpid()) + "-" + test + "-" + name;
 }
 
 }  // namespace orv
