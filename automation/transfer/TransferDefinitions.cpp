@@ -12,9 +12,12 @@ namespace {
 constexpr int kBinaryFrom = 258;  // streams of this version on carry Binary
 constexpr int kRemapFrom = 259;   // and this one RemapCharset
 
+// A stored ordinal past the enumeration's last value reads as its first (the default), so no
+// later table look-up indexes past its end.
 template <class Enum>
-Enum FromOrdinal(std::int32_t value) {
-    return static_cast<Enum>(static_cast<std::uint8_t>(value));
+Enum FromOrdinal(std::int32_t value, Enum last) {
+    if (value < 0 || value > static_cast<std::int32_t>(last)) return Enum{};
+    return static_cast<Enum>(value);
 }
 
 }  // namespace
@@ -38,19 +41,19 @@ void TransferDefinitions::LoadFromNode(const TXMLINDFILEType& node) {
     s.FtCommand = node.ChildText("FTCommand", "");
     s.LocalFilename = node.ChildText("LocalFileName", "");
     s.HostFileName = node.ChildText("HostFileName", "");
-    s.Direction = FromOrdinal<TFtDirection>(node.ChildInteger("Direction", 0));
+    s.Direction = FromOrdinal(node.ChildInteger("Direction", 0), ftReceive);
     s.Binary = node.ChildBoolean("Binary", false);
     s.Ascii = node.ChildBoolean("Ascii", false);
     s.CrLf = node.ChildBoolean("CrLf", false);
     s.Append = node.ChildBoolean("Append", false);
     s.RemapCharset = node.ChildBoolean("RemapCharset", false);
-    s.HostKind = FromOrdinal<THostKind>(node.ChildInteger("HostKind", 0));
-    s.Recfm = FromOrdinal<TRecordFmt>(node.ChildInteger("Recfm", 0));
+    s.HostKind = FromOrdinal(node.ChildInteger("HostKind", 0), hCics);
+    s.Recfm = FromOrdinal(node.ChildInteger("Recfm", 0), rfUndefined);
     s.LRecl = node.ChildInteger("LRecl", 80);
     s.PrimSpace = node.ChildInteger("PrimSpace", 0);
     s.BlkSize = node.ChildInteger("BlkSize", 0);
     s.SecSpace = node.ChildInteger("SecSpace", 0);
-    s.Units = FromOrdinal<TUnits>(node.ChildInteger("Units", 0));
+    s.Units = FromOrdinal(node.ChildInteger("Units", 0), uAvBlock);
     s.SetHostCodePage(node.ChildText("HostCodePage", ""));
     s.PcCodePage = node.ChildText("PcCodePage", "");
     s.TimeOut = node.ChildInteger("TimeOut", 0);
@@ -121,18 +124,18 @@ void TransferDefinitions::ReadFromReader(FilerReader& reader) {
     s.FtCommand = reader.ReadString();
     s.LocalFilename = reader.ReadString();
     s.HostFileName = reader.ReadString();
-    s.Direction = FromOrdinal<TFtDirection>(reader.ReadInteger());
+    s.Direction = FromOrdinal(reader.ReadInteger(), ftReceive);
     s.Ascii = reader.ReadBoolean();
     s.CrLf = reader.ReadBoolean();
     s.Append = reader.ReadBoolean();
-    s.HostKind = FromOrdinal<THostKind>(reader.ReadInteger());
-    s.Recfm = FromOrdinal<TRecordFmt>(reader.ReadInteger());
+    s.HostKind = FromOrdinal(reader.ReadInteger(), hCics);
+    s.Recfm = FromOrdinal(reader.ReadInteger(), rfUndefined);
     s.LRecl = reader.ReadInteger();
     s.PrimSpace = reader.ReadInteger();
     s.BlkSize = reader.ReadInteger();
     s.SecSpace = reader.ReadInteger();
     s.PrimSpace = reader.ReadInteger();
-    s.Units = FromOrdinal<TUnits>(reader.ReadInteger());
+    s.Units = FromOrdinal(reader.ReadInteger(), uAvBlock);
     // Older writers stopped anywhere from here on; what is there loads.
     try {
         s.SetHostCodePage(reader.ReadString());

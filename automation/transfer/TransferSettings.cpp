@@ -4,10 +4,17 @@
 #include "platform/Format.h"
 
 #include <array>
+#include <span>
 
 namespace orv {
 
 namespace {
+
+// The option text of an enumerated setting; a value no table row names (set by a caller) adds
+// nothing.
+const char* OptionText(std::span<const char* const> table, std::size_t value) {
+    return value < table.size() ? table[value] : "";
+}
 
 std::string Trim(std::string text) {
     const auto first = text.find_first_not_of(' ');
@@ -40,13 +47,13 @@ std::string TransferSettings::BuildParams() const {
                 options += Format(" SPACE(%d", PrimSpace);
                 options += SecSpace > 0 ? Format(",%d)", SecSpace) : std::string(")");
             }
-            options += kUnits[Units];
+            options += OptionText(kUnits, Units);
             if (Recfm != rfDefault) {
-                options += std::string(" RECFM") + kTsoFormats[Recfm];
+                options += std::string(" RECFM") + OptionText(kTsoFormats, Recfm);
                 if (LRecl > 0) options += Format(" LRECL(%d)", LRecl);
             }
         } else if (HostKind == hVM && Recfm != rfDefault) {
-            options += std::string(" RECFM") + kVmFormats[Recfm];
+            options += std::string(" RECFM") + OptionText(kVmFormats, Recfm);
             if (LRecl > 0) options += Format(" LRECL %d", LRecl);
         }
     }

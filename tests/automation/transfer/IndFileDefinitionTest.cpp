@@ -122,6 +122,29 @@ TEST_F(IndFileDefinitionTest, MissingOrUnreadableItemsReadTheirDefaults) {
     EXPECT_TRUE(m_file.Binary());
 }
 
+// A stored ordinal no value of its kind has reads as the default, so the command built from it
+// holds only options the host knows.
+TEST_F(IndFileDefinitionTest, OrdinalsPastTheirKindReadAsTheDefault) {
+    for (const char* value : {"4", "9", "255", "-1", "100000"}) {
+        SCOPED_TRACE(value);
+        const std::string v = value;
+        m_file.SetXml("<INDFILE><FTCommand>IND$FILE</FTCommand><HostFileName>HOST.DATA</HostFileName><Direction>" + v +
+                      "</Direction><HostKind>" + v + "</HostKind><Recfm>" + v + "</Recfm><Units>" + v +
+                      "</Units><PrimSpace>2</PrimSpace></INDFILE>");
+        EXPECT_EQ(ftSend, m_file.Direction());
+        EXPECT_EQ(hVM, m_file.HostKind());
+        EXPECT_EQ(rfDefault, m_file.Recfm());
+        EXPECT_EQ(uDefault, m_file.Units());
+        EXPECT_EQ("IND$FILE PUT HOST.DATA", m_file.BuildParams());
+    }
+    // Values past their kinds set by a caller add no option text of their own.
+    m_file.SetHostKind(hTSO);
+    m_file.SetRecfm(static_cast<TRecordFmt>(9));
+    m_file.SetUnits(static_cast<TUnits>(9));
+    m_file.SetPrimSpace(2);
+    EXPECT_EQ("IND$FILE PUT HOST.DATA SPACE(2) RECFM LRECL(80)", m_file.BuildParams());
+}
+
 TEST_F(IndFileDefinitionTest, TextThatIsNoIndfileElementIsRefused) {
     EXPECT_THROW(m_file.SetXml("<Connection/>"), EXmlBindingError);
     EXPECT_THROW(m_file.SetXml("<INDFILE"), EXmlBindingError);
