@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hostscreen --type xmlvirtual on the recorded demo screens: the sign-on first, PF8 on to the
 # menu and the customer list and round to the sign-on again, PF7 back to the list; typing
-# into a played screen works; a start file that is not among the screens fails the connect.
+# into a played screen works; a start file that is missing is refused before the connect.
 #   hostscreen_virtual_test.sh HOSTSCREEN SOURCE_DIR
 set -euo pipefail
 hostscreen=$1
@@ -19,4 +19,4 @@ if "$hostscreen" --type xmlvirtual --timeout 5000 resources/demo/missing.xml 2>"
   echo "a missing start file connected" >&2
   exit 1
 fi
-grep -q 'could not be established' "$errors" || { cat "$errors" >&2; exit 1; }
+grep -q 'cannot read resources/demo/missing.xml' "$errors" || { cat "$errors" >&2; exit 1; }

@@ -185,6 +185,8 @@ TEST(EmulatorScreenPrintTest, WithoutADefaultQueueThePrintKeySaysSoAndPrintsNowh
     ASSERT_TRUE(cups.Started()) << cups.Problem();
     EXPECT_EQ("", QtPrintDevice().SelectedPrinter());
     ScriptedPrompter prompter({});
+    // Printed as a program prints it: through the Qt screen printer it installs.
+    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
     TOrvCustomEmulator emulator;
     emulator.resize(800, 480);
     emulator.Loaded();
@@ -192,6 +194,7 @@ TEST(EmulatorScreenPrintTest, WithoutADefaultQueueThePrintKeySaysSoAndPrintsNowh
     EXPECT_EQ(prompter.Messages(), std::vector<std::string>{"Print|No default printer"});
     EXPECT_EQ(0, cups.JobCount());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    TOrvScreen::SetScreenPrinter({});
 }
 
 }  // namespace
