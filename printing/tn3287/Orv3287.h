@@ -48,13 +48,13 @@ public:
     std::string GetTerminalTypeName() override { return kTerminalTypeName; }
 
     // The print stream's printer, text, flag and handlers.
-    TOrvPrinter& Printer() { return PrintStream().Printer(); }
-    std::string Text() const { return PrintStream().Text(); }
-    bool SendToPrinter() const { return PrintStream().SendToPrinter(); }
-    void SetSendToPrinter(bool on) { PrintStream().SetSendToPrinter(on); }
-    void SetOnStartDocument(OrvNotifyEvent handler) { PrintStream().SetOnStartDocument(std::move(handler)); }
-    void SetOnEndDocument(OrvNotifyEvent handler) { PrintStream().SetOnEndDocument(std::move(handler)); }
-    void SetOnDataAvailable(OrvNotifyEvent handler) { PrintStream().SetOnDataAvailable(std::move(handler)); }
+    TOrvPrinter& Printer() { return PrintStream().JobOutput().Printer(); }
+    std::string Text() const { return PrintStream().JobOutput().Text(); }
+    bool SendToPrinter() const { return PrintStream().JobOutput().SendToPrinter(); }
+    void SetSendToPrinter(bool on) { PrintStream().JobOutput().SetSendToPrinter(on); }
+    void SetOnStartDocument(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnStartDocument(std::move(handler)); }
+    void SetOnEndDocument(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnEndDocument(std::move(handler)); }
+    void SetOnDataAvailable(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnDataAvailable(std::move(handler)); }
     TOrv3287stream& PrintStream() const;
 
     // Port 23, no device name and the default code page, then the printer's keys.

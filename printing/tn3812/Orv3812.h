@@ -71,16 +71,16 @@ public:
     bool GetDebug() const { return Debug(); }
 
     // The print stream's printer, text, flag and handlers.
-    TOrvPrinter& GetPrinter() { return PrintStream().Printer(); }
+    TOrvPrinter& GetPrinter() { return PrintStream().JobOutput().Printer(); }
     TOrvPrinter& Printer() { return GetPrinter(); }
-    std::string GetText() const { return PrintStream().Text(); }
+    std::string GetText() const { return PrintStream().JobOutput().Text(); }
     std::string Text() const { return GetText(); }
-    bool GetSendToPrinter() const { return PrintStream().SendToPrinter(); }
+    bool GetSendToPrinter() const { return PrintStream().JobOutput().SendToPrinter(); }
     bool SendToPrinter() const { return GetSendToPrinter(); }
-    void SetSendToPrinter(bool on) { PrintStream().SetSendToPrinter(on); }
-    void SetOnStartDocument(OrvNotifyEvent handler) { PrintStream().SetOnStartDocument(std::move(handler)); }
-    void SetOnEndDocument(OrvNotifyEvent handler) { PrintStream().SetOnEndDocument(std::move(handler)); }
-    void SetOnDataAvailable(OrvNotifyEvent handler) { PrintStream().SetOnDataAvailable(std::move(handler)); }
+    void SetSendToPrinter(bool on) { PrintStream().JobOutput().SetSendToPrinter(on); }
+    void SetOnStartDocument(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnStartDocument(std::move(handler)); }
+    void SetOnEndDocument(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnEndDocument(std::move(handler)); }
+    void SetOnDataAvailable(OrvNotifyEvent handler) { PrintStream().JobOutput().SetOnDataAvailable(std::move(handler)); }
     TOrv3812PrintStream& PrintStream() const;
 
     // Port 23, no device name and the default code page, then the pairs of the 3812 dialect.
