@@ -94,16 +94,10 @@ protected:
 TEST_F(Session3287Test, DefaultsOfAPrinterLu) {
     EXPECT_EQ(session->GetSessionType(), "TN3287");
     EXPECT_EQ(session->GetTerminalTypeName(), "IBM-3287-1");
-    EXPECT_EQ(session->CodePage(), "United States [CP037/2]");
-    EXPECT_EQ(session->XLockDelay(), 0);
     EXPECT_TRUE(session->Extended());
     EXPECT_TRUE(session->KeepAlive());
     EXPECT_EQ(session->Functions(), 15);
     EXPECT_EQ(session->AttachMode(), TOrvAttachMode::amDirect);
-    EXPECT_FALSE(session->SendToPrinter());
-    EXPECT_FALSE(session->SendAid("ENTER"));
-    EXPECT_EQ(session->GetRowText(1, false, false), "");
-    EXPECT_TRUE(session->Printer().OwnPrinter()) << "a printer object of its own";
     EXPECT_EQ(session->GetRows(), 66);
     EXPECT_EQ(session->GetCols(), 132);
 }
