@@ -15,26 +15,14 @@
 #include "printing/tn3287/Orv3287.h"
 #include "printing/tn3812/Orv3812.h"
 #include "tests/support/Raised.h"
-#include "tests/support/TelnetTestSupport.h"
+#include "tests/printing/PrinterSessionTest.h"
 #include "tests/support/TestFolder.h"
 
 namespace orv {
 namespace {
 
 template <class Session>
-class PrinterSessionBaseTest : public MainThreadTest {
-protected:
-    void SetUp() override {
-        MainThreadTest::SetUp();
-        session = TOrvComApi::Make<Session>();
-    }
-    void TearDown() override {
-        session.reset();
-        MainThreadTest::TearDown();
-    }
-
-    std::unique_ptr<Session> session;
-};
+using PrinterSessionBaseTest = test::PrinterSessionTest<Session>;
 
 using Sessions = ::testing::Types<TOrv3287, TOrv3812>;
 TYPED_TEST_SUITE(PrinterSessionBaseTest, Sessions);

@@ -12,7 +12,7 @@
 
 #include "printing/PrinterObjects.h"
 #include "tests/support/FakeHost.h"
-#include "tests/printing/tn3287/PrinterSessionTest.h"
+#include "tests/printing/PrinterSessionTest.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TelnetTestSupport.h"
 
@@ -55,13 +55,13 @@ constexpr const char* kScsJob = R"(
 
 std::string Job3270(const std::string& writeHex) { return "send 00 00 00 00 04 " + writeHex + " IAC EOR\nsend 08 00 00 00 05 IAC EOR\n"; }
 
-class Session3287Test : public test::PrinterSessionTest {
+class Session3287Test : public test::PrinterSessionTest<> {
 protected:
     void TearDown() override {
         session.reset();
         log.reset();
         SetPrintDeviceFactory({});
-        test::PrinterSessionTest::TearDown();
+        test::PrinterSessionTest<>::TearDown();
     }
     void Connect(const FakeHost& host, const std::string& device = "PRT1") {
         ASSERT_TRUE(host.Started()) << host.Report();

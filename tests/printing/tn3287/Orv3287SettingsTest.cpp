@@ -7,12 +7,12 @@
 
 #include "engine/profiles/ConnectionXml.h"
 #include "printing/tn3287/Orv3287.h"
-#include "tests/printing/tn3287/PrinterSessionTest.h"
+#include "tests/printing/PrinterSessionTest.h"
 
 namespace orv {
 namespace {
 
-using Settings3287Test = test::PrinterSessionTest;
+using Settings3287Test = test::PrinterSessionTest<>;
 
 TEST_F(Settings3287Test, ConnectionStringKeys) {
     session->SetConnectionString(
