@@ -37,14 +37,11 @@ bool OnlyLineEnds(const std::string& text) {
 }  // namespace
 
 TOrv3287stream::TOrv3287stream(TOrvTelnet& session)
-    : TOrv3270stream(&session, kPageRows, kPageCols, 0), m_session(session), m_printer(std::make_unique<TOrvPrinter>()) {
+    : TOrv3270stream(&session, kPageRows, kPageCols, 0), m_session(session), m_output(&session, InboundTable()) {
     SetPrinterMode(true);
     // The page is the buffer: erase/write and every printing write keep 66 x 132.
     SetDefaultSize(kPageRows, kPageCols);
     Display3270().SetSize(kPageRows, kPageCols);
-    // Two sessions printing at once must not meet on the shared printer object.
-    m_printer->SetOwnPrinter(true);
-    m_scs.SetTranslationTable(&InboundTable());
 }
 
 TOrv3287stream::~TOrv3287stream() = default;
@@ -54,7 +51,7 @@ void TOrv3287stream::ResetForConnect() {
     m_scsBuffer.clear();
     m_jobRefused = false;
     m_pendingPages.clear();
-    m_documentStarted = false;
+    m_output.ForgetDocument();
 }
 
 // --- records -----------------------------------------------------------------------------
@@ -99,9 +96,9 @@ void TOrv3287stream::ProcessPrintEoj() {
     std::string text;
     if (!m_scsBuffer.empty()) {
         // A printer that knows no page (none installed) has 0 lines: the page buffer's then.
-        const int lines = m_printer->Lines();
-        m_scs.SetBottomMargin(lines > 0 ? lines : kPageRows);
-        text = m_scs.Process(m_scsBuffer, 0, true).Text;
+        const int lines = m_output.Printer().Lines();
+        m_output.Scs().SetBottomMargin(lines > 0 ? lines : kPageRows);
+        text = m_output.Scs().Process(m_scsBuffer, 0, true).Text;
         m_scsBuffer.clear();
     }
     // A job may mix SCS records and printing writes: both parts are its text.
@@ -169,79 +166,24 @@ void TOrv3287stream::FlushLine(std::vector<std::uint8_t>& line, bool lineEnd, bo
 // --- documents ---------------------------------------------------------------------------
 
 void TOrv3287stream::StartDocument() {
-    if (m_documentStarted) return;
+    if (m_output.DocumentStarted()) return;
     m_pendingPages.clear();
-    m_scs.Reset();
-    Raise(ceStartDocument, OnStartDocument());
-    if (SendToPrinter()) {
-        UsePrinter("BeginDoc", [this] {
-            m_printer->PrinterObject().SetTitle(kJobTitle);
-            m_printer->BeginDoc();
-        });
-    }
-    m_documentStarted = true;
+    m_output.StartDocument(kJobTitle);
 }
 
 void TOrv3287stream::DataAvailable(const std::string& text) {
     if (text.empty()) return;
     StartDocument();
     const std::string page = WithoutFinalFormFeed(text);
-    m_text.Set(page);
-    Raise(ceScreenChanged, OnDataAvailable());
-    if (SendToPrinter()) {
-        UsePrinter("Write", [&] {
-            m_printer->Write({reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
-        });
-    }
-}
-
-void TOrv3287stream::EndDocument() {
-    if (!m_documentStarted) return;
-    // The document is on paper (or in its file) before its end is announced.
-    if (SendToPrinter()) UsePrinter("EndDoc", [this] { m_printer->EndDoc(); });
-    m_documentStarted = false;
-    Raise(ceEndDocument, OnEndDocument());
-}
-
-void TOrv3287stream::Raise(std::uint8_t code, const OrvNotifyEvent& handler) {
-    m_session.NotifyEvent(code);
-    if (handler) m_session.SyncCall(handler);
-}
-
-template <typename Call>
-void TOrv3287stream::UsePrinter(const char* what, Call&& call) {
+    m_output.Deliver(page);
+    // A printer failure never loses a job: the text is out already.
     try {
-        call();
+        m_output.Print(page);
     } catch (const std::exception& e) {
-        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer %s failed: %s", what, e.what()));
+        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer Write failed: %s", e.what()));
     }
 }
 
-// --- handlers ----------------------------------------------------------------------------
-
-OrvNotifyEvent TOrv3287stream::OnStartDocument() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onStartDocument;
-}
-OrvNotifyEvent TOrv3287stream::OnEndDocument() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onEndDocument;
-}
-OrvNotifyEvent TOrv3287stream::OnDataAvailable() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onDataAvailable;
-}
-void TOrv3287stream::SetOnStartDocument(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onStartDocument = std::move(handler);
-}
-void TOrv3287stream::SetOnEndDocument(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onEndDocument = std::move(handler);
-}
-void TOrv3287stream::SetOnDataAvailable(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onDataAvailable = std::move(handler);
-}
+void TOrv3287stream::EndDocument() { m_output.EndDocument(); }
 
 }  // namespace orv

@@ -11,18 +11,12 @@
 // reader thread (handlers through the session's SyncCall). Text, SendToPrinter and the
 // handlers may be read and set from any thread. The printer belongs to the reader while a
 // connection runs; settings change it while not connected.
-#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "engine/base/LockedText.h"
-#include "engine/session/OrvNotification.h"
 #include "engine/tn3270/Orv3270Stream.h"
-#include "printing/OrvPrinter.h"
-#include "printing/OrvScsDataStream.h"
+#include "printing/PrintJobOutput.h"
 
 namespace orv {
 
@@ -50,20 +44,11 @@ public:
     void ProcessPrintEoj() override;
     void ProcessControlChar(std::uint8_t c) override;
 
-    TOrvPrinter& Printer() { return *m_printer; }
-    std::string Text() const { return m_text.Get(); }
-    bool SendToPrinter() const { return m_sendToPrinter.load(); }
-    void SetSendToPrinter(bool on) { m_sendToPrinter = on; }
+    // The printer, text, flag and document handlers.
+    PrintJobOutput& JobOutput() { return m_output; }
     // kMaxJobBytes unless lowered, which tests do to reach it without sending 64 MB; set
     // while not connected.
     void SetMaxJobBytes(std::size_t bytes) { m_maxJobBytes = bytes; }
-
-    OrvNotifyEvent OnStartDocument() const;
-    OrvNotifyEvent OnEndDocument() const;
-    OrvNotifyEvent OnDataAvailable() const;
-    void SetOnStartDocument(OrvNotifyEvent handler);
-    void SetOnEndDocument(OrvNotifyEvent handler);
-    void SetOnDataAvailable(OrvNotifyEvent handler);
 
 private:
     // The page buffer from the print area to text lines, added to the pending page text.
@@ -71,29 +56,16 @@ private:
     void StartDocument();
     void DataAvailable(const std::string& text);
     void EndDocument();
-    // Raises the notification whether or not a handler is set; runs the handler when set.
-    void Raise(std::uint8_t code, const OrvNotifyEvent& handler);
     void FlushLine(std::vector<std::uint8_t>& line, bool lineEnd, bool dropEmpty);
     // Answers an SCS record of a job over the limit; responseFlag is the record's.
     void RefuseScsRecord(std::uint8_t responseFlag, std::size_t bytes);
-    // A printer call whose failure is logged and goes no further.
-    template <typename Call>
-    void UsePrinter(const char* what, Call&& call);
 
     TOrvTelnet& m_session;
-    std::unique_ptr<TOrvPrinter> m_printer;
-    TOrvScsDataStream m_scs;
+    PrintJobOutput m_output;
     std::vector<std::uint8_t> m_scsBuffer;
     std::size_t m_maxJobBytes = kMaxJobBytes;
     bool m_jobRefused = false;  // a record of this job was refused: the rest of it is too
     std::string m_pendingPages;
-    bool m_documentStarted = false;
-    LockedText m_text;
-    std::atomic<bool> m_sendToPrinter{false};
-    mutable std::mutex m_handlerLock;
-    OrvNotifyEvent m_onStartDocument;
-    OrvNotifyEvent m_onEndDocument;
-    OrvNotifyEvent m_onDataAvailable;
 };
 
 }  // namespace orv

@@ -16,11 +16,7 @@ constexpr char kFf = 12;
 
 }  // namespace
 
-TOrvPrintStream::TOrvPrintStream(TOrvComApi* session) : m_session(session), m_printer(std::make_unique<TOrvPrinter>()) {
-    // Two sessions printing at once must not meet on the shared printer object.
-    m_printer->SetOwnPrinter(true);
-    m_scs.SetTranslationTable(&InboundTable());
-}
+TOrvPrintStream::TOrvPrintStream(TOrvComApi* session) : m_session(session), m_job(session, InboundTable()) {}
 
 TOrvPrintStream::~TOrvPrintStream() = default;
 
@@ -60,22 +56,10 @@ void TOrvPrintStream::SetStartup(const std::string& code, const std::string& tex
 // --- documents ---------------------------------------------------------------------------
 
 void TOrvPrintStream::StartDocument() {
-    if (m_started) return;
-    m_scs.Reset();
+    if (DocumentStarted()) return;
     m_documentText.clear();
     m_documentTextFull = false;
-    Raise(ceStartDocument, OnStartDocument());
-    m_started = true;
-    if (!SendToPrinter()) return;
-    // A printer that refuses the document still lets the text through; each write then
-    // fails and is answered as a failure.
-    try {
-        m_printer->PrinterObject().SetTitle(kDocumentTitle);
-        m_printer->BeginDoc();
-        m_printing = true;
-    } catch (const std::exception& e) {
-        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer BeginDoc failed: %s", e.what()));
-    }
+    m_job.StartDocument(kDocumentTitle);
 }
 
 void TOrvPrintStream::DataAvailable(std::string_view bytes, bool last) {
@@ -90,34 +74,15 @@ void TOrvPrintStream::DataAvailable(std::string_view bytes, bool last) {
         m_documentTextFull = true;
         throw EPrinter(Format("Document text over %zu bytes: the record is refused", m_maxDocumentText));
     }
-    m_text.Set(bytes);
     m_documentText += bytes;
-    Raise(ceScreenChanged, OnDataAvailable());
-    if (!SendToPrinter()) return;
-    m_printer->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    m_job.Deliver(bytes);
+    m_job.Print(bytes);
 }
 
 void TOrvPrintStream::EndDocument() {
-    if (!m_started) return;
-    // The document is on paper (or in its file) before its end is announced.
-    if (m_printing) {
-        m_printing = false;
-        try {
-            m_printer->EndDoc();
-        } catch (const std::exception& e) {
-            if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer EndDoc failed: %s", e.what()));
-        }
-    }
-    m_started = false;
-    Raise(ceEndDocument, OnEndDocument());
+    if (!m_job.EndDocument()) return;
     SetStartup({}, {});
     ClearScreen();
-}
-
-void TOrvPrintStream::Raise(std::uint8_t code, const OrvNotifyEvent& handler) {
-    if (!m_session) return;
-    m_session->NotifyEvent(code);
-    if (handler) m_session->SyncCall(handler);
 }
 
 // --- logs --------------------------------------------------------------------------------
@@ -138,33 +103,6 @@ void TOrvPrintStream::LogBytes(int level, std::string_view title, bool ebcdic, s
     } else {
         LogDataDump(level, title, bytes, ebcdic);
     }
-}
-
-// --- handlers ----------------------------------------------------------------------------
-
-OrvNotifyEvent TOrvPrintStream::OnStartDocument() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onStartDocument;
-}
-OrvNotifyEvent TOrvPrintStream::OnEndDocument() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onEndDocument;
-}
-OrvNotifyEvent TOrvPrintStream::OnDataAvailable() const {
-    std::scoped_lock lock(m_handlerLock);
-    return m_onDataAvailable;
-}
-void TOrvPrintStream::SetOnStartDocument(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onStartDocument = std::move(handler);
-}
-void TOrvPrintStream::SetOnEndDocument(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onEndDocument = std::move(handler);
-}
-void TOrvPrintStream::SetOnDataAvailable(OrvNotifyEvent handler) {
-    std::scoped_lock lock(m_handlerLock);
-    m_onDataAvailable = std::move(handler);
 }
 
 }  // namespace orv

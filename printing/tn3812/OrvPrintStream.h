@@ -1,12 +1,12 @@
 #pragma once
 // TOrvPrintStream: the data stream of a printer session that takes whole records and
 // prints them. It holds the record being received, the print data of the current document
-// that is not yet converted, the start-up response, the SCS interpreter, a printer object
-// of its own and the three document events; a subclass reads the records (ProcessData).
+// that is not yet converted, the start-up response and the job output (PrintJobOutput: the
+// SCS interpreter, a printer object of its own and the three document events); a subclass
+// reads the records (ProcessData).
 //
-// The document notifications are raised whether or not a handler is set; handlers run
-// through the session's SyncCall. A printer failure while delivering reaches the caller as
-// EPrinter (the text is kept); one while starting or ending is logged at level 1. A document
+// A printer failure while delivering reaches the caller as EPrinter (the text is kept); one
+// while starting or ending is logged at level 1. A document
 // whose text would pass its limit is refused from there on (EPrinter, nothing delivered), so
 // the caller answers the host with a failure rather than keep less than it acknowledged.
 //
@@ -14,20 +14,15 @@
 // (or the thread that raises the disconnect). Text, SendToPrinter, the start-up response
 // and the handlers may be read and set from any thread. The printer belongs to the reader
 // while a connection runs; settings change it while not connected.
-#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/LockedText.h"
-#include "engine/session/OrvNotification.h"
 #include "engine/stream/OrvStreamBase.h"
-#include "printing/OrvPrinter.h"
-#include "printing/OrvScsDataStream.h"
+#include "printing/PrintJobOutput.h"
 
 namespace orv {
 
@@ -67,23 +62,16 @@ public:
     // ceScreenChanged event, then the bytes to the printer.
     virtual void DataAvailable(std::string_view bytes, bool last);
 
-    TOrvPrinter& Printer() { return *m_printer; }
-    std::string Text() const { return m_text.Get(); }
-    bool SendToPrinter() const { return m_sendToPrinter.load(); }
-    void SetSendToPrinter(bool on) { m_sendToPrinter = on; }
-    bool DocumentStarted() const { return m_started; }
+    // The printer, text, flag and document handlers.
+    PrintJobOutput& JobOutput() { return m_job; }
+    TOrvPrinter& Printer() { return m_job.Printer(); }
+    std::string Text() const { return m_job.Text(); }
+    bool DocumentStarted() const { return m_job.DocumentStarted(); }
     // kMaxDocumentText unless lowered, which tests do to reach it without sending 64 MB;
     // set while not connected.
     void SetMaxDocumentText(std::size_t bytes) { m_maxDocumentText = bytes; }
     std::string StartupCode() const { return m_startupCode.Get(); }
     std::string StartupText() const { return m_startupText.Get(); }
-
-    OrvNotifyEvent OnStartDocument() const;
-    OrvNotifyEvent OnEndDocument() const;
-    OrvNotifyEvent OnDataAvailable() const;
-    void SetOnStartDocument(OrvNotifyEvent handler);
-    void SetOnEndDocument(OrvNotifyEvent handler);
-    void SetOnDataAvailable(OrvNotifyEvent handler);
 
 protected:
     std::span<const std::uint8_t> Received() const { return m_receive; }
@@ -91,10 +79,10 @@ protected:
     void ClearReceived();
     // The document's print data not yet converted.
     std::vector<std::uint8_t>& Output() { return m_output; }
-    TOrvScsDataStream& Scs() { return m_scs; }
+    TOrvScsDataStream& Scs() { return m_job.Scs(); }
     // What the current document delivered so far, record by record.
     const std::string& DocumentText() const { return m_documentText; }
-    void SetText(const std::string& text) { m_text.Set(text); }
+    void SetText(const std::string& text) { m_job.SetText(text); }
     void SetStartup(const std::string& code, const std::string& text);
     TOrvComApi* Session() const { return m_session; }
 
@@ -103,8 +91,6 @@ protected:
     void LogBytes(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes);
 
 private:
-    void Raise(std::uint8_t code, const OrvNotifyEvent& handler);
-
     TOrvComApi* m_session;
     std::vector<std::uint8_t> m_receive;
     bool m_receiveOverflow = false;
@@ -114,16 +100,7 @@ private:
     bool m_documentTextFull = false;
     LockedText m_startupCode;
     LockedText m_startupText;
-    std::unique_ptr<TOrvPrinter> m_printer;
-    TOrvScsDataStream m_scs;
-    bool m_started = false;
-    bool m_printing = false;  // the printer took BeginDoc for this document
-    LockedText m_text;
-    std::atomic<bool> m_sendToPrinter{false};
-    mutable std::mutex m_handlerLock;
-    OrvNotifyEvent m_onStartDocument;
-    OrvNotifyEvent m_onEndDocument;
-    OrvNotifyEvent m_onDataAvailable;
+    PrintJobOutput m_job;
 };
 
 }  // namespace orv

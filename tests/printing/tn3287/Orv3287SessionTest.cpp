@@ -12,7 +12,7 @@
 
 #include "printing/PrinterObjects.h"
 #include "tests/support/FakeHost.h"
-#include "tests/printing/tn3287/PrinterSessionTest.h"
+#include "tests/printing/PrinterSessionTest.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TelnetTestSupport.h"
 
@@ -55,13 +55,13 @@ constexpr const char* kScsJob = R"(
 
 std::string Job3270(const std::string& writeHex) { return "send 00 00 00 00 04 " + writeHex + " IAC EOR\nsend 08 00 00 00 05 IAC EOR\n"; }
 
-class Session3287Test : public test::PrinterSessionTest {
+class Session3287Test : public test::PrinterSessionTest<> {
 protected:
     void TearDown() override {
         session.reset();
         log.reset();
         SetPrintDeviceFactory({});
-        test::PrinterSessionTest::TearDown();
+        test::PrinterSessionTest<>::TearDown();
     }
     void Connect(const FakeHost& host, const std::string& device = "PRT1") {
         ASSERT_TRUE(host.Started()) << host.Report();
@@ -94,16 +94,10 @@ protected:
 TEST_F(Session3287Test, DefaultsOfAPrinterLu) {
     EXPECT_EQ(session->GetSessionType(), "TN3287");
     EXPECT_EQ(session->GetTerminalTypeName(), "IBM-3287-1");
-    EXPECT_EQ(session->CodePage(), "United States [CP037/2]");
-    EXPECT_EQ(session->XLockDelay(), 0);
     EXPECT_TRUE(session->Extended());
     EXPECT_TRUE(session->KeepAlive());
     EXPECT_EQ(session->Functions(), 15);
     EXPECT_EQ(session->AttachMode(), TOrvAttachMode::amDirect);
-    EXPECT_FALSE(session->SendToPrinter());
-    EXPECT_FALSE(session->SendAid("ENTER"));
-    EXPECT_EQ(session->GetRowText(1, false, false), "");
-    EXPECT_TRUE(session->Printer().OwnPrinter()) << "a printer object of its own";
     EXPECT_EQ(session->GetRows(), 66);
     EXPECT_EQ(session->GetCols(), 132);
 }

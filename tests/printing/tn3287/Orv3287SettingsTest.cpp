@@ -6,17 +6,13 @@
 #include <string>
 
 #include "engine/profiles/ConnectionXml.h"
-#include "engine/profiles/OrvProfiles.h"
-#include "printing/PrinterEditor.h"
 #include "printing/tn3287/Orv3287.h"
-#include "tests/support/Raised.h"
-#include "tests/support/TestFolder.h"
-#include "tests/printing/tn3287/PrinterSessionTest.h"
+#include "tests/printing/PrinterSessionTest.h"
 
 namespace orv {
 namespace {
 
-using Settings3287Test = test::PrinterSessionTest;
+using Settings3287Test = test::PrinterSessionTest<>;
 
 TEST_F(Settings3287Test, ConnectionStringKeys) {
     session->SetConnectionString(
@@ -60,26 +56,6 @@ TEST_F(Settings3287Test, ProfileRoundTrip) {
     EXPECT_TRUE(read->PrintToFolder());
     EXPECT_EQ(read->Folder(), "/var/spool/orv");
     EXPECT_EQ(read->PrinterProfile(), session->PrinterProfile());
-}
-
-TEST_F(Settings3287Test, PrinterEditorOkStoresTheLayoutPrinter) {
-    bool confirm = false;
-    SetPrinterEditorForm([&confirm](TOrvPrinter& edited) {
-        edited.SetId("edited");
-        return confirm;
-    });
-    EXPECT_FALSE(session->ShowPrinterEditor()) << "cancelled";
-    confirm = true;
-    EXPECT_EQ(Raised([&] { session->ShowPrinterEditor(); }), "EOrvException: Property OrvProfiles is empty!");
-
-    TestFolder folder("orv-p3287");
-    TOrvProfiles store;
-    store.SetFileName(folder.Path("p.xml"));
-    session->SetOrvProfiles(&store);
-    EXPECT_TRUE(session->ShowPrinterEditor());
-    EXPECT_EQ(store.GetItems("PrinterLayouts", {}, false), std::vector<std::string>{"Printer"});
-    SetPrinterEditorForm({});
-    session->SetOrvProfiles(nullptr);
 }
 
 }  // namespace

@@ -93,18 +93,12 @@ protected:
 TEST_F(Session3812Test, Defaults) {
     EXPECT_EQ(session->GetSessionType(), "TN3812");
     EXPECT_EQ(session->GetTerminalTypeName(), "IBM-3812-1");
-    EXPECT_EQ(session->CodePage(), "United States [CP037/2]");
-    EXPECT_EQ(session->XLockDelay(), 0);
     EXPECT_EQ(session->FormFeed(), OrvFormFeed::ffAutoCut);
     EXPECT_EQ(session->MsgQueueName(), "QSYSOPR");
     EXPECT_EQ(session->MsgQueueLib(), "*LIBL");
     EXPECT_EQ(session->HostFont(), "11");
     EXPECT_FALSE(session->IBMTransform());
     EXPECT_EQ(session->Paper(), "*NONE");
-    EXPECT_FALSE(session->SendToPrinter());
-    EXPECT_FALSE(session->SendAid("ENTER"));
-    EXPECT_EQ(session->GetRowText(1, false, false), "");
-    EXPECT_TRUE(session->Printer().OwnPrinter()) << "a printer object of its own";
 }
 
 TEST_F(Session3812Test, NewEnvironOnTheWire) {

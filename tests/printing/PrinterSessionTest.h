@@ -7,18 +7,19 @@
 
 namespace orv::test {
 
+template <class Session = TOrv3287>
 class PrinterSessionTest : public MainThreadTest {
 protected:
     void SetUp() override {
         MainThreadTest::SetUp();
-        session = TOrvComApi::Make<TOrv3287>();
+        session = TOrvComApi::Make<Session>();
     }
     void TearDown() override {
         session.reset();
         MainThreadTest::TearDown();
     }
 
-    std::unique_ptr<TOrv3287> session;
+    std::unique_ptr<Session> session;
 };
 
 }  // namespace orv::test
