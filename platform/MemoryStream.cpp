@@ -11,8 +11,6 @@ void MemoryStream::Write(std::span<const std::uint8_t> bytes) {
     m_position = end;
 }
 
-void MemoryStream::SetPosition(std::size_t position) {
-    m_position = std::min(position, m_bytes.size());
-}
+void MemoryStream::SetPosition(std::size_t position) { m_position = std::min(position, m_bytes.size()); }
 
 }  // namespace orv

@@ -28,9 +28,9 @@ constexpr std::uint16_t kCutAbortCancel = 0x8194;    // the user's cancel, check
 constexpr std::uint16_t kCutAbortProtocol = 0x8198;  // protocol errors
 constexpr std::uint8_t kAbortMark = 0xC3;            // EBCDIC "C", first of the abort reply
 
-constexpr std::size_t kDataAt = 5;           // data characters of a host frame
-constexpr std::size_t kReplyAt = 7;          // data characters of our reply
-constexpr std::size_t kMessageAt = 4;        // the host's abort message
+constexpr std::size_t kDataAt = 5;     // data characters of a host frame
+constexpr std::size_t kReplyAt = 7;    // data characters of our reply
+constexpr std::size_t kMessageAt = 4;  // the host's abort message
 constexpr std::size_t kMessageLength = 80;
 constexpr std::string_view kEndOfData = "*z";
 constexpr std::uint8_t kAsciiEof = 0x1A;
@@ -73,11 +73,21 @@ void CutExchange::ReadFrame() {
 void CutExchange::Answer() {
     if (m_frame.empty()) return;
     switch (m_frame[0]) {
-        case kFrameRetransmit: Abort("ftCutRetransmit", kCutAbortProtocol); break;
-        case kFrameData: Data(); break;
-        case kFrameDataRequest: DataRequest(); break;
-        case kFrameControl: ControlCode(); break;
-        default: UnknownFrame(); break;
+        case kFrameRetransmit:
+            Abort("ftCutRetransmit", kCutAbortProtocol);
+            break;
+        case kFrameData:
+            Data();
+            break;
+        case kFrameDataRequest:
+            DataRequest();
+            break;
+        case kFrameControl:
+            ControlCode();
+            break;
+        default:
+            UnknownFrame();
+            break;
     }
 }
 
@@ -123,7 +133,9 @@ void CutExchange::ControlCode() {
             m_host.TransferFinished(message);
             return;
         }
-        default: Abort("ftCutUnknownControl", kCutAbortProtocol); return;
+        default:
+            Abort("ftCutUnknownControl", kCutAbortProtocol);
+            return;
     }
 }
 
@@ -165,7 +177,8 @@ void CutExchange::Data() {
         std::scoped_lock lock(m_streamLock);
         if (!m_run.stream) {
             failure = "no file";
-        } else if (!m_run.stream->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        } else if (!m_run.stream->write(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<std::streamsize>(bytes.size()))) {
             failure = std::strerror(errno != 0 ? errno : EIO);
         }
     }
@@ -230,7 +243,8 @@ void CutExchange::Abort(const std::string& message, std::uint16_t code) {
         m_run.message = message;
     }
     const char sequence = m_frame.size() > 1 ? m_frame[1] : ' ';
-    const std::string reply = {m_codec.ToDisplay(kAbortMark), sequence, m_codec.ToDisplay(static_cast<std::uint8_t>(code >> 8)),
+    const std::string reply = {m_codec.ToDisplay(kAbortMark), sequence,
+                               m_codec.ToDisplay(static_cast<std::uint8_t>(code >> 8)),
                                m_codec.ToDisplay(static_cast<std::uint8_t>(code))};
     AddText(kAbortAt, reply);
     SendAid("PF2");
@@ -252,8 +266,9 @@ void CutExchange::SendAid(const std::string& name) {
 
 void CutExchange::AddText(std::size_t address, std::string_view chars) {
     if (!InFrame(address, chars.size())) {
-        m_host.LogTransferFault(Format("File transfer: reply of %zu characters at %zu outside the screen of %zu dropped", chars.size(),
-                        address, m_frame.size()));
+        m_host.LogTransferFault(
+            Format("File transfer: reply of %zu characters at %zu outside the screen of %zu dropped", chars.size(),
+                   address, m_frame.size()));
         return;
     }
     std::copy(chars.begin(), chars.end(), m_frame.begin() + static_cast<std::ptrdiff_t>(address));

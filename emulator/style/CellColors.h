@@ -2,10 +2,10 @@
 // What the colour selection answers for one cell: decorations, font style and colours.
 #include <cstdint>
 
-#include "engine/session/HotspotTypes.h"
 #include "engine/base/EnumSet.h"
 #include "engine/profiles/FontStyles.h"
 #include "engine/profiles/XmlReadHelpers.h"
+#include "engine/session/HotspotTypes.h"
 
 namespace orv {
 

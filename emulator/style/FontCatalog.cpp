@@ -7,9 +7,7 @@ IFontCatalog* g_catalog = nullptr;  // process-wide: the GUI installs one for th
 
 }  // namespace
 
-IFontCatalog* InstalledFontCatalog() {
-    return g_catalog;
-}
+IFontCatalog* InstalledFontCatalog() { return g_catalog; }
 
 IFontCatalog* InstallFontCatalog(IFontCatalog* catalog) {
     IFontCatalog* previous = g_catalog;

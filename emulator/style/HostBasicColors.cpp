@@ -2,8 +2,6 @@
 
 namespace orv {
 
-void THostBasicColors::Assign(const Persistent& source) {
-    *this = SourceAs<THostBasicColors>(source);
-}
+void THostBasicColors::Assign(const Persistent& source) { *this = SourceAs<THostBasicColors>(source); }
 
 }  // namespace orv

@@ -11,8 +11,6 @@ std::optional<HostColor> HostColorOfName(std::string_view name) {
     return std::nullopt;
 }
 
-void THostExtendedColors::Assign(const Persistent& source) {
-    *this = SourceAs<THostExtendedColors>(source);
-}
+void THostExtendedColors::Assign(const Persistent& source) { *this = SourceAs<THostExtendedColors>(source); }
 
 }  // namespace orv

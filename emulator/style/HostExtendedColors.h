@@ -19,15 +19,13 @@ enum class HostColor : std::uint8_t { Lime, Blue, Aqua, Red, Yellow, Fuchsia, Wh
 inline constexpr std::size_t kHostColorCount = 7;
 
 // Each host colour's name, which is also the name of its own colour value.
-inline constexpr std::array<std::string_view, kHostColorCount> kHostColorNames{
-    "Lime", "Blue", "Aqua", "Red", "Yellow", "Fuchsia", "White"};
+inline constexpr std::array<std::string_view, kHostColorCount> kHostColorNames{"Lime",   "Blue",    "Aqua", "Red",
+                                                                               "Yellow", "Fuchsia", "White"};
 inline constexpr std::array<HostColor, kHostColorCount> kHostColors{
-    HostColor::Lime, HostColor::Blue, HostColor::Aqua, HostColor::Red,
+    HostColor::Lime,   HostColor::Blue,    HostColor::Aqua, HostColor::Red,
     HostColor::Yellow, HostColor::Fuchsia, HostColor::White};
 
-constexpr std::string_view HostColorName(HostColor color) {
-    return kHostColorNames[static_cast<std::size_t>(color)];
-}
+constexpr std::string_view HostColorName(HostColor color) { return kHostColorNames[static_cast<std::size_t>(color)]; }
 // The host colour of a name in any letter case; none for any other text.
 std::optional<HostColor> HostColorOfName(std::string_view name);
 

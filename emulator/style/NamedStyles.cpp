@@ -14,9 +14,7 @@ using style_xml::ScreenStyleElementText;
 
 namespace {
 
-bool IsXmlStore(const TOrvProfiles& store) {
-    return store.StreamingType() == TStreamingType::stXML;
-}
+bool IsXmlStore(const TOrvProfiles& store) { return store.StreamingType() == TStreamingType::stXML; }
 
 // The location a save goes to; none when every location is read-only.
 std::optional<int> SaveLocation(const TOrvProfiles& store, int loadedFrom) {

@@ -12,8 +12,8 @@ enum class FontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 
 struct ScreenFont {
     std::string Name;
-    int Size = 10;              // points
-    std::uint8_t Charset = 0;   // 0 is ANSI
+    int Size = 10;             // points
+    std::uint8_t Charset = 0;  // 0 is ANSI
     FontStyles Style;
     FontPitch Pitch = FontPitch::fpDefault;
 

@@ -49,20 +49,49 @@ struct BuiltInStyle {
     std::array<ExtendedEntry, kHostColorCount> extended;  // in HostColor order
 };
 
-constexpr std::array<ExtendedEntry, kHostColorCount> kOwnColours{{
-    {kLime, kColorNone}, {kBlue, kColorNone}, {kAqua, kColorNone}, {kRed, kColorNone},
-    {kYellow, kColorNone}, {kFuchsia, kColorNone}, {kWhite, kColorNone}}};
+constexpr std::array<ExtendedEntry, kHostColorCount> kOwnColours{{{kLime, kColorNone},
+                                                                  {kBlue, kColorNone},
+                                                                  {kAqua, kColorNone},
+                                                                  {kRed, kColorNone},
+                                                                  {kYellow, kColorNone},
+                                                                  {kFuchsia, kColorNone},
+                                                                  {kWhite, kColorNone}}};
 
 constexpr std::array<BuiltInStyle, 4> kBuiltInStyles{{
     {kBlack, kBlack, TEBStyle::ebsNone, 0, kOrvaneFace, 1, true, {kAqua, kWhite, kLime, kRed}, false, kOwnColours},
-    {kBtnFace, kWhite, TEBStyle::ebs3D, 1, kOrvaneFace, 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
-     {{{kGreen, kWhite}, {kNavy, kWhite}, {kBlue, kWhite}, {kRed, kWhite},
-       {kYellow, kBlack}, {kPurple, kWhite}, {kBlack, kWhite}}}},
-    {kWhite, kWhite, TEBStyle::ebs3D, 1, kOrvaneFace, 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
-     {{{kGreen, kColorNone}, {kNavy, kColorNone}, {kBlue, kColorNone}, {kRed, kColorNone},
-       {kYellow, kColorNone}, {kPurple, kColorNone}, {kBlack, kColorNone}}}},
-    {kBlack, kBlack, TEBStyle::ebsNone, 2, kVistrelFace, 0, false, {kAqua, kWhite, kLime, kRed}, false,
-     kOwnColours},
+    {kBtnFace,
+     kWhite,
+     TEBStyle::ebs3D,
+     1,
+     kOrvaneFace,
+     1,
+     true,
+     {kNavy, kBlack, kMaroon, kNavy},
+     true,
+     {{{kGreen, kWhite},
+       {kNavy, kWhite},
+       {kBlue, kWhite},
+       {kRed, kWhite},
+       {kYellow, kBlack},
+       {kPurple, kWhite},
+       {kBlack, kWhite}}}},
+    {kWhite,
+     kWhite,
+     TEBStyle::ebs3D,
+     1,
+     kOrvaneFace,
+     1,
+     true,
+     {kNavy, kBlack, kMaroon, kNavy},
+     true,
+     {{{kGreen, kColorNone},
+       {kNavy, kColorNone},
+       {kBlue, kColorNone},
+       {kRed, kColorNone},
+       {kYellow, kColorNone},
+       {kPurple, kColorNone},
+       {kBlack, kColorNone}}}},
+    {kBlack, kBlack, TEBStyle::ebsNone, 2, kVistrelFace, 0, false, {kAqua, kWhite, kLime, kRed}, false, kOwnColours},
 }};
 
 // The 5250 attribute bytes in groups of seven from 0x20, 0x28, 0x30, 0x38: the third, fourth
@@ -79,13 +108,9 @@ constexpr std::array<AttrGroup, 4> kAttrGroups{{
 }};
 constexpr std::array<bool, 7> kHighInGroup{false, false, true, true, false, false, true};
 
-std::size_t AttrSlot(std::uint8_t attr) {
-    return static_cast<std::size_t>(attr - kFirstAttr);
-}
+std::size_t AttrSlot(std::uint8_t attr) { return static_cast<std::size_t>(attr - kFirstAttr); }
 
-bool IsAttr(std::uint8_t attr) {
-    return attr >= kFirstAttr && attr <= kLastAttr;
-}
+bool IsAttr(std::uint8_t attr) { return attr >= kFirstAttr && attr <= kLastAttr; }
 
 // value brought into first..last: the nearest bound, or fallback when one is given.
 void Bound(int& value, int first, int last, const char* item, std::optional<int> fallback = std::nullopt) {
@@ -226,9 +251,7 @@ void TScreenProps::KeepInRange() {
     Bound(m_cursorKind, 0, kLastCursorKind, "CursorKind", 0);
 }
 
-void TScreenProps::SaveSnapshot() {
-    SaveToStream(m_snapshot);
-}
+void TScreenProps::SaveSnapshot() { SaveToStream(m_snapshot); }
 
 void TScreenProps::ResetAttrColors() {
     for (std::size_t group = 0; group < kAttrGroups.size(); ++group) {

@@ -26,11 +26,11 @@
 
 #include "emulator/style/HostBasicColors.h"
 #include "emulator/style/HostExtendedColors.h"
-#include "platform/MemoryStream.h"
 #include "emulator/style/Persistent.h"
 #include "emulator/style/ScreenFont.h"
 #include "emulator/style/ScreenStyleXml.h"
 #include "engine/profiles/XmlReadHelpers.h"
+#include "platform/MemoryStream.h"
 
 namespace orv {
 

@@ -27,8 +27,8 @@ constexpr std::int32_t kMarker = 1;
 bool ReadFlag(FilerReader& reader, const char* item) {
     const FilerTag tag = reader.NextTag();
     if (tag != FilerTag::False && tag != FilerTag::True) {
-        LogText(1, std::string("Screen style record: ") + item + " holds tag " +
-                       std::to_string(static_cast<int>(tag)) + ", read as false");
+        LogText(1, std::string("Screen style record: ") + item + " holds tag " + std::to_string(static_cast<int>(tag)) +
+                       ", read as false");
     }
     return reader.ReadBoolean();
 }
@@ -43,17 +43,11 @@ Enum ReadEnum(FilerReader& reader, Enum last, const char* item) {
     return Enum{};
 }
 
-ColorValue ReadColor(FilerReader& reader) {
-    return static_cast<ColorValue>(reader.ReadInteger());
-}
+ColorValue ReadColor(FilerReader& reader) { return static_cast<ColorValue>(reader.ReadInteger()); }
 
-void WriteColor(FilerWriter& writer, ColorValue color) {
-    writer.WriteInteger(static_cast<std::int32_t>(color));
-}
+void WriteColor(FilerWriter& writer, ColorValue color) { writer.WriteInteger(static_cast<std::int32_t>(color)); }
 
-FontStyles BoldOnly(bool bold) {
-    return bold ? FontStyles{FontStyle::Bold} : FontStyles{};
-}
+FontStyles BoldOnly(bool bold) { return bold ? FontStyles{FontStyle::Bold} : FontStyles{}; }
 
 }  // namespace
 
@@ -78,7 +72,8 @@ void TScreenProps::SaveToStream(MemoryStream& stream) const {
     writer.WriteBoolean(m_cursorBlinking);
     writer.WriteBoolean(m_moveCursorWithClick);
     writer.WriteInteger(m_rowSpacing);
-    for (std::size_t k = 0; k < kBasicKindCount; ++k) WriteColor(writer, m_basicColors.Color(static_cast<BasicKind>(k)));
+    for (std::size_t k = 0; k < kBasicKindCount; ++k)
+        WriteColor(writer, m_basicColors.Color(static_cast<BasicKind>(k)));
     for (std::size_t k = 0; k < kBasicKindCount; ++k) {
         writer.WriteBoolean(m_basicColors.Style(static_cast<BasicKind>(k)).Has(FontStyle::Bold));
     }
@@ -135,7 +130,8 @@ void TScreenProps::ReadRecordHead(FilerReader& reader, std::int32_t version) {
 }
 
 void TScreenProps::ReadRecordColors(FilerReader& reader) {
-    for (std::size_t k = 0; k < kBasicKindCount; ++k) m_basicColors.SetColor(static_cast<BasicKind>(k), ReadColor(reader));
+    for (std::size_t k = 0; k < kBasicKindCount; ++k)
+        m_basicColors.SetColor(static_cast<BasicKind>(k), ReadColor(reader));
     for (std::size_t k = 0; k < kBasicKindCount; ++k) {
         m_basicColors.SetStyle(static_cast<BasicKind>(k), BoldOnly(ReadFlag(reader, "bold flag")));
     }

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenText.h"
+#include "emulator/style/ScreenProps.h"
 #include "engine/base/Variant.h"
 
 namespace orv {
 
 using style_xml::NewScreenStyle;
 using style_xml::TXMLAttr5250ColorsType;
-using style_xml::TXMLFieldMapType;
 using style_xml::TXMLFieldMappingType;
+using style_xml::TXMLFieldMapType;
 using style_xml::TXMLFontType;
 using style_xml::TXMLInputType;
 using style_xml::TXMLOutputType;
@@ -66,9 +66,7 @@ FontStyles FontStylesOfText(std::string_view text) {
     return TextToFontStyles(words);
 }
 
-bool SameColorName(ColorValue color, std::string_view name) {
-    return EqualsIgnoringCase(ColorToText(color), name);
-}
+bool SameColorName(ColorValue color, std::string_view name) { return EqualsIgnoringCase(ColorToText(color), name); }
 
 std::string TextOr(pugi::xml_node node, const char* name, const char* def) {
     return GetAttributeDef(node, name, Variant(def)).Text();
@@ -86,9 +84,7 @@ ColorValue ColorOr(pugi::xml_node node, const char* name, std::string_view def) 
     return TextToColor(TextOr(node, name, std::string(def).c_str()));
 }
 
-const char* MinusOneOrZero(bool flag) {
-    return flag ? "-1" : "0";
-}
+const char* MinusOneOrZero(bool flag) { return flag ? "-1" : "0"; }
 
 // One FieldMap as the writer appends it: Input's attributes, then Output's.
 using Attributes = std::vector<std::pair<const char*, std::string>>;

@@ -44,13 +44,9 @@ TXMLScreenLayoutType NewScreenStyle() {
     return GetScreenStyle(document);
 }
 
-TXMLScreenLayoutType ParseScreenStyle(std::string_view text) {
-    return GetScreenStyle(ParseXmlDocument(text));
-}
+TXMLScreenLayoutType ParseScreenStyle(std::string_view text) { return GetScreenStyle(ParseXmlDocument(text)); }
 
-std::string ScreenStyleDocumentText(const TXMLScreenLayoutType& style) {
-    return WriteXmlText(*style.Document());
-}
+std::string ScreenStyleDocumentText(const TXMLScreenLayoutType& style) { return WriteXmlText(*style.Document()); }
 
 std::string ScreenStyleElementText(const TXMLScreenLayoutType& style) {
     return ProfileDocument::ElementText(style.Node());

@@ -22,14 +22,14 @@ namespace orv::style_xml {
 inline constexpr const char* kScreenStyleElement = "ScreenStyle";
 
 // A text attribute as a getter Name() and a setter SetName(text).
-#define ORV_STYLE_TEXT(name)                                        \
-    std::string name() const { return GetText(#name); }             \
+#define ORV_STYLE_TEXT(name)                            \
+    std::string name() const { return GetText(#name); } \
     void Set##name(std::string_view value) { SetText(#name, value); }
-#define ORV_STYLE_BOOLEAN(name)                                     \
-    bool name() const { return GetBoolean(#name); }                 \
+#define ORV_STYLE_BOOLEAN(name)                     \
+    bool name() const { return GetBoolean(#name); } \
     void Set##name(bool value) { SetBoolean(#name, value); }
-#define ORV_STYLE_INTEGER(name)                                     \
-    std::int32_t name() const { return GetInteger(#name); }         \
+#define ORV_STYLE_INTEGER(name)                             \
+    std::int32_t name() const { return GetInteger(#name); } \
     void Set##name(std::int32_t value) { SetInteger(#name, value); }
 
 // <Input>: which field kind a FieldMap maps.

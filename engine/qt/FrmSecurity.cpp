@@ -8,8 +8,7 @@
 
 namespace orv {
 
-TfrmSecurity::TfrmSecurity(QWidget* parent)
-    : QDialog(parent), m_userId(new QLineEdit), m_password(new QLineEdit) {
+TfrmSecurity::TfrmSecurity(QWidget* parent) : QDialog(parent), m_userId(new QLineEdit), m_password(new QLineEdit) {
     setObjectName(QStringLiteral("frmSecurity"));
     setWindowTitle(QString());
     m_userId->setObjectName(QStringLiteral("edUserid"));

@@ -16,8 +16,8 @@
 
 #include <chrono>
 
-#include "platform/qt/DialogButtons.h"
 #include "engine/session/OrvTelnet.h"
+#include "platform/qt/DialogButtons.h"
 
 namespace orv {
 

@@ -14,10 +14,10 @@
 
 #include <array>
 
-#include "engine/qt/SessionKinds.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/TextCase.h"
 #include "engine/codepage/OrvTables.h"
+#include "engine/qt/SessionKinds.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {
@@ -28,8 +28,8 @@ constexpr int kClientWidth = 350;
 constexpr int kClientHeight = 379;
 constexpr int kNameLength = 10;  // device names are at most 10 characters
 
-constexpr std::array kPaperSources{"*NONE", "*MFRTYPMDL", "*LETTER", "*LEGAL",   "*EXECUTIVE", "*A4",    "*A5",
-                                   "*B5",   "*CONT80",    "*CONT132", "*A3",     "*B4",        "*LEDGER"};
+constexpr std::array kPaperSources{"*NONE", "*MFRTYPMDL", "*LETTER",  "*LEGAL", "*EXECUTIVE", "*A4",    "*A5",
+                                   "*B5",   "*CONT80",    "*CONT132", "*A3",    "*B4",        "*LEDGER"};
 constexpr std::array kEnvelopeSources{"*NONE", "*MFRTYPMDL", "*B5", "*MONARCH", "*NUMBER9", "*NUMBER10", "*C5", "*DL"};
 
 QLineEdit* NamedEdit(const char* name, const QString& text = {}) {
@@ -270,7 +270,9 @@ std::string TOrvConnDlg::DefaultTerminalType() const {
     return {};
 }
 
-std::string TOrvConnDlg::SessionType() const { return m_session != nullptr ? m_session->GetSessionType() : std::string(); }
+std::string TOrvConnDlg::SessionType() const {
+    return m_session != nullptr ? m_session->GetSessionType() : std::string();
+}
 
 bool TOrvConnDlg::Is3812() const { return SameText(SessionType(), "TN3812"); }
 

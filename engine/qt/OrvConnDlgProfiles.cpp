@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/qt/FrmSecurity.h"
-#include "engine/qt/OrvConnDlg.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/qt/FrmSecurity.h"
+#include "engine/qt/OrvConnDlg.h"
 #include "engine/session/OrvTelnet.h"
 #include "platform/Prompter.h"
 
@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* kNamePrompt = "Enter connection name:";
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The profile type a session kind lists: its session type without the leading "TN".
 std::string TypeFilter(const std::string& sessionType) {
@@ -44,7 +46,8 @@ std::vector<std::string> TOrvConnDlg::ProfileItems() const {
 
 int TOrvConnDlg::ProfileIndexOf(const std::string& name) const {
     const auto items = ProfileItems();
-    const auto found = std::find_if(items.begin(), items.end(), [&](const std::string& item) { return SameText(item, name); });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const std::string& item) { return SameText(item, name); });
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/qt/OrvConnDlg.h"
 #include "engine/base/TextCase.h"
+#include "engine/qt/OrvConnDlg.h"
 #include "engine/session/OrvTelnet.h"
 
 namespace orv {
@@ -34,7 +34,9 @@ std::string Trimmed(std::string_view text) {
 // Engine text is 8-bit; the dialog converts at its edge.
 std::string Text(const QString& text) { return text.toLatin1().toStdString(); }
 std::string Text(const QLineEdit* edit) { return Text(edit->text()); }
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The index of the entry named text (compared without case), -1 when none.
 int EntryIndex(const QComboBox* list, const std::string& text) {
@@ -89,7 +91,8 @@ void TOrvConnDlg::ApplyConnectionString(const std::string& text) {
     m_gatewayPort.clear();
 
     std::string_view rest = text;
-    if ((StartsWithText(rest, "HTTP://") || StartsWithText(rest, "HTTPS://")) && rest.find('?') != std::string_view::npos)
+    if ((StartsWithText(rest, "HTTP://") || StartsWithText(rest, "HTTPS://")) &&
+        rest.find('?') != std::string_view::npos)
         rest.remove_prefix(rest.find('?') + 1);
     std::string_view keys = rest;
     if (StartsWithText(rest, "CONNSTRING=")) {
@@ -177,7 +180,8 @@ std::string TOrvConnDlg::BuildConnectionString() {
     if (port != "23") text += ";PORT=" + port;
     const std::string terminal = Text(m_termType->currentText());
     const std::string type = SessionType();
-    if ((SameText(type, "TN3270") && terminal != "IBM-3278-2-E") || (SameText(type, "TN5250") && terminal != "IBM-3179-2"))
+    if ((SameText(type, "TN3270") && terminal != "IBM-3278-2-E") ||
+        (SameText(type, "TN5250") && terminal != "IBM-3179-2"))
         text += ";TRM=" + terminal;
     AppendKey(text, "DEV=", Text(m_luName));
     text += m_keepAlive->isChecked() ? ";KA=Y" : ";KA=N";

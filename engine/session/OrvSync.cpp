@@ -1,10 +1,10 @@
 #include "engine/session/OrvSync.h"
 
-#include "engine/session/IOrvTrace.h"
+#include "engine/base/Variant.h"
 #include "engine/log/LogLevels.h"
+#include "engine/session/IOrvTrace.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/session/SessionSubscriptions.h"
-#include "engine/base/Variant.h"
 #include "platform/Dispatcher.h"
 #include "platform/Format.h"
 
@@ -156,20 +156,25 @@ public:
     }
 
     Frame(TOrvSync& sync, TOrvComApi& session, Text text, int timeoutMs, bool recordFirst = true)
-        : m_sync(sync), m_session(session), m_text(std::move(text)),
-          m_timeout(timeoutMs == -1 ? sync.WaitTimeout() : timeoutMs), m_start(std::chrono::steady_clock::now()) {
+        : m_sync(sync),
+          m_session(session),
+          m_text(std::move(text)),
+          m_timeout(timeoutMs == -1 ? sync.WaitTimeout() : timeoutMs),
+          m_start(std::chrono::steady_clock::now()) {
         if (m_sync.m_depth++ == 0) {
             m_sync.m_cancelled = false;
             m_sync.m_cancel.Reset();
         }
         if (recordFirst) m_record.emplace(m_sync, m_text.call, m_text.left, true);
-        m_session.WriteLog(kLogWaits, "Entering " + m_text.head + "timeout=" + std::to_string(timeoutMs) + m_text.tail + ")");
+        m_session.WriteLog(kLogWaits,
+                           "Entering " + m_text.head + "timeout=" + std::to_string(timeoutMs) + m_text.tail + ")");
         if (!recordFirst) m_record.emplace(m_sync, m_text.call, m_text.left, true);
     }
 
     ~Frame() {
         const Variant& result = m_record->result;
-        const std::string shown = result.Kind() == VariantKind::Bool ? BoolText(result.Bool()) : std::to_string(result.Int());
+        const std::string shown =
+            result.Kind() == VariantKind::Bool ? BoolText(result.Bool()) : std::to_string(result.Int());
         m_session.WriteLog(kLogWaits, "Leaving " + m_text.head + "timeout=" + std::to_string(Remaining()) +
                                           m_text.tail + "):" + shown);
         m_record.reset();
@@ -363,7 +368,8 @@ bool TOrvSync::WaitForDisconnect(int timeoutMs) {
     auto* session = OrvCom();
     if (!session) return false;
     Frame frame(*this, *session, Frame::Plain("WaitForDisconnect", "WaitFordisconnect"), timeoutMs);
-    if (WaitEvents({&m_disconnected}, frame.Remaining()) == Outcome::Signalled) frame.SetResult(!session->IsConnected());
+    if (WaitEvents({&m_disconnected}, frame.Remaining()) == Outcome::Signalled)
+        frame.SetResult(!session->IsConnected());
     return frame.Result();
 }
 
@@ -477,7 +483,8 @@ int TOrvSync::WaitForAny(std::span<const std::string> values, int timeoutMs, boo
     const std::string joined = Join(values);
     const std::string call = "WaitFor \"" + joined + "\"";
     Frame frame(*this, *session,
-                {call, call, "WaitFor(values={" + joined + "};", std::string(";waitNew:") + FlagText(waitNew)}, timeoutMs);
+                {call, call, "WaitFor(values={" + joined + "};", std::string(";waitNew:") + FlagText(waitNew)},
+                timeoutMs);
     frame.SetResult(std::int32_t{-1});
     if (waitNew && frame.Timeout() > 0) WaitForScreen(frame.Timeout(), false);
     int index = Search(*session, values, true);

@@ -10,7 +10,8 @@ DispatcherWaker::DispatcherWaker() {
     Dispatcher::ClaimMainThread();
     // Runs in the queuing thread; the queued connection brings the call to this object's thread.
     Dispatcher::SetWaker([this] {
-        QMetaObject::invokeMethod(this, [] { Dispatcher::ProcessPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { Dispatcher::ProcessPending(); }, Qt::QueuedConnection);
     });
 }
 

@@ -17,7 +17,7 @@ constexpr int kDumpLevel = 6;
 constexpr std::size_t kHeaderLengthAt = 6;
 constexpr std::size_t kFlagAt = 7;
 constexpr std::uint8_t kMinHeaderLength = 4;  // its own length byte, the two flag bytes, the operation code
-constexpr std::uint8_t kFlagMask = 0xF8;  // the low three bits say nothing of the record's kind
+constexpr std::uint8_t kFlagMask = 0xF8;      // the low three bits say nothing of the record's kind
 constexpr std::uint8_t kFlagData = 0;
 constexpr std::uint8_t kFlagLast = 8;
 constexpr std::uint8_t kFlagFirst = 16;
@@ -70,7 +70,8 @@ RecordStatus TOrv3812PrintStream::ProcessData() {
             status = HandleRecord(Received());
         }
     } catch (const std::exception& e) {
-        if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Exception in TOrv3812PrintStream.ProcessData. ERROR: %s", e.what()));
+        if (LogOn(kFaultLevel))
+            LogLine(kFaultLevel, Format("Exception in TOrv3812PrintStream.ProcessData. ERROR: %s", e.what()));
     }
     ClearReceived();
     return status;
@@ -79,37 +80,39 @@ RecordStatus TOrv3812PrintStream::ProcessData() {
 RecordStatus TOrv3812PrintStream::HandleRecord(std::span<const std::uint8_t> record) {
     if (record.size() <= kFlagAt) {
         if (LogOn(kFaultLevel)) {
-            LogLine(kFaultLevel, Format("Printer record of %zu bytes: shorter than its prefix and header", record.size()));
+            LogLine(kFaultLevel,
+                    Format("Printer record of %zu bytes: shorter than its prefix and header", record.size()));
         }
         return RecordStatus::Dropped;
     }
     const std::size_t dataAt = kPrefixSize + record[kHeaderLengthAt];
     if (record[kHeaderLengthAt] < kMinHeaderLength || dataAt > record.size()) {
         if (LogOn(kFaultLevel)) {
-            LogLine(kFaultLevel, Format("Printer record of %zu bytes: its header of %d bytes is too short or runs past it", record.size(),
-                                        static_cast<int>(record[kHeaderLengthAt])));
+            LogLine(kFaultLevel,
+                    Format("Printer record of %zu bytes: its header of %d bytes is too short or runs past it",
+                           record.size(), static_cast<int>(record[kHeaderLengthAt])));
         }
         return RecordStatus::Dropped;
     }
     switch (record[kFlagAt] & kFlagMask) {
-    case kFlagData:
-        ProcessPrintRecord(record, dataAt, false, false);
-        return RecordStatus::Applied;
-    case kFlagFirst:
-    case kFlagFirstToo:
-        ProcessPrintRecord(record, dataAt, false, true);
-        return RecordStatus::Applied;
-    case kFlagLast:
-        ProcessPrintRecord(record, dataAt, true, false);
-        EndOfJob();
-        return RecordStatus::Applied;
-    case 32:
-    case 64:
-    case 96:
-        StartupResponse(record);
-        return RecordStatus::Applied;
-    default:
-        break;
+        case kFlagData:
+            ProcessPrintRecord(record, dataAt, false, false);
+            return RecordStatus::Applied;
+        case kFlagFirst:
+        case kFlagFirstToo:
+            ProcessPrintRecord(record, dataAt, false, true);
+            return RecordStatus::Applied;
+        case kFlagLast:
+            ProcessPrintRecord(record, dataAt, true, false);
+            EndOfJob();
+            return RecordStatus::Applied;
+        case 32:
+        case 64:
+        case 96:
+            StartupResponse(record);
+            return RecordStatus::Applied;
+        default:
+            break;
     }
     if (LogOn(kFaultLevel)) LogLine(kFaultLevel, "Error. FLAG field is invalid");
     if (LogOn(kDumpLevel)) LogBytes(kDumpLevel, Format(kReceivedEbcdic, static_cast<int>(record.size())), true, record);
@@ -198,25 +201,27 @@ void TOrv3812PrintStream::StartupResponse(std::span<const std::uint8_t> record) 
     if (LogOn(kDumpLevel)) LogBytes(kDumpLevel, Format(kReceivedAscii, static_cast<int>(record.size())), false, record);
     if (record.size() < kStartupCodeAt + 4) {
         if (LogOn(kFaultLevel)) {
-            LogLine(kFaultLevel, Format("Start-up record of %zu bytes: too short for its response code", record.size()));
+            LogLine(kFaultLevel,
+                    Format("Start-up record of %zu bytes: too short for its response code", record.size()));
         }
         return;
     }
     const TranslationTable table = ProcessHostToDisplay();
     std::string code;
-    for (std::size_t i = kStartupCodeAt; i < kStartupCodeAt + 4; ++i) code.push_back(static_cast<char>(table[record[i]]));
+    for (std::size_t i = kStartupCodeAt; i < kStartupCodeAt + 4; ++i)
+        code.push_back(static_cast<char>(table[record[i]]));
     const auto response = LookUpStartupResponse(code);
     if (LogOn(kFaultLevel)) {
         switch (response.kind) {
-        case StartupResponse::Kind::Success:
-            LogLine(kFaultLevel, "Start-Up. Success response code: (" + code + ") " + response.text);
-            break;
-        case StartupResponse::Kind::Error:
-            LogLine(kFaultLevel, "Start-Up. Error response code: (" + code + ") " + response.text);
-            break;
-        case StartupResponse::Kind::Unknown:
-            LogLine(kFaultLevel, "Unknow response code in Start-Up: (" + code + ").");
-            break;
+            case StartupResponse::Kind::Success:
+                LogLine(kFaultLevel, "Start-Up. Success response code: (" + code + ") " + response.text);
+                break;
+            case StartupResponse::Kind::Error:
+                LogLine(kFaultLevel, "Start-Up. Error response code: (" + code + ") " + response.text);
+                break;
+            case StartupResponse::Kind::Unknown:
+                LogLine(kFaultLevel, "Unknow response code in Start-Up: (" + code + ").");
+                break;
         }
     }
     SetStartup(code, response.text);
@@ -227,9 +232,10 @@ void TOrv3812PrintStream::SendReply(std::span<const std::uint8_t> record, bool e
     const std::uint8_t flag = error ? kErrorFlag : 0;
     const std::uint8_t reply[kReplySize] = {0, kReplySize, record[2], record[3], 1, 2, 4, flag, flag, 1};
     if (LogOn(kDumpLevel)) {
-        const std::uint8_t framed[kReplySize + 2] = {0,    kReplySize, record[2], record[3], 1,   2,
-                                                     4,    flag,       flag,      1,         0xFF, 0xEF};
-        LogBytes(kDumpLevel, Format("TN STREAM SENT (EBCDIC): %d BYTES", static_cast<int>(sizeof framed)), true, framed);
+        const std::uint8_t framed[kReplySize + 2] = {0, kReplySize, record[2], record[3], 1,    2,
+                                                     4, flag,       flag,      1,         0xFF, 0xEF};
+        LogBytes(kDumpLevel, Format("TN STREAM SENT (EBCDIC): %d BYTES", static_cast<int>(sizeof framed)), true,
+                 framed);
     }
     if (SendProc()) SendProc()(reply);
 }

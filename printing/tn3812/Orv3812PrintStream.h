@@ -21,10 +21,10 @@ namespace orv {
 
 class TOrv3812PrintStream final : public TOrvPrintStream {
 public:
-    static constexpr std::size_t kPrefixSize = 6;     // length (2), record type (2), reserved (2)
-    static constexpr std::size_t kStartupCodeAt = 16; // a start-up response's code: bytes 16 to 19
-    static constexpr std::size_t kReplySize = 10;     // before IAC EOR
-    static constexpr int kDefaultPageLines = 66;      // the page when the printer knows none
+    static constexpr std::size_t kPrefixSize = 6;      // length (2), record type (2), reserved (2)
+    static constexpr std::size_t kStartupCodeAt = 16;  // a start-up response's code: bytes 16 to 19
+    static constexpr std::size_t kReplySize = 10;      // before IAC EOR
+    static constexpr int kDefaultPageLines = 66;       // the page when the printer knows none
     // A control sequence cut by a record's end is short (a length byte counts it); more
     // than this left unconverted is no sequence and is dropped.
     static constexpr std::size_t kMaxScsCarry = 4096;

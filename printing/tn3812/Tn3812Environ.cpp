@@ -22,13 +22,13 @@ struct NamedCode {
 };
 
 constexpr NamedCode kPaperCodes[] = {
-    {"*NONE", kNoneByte}, {"*MFRTYPMDL", 0}, {"*LETTER", 1}, {"*LEGAL", 2}, {"*EXECUTIVE", 3},
-    {"*A4", 4},           {"*A5", 5},        {"*B5", 6},     {"*CONT80", 7}, {"*CONT132", 8},
+    {"*NONE", kNoneByte}, {"*MFRTYPMDL", 0}, {"*LETTER", 1},  {"*LEGAL", 2},  {"*EXECUTIVE", 3},
+    {"*A4", 4},           {"*A5", 5},        {"*B5", 6},      {"*CONT80", 7}, {"*CONT132", 8},
     {"*A3", 14},          {"*B4", 15},       {"*LEDGER", 16},
 };
 
 constexpr NamedCode kEnvelopeCodes[] = {
-    {"*NONE", kNoneByte}, {"*MFRTYPMDL", 0}, {"*B5", 6}, {"*MONARCH", 9},
+    {"*NONE", kNoneByte}, {"*MFRTYPMDL", 0}, {"*B5", 6},  {"*MONARCH", 9},
     {"*NUMBER9", 10},     {"*NUMBER10", 11}, {"*C5", 12}, {"*DL", 13},
 };
 
@@ -139,7 +139,8 @@ std::vector<std::uint8_t> Build3812EnvironIs(const PrinterSettings& settings, co
 
 StartupResponse LookUpStartupResponse(std::string_view code) {
     const auto find = [code](const auto& table) {
-        return std::find_if(std::begin(table), std::end(table), [code](const ResponseText& row) { return row.code == code; });
+        return std::find_if(std::begin(table), std::end(table),
+                            [code](const ResponseText& row) { return row.code == code; });
     };
     if (const auto* row = find(kSuccessCodes); row != std::end(kSuccessCodes)) {
         return {StartupResponse::Kind::Success, std::string(row->text)};

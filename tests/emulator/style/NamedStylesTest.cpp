@@ -55,7 +55,7 @@ TEST_F(NamedStylesTest, BuiltInNamesInAnyCaseWithoutAStore) {
         ColorValue back;
         const char* font;
     } kCases[] = {
-        {"[gui]", kBtnFace, "Orvane"},  {"[GUI]", kBtnFace, "Orvane"}, {"[vIsTrEl]", kBlack, "Vistrel"},
+        {"[gui]", kBtnFace, "Orvane"},    {"[GUI]", kBtnFace, "Orvane"},  {"[vIsTrEl]", kBlack, "Vistrel"},
         {"[Standard]", kBlack, "Orvane"}, {"Anything", kBlack, "Orvane"}, {"GUI", kBlack, "Orvane"},
     };
     for (const auto& c : kCases) {

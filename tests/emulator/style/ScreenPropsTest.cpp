@@ -13,10 +13,9 @@
 namespace orv {
 namespace {
 
-constexpr ColorValue kBlack = 0x000000, kMaroon = 0x000080, kGreen = 0x008000, kNavy = 0x800000,
-                     kPurple = 0x800080, kRed = 0x0000FF, kLime = 0x00FF00, kYellow = 0x00FFFF,
-                     kBlue = 0xFF0000, kFuchsia = 0xFF00FF, kAqua = 0xFFFF00, kWhite = 0xFFFFFF,
-                     kBtnFace = 0xFF00000F, kNone = kColorNone;
+constexpr ColorValue kBlack = 0x000000, kMaroon = 0x000080, kGreen = 0x008000, kNavy = 0x800000, kPurple = 0x800080,
+                     kRed = 0x0000FF, kLime = 0x00FF00, kYellow = 0x00FFFF, kBlue = 0xFF0000, kFuchsia = 0xFF00FF,
+                     kAqua = 0xFFFF00, kWhite = 0xFFFFFF, kBtnFace = 0xFF00000F, kNone = kColorNone;
 const FontStyles kBold{FontStyle::Bold};
 const FontStyles kItalic{FontStyle::Italic};
 
@@ -28,21 +27,61 @@ struct BuiltInRow {
     const char* font;
     int spacing;
     bool cursorBlinking;
-    std::array<ColorValue, 4> basic;       // PN, PH, UN, UH
-    bool boldHigh;                          // styles 1, 2; others clear every style
-    std::array<ColorValue, 7> mapTo;       // Lime .. White
+    std::array<ColorValue, 4> basic;  // PN, PH, UN, UH
+    bool boldHigh;                    // styles 1, 2; others clear every style
+    std::array<ColorValue, 7> mapTo;  // Lime .. White
     std::array<ColorValue, 7> mapToBack;
 };
 
 const BuiltInRow kBuiltInRows[] = {
-    {0, kBlack, kBlack, TEBStyle::ebsNone, 0, "Orvane", 1, true, {kAqua, kWhite, kLime, kRed}, false,
-     {kLime, kBlue, kAqua, kRed, kYellow, kFuchsia, kWhite}, {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
-    {1, kBtnFace, kWhite, TEBStyle::ebs3D, 1, "Orvane", 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
-     {kGreen, kNavy, kBlue, kRed, kYellow, kPurple, kBlack}, {kWhite, kWhite, kWhite, kWhite, kBlack, kWhite, kWhite}},
-    {2, kWhite, kWhite, TEBStyle::ebs3D, 1, "Orvane", 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
-     {kGreen, kNavy, kBlue, kRed, kYellow, kPurple, kBlack}, {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
-    {3, kBlack, kBlack, TEBStyle::ebsNone, 2, "Vistrel", 0, false, {kAqua, kWhite, kLime, kRed}, false,
-     {kLime, kBlue, kAqua, kRed, kYellow, kFuchsia, kWhite}, {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+    {0,
+     kBlack,
+     kBlack,
+     TEBStyle::ebsNone,
+     0,
+     "Orvane",
+     1,
+     true,
+     {kAqua, kWhite, kLime, kRed},
+     false,
+     {kLime, kBlue, kAqua, kRed, kYellow, kFuchsia, kWhite},
+     {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+    {1,
+     kBtnFace,
+     kWhite,
+     TEBStyle::ebs3D,
+     1,
+     "Orvane",
+     1,
+     true,
+     {kNavy, kBlack, kMaroon, kNavy},
+     true,
+     {kGreen, kNavy, kBlue, kRed, kYellow, kPurple, kBlack},
+     {kWhite, kWhite, kWhite, kWhite, kBlack, kWhite, kWhite}},
+    {2,
+     kWhite,
+     kWhite,
+     TEBStyle::ebs3D,
+     1,
+     "Orvane",
+     1,
+     true,
+     {kNavy, kBlack, kMaroon, kNavy},
+     true,
+     {kGreen, kNavy, kBlue, kRed, kYellow, kPurple, kBlack},
+     {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+    {3,
+     kBlack,
+     kBlack,
+     TEBStyle::ebsNone,
+     2,
+     "Vistrel",
+     0,
+     false,
+     {kAqua, kWhite, kLime, kRed},
+     false,
+     {kLime, kBlue, kAqua, kRed, kYellow, kFuchsia, kWhite},
+     {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
 };
 
 // Every value a built-in style sets or must leave, set to something no style uses.
@@ -140,8 +179,8 @@ TEST(ScreenPropsTest, AttributeColoursDeriveFromTheExtendedMapping) {
             const auto attr = static_cast<std::uint8_t>(0x20 + group * 8 + i);
             EXPECT_EQ(props.GetAttrColor(attr), 0x100 + static_cast<ColorValue>(kExpected[group][i])) << int(attr);
         }
-        EXPECT_EQ(props.GetAttrColor(static_cast<std::uint8_t>(0x27 + group * 8)),
-                  group < 3 ? 0xABCDEFu : kColorNone) << "non-display slots are not derived";
+        EXPECT_EQ(props.GetAttrColor(static_cast<std::uint8_t>(0x27 + group * 8)), group < 3 ? 0xABCDEFu : kColorNone)
+            << "non-display slots are not derived";
     }
 }
 
@@ -415,10 +454,9 @@ TEST(ScreenViewportTest, ClampCellKeepsCellsInside) {
 
 TEST(ScreenTextTest, ColorToTextNamesKnownColoursAndWritesOthersInHex) {
     const std::pair<ColorValue, const char*> kCases[] = {
-        {0x00000000, "Black"},      {0x0000FF00, "Lime"},      {0xFF00000F, "BtnFace"},
-        {0x1FFFFFFF, "None"},       {0x20000000, "Default"},   {0xFF000015, "3DDkShadow"},
-        {0x00123456, "$00123456"},  {0xFF000019, "$FF000019"}, {0x00C0DCC0, "MoneyGreen"},
-        {0x00ABCDEF, "$00ABCDEF"},
+        {0x00000000, "Black"},      {0x0000FF00, "Lime"},       {0xFF00000F, "BtnFace"},   {0x1FFFFFFF, "None"},
+        {0x20000000, "Default"},    {0xFF000015, "3DDkShadow"}, {0x00123456, "$00123456"}, {0xFF000019, "$FF000019"},
+        {0x00C0DCC0, "MoneyGreen"}, {0x00ABCDEF, "$00ABCDEF"},
     };
     for (const auto& [color, text] : kCases) EXPECT_EQ(ColorToText(color), text);
 }

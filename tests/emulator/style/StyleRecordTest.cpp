@@ -48,8 +48,8 @@ Bytes Record(std::int32_t version, std::int32_t extendedFirst = 1) {
         w.WriteString("Face");
         w.WriteInteger(14);
     }
-    if (version >= 3) w.WriteInteger(2);  // character set
-    if (version >= 4) w.WriteInteger(5);  // CharSpacing
+    if (version >= 3) w.WriteInteger(2);      // character set
+    if (version >= 4) w.WriteInteger(5);      // CharSpacing
     if (version >= 5) w.WriteBoolean(false);  // FontAutoSize
     if (version >= 6) w.WriteBoolean(false);  // Mono
     if (version >= 7) {
@@ -171,13 +171,11 @@ TEST(StyleRecordTest, ExtendedBlockFormsByTheirFirstValue) {
         bool backs;       // backgrounds read
     };
     const Case kCases[] = {
-        {0, 0x000000, false},   // older form: black Lime
-        {1, 0x200, true},       // marker with backgrounds
-        {9, 0x200, true},
-        {10, 0x200, false},     // marker without backgrounds
-        {11, 11, false},        // older form again
-        {-1, 0xFFFFFFFF, false},
-        {0x00FF00, 0x00FF00, false},
+        {0, 0x000000, false},                         // older form: black Lime
+        {1, 0x200, true},                             // marker with backgrounds
+        {9, 0x200, true},        {10, 0x200, false},  // marker without backgrounds
+        {11, 11, false},                              // older form again
+        {-1, 0xFFFFFFFF, false}, {0x00FF00, 0x00FF00, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.first);
@@ -215,7 +213,7 @@ TEST(StyleRecordTest, EveryTruncationRaisesAndKeepsWhatWasRead) {
 TEST(StyleRecordTest, AValueOfTheWrongKindRaisesAndKeepsWhatWasRead) {
     FilerWriter w;
     w.WriteInteger(8);
-    w.WriteInteger(0x123);    // EditBackColor
+    w.WriteInteger(0x123);  // EditBackColor
     w.WriteString("not a colour");
     MemoryStream stream(w.Take());
     TScreenProps props;
@@ -228,8 +226,8 @@ TEST(StyleRecordTest, AValueOfTheWrongKindRaisesAndKeepsWhatWasRead) {
 TEST(StyleRecordTest, NumbersOutsideAnEnumerationGiveItsFirstValue) {
     Bytes record = Record(8);
     ASSERT_EQ(record[6], 2);
-    record[7] = 7;   // EditBorderStyle: 02 07
-    record[9] = 3;   // pitch: 02 03
+    record[7] = 7;  // EditBorderStyle: 02 07
+    record[9] = 3;  // pitch: 02 03
     TScreenProps props;
     Load(props, record);
     EXPECT_EQ(props.EditBorderStyle(), TEBStyle::ebsNone);
@@ -246,8 +244,8 @@ protected:
 };
 
 TEST_F(StyleRecordLogTest, ABooleanSlotWithAnotherTagReadsFalseAndIsLogged) {
-    std::ofstream(Path("Telnet.ini"), std::ios::binary) << "[styles]\r\nLogLevel=1\r\nLogDir=" << m_dir.string()
-                                                        << "\r\n";
+    std::ofstream(Path("Telnet.ini"), std::ios::binary)
+        << "[styles]\r\nLogLevel=1\r\nLogDir=" << m_dir.string() << "\r\n";
     StartProcessLog(Path("Telnet.ini"), "styles");
     Bytes record = Record(8);
     const std::size_t autoSize = 26;  // after version, six items, name, size, charset, spacing

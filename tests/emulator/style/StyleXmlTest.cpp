@@ -74,8 +74,7 @@ TEST(StyleXmlTest, ReadingFollowsTheRulesForEachCase) {
     const std::string kBothKinds =
         "<FieldMapping>" + Map("Background=\"x\" ExtColor=\"Blue\"", "Color=\"Fuchsia\"") + "</FieldMapping>";
     const std::string kHash = "<FieldMapping>" + Map("Background=\"True\"", "Color=\"#0000FF\"") +
-                              Map("Background=\"True\" Unprotected=\"True\"", "Color=\"$0000FF\"") +
-                              "</FieldMapping>";
+                              Map("Background=\"True\" Unprotected=\"True\"", "Color=\"$0000FF\"") + "</FieldMapping>";
     const std::string kStyleWords =
         "<FieldMapping>" + Map("High=\"True\" Unprotected=\"True\"", "Color=\"Red\" FontStyle=\"Bold underline\"") +
         Map("High=\"False\" Unprotected=\"True\"", "FontStyle=\"BOLD wavy\"") +
@@ -83,16 +82,14 @@ TEST(StyleXmlTest, ReadingFollowsTheRulesForEachCase) {
     const std::string kBasicDefaults =
         "<FieldMapping>" + Map("High=\"True\" Unprotected=\"True\"", "") + Map("High=\"False\" Unprotected=\"1\"", "") +
         Map("High=\"-1\" Unprotected=\"False\"", "") + Map("High=\"False\"", "") + "</FieldMapping>";
-    const std::string kWhiteLower =
-        "<FieldMapping>" + Map("ExtColor=\"white\"", "FontStyle=\"bold\"") + Map("ExtColor=\"Purple\"", "Color=\"Red\"") +
-        "</FieldMapping>";
-    const std::string kBackgrounds =
-        "<FieldMapping>" + Map("Background=\"\" Unprotected=\"no\"", "Color=\"Navy\"") +
-        Map("Background=\"True\" Unprotected=\"FALSE\"", "") + "</FieldMapping>";
-    const std::string kLaterWins =
-        "<FieldMapping>" + Map("ExtColor=\"Lime\"", "Color=\"Red\" BackColor=\"White\"") +
-        Map("ExtColor=\"LIME\"", "Color=\"Blue\"") + "<FieldMap><Input Other=\"1\"/><Output Color=\"Red\"/></FieldMap>" +
-        "<FieldMap/></FieldMapping>";
+    const std::string kWhiteLower = "<FieldMapping>" + Map("ExtColor=\"white\"", "FontStyle=\"bold\"") +
+                                    Map("ExtColor=\"Purple\"", "Color=\"Red\"") + "</FieldMapping>";
+    const std::string kBackgrounds = "<FieldMapping>" + Map("Background=\"\" Unprotected=\"no\"", "Color=\"Navy\"") +
+                                     Map("Background=\"True\" Unprotected=\"FALSE\"", "") + "</FieldMapping>";
+    const std::string kLaterWins = "<FieldMapping>" + Map("ExtColor=\"Lime\"", "Color=\"Red\" BackColor=\"White\"") +
+                                   Map("ExtColor=\"LIME\"", "Color=\"Blue\"") +
+                                   "<FieldMap><Input Other=\"1\"/><Output Color=\"Red\"/></FieldMap>" +
+                                   "<FieldMap/></FieldMapping>";
     const ReadCase kCases[] = {
         {"empty field mapping keeps the starting colours", "<FieldMapping/>",
          [](const TScreenProps& p) {
@@ -157,8 +154,9 @@ TEST(StyleXmlTest, ReadingFollowsTheRulesForEachCase) {
              EXPECT_EQ(p.Font().Name, "Orvane");
              EXPECT_EQ(p.RowSpacing(), 1) << "row spacing comes from the standard style";
          }},
-        {"font given", "<General><Font Mono=\"True\" Auto=\"0\" Size=\"14\" ChSpacing=\"3\" Name=\"Face\" Encoding=\"2\"/>"
-                       "</General>",
+        {"font given",
+         "<General><Font Mono=\"True\" Auto=\"0\" Size=\"14\" ChSpacing=\"3\" Name=\"Face\" Encoding=\"2\"/>"
+         "</General>",
          [](const TScreenProps& p) {
              EXPECT_TRUE(p.Mono());
              EXPECT_FALSE(p.FontAutoSize());
@@ -188,8 +186,9 @@ TEST(StyleXmlTest, ReadingFollowsTheRulesForEachCase) {
              EXPECT_FALSE(p.CursorBlinking());
              EXPECT_FALSE(p.MoveCursorWithClick());
          }},
-        {"any other cursor text is underline", "<General><Appearance Cursor=\"Bar\" RulerType=\"Diagonal\" "
-                                               "UnprotectedField=\"3d\"/></General>",
+        {"any other cursor text is underline",
+         "<General><Appearance Cursor=\"Bar\" RulerType=\"Diagonal\" "
+         "UnprotectedField=\"3d\"/></General>",
          [](const TScreenProps& p) {
              EXPECT_EQ(p.CursorKind(), 2);
              EXPECT_EQ(p.RulerType(), TOrvRulerType::rtNone);
@@ -197,7 +196,8 @@ TEST(StyleXmlTest, ReadingFollowsTheRulesForEachCase) {
          }},
         {"I-Beam in any case", "<General><Appearance Cursor=\"i-beam\"/></General>",
          [](const TScreenProps& p) { EXPECT_EQ(p.CursorKind(), 1); }},
-        {"attribute colours given", "<Attr5250Colors Enabled=\"True\" Attr20=\"Red\" Attr3E=\"$00123456\" Attr27=\"Red\"/>",
+        {"attribute colours given",
+         "<Attr5250Colors Enabled=\"True\" Attr20=\"Red\" Attr3E=\"$00123456\" Attr27=\"Red\"/>",
          [](const TScreenProps& p) {
              EXPECT_TRUE(p.Use5250Attributes());
              EXPECT_EQ(p.GetAttrColor(0x20), kRed);
@@ -349,7 +349,8 @@ TEST(ScreenStyleBindingTest, AttributeColourNamesCoverTheTwentyEightSlots) {
 TEST(ScreenStyleBindingTest, OnlyAScreenStyleDocumentBinds) {
     const std::pair<const char*, const char*> kCases[] = {
         {"<Other/>", "EXmlBindingError: The document element is Other, not ScreenStyle"},
-        {"<x:ScreenStyle xmlns:x=\"urn:a\"/>", "EXmlBindingError: The document element is x:ScreenStyle, not ScreenStyle"},
+        {"<x:ScreenStyle xmlns:x=\"urn:a\"/>",
+         "EXmlBindingError: The document element is x:ScreenStyle, not ScreenStyle"},
         {"<ScreenStyle xmlns=\"urn:a\"/>", "EXmlBindingError: The document element is ScreenStyle, not ScreenStyle"},
         {"", "EXmlBindingError: XML error at offset 0: No document element found"},
         {"<ScreenStyle>", "EXmlBindingError: XML error at offset 55: Start-end tags mismatch"},

@@ -51,7 +51,8 @@ TEST(DialogPicturesTest, EachDialogIsKeptAsAPicture) {
     TOrvCertificateFrm certificate;
     certificate.SetIssuedTo("/O=Orv Test/CN=tn.host");
     certificate.SetIssuedBy("/O=Orv Test/CN=Orv Test CA");
-    certificate.SetValidity(std::chrono::system_clock::now(), std::chrono::system_clock::now() + std::chrono::hours(720));
+    certificate.SetValidity(std::chrono::system_clock::now(),
+                            std::chrono::system_clock::now() + std::chrono::hours(720));
     certificate.AddFault({"unable to get local issuer certificate", false});
     certificate.AddFault({"certificate has expired", true});
     Keep(certificate, "conn-certificate.png");

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/profiles/OrvProfiles.h"
 #include "engine/qt/OrvConnDlg.h"
 #include "engine/qt/SessionKinds.h"
-#include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
@@ -126,8 +126,9 @@ TEST_F(ConnDlgTest, AppliesAndBuildsStringsOfA3270Session) {
          "tn.host", "IBM-3278-2-E", "tn.host;KA=Y;EXT=Y;CP=United States [CP037/2]"},
         {"keys after the CONNSTRING segments", "HTTP://gw?connstring=h2&CONNTYPE=x&CONNPARAM=y&PORT=992;SSL=1", "h2",
          "IBM-3278-2-E", "h2;PORT=992;KA=Y;EXT=Y;SSL=1;CP=United States [CP037/2]"},
-        {"the key order", "h;TBL=my.ebc;CP=Germany [CP273];DBG=3;EXT=n;KA=y;PORT=992;DEV= lu1 ;USR=u;PWD=p;SSL=1;"
-                          "GWPORT=8080;GWIP= gw ;GWUSR=gu;GWPWD=gp",
+        {"the key order",
+         "h;TBL=my.ebc;CP=Germany [CP273];DBG=3;EXT=n;KA=y;PORT=992;DEV= lu1 ;USR=u;PWD=p;SSL=1;"
+         "GWPORT=8080;GWIP= gw ;GWUSR=gu;GWPWD=gp",
          "h", "IBM-3278-2-E",
          "h;PORT=992;DEV=LU1;KA=Y;DBG=9;EXT=N;USR=u;PWD=p;SSL=1;GWUSR=gu;GWPWD=gp;GWIP=gw;GWPORT=8080;"
          "CP=Germany [CP273];TBL=my.ebc"},
@@ -153,8 +154,8 @@ TEST_F(ConnDlgTest, RefusesAnEmptyAddressOrABadPortAndFocusesIt) {
         const char* port;
         const char* focused;
     };
-    const Case kCases[] = {{"host", " 23", "ePort"}, {"host", "", "ePort"}, {"host", "2x3", "ePort"},
-                           {"  ", "23", "eAddress"}};
+    const Case kCases[] = {
+        {"host", " 23", "ePort"}, {"host", "", "ePort"}, {"host", "2x3", "ePort"}, {"  ", "23", "eAddress"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.address) + "/" + c.port);
         Edit("eAddress")->setText(QString::fromLatin1(c.address));
@@ -180,8 +181,9 @@ TEST_F(ConnDlgTest, GatewayValuesOfTheSessionSurviveEditing) {
 
 TEST_F(ConnDlgTest, A3812SessionShowsThePrinterGroupsOnly) {
     const auto session = TOrvComApi::Make<TOrv3812>();
-    session->SetConnectionString("prt.host;MSGQNAME= QPRT ;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;"
-                                 "PPRSRC1=*a4;ENVELOPE=*XYZ");
+    session->SetConnectionString(
+        "prt.host;MSGQNAME= QPRT ;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;"
+        "PPRSRC1=*a4;ENVELOPE=*XYZ");
     Open(*session);
     EXPECT_TRUE(Shown("edMsgQueueName"));
     const auto groups = m_dialog->findChildren<QGroupBox*>();
@@ -199,9 +201,10 @@ TEST_F(ConnDlgTest, A3812SessionShowsThePrinterGroupsOnly) {
     EXPECT_EQ("QPRT", Text(Edit("edMsgQueueName")));
     EXPECT_EQ("*A4", List("cbPaper")->currentText().toStdString());
     EXPECT_EQ("", List("cbEnvelop")->currentText().toStdString());
-    EXPECT_EQ("prt.host;KA=N;EXT=N;MSGQNAME=QPRT;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;PPRSRC1=*A4;"
-              "CP=United States [CP037/2]",
-              m_dialog->BuildConnectionString());
+    EXPECT_EQ(
+        "prt.host;KA=N;EXT=N;MSGQNAME=QPRT;MSGQLIB=QGPL;WSCSTLIB=*NONE;MFRTYPMDL=*HP4;PPRSRC1=*A4;"
+        "CP=United States [CP037/2]",
+        m_dialog->BuildConnectionString());
 }
 
 TEST_F(ConnDlgTest, SecurityShowsFor5250SessionsOnly) {

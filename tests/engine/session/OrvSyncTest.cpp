@@ -1,14 +1,14 @@
 // The wait object: waits ending by event, by time-out and by cancel while the main thread keeps
 // running queued calls; key strings split at wait marks; its log and trace vocabulary.
-#include "engine/session/OrvSync.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/OrvSync.h"
 #include "platform/Dispatcher.h"
 #include "platform/Thread.h"
-#include "tests/support/SessionTestSupport.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/platform/Rescue.h"
 #include "tests/support/FakeSession.h"
 #include "tests/support/FakeTrace.h"
+#include "tests/support/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,32 +84,27 @@ TEST_F(SyncTest, WaitsEndWhenTheirEventComesThroughTheMainThread) {
     const auto none = [] {};
     const WaitCase cases[] = {
         {"WaitForConnect", none, [&] { Connect(); }, [&](int t) { return Sync().WaitForConnect(t); }, 1},
-        {"WaitForConnect, session state",
-         none,
+        {"WaitForConnect, session state", none,
          [&] {
              m_session->SetConnected(true);
              Notify(ceSessionConnected);
              Notify(ceSessionState);
          },
-         [&](int t) { return Sync().WaitForConnect(t); },
+         [&](int t) { return Sync().WaitForConnect(t); }, 1},
+        {"WaitForDisconnect", [&] { Connect(); }, [&] { Drop(); }, [&](int t) { return Sync().WaitForDisconnect(t); },
          1},
-        {"WaitForDisconnect", [&] { Connect(); }, [&] { Drop(); }, [&](int t) { return Sync().WaitForDisconnect(t); }, 1},
         {"WaitForUnlock",
          [&] {
              Connect();
              Notify(ceKbdLocked);
          },
-         [&] { Notify(ceKbdUnLocked); },
-         [&](int t) { return Sync().WaitForUnlock(t); },
-         1},
+         [&] { Notify(ceKbdUnLocked); }, [&](int t) { return Sync().WaitForUnlock(t); }, 1},
         {"WaitForUnlock, connection drops",
          [&] {
              Connect();
              Notify(ceKbdLocked);
          },
-         [&] { Drop(); },
-         [&](int t) { return Sync().WaitForUnlock(t); },
-         0},
+         [&] { Drop(); }, [&](int t) { return Sync().WaitForUnlock(t); }, 0},
         {"WaitForNewUnlock", [&] { Connect(); }, [&] { Notify(ceKbdUnLocked); },
          [&](int t) { return Sync().WaitForNewUnlock(t); }, 1},
         {"WaitForNewScreen",
@@ -118,26 +113,20 @@ TEST_F(SyncTest, WaitsEndWhenTheirEventComesThroughTheMainThread) {
              Screen("a");
              Sync().WaitForScreen(0, false);  // takes the snapshot
          },
-         [&] { Screen("b"); },
-         [&](int t) { return Sync().WaitForNewScreen(t); },
-         1},
+         [&] { Screen("b"); }, [&](int t) { return Sync().WaitForNewScreen(t); }, 1},
         {"WaitForScreen after an AID",
          [&] {
              Connect();
              Screen("a");
              Notify(ceSendAid);
          },
-         [&] { Screen("b"); },
-         [&](int t) { return Sync().WaitForScreen(t, false); },
-         1},
+         [&] { Screen("b"); }, [&](int t) { return Sync().WaitForScreen(t, false); }, 1},
         {"WaitFor",
          [&] {
              Connect();
              Screen("nothing here");
          },
-         [&] { Screen("say HELLO"); },
-         [&](int t) { return Sync().WaitFor("hello", t, false, 0); },
-         1},
+         [&] { Screen("say HELLO"); }, [&](int t) { return Sync().WaitFor("hello", t, false, 0); }, 1},
         {"WaitForAny",
          [&] {
              Connect();
@@ -161,25 +150,19 @@ TEST_F(SyncTest, WaitsEndWhenTheirEventComesThroughTheMainThread) {
              Screen("a");
              Notify(ceKbdLocked);
          },
-         [&] { Notify(ceKbdUnLocked); },
-         [&](int t) { return Sync().Wait(t); },
-         1},
+         [&] { Notify(ceKbdUnLocked); }, [&](int t) { return Sync().Wait(t); }, 1},
         {"Wait, first unlock",
          [&] {
              m_session->SetConnected(true);
              Notify(ceSessionConnected);
          },
-         [&] { Notify(ceKbdUnLocked); },
-         [&](int t) { return Sync().Wait(t); },
-         1},
+         [&] { Notify(ceKbdUnLocked); }, [&](int t) { return Sync().Wait(t); }, 1},
         {"Cancel",
          [&] {
              Connect();
              Notify(ceKbdLocked);
          },
-         [&] { Sync().Cancel(); },
-         [&](int t) { return Sync().WaitForUnlock(t); },
-         0},
+         [&] { Sync().Cancel(); }, [&](int t) { return Sync().WaitForUnlock(t); }, 0},
         {"Connect", none, [&] { Connect(); }, [&](int t) { return Sync().Connect(t); }, 1},
         {"Disconnect", [&] { Connect(); }, [&] { Drop(); }, [&](int t) { return Sync().Disconnect(t); }, 1},
     };
@@ -408,29 +391,21 @@ TEST_F(SyncLogTest, WaitsWriteTheirLinesAndRecords) {
     const Strings values = {"a", "b"};
     sync.WaitForAny(values, 0, false);
 
-    EXPECT_EQ((Strings{"OnConnect",
-                       "OnLock",
-                       "Entering WaitForUnlock(timeout=30)",
-                       "Entering WaitForScreen(timeout=0)",
-                       "Leaving WaitForScreen(timeout=0):false",
-                       "Leaving WaitForUnlock(timeout=0):false",
-                       "Entering WaitForDisconnect(timeout=30)",
-                       "Leaving WaitForDisconnect(timeout=0):false",
-                       "Entering WaitFor(value=abc;timeout=0;waitNew:True;startPos:7)",
-                       "Entering WaitForScreen(timeout=0)",
-                       "Leaving WaitForScreen(timeout=0):false",
-                       "Entering SearchString",
-                       "Leaving SearchString Result=False",
-                       "Leaving WaitFor(value=abc;timeout=0;waitNew:True;startPos:7):false",
-                       "Entering WaitFor(values={a,b};timeout=0;waitNew:False)",
-                       "Entering SearchString",
-                       "Leaving SearchString",
-                       "Leaving WaitFor(values={a,b};timeout=0;waitNew:False):-1"}),
-              Lines());
-    EXPECT_EQ((Strings{"4:WaitForUnlock", "4:WaitForScreen", "5:WaitForScreen,False", "5:WaitForUnlock,False",
-                       "4:WaitForDisconnect", "5:WaitFordisconnect,False", "4:WaitFor \"abc\"", "4:WaitForScreen",
-                       "5:WaitForScreen,False", "5:WaitFor \"abc\",False", "4:WaitFor \"a,b\"", "5:WaitFor \"a,b\",-1"}),
-              m_trace.Records());
+    EXPECT_EQ(
+        (Strings{"OnConnect", "OnLock", "Entering WaitForUnlock(timeout=30)", "Entering WaitForScreen(timeout=0)",
+                 "Leaving WaitForScreen(timeout=0):false", "Leaving WaitForUnlock(timeout=0):false",
+                 "Entering WaitForDisconnect(timeout=30)", "Leaving WaitForDisconnect(timeout=0):false",
+                 "Entering WaitFor(value=abc;timeout=0;waitNew:True;startPos:7)", "Entering WaitForScreen(timeout=0)",
+                 "Leaving WaitForScreen(timeout=0):false", "Entering SearchString", "Leaving SearchString Result=False",
+                 "Leaving WaitFor(value=abc;timeout=0;waitNew:True;startPos:7):false",
+                 "Entering WaitFor(values={a,b};timeout=0;waitNew:False)", "Entering SearchString",
+                 "Leaving SearchString", "Leaving WaitFor(values={a,b};timeout=0;waitNew:False):-1"}),
+        Lines());
+    EXPECT_EQ(
+        (Strings{"4:WaitForUnlock", "4:WaitForScreen", "5:WaitForScreen,False", "5:WaitForUnlock,False",
+                 "4:WaitForDisconnect", "5:WaitFordisconnect,False", "4:WaitFor \"abc\"", "4:WaitForScreen",
+                 "5:WaitForScreen,False", "5:WaitFor \"abc\",False", "4:WaitFor \"a,b\"", "5:WaitFor \"a,b\",-1"}),
+        m_trace.Records());
 }
 
 TEST_F(SyncLogTest, TypedTextBoundForHiddenFieldsIsMasked) {
@@ -449,7 +424,9 @@ TEST_F(SyncLogTest, TypedTextBoundForHiddenFieldsIsMasked) {
 
     EXPECT_EQ((Strings{"secret{ENTER}", "pw2@@{ENTER}", "user{TAB}@Ep", "pw"}), m_session->Keys());
     const Strings lines = Lines();
-    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
     EXPECT_TRUE(has("Entering SendKeys(Keys=******{ENTER}@W*****{ENTER})"));
     EXPECT_TRUE(has("Sending OrvCom.SendKeys(DataString=******{ENTER})"));
     EXPECT_TRUE(has("Sending OrvCom.SendKeys(DataString=*****{ENTER})"));

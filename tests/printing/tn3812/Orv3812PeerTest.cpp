@@ -8,9 +8,9 @@
 #include <string>
 
 // Before any header that opens orv::testing, which would hide ::testing in it.
-#include "tests/support/TestTempPath.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/TestTempPath.h"
 #include "tests/support/Tshark.h"
 
 namespace orv {
@@ -44,7 +44,8 @@ TEST_F(Printer3812PeerTest, TsharkDecodesNewEnvironAndRecords) {
     const CaptureCheck check = CheckCapture(capture, "telnet");
     EXPECT_TRUE(check.decoded) << check.frames;
     EXPECT_FALSE(check.malformed) << check.frames;
-    const std::string options = Tshark(capture, {"-Y", "telnet", "-T", "fields", "-e", "telnet.cmd", "-e", "telnet.subcmd"});
+    const std::string options =
+        Tshark(capture, {"-Y", "telnet", "-T", "fields", "-e", "telnet.cmd", "-e", "telnet.subcmd"});
     // SB ... SE of option 39: the host's SEND and our IS, each decoded whole.
     std::size_t subnegotiations = 0;
     for (auto at = options.find("250,240\t39\n"); at != std::string::npos; at = options.find("250,240\t39\n", at + 1)) {

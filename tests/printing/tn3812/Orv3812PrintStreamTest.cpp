@@ -32,8 +32,8 @@ constexpr const char* kErrorReply = "00 0A 12 A0 01 02 04 81 81 01";
 std::vector<std::uint8_t> Record(std::uint8_t flag, const std::vector<std::uint8_t>& data) {
     const std::size_t length = 10 + data.size();
     std::vector<std::uint8_t> record(length);
-    const std::uint8_t header[] = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x12, 0xA0,
-                                   0, 0, 4, flag, 0, 1};
+    const std::uint8_t header[] = {
+        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x12, 0xA0, 0, 0, 4, flag, 0, 1};
     std::copy(std::begin(header), std::end(header), record.begin());
     std::copy(data.begin(), data.end(), record.begin() + 10);
     return record;
@@ -167,7 +167,8 @@ TEST_F(PrintStream3812Test, SpooledFileCutAnywhereGivesTheSameText) {
         for (std::size_t j = i; j <= data.size(); ++j) {
             SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
             FeedAll({Record(kFirst, {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(i)}),
-                     Record(kData, {data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(j)}),
+                     Record(kData, {data.begin() + static_cast<std::ptrdiff_t>(i),
+                                    data.begin() + static_cast<std::ptrdiff_t>(j)}),
                      Record(kLast, {data.begin() + static_cast<std::ptrdiff_t>(j), data.end()})});
             ASSERT_EQ(session->Text(), whole);
         }

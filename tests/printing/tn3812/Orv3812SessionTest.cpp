@@ -34,7 +34,8 @@ std::string Negotiation(const std::string& is = kDefaultIs) {
         send IAC DO NEW-ENVIRON
         expect IAC WILL NEW-ENVIRON
         send IAC SB NEW-ENVIRON 01 IAC SE
-        expect IAC SB NEW-ENVIRON )", is, R"( IAC SE
+        expect IAC SB NEW-ENVIRON )",
+                   is, R"( IAC SE
         send IAC DO TERMINAL-TYPE
         expect IAC WILL TERMINAL-TYPE
         send IAC SB TERMINAL-TYPE 01 IAC SE
@@ -109,7 +110,8 @@ TEST_F(Session3812Test, NewEnvironOnTheWire) {
     };
     const Case kCases[] = {
         {"defaults", [](TOrv3812&) {}, kDefaultIs},
-        {"transform", [](TOrv3812& s) {
+        {"transform",
+         [](TOrv3812& s) {
              s.SetIBMTransform(true);
              s.SetHostFont("5");
              s.SetPaper("*a4");
@@ -247,8 +249,10 @@ TEST_F(Session3812Test, ProfileRoundTrip) {
     };
     const Case kCases[] = {
         {"automatic cut", [](TOrv3812&) {}, "<Printer", "FormsMode"},
-        {"continuous", [](TOrv3812& s) { s.SetFormFeed(OrvFormFeed::ffContinuous); }, "FormsMode=\"C\"", "IBMTransform"},
-        {"cut, transform", [](TOrv3812& s) {
+        {"continuous", [](TOrv3812& s) { s.SetFormFeed(OrvFormFeed::ffContinuous); }, "FormsMode=\"C\"",
+         "IBMTransform"},
+        {"cut, transform",
+         [](TOrv3812& s) {
              s.SetFormFeed(OrvFormFeed::ffCut);
              s.SetIBMTransform(true);
              s.SetPaper("*A4");

@@ -6,7 +6,6 @@
 
 #include <string>
 
-
 namespace orv {
 namespace {
 
@@ -26,9 +25,7 @@ std::string DefaultsPart(const std::string& font = "011", const std::string& tra
            Var("IBMTRANSFORM", transform);
 }
 
-TEST(Tn3812EnvironTest, DefaultsSendNoTransformVariables) {
-    EXPECT_EQ(Payload(PrinterSettings{}), DefaultsPart());
-}
+TEST(Tn3812EnvironTest, DefaultsSendNoTransformVariables) { EXPECT_EQ(Payload(PrinterSettings{}), DefaultsPart()); }
 
 TEST(Tn3812EnvironTest, TransformVariablesFollowInTheirOrder) {
     PrinterSettings settings;
@@ -81,14 +78,14 @@ TEST(Tn3812EnvironTest, ValuesOfOneVariable) {
 TEST(Tn3812EnvironTest, PaperAndEnvelopeTables) {
     struct Case {
         const char* name;
-        int paper;     // -1: not in the table
+        int paper;  // -1: not in the table
         int envelope;
     };
     const Case kCases[] = {
-        {"*NONE", 255, 255}, {"*mfrtypmdl", 0, 0}, {"*LETTER", 1, -1}, {"*LEGAL", 2, -1},  {"*EXECUTIVE", 3, -1},
-        {"*A4", 4, -1},      {"*A5", 5, -1},       {"*B5", 6, 6},       {"*CONT80", 7, -1}, {"*CONT132", 8, -1},
-        {"*A3", 14, -1},     {"*B4", 15, -1},      {"*LEDGER", 16, -1}, {"*MONARCH", -1, 9}, {"*NUMBER9", -1, 10},
-        {"*NUMBER10", -1, 11}, {"*C5", -1, 12},    {"*DL", -1, 13},     {"A4", -1, -1},     {"", -1, -1},
+        {"*NONE", 255, 255},   {"*mfrtypmdl", 0, 0}, {"*LETTER", 1, -1},  {"*LEGAL", 2, -1},   {"*EXECUTIVE", 3, -1},
+        {"*A4", 4, -1},        {"*A5", 5, -1},       {"*B5", 6, 6},       {"*CONT80", 7, -1},  {"*CONT132", 8, -1},
+        {"*A3", 14, -1},       {"*B4", 15, -1},      {"*LEDGER", 16, -1}, {"*MONARCH", -1, 9}, {"*NUMBER9", -1, 10},
+        {"*NUMBER10", -1, 11}, {"*C5", -1, 12},      {"*DL", -1, 13},     {"A4", -1, -1},      {"", -1, -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
