@@ -15,7 +15,7 @@
 
 #include "OrvLib.h"
 #include "activex/OrvXControl.h"
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 
 namespace orv::activex {
 

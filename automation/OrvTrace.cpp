@@ -85,7 +85,10 @@ std::size_t TOrvTrace::ServedClients() {
     return server ? server->ClientCount() : 0;
 }
 
-TOrvTrace::TOrvTrace(Component* owner) : Component(owner), m_purge(std::make_shared<std::atomic<bool>>(true)) {
+TOrvTrace::TOrvTrace(Component* owner)
+    : Component(owner),
+      m_orvCom(*this, *this, Subscriptions(), {0, kPriority, false}),
+      m_purge(std::make_shared<std::atomic<bool>>(true)) {
     std::scoped_lock lock(Process().lock);
     ++Process().count;
 }
@@ -272,7 +275,7 @@ bool TOrvTrace::WriteStream(std::uint8_t recordType, std::istream& stream) {
 
 // ---- The session ----
 
-void TOrvTrace::Subscribe(TOrvComApi& session, bool add) {
+std::span<const SessionSubscription<TOrvTrace>> TOrvTrace::Subscriptions() {
     static constexpr std::array<SessionSubscription<TOrvTrace>, 10> kEntries = {{
         {ceConnecting, &TOrvTrace::DoConnecting},
         {ceDisconnecting, &TOrvTrace::DoDisconnecting},
@@ -285,28 +288,21 @@ void TOrvTrace::Subscribe(TOrvComApi& session, bool add) {
         {ceKbdUnLocked, &TOrvTrace::DoSystemUnlock},
         {ceSendAid, &TOrvTrace::DoSendAid},
     }};
-    SubscribeTable<TOrvTrace>(session, *this, *this, kEntries, 0, kPriority, false, add);
+    return kEntries;
 }
 
 void TOrvTrace::SetOrvCom(TOrvComApi* session) {
-    if (session == m_orvCom.Get()) return;
-    if (auto* old = m_orvCom.Get()) {
-        old->SetOrvTrace(nullptr);
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*this);
-        old->RemoveFreeNotification(*this);
-    }
-    m_orvCom = session;
-    if (!session) return;
-    session->FreeNotification(*this);
-    session->SetOrvTrace(this);
-    Subscribe(*session, true);
+    TOrvComApi* old = m_orvCom.Get();
+    if (session == old) return;
+    if (old) old->SetOrvTrace(nullptr);
+    m_orvCom.Set(session);
+    if (session) session->SetOrvTrace(this);
 }
 
 void TOrvTrace::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
     // A session that goes drops its own entries; it is not called back while it goes.
-    if (operation == Operation::Remove && &component == m_orvCom.Get()) m_orvCom = nullptr;
+    if (operation == Operation::Remove) m_orvCom.Forget(component);
 }
 
 void TOrvTrace::DoConnecting(TOrvComApi& sender) { WriteRecord(sender.GetHost(), trHost); }

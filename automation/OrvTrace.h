@@ -26,6 +26,7 @@
 #include "automation/TraceRecord.h"
 #include "engine/session/IOrvTrace.h"
 #include "engine/session/OrvComApi.h"  // the session link needs the whole class
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -115,7 +116,7 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
 private:
-    void Subscribe(TOrvComApi& session, bool add);
+    static std::span<const SessionSubscription<TOrvTrace>> Subscriptions();
     void DoConnecting(TOrvComApi& sender);
     void DoDisconnecting(TOrvComApi& sender);
     void DoConnect(TOrvComApi& sender);
@@ -135,7 +136,7 @@ private:
     std::shared_ptr<TTraceInfo> NewTraceInfoLocked();
     void CloseCurrent();
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     std::atomic<std::int32_t> m_port{0};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_hidePasswordFields{true};

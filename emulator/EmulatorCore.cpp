@@ -75,7 +75,7 @@ private:
 }  // namespace
 
 EmulatorCore::EmulatorCore(ScreenGrid& grid, TScreenProps& props, EmulatorHooks* hooks)
-    : m_grid(grid), m_props(props), m_hooks(hooks ? hooks : &m_noHooks) {}
+    : m_grid(grid), m_props(props), m_hooks(hooks ? hooks : &m_noHooks), m_orvCom(MakeSessionLink()) {}
 
 EmulatorCore::~EmulatorCore() {
     SetOrvCom(nullptr);
@@ -84,7 +84,7 @@ EmulatorCore::~EmulatorCore() {
 
 // ------------------------------------------------------------------ session
 
-void EmulatorCore::Subscribe(TOrvComApi& session, bool add) {
+SessionLink EmulatorCore::MakeSessionLink() {
     using Entry = SessionSubscription<EmulatorCore>;
     static constexpr std::array<Entry, 4> kSynchronous{{
         {ceSessionDisconnected, &EmulatorCore::DoDisconnected},
@@ -96,21 +96,11 @@ void EmulatorCore::Subscribe(TOrvComApi& session, bool add) {
     static constexpr std::array<Entry, 1> kOnSessionThread{{
         {ceReadFields, &EmulatorCore::DoReadFields},
     }};
-    SubscribeTable<EmulatorCore>(session, *this, *this, kSynchronous, kThreadMode, kPriority, true, add);
-    SubscribeTable<EmulatorCore>(session, *this, *this, kOnSessionThread, kThreadMode, kPriority, false, add);
+    return SessionLink(*this, *this, kSynchronous, {kThreadMode, kPriority, true}, kOnSessionThread);
 }
 
 void EmulatorCore::SetOrvCom(TOrvComApi* session) {
-    if (session == m_orvCom.Get()) return;
-    if (TOrvComApi* old = m_orvCom.Get()) {
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*this);
-        old->RemoveFreeNotification(*this);
-    }
-    m_orvCom = session;
-    if (!session) return;
-    session->FreeNotification(*this);
-    Subscribe(*session, true);
+    if (!m_orvCom.Set(session) || !session) return;
     DetectTerminalType();
     m_grid.SetTerminalType(m_terminalType);
     m_sessionRows = session->GetRows();

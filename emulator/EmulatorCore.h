@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/macro/IMacroEmulator.h"
+#include "engine/session/IMacroEmulator.h"
 #include "emulator/ScreenGrid.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
 #include "engine/session/IOrvHotspotPress.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -233,7 +234,7 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
 private:
-    void Subscribe(TOrvComApi& session, bool add);
+    SessionLink MakeSessionLink();
     void DoDisconnected(TOrvComApi& sender);
     void DoKbdUnLocked(TOrvComApi& sender);
     void DoScreenChanged(TOrvComApi& sender);
@@ -283,7 +284,7 @@ private:
     TScreenProps& m_props;
     EmulatorHooks* m_hooks;
     EmulatorHooks m_noHooks;
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     IOrvHotspots* m_hotspots = nullptr;
     std::string m_terminalType = "TN3270";
     int m_sessionRows = 0;

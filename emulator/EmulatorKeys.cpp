@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "emulator/CellColors.h"
+#include "emulator/style/CellColors.h"
 #include "emulator/EmulatorCore.h"
 #include "emulator/ScreenText.h"
 #include "engine/base/OrvConsts.h"

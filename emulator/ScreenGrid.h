@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/CellColors.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/CellColors.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
 #include "engine/fields/HostFields.h"
 

@@ -29,7 +29,7 @@
 #include "platform/Event.h"
 #include "printing/qt/QtPrintDevice.h"
 #include "printing/tn3287/Orv3287.h"
-#include "printing/tn5250/Orv3812.h"
+#include "printing/tn3812/Orv3812.h"
 
 namespace {
 

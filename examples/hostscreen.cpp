@@ -36,7 +36,7 @@
 // --record-macro FILE records the --keys strings as a macro (the typed fields and AIDs; a
 // non-display field's text protected) and stores it in FILE at the end. --play-macro FILE
 // plays the macro in FILE after the first screen and prints the screen it leaves; exit
-// status 1 when it cannot be loaded.
+// status 1 when it cannot be loaded, or when the host keeps the keyboard locked for --timeout.
 //
 // --send and --receive move a file with the host's IND$FILE program (3270 only), in the order
 // given, at the screen shown after the last key string: ASCII text with CR LF line ends
@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +300,12 @@ bool AwaitScreen(TOrvComApi& session, const ScreenCount& screens, std::int32_t b
     return true;
 }
 
+// What is left of timeoutMs since start, never below 0.
+int RemainingMs(std::chrono::steady_clock::time_point start, int timeoutMs) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return static_cast<int>(std::max<std::int64_t>(timeoutMs - spent.count(), 0));
+}
+
 int Fail(TOrvComApi& session, const char* fallback) {
     const std::string text = session.LastErrMsg();
     std::fprintf(stderr, "hostscreen: %s\n", text.empty() ? fallback : text.c_str());
@@ -409,11 +416,16 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         if (!options.xml) return PrintScreen(session, options.fields);
         PrintDocument(broker.GetXml());
     };
+    // The connection and the first screen share one time-out: a host that sends without an
+    // end of record holds up both waits.
+    const auto connectStart = std::chrono::steady_clock::now();
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
-    if (!AwaitScreen(session, screens, 0, true, options.timeoutMs)) return Fail(session, "no screen came in time");
+    if (!AwaitScreen(session, screens, 0, true, RemainingMs(connectStart, options.timeoutMs)))
+        return Fail(session, "no screen came in time");
     print();
     TOrvMacro macro;
     macro.SetOrvCom(&session);
+    macro.SetPlayTimeout(options.timeoutMs);
     if (!options.playMacro.empty()) {
         try {
             macro.StartPlaying(options.playMacro);

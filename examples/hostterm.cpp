@@ -69,11 +69,13 @@
 #include "automation/qt/IndFileQtForms.h"
 #include "automation/qt/OrvIndFileSettings.h"
 #include "automation/transfer/OrvIndFile.h"
-#include "emulator/qt/DispatcherWaker.h"
-#include "emulator/qt/FrmAbout.h"
+#include "platform/qt/DispatcherWaker.h"
+#include "engine/qt/FrmAbout.h"
 #include "emulator/qt/KeyboardEditor.h"
-#include "emulator/qt/QtPrompter.h"
-#include "emulator/qt/SessionForms.h"
+#include "platform/qt/QtPrompter.h"
+#include "engine/qt/SessionForms.h"
+#include "printing/qt/PrinterSessionKinds.h"
+#include "printing/qt/ScreenPrint.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvAidHook.h"
@@ -551,7 +553,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DispatcherWaker waker;
     QtPrompter prompter;
+    InstallAboutBox();
     InstallConnectionEditor();
+    InstallPrinterSessionKinds();
+    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
     InstallKeyboardEditor();
     InstallXmlVirtualEditor();
     InstallIndFileForms();

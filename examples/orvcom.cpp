@@ -182,6 +182,7 @@ void RunStep(const ComPtr<IDispatch>& object, std::string_view text) {
     const Call& first = step.chain.front();
     if (step.chain.size() == 1 && !step.assigned && (first.name == "wait" || first.name == "WAIT")) {
         if (first.args.size() != 1 || first.args[0].Type() != VT_I4) Refuse("wait needs one integer, the milliseconds");
+        if (first.args[0].I4() < 0) Refuse("wait needs 0 or more milliseconds, not " + std::to_string(first.args[0].I4()));
         Check(PumpApartment(first.args[0].I4()));
         return;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "automation/hotspots/HotspotRegex.h"
-#include "automation/hotspots/HotspotTypes.h"
+#include "engine/session/HotspotTypes.h"
 #include "engine/fields/HostFields.h"
 #include "engine/profiles/XmlReadHelpers.h"
 

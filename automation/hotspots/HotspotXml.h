@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/hotspots/HotspotTypes.h"
+#include "engine/session/HotspotTypes.h"
 #include "engine/profiles/XmlBinding.h"
 
 namespace orv {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "automation/hotspots/HotSpotItem.h"
-#include "automation/hotspots/HotspotTypes.h"
+#include "engine/session/HotspotTypes.h"
 #include "engine/fields/HostFields.h"
 #include "engine/profiles/XmlReadHelpers.h"
 #include "platform/Guid.h"

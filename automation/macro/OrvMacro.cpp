@@ -1,8 +1,10 @@
 #include "automation/macro/OrvMacro.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
@@ -35,7 +37,8 @@ void Notice(std::string_view text) {
 
 }  // namespace
 
-TOrvMacro::TOrvMacro(Component* owner) : Component(owner) {}
+TOrvMacro::TOrvMacro(Component* owner)
+    : Component(owner), m_orvCom(*this, *this, Subscriptions(), {kThreadMode, kPriority, false}) {}
 
 TOrvMacro::~TOrvMacro() {
     m_alive->store(false);
@@ -46,28 +49,17 @@ TOrvMacro::~TOrvMacro() {
 
 // ---- Links ----
 
-void TOrvMacro::Subscribe(TOrvComApi& session, bool add) {
+std::span<const SessionSubscription<TOrvMacro>> TOrvMacro::Subscriptions() {
     static constexpr std::array<SessionSubscription<TOrvMacro>, 4> kEntries = {{
         {ceSessionConnected, &TOrvMacro::DoConnected},
         {ceSessionDisconnected, &TOrvMacro::DoDisconnected},
         {ceScreenChanged, &TOrvMacro::DoScreenChanged},
         {ceSendAid, &TOrvMacro::DoSendAid},
     }};
-    SubscribeTable<TOrvMacro>(session, *this, *this, kEntries, kThreadMode, kPriority, false, add);
+    return kEntries;
 }
 
-void TOrvMacro::SetOrvCom(TOrvComApi* session) {
-    if (session == m_orvCom.Get()) return;
-    if (auto* old = m_orvCom.Get()) {
-        Subscribe(*old, false);
-        old->RemoveSubscriber(*this);
-        old->RemoveFreeNotification(*this);
-    }
-    m_orvCom = session;
-    if (!session) return;
-    session->FreeNotification(*this);
-    Subscribe(*session, true);
-}
+void TOrvMacro::SetOrvCom(TOrvComApi* session) { m_orvCom.Set(session); }
 
 void TOrvMacro::SetOrvEmulator(IMacroEmulator* emulator) {
     m_emulator = emulator;
@@ -364,14 +356,24 @@ void TOrvMacro::StopPlaying() {
 void TOrvMacro::PlayLoop(TOrvComApi& session) {
     if (!session.IsConnected()) return;
     m_stop = false;
+    m_lockedSince.reset();
     for (;;) {
         const auto macro = Current();
         if (m_stop || !macro || macro->State != TMacroState::Playing || !session.IsConnected()) return;
-        // A step waits for the host's answer itself; between steps the keyboard must be free.
+        // A step waits for the host's answer itself; between steps the keyboard must be free,
+        // and a host that never frees it ends the macro instead of holding its caller.
         if (session.GetIsLocked()) {
-            session.WaitForUnlock(kLockedPollMs);
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_lockedSince) m_lockedSince = now;
+            const auto left = PlayTimeout() - std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_lockedSince).count();
+            if (left <= 0) {
+                StopPlaying();
+                throw EOrvException("the host kept the keyboard locked for " + std::to_string(PlayTimeout()) + " ms");
+            }
+            session.WaitForUnlock(static_cast<int>(std::min<std::int64_t>(left, kLockedPollMs)));
             continue;
         }
+        m_lockedSince.reset();
         PlayStep(session, macro);
     }
 }
@@ -441,6 +443,7 @@ void TOrvMacro::PlaySendAid(TOrvComApi& session, const TSendAidAction& action) {
     session.GetEditFields()->SetCursorPos(cursor);
     session.GetHostFields()->SetCursorPos(cursor);
     m_ownAid = true;
+    m_lockedSince = std::chrono::steady_clock::now();
     // The emulator must not write its view's text over the fields just set.
     session.GetEditFields()->SetFieldsSet(true);
     session.SetAidString(action.AidKey);
@@ -449,10 +452,10 @@ void TOrvMacro::PlaySendAid(TOrvComApi& session, const TSendAidAction& action) {
     if (!EqualsIgnoringCase(action.AidKey, kNoopAid)) session.SendAid(action.AidKey);
     // An AID that raises no notification ("NOOP") must not leave the flag set for the user's.
     m_ownAid = false;
-    session.WaitForUnlock(kUnlockWaitMs);
+    session.WaitForUnlock(PlayTimeout());
     if (!action.WaitFor.empty()) {
         const std::array<std::string, 1> texts{action.WaitFor};
-        session.WaitForEx(texts, kUnlockWaitMs, false);
+        session.WaitForEx(texts, PlayTimeout(), false);
     }
 }
 

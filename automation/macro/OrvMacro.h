@@ -15,16 +15,20 @@
 // autostart macro's loop is posted to the main thread, never run in the reader, whose next
 // records its waits need.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "automation/macro/IMacroEmulator.h"
+#include "engine/session/IMacroEmulator.h"
 #include "automation/macro/TTMMacro.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -92,6 +96,10 @@ public:
     void StartPlaying(const std::string& name = {});
     // Ends playing (or a recording, storing nothing) and fires OnStopPlaying.
     void StopPlaying();
+    // How long playing waits for the host to give the keyboard back after an AID; past it,
+    // playing stops and StartPlaying raises EOrvException. Values below 1 count as 1.
+    int PlayTimeout() const { return m_playTimeoutMs.load(); }
+    void SetPlayTimeout(int ms) { m_playTimeoutMs = ms < 1 ? 1 : ms; }
 
     // EOrvException "Property OrvProfiles is empty!" without a store; store and read errors
     // pass on.
@@ -106,7 +114,7 @@ protected:
     void Notification(Component& component, Operation operation) override;
 
 private:
-    void Subscribe(TOrvComApi& session, bool add);
+    static std::span<const SessionSubscription<TOrvMacro>> Subscriptions();
     void DoConnected(TOrvComApi& sender);
     void DoDisconnected(TOrvComApi& sender);
     void DoScreenChanged(TOrvComApi& sender);
@@ -134,7 +142,7 @@ private:
     std::shared_ptr<TTMMacro> Current() const;
     static void Fire(const TMacroNotifyEvent& handler, TOrvMacro& sender) { if (handler) handler(sender); }
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     ComponentLink<Component> m_emulatorLink;
     IMacroEmulator* m_emulator = nullptr;
     ComponentLink<TOrvProfiles> m_profiles;
@@ -150,6 +158,10 @@ private:
     std::atomic<bool> m_screenSeen{false};
     std::atomic<bool> m_pendingAutoStart{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_playTimeoutMs{kUnlockWaitMs};
+    // When the keyboard was last seen locked by the play loop (or the player's AID went out);
+    // the play loop's thread only.
+    std::optional<std::chrono::steady_clock::time_point> m_lockedSince;
     // Cleared when the component goes, so that a posted autostart finds it gone.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -3,7 +3,7 @@
 // TOrvIndFileSettings (ShowEditor) and the progress box TfrmRun (ShowDialog). Without a
 // QApplication both act as off, so a program that has none still transfers. The progress box
 // hears the transfer's events through the dispatcher, so the program plugs the Qt loop into
-// it first (emulator/qt/DispatcherWaker.h).
+// it first (platform/qt/DispatcherWaker.h).
 //
 // Threads: the GUI thread, before the first Run.
 namespace orv {

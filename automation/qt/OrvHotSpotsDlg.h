@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/hotspots/HotspotTypes.h"
+#include "engine/session/HotspotTypes.h"
 #include "engine/profiles/XmlReadHelpers.h"
 
 class QComboBox;

@@ -18,7 +18,7 @@
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/qt/FormParts.h"
 #include "automation/qt/OrvHotSpotsDlg.h"
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 #include "emulator/qt/OrvColorBox.h"
 
 namespace orv {

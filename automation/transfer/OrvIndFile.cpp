@@ -127,7 +127,9 @@ private:
     std::size_t m_length = 0;
 };
 
-TOrvIndFile::TOrvIndFile(Component* owner) : Component(owner), m_id(Guid::Create().ToString()) { LoadTables(); }
+TOrvIndFile::TOrvIndFile(Component* owner) : Component(owner), m_orvCom(*this), m_id(Guid::Create().ToString()) {
+    LoadTables();
+}
 
 TOrvIndFile::~TOrvIndFile() {
     BeginDestroy();
@@ -172,14 +174,15 @@ void TOrvIndFile::SetOrvCom(TOrvComApi* session) {
         std::scoped_lock lock(m_streamCs);
         m_dftOpen = false;
     }
-    if (auto* old = OrvCom(); old && !old->IsDestroying()) {
+    // A session that goes is not called back; setting the bound one again binds it afresh.
+    if (auto* old = OrvCom(); old && old->IsDestroying()) m_orvCom.Forget(*old);
+    if (auto* old = OrvCom()) {
         old->SetFtHandler({});
         Unsubscribe(true);
-        old->RemoveFreeNotification(*this);
+        m_orvCom.Set(nullptr);
     }
-    m_orvCom = session;
+    m_orvCom.Set(session);
     if (!session) return;
-    session->FreeNotification(*this);
     session->SetFtHandler([this](std::span<const std::uint8_t> data, int& length, std::span<std::uint8_t> reply) {
         DftData(data, length, reply);
     });
@@ -189,7 +192,7 @@ void TOrvIndFile::SetOrvCom(TOrvComApi* session) {
 
 void TOrvIndFile::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
-    if (operation == Operation::Remove && &component == OrvCom()) m_orvCom = nullptr;
+    if (operation == Operation::Remove) m_orvCom.Forget(component);
 }
 
 void TOrvIndFile::SetSubscriptions(TOrvComApi& session, bool add, bool all) {
@@ -672,6 +675,12 @@ void TOrvIndFile::HandleRequest(std::span<const std::uint8_t> data, int& length,
         m_bytes = 0;
         if (m_dftOpen && m_stream) StartAgain(out);
     } else {
+        const bool truncated = sfLength > data.size() && sfLength >= 5 && data.size() >= 5;
+        if (truncated && static_cast<std::uint16_t>(data[3] << 8 | data[4]) == kData) {
+            RefuseData(Format("data block of %zu bytes in a record of %zu", sfLength, data.size()), out);
+            length = static_cast<int>(out.Length());
+            return;
+        }
         if (sfLength < 5 || sfLength > data.size()) {
             LogFault(Format("File transfer: request of %zu bytes in a record of %zu ignored", sfLength, data.size()));
             return;
@@ -804,13 +813,20 @@ void TOrvIndFile::DftDataInsert(std::span<const std::uint8_t> sf, ReplyWriter& o
         m_dftOpen = false;
         return;
     }
+    // Data outside an open transfer, or a block that does not hold what it declares, would
+    // leave the received file with bytes missing or misplaced while the host still reports
+    // success.
+    if (!m_dftOpen) {
+        RefuseData("data block outside an open transfer", out);
+        return;
+    }
     if (sf.size() < kDataAt) {
-        LogFault(Format("File transfer: data request of %zu bytes ignored", sf.size()));
+        RefuseData(Format("malformed data block (%zu bytes without its length)", sf.size()), out);
         return;
     }
     const std::size_t declared = static_cast<std::size_t>(sf[8] << 8 | sf[9]);
     if (declared < 5 || declared - 5 > kMaxDataBytes || declared - 5 > sf.size() - kDataAt) {
-        LogFault(Format("File transfer: data request declaring %zu bytes in %zu ignored", declared, sf.size()));
+        RefuseData(Format("malformed data block (declares %zu bytes in %zu)", declared, sf.size()), out);
         return;
     }
     auto bytes = sf.subspan(kDataAt, declared - 5);
@@ -855,6 +871,11 @@ void TOrvIndFile::DftDataInsert(std::span<const std::uint8_t> sf, ReplyWriter& o
 
 void TOrvIndFile::DftAbort(const std::string& message, std::uint16_t request, ReplyWriter& out) {
     m_message = message;
+    DftAbortReply(request, out);
+    FtAborting();
+}
+
+void TOrvIndFile::DftAbortReply(std::uint16_t request, ReplyWriter& out) {
     out.DftOutStart();
     out.DftOutW(0x0009);
     out.DftOutB(kSfFileTransfer);
@@ -862,7 +883,20 @@ void TOrvIndFile::DftAbort(const std::string& message, std::uint16_t request, Re
     static constexpr std::array<std::uint8_t, 5> kTail = {0x08, 0x69, 0x04, 0x01, 0x00};
     for (auto b : kTail) out.DftOutB(b);
     out.DftOutEnd();
-    FtAborting();
+}
+
+void TOrvIndFile::RefuseData(const std::string& why, ReplyWriter& out) {
+    LogFault("File transfer: " + why);
+    m_dftOpen = false;
+    const TFtState state = m_state;
+    if (state == stAbortSent || state == stCompleted) {
+        DftAbortReply(kData, out);
+        return;
+    }
+    DftAbort(why, kData, out);
+    // Refused before the host's open: the abort reply went out, so the transfer has ended.
+    TFtState awaiting = stAwaitAck;
+    m_state.compare_exchange_strong(awaiting, stAbortSent);
 }
 
 }  // namespace orv

@@ -20,6 +20,7 @@
 #include "automation/transfer/IndFileForms.h"
 #include "automation/transfer/OrvIndfileXml.h"
 #include "engine/codepage/OrvCodePageData.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 #include "platform/Event.h"
@@ -55,7 +56,7 @@ public:
 
     static constexpr int kMinBufSize = 1024;
     static constexpr int kMaxBufSize = 16384;
-    static constexpr std::size_t kMaxDataBytes = 16384;  // a data request declaring more is ignored
+    static constexpr std::size_t kMaxDataBytes = 16384;  // a data request declaring more is refused
     static constexpr std::size_t kBlockHeader = 17;      // AID, length and header of a data block
     static constexpr int kAwaitAckSeconds = 9;           // keep-alive: a host that never starts
 
@@ -236,6 +237,10 @@ private:
     void DftGetRequest(ReplyWriter& out);
     void DftDataInsert(std::span<const std::uint8_t> sf, ReplyWriter& out);
     void DftAbort(const std::string& message, std::uint16_t request, ReplyWriter& out);
+    static void DftAbortReply(std::uint16_t request, ReplyWriter& out);
+    // Answers a data request that cannot be written whole with the abort reply, ending the
+    // transfer with why (one that already ended keeps its own end).
+    void RefuseData(const std::string& why, ReplyWriter& out);
     void StartAgain(ReplyWriter& out);
     void LogFault(const std::string& text);
 
@@ -265,7 +270,7 @@ private:
     void Fire(const IndFileEvent& handler);
     void LoadTables();
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     ComponentLink<TOrvProfiles> m_orvProfiles;
     std::string m_subKey = "OrvIndFile";
     std::string m_ftCommand = "IND$FILE";

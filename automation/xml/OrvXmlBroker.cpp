@@ -5,20 +5,18 @@
 
 namespace orv {
 
-TOrvXmlBroker::TOrvXmlBroker(Component* owner) : Component(owner) { m_stream.SetDirection(kOutputDirection); }
+TOrvXmlBroker::TOrvXmlBroker(Component* owner) : Component(owner), m_orvCom(*this) {
+    m_stream.SetDirection(kOutputDirection);
+}
 
 void TOrvXmlBroker::SetOrvCom(TOrvComApi* session) {
-    if (TOrvComApi* old = OrvCom(); old && old != session) old->RemoveFreeNotification(*this);
-    m_orvCom = session;
-    if (session) session->FreeNotification(*this);
+    m_orvCom.Set(session);
     HandSessionToProducer();
 }
 
 void TOrvXmlBroker::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
-    if (operation != Operation::Remove || &component != OrvCom()) return;
-    m_orvCom = nullptr;
-    HandSessionToProducer();
+    if (operation == Operation::Remove && m_orvCom.Forget(component)) HandSessionToProducer();
 }
 
 void TOrvXmlBroker::SetProducer(std::shared_ptr<IXmlProducer> producer) {

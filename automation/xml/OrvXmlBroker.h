@@ -16,6 +16,7 @@
 #include "automation/xml/IXmlProducer.h"
 #include "automation/xml/OrvXmlStream.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
 #include "platform/ComponentLink.h"
 
@@ -70,7 +71,7 @@ private:
     std::shared_ptr<THostFields> ChosenFields(const TOrvComApi& session) const;
     void HandSessionToProducer();
 
-    ComponentLink<TOrvComApi> m_orvCom;
+    SessionLink m_orvCom;
     TOrvXmlStream m_stream;
     OrvFieldsType m_fieldsType = ftHostFields;
     std::string m_screenName;

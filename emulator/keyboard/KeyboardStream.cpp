@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "emulator/MemoryStream.h"
+#include "platform/MemoryStream.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "engine/base/TextCase.h"
 #include "platform/PropertyFiler.h"

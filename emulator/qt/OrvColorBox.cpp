@@ -9,7 +9,7 @@
 
 #include <cctype>
 
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 
 namespace orv {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "emulator/qt/DisplayCodePages.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "engine/session/OrvComApi.h"
 
 namespace orv {

@@ -20,11 +20,28 @@ namespace orv {
 // with it; the hook link clears itself.
 class TOrvEmulator::Links final : public Component {
 public:
-    ComponentLink<TOrvComApi> session;
+    explicit Links(TOrvEmulator& emulator)
+        : session(*this, emulator, Subscriptions(), {kThreadMode, kPriority, true}) {}
+    static std::span<const SessionSubscription<TOrvEmulator>> Subscriptions();
+
+    SessionLink session;
     ComponentLink<TOrvAidHook> hook;
 };
 
-TOrvEmulator::TOrvEmulator(QWidget* parent) : TOrvCustomEmulator(parent), m_links(std::make_unique<Links>()) {
+std::span<const SessionSubscription<TOrvEmulator>> TOrvEmulator::Links::Subscriptions() {
+    // ceScreenChanged comes through the emulator's own subscription, which calls ScreenChanged
+    // and leaves the refresh to it; a second one here would refresh every screen twice.
+    static constexpr std::array<SessionSubscription<TOrvEmulator>, 5> kEntries{{
+        {ceSessionConnected, &TOrvEmulator::DoConnected},
+        {ceSendAid, &TOrvEmulator::DoSendAid},
+        {ceSessionDisconnected, &TOrvEmulator::DoDisconnected},
+        {ceKbdUnLocked, &TOrvEmulator::DoKbdUnLocked},
+        {ceKbdLocked, &TOrvEmulator::DoKbdLocked},
+    }};
+    return kEntries;
+}
+
+TOrvEmulator::TOrvEmulator(QWidget* parent) : TOrvCustomEmulator(parent), m_links(std::make_unique<Links>(*this)) {
     // The system's fixed-pitch face; the font fitter falls back to another fixed one.
     QFont face = font();
     face.setFamily("FixedSys");
@@ -62,30 +79,10 @@ void TOrvEmulator::ForgetHook() {
     old->SetControl(nullptr);
 }
 
-void TOrvEmulator::Subscribe(TOrvComApi& session, bool add) {
-    // ceScreenChanged comes through the emulator's own subscription, which calls ScreenChanged
-    // and leaves the refresh to it; a second one here would refresh every screen twice.
-    static constexpr std::array<SessionSubscription<TOrvEmulator>, 5> kEntries{{
-        {ceSessionConnected, &TOrvEmulator::DoConnected},
-        {ceSendAid, &TOrvEmulator::DoSendAid},
-        {ceSessionDisconnected, &TOrvEmulator::DoDisconnected},
-        {ceKbdUnLocked, &TOrvEmulator::DoKbdUnLocked},
-        {ceKbdLocked, &TOrvEmulator::DoKbdLocked},
-    }};
-    SubscribeAll<TOrvEmulator>(session, *m_links, *this, kEntries, kThreadMode, kPriority, add);
-}
-
 void TOrvEmulator::SetOrvCom(TOrvComApi* session) {
     if (TOrvAidHook* hook = m_links->hook.Get()) hook->AttachSession(session);
     TOrvComApi* old = m_links->session.Get();
-    if (session != old) {
-        if (old) {
-            Subscribe(*old, false);
-            m_screenInfo.reset();
-        }
-        m_links->session = session;
-        if (session) Subscribe(*session, true);
-    }
+    if (m_links->session.Set(session) && old) m_screenInfo.reset();
     if (session) session->SetSynchronizeEvents(true);
     TOrvCustomEmulator::SetOrvCom(session);
     // Other synchronous subscribers (a status bar, a transfer) still need the GUI thread.

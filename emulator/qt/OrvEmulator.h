@@ -65,7 +65,6 @@ protected:
 
 private:
     class Links;
-    void Subscribe(TOrvComApi& session, bool add);
     void HandleRefresh();
     void DoConnected(TOrvComApi& sender);
     void DoSendAid(TOrvComApi& sender);

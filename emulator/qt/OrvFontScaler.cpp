@@ -4,7 +4,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 
 namespace orv {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "emulator/ScreenFont.h"
+#include "emulator/style/ScreenFont.h"
 #include "emulator/qt/FontBackend.h"
 
 namespace orv {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 
 namespace orv {
 

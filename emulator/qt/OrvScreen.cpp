@@ -12,7 +12,7 @@
 #include "emulator/qt/DisplayCodePages.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreenParts.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 
 namespace orv {
 namespace {

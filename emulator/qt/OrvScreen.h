@@ -26,10 +26,10 @@
 
 #include <QRawFont>
 
-#include "emulator/NamedStyles.h"
+#include "emulator/style/NamedStyles.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "emulator/ScreenGrid.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 
 class QMouseEvent;
@@ -50,16 +50,6 @@ struct ScreenPrintTarget {
     std::shared_ptr<PrintDevice> Device;
     // Not empty: the page is written into this new PDF file instead of a queue.
     std::string OutputFile;
-};
-
-// The page maths of PrintScreen, in device pixels: the used area keeps a 3:2 shape, and a
-// print cell is a 84th of its width by a 26th of its height.
-struct ScreenPrintLayout {
-    int AreaWidth = 0;
-    int AreaHeight = 0;
-    int Column = 0;
-    int Row = 0;
-    static ScreenPrintLayout ForPage(int pageWidth, int pageHeight);
 };
 
 // Painting and fitting run on the GUI thread only; checked in debug builds.
@@ -214,9 +204,15 @@ public:
     void SetOnFieldSelected(std::function<void(const TOrvField*)> handler) { m_onFieldSelected = std::move(handler); }
 
     // ---- Printing ----
-    // The whole screen on one page: raises EPrinter ("No default printer" when no queue
-    // would take it, or the job's own failure). The busy cursor is back in every case.
+    // The whole screen on one page through the installed screen printer: raises what it
+    // raises (EPrinter: "No default printer" when no queue would take it, or the job's own
+    // failure), or runtime_error when none is installed. The busy cursor is back in every case.
     virtual void PrintScreen();
+    // The screen's rows of display bytes (hidden cells blank) on a target's device or file;
+    // the program installs one (printing's PrintScreenRows). An empty printer removes it.
+    using ScreenPrinter = std::function<void(const std::vector<std::string>& rows,
+                                             const std::shared_ptr<PrintDevice>& device, const std::string& outputFile)>;
+    static void SetScreenPrinter(ScreenPrinter printer);
     void SetPrintTarget(ScreenPrintTarget target) { m_printTarget = std::move(target); }
 
     // ---- Trace viewers ----
@@ -274,7 +270,7 @@ private:
     void Hover(CellPoint cell);
     void RepaintHoverField();
     bool PressInsideCells() const;
-    void PrintCells(PrintDevice& device);
+    std::vector<std::string> PrintRows();
     void DrawRulerLines();
     void EnsureCanvas();
     GlyphCache& Glyphs(bool bold);

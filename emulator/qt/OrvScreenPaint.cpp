@@ -9,7 +9,7 @@
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/OrvScreenParts.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 
 namespace orv {
 namespace {

@@ -44,10 +44,29 @@ void UpgradeStatusPanels(std::vector<TStatusPanel>& panels) {
 // The bar's side of the session link; the session drops its entries when the bar goes.
 class TOrvStatusBar::Links final : public Component {
 public:
-    ComponentLink<TOrvComApi> session;
+    explicit Links(TOrvStatusBar& bar) : session(*this, bar, Subscriptions(), {kThreadMode, kPriority, true}) {}
+    static std::span<const SessionSubscription<TOrvStatusBar>> Subscriptions();
+
+    SessionLink session;
 };
 
-TOrvStatusBar::TOrvStatusBar(QWidget* parent) : QWidget(parent), m_links(std::make_unique<Links>()) {
+std::span<const SessionSubscription<TOrvStatusBar>> TOrvStatusBar::Links::Subscriptions() {
+    using Entry = SessionSubscription<TOrvStatusBar>;
+    static constexpr std::array<Entry, 9> kEntries{{
+        {ceKbdUnLocked, &TOrvStatusBar::DoKbdUnLocked},
+        {ceKbdLocked, &TOrvStatusBar::DoKbdLocked},
+        {ceSessionConnected, &TOrvStatusBar::DoConnected},
+        {ceSessionDisconnected, &TOrvStatusBar::DoDisconnected},
+        {ceSessionConnectFail, &TOrvStatusBar::DoConnectFail},
+        {ceSessionState, &TOrvStatusBar::DoSessionState},
+        {ceSendAid, &TOrvStatusBar::DoSendAid},
+        {ceMessageWaitingTurnOn, &TOrvStatusBar::DoMessageWaitingOn},
+        {ceMessageWaitingTurnOff, &TOrvStatusBar::DoMessageWaitingOff},
+    }};
+    return kEntries;
+}
+
+TOrvStatusBar::TOrvStatusBar(QWidget* parent) : QWidget(parent), m_links(std::make_unique<Links>(*this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 1);
     layout->setSpacing(2);
@@ -119,29 +138,8 @@ void TOrvStatusBar::SetPanel(int index, std::string text, TStatusPanelBevel beve
 
 TOrvComApi* TOrvStatusBar::OrvCom() const { return m_links->session.Get(); }
 
-void TOrvStatusBar::Subscribe(TOrvComApi& session, bool add) {
-    using Entry = SessionSubscription<TOrvStatusBar>;
-    static constexpr std::array<Entry, 9> kEntries{{
-        {ceKbdUnLocked, &TOrvStatusBar::DoKbdUnLocked},
-        {ceKbdLocked, &TOrvStatusBar::DoKbdLocked},
-        {ceSessionConnected, &TOrvStatusBar::DoConnected},
-        {ceSessionDisconnected, &TOrvStatusBar::DoDisconnected},
-        {ceSessionConnectFail, &TOrvStatusBar::DoConnectFail},
-        {ceSessionState, &TOrvStatusBar::DoSessionState},
-        {ceSendAid, &TOrvStatusBar::DoSendAid},
-        {ceMessageWaitingTurnOn, &TOrvStatusBar::DoMessageWaitingOn},
-        {ceMessageWaitingTurnOff, &TOrvStatusBar::DoMessageWaitingOff},
-    }};
-    SubscribeAll<TOrvStatusBar>(session, *m_links, *this, kEntries, kThreadMode, kPriority, add);
-}
-
 void TOrvStatusBar::SetOrvCom(TOrvComApi* session) {
-    TOrvComApi* old = m_links->session.Get();
-    if (session == old) return;
-    if (old) Subscribe(*old, false);
-    m_links->session = session;
-    if (!session) return;
-    Subscribe(*session, true);
+    if (!m_links->session.Set(session) || !session) return;
     if (session->IsConnected()) DoConnected(*session);
     DoSessionState(*session);
     if (session->GetIsLocked()) DoKbdLocked(*session);

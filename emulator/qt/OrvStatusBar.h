@@ -61,7 +61,6 @@ public:
 
 private:
     class Links;
-    void Subscribe(TOrvComApi& session, bool add);
     void SetPanel(int index, std::string text);
     void SetPanel(int index, std::string text, TStatusPanelBevel bevel);
     void Rebuild();

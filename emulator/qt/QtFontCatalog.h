@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/FontCatalog.h"
+#include "emulator/style/FontCatalog.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "emulator/CellColors.h"
+#include "emulator/style/CellColors.h"
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/OrvScreen.h"
 #include "engine/base/Variant.h"

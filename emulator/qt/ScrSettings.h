@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "emulator/HostExtendedColors.h"
-#include "emulator/ScreenProps.h"
+#include "emulator/style/HostExtendedColors.h"
+#include "emulator/style/ScreenProps.h"
 
 class QAbstractButton;
 class QButtonGroup;

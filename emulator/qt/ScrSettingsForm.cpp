@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "emulator/qt/DialogButtons.h"
+#include "platform/qt/DialogButtons.h"
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/ScrSettings.h"
 

@@ -22,7 +22,7 @@
 // thread. Settings, links and the component tree belong to the thread that owns the
 // components (the main thread in practice): bind and unbind links while no rebuild or wait
 // uses them. A subscriber must not go while a dispatch may be calling it.
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 #include "engine/base/InterfaceLink.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/fields/FieldLists.h"

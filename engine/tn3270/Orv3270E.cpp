@@ -12,7 +12,7 @@
 #include "engine/session/KeyTyper.h"
 #include "engine/session/OrvPool.h"
 #include "engine/base/OrvStrConsts.h"
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 #include "platform/Format.h"
 
 namespace orv {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <vector>
 
-#include "automation/OrvSync.h"
 #include "engine/base/AttentionKeys.h"
+#include "engine/session/OrvSync.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/ConnectionProfile.h"
 #include "engine/profiles/ConnectionXml.h"

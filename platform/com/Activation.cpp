@@ -113,6 +113,8 @@ bool IsWrongThread() { return apartmentExists.load() && !Dispatcher::IsMainThrea
 HRESULT PumpApartment(int timeoutMs) {
     if (!apartmentExists.load()) return CO_E_NOTINITIALIZED;
     if (!Dispatcher::IsMainThread()) return RPC_E_WRONG_THREAD;
+    // An event wait takes a negative time as no limit at all.
+    if (timeoutMs < 0) return E_INVALIDARG;
     // Nobody sets it: the wait is only for the queued calls the main thread's waits run.
     Event never(ResetMode::Manual);
     never.Wait(timeoutMs);

@@ -31,7 +31,8 @@ bool IsApartmentThread();
 bool IsWrongThread();
 
 // Runs the apartment's queued calls (events from other threads) for up to timeoutMs.
-// RPC_E_WRONG_THREAD off the apartment's thread, CO_E_NOTINITIALIZED before CoInitialize.
+// RPC_E_WRONG_THREAD off the apartment's thread, CO_E_NOTINITIALIZED before CoInitialize,
+// E_INVALIDARG for a negative time.
 HRESULT PumpApartment(int timeoutMs);
 
 // CO_E_CLASSSTRING when the ProgID is not registered.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "ComTestBase.h"
@@ -268,6 +269,17 @@ TEST_F(ActivationTest, AnOuterObjectGetsTheInnersOwnUnknownAndNothingElse) {
     EXPECT_EQ(outer->References(), 1u);
     outer->Release();
     EXPECT_EQ(CallExport("DllCanUnloadNow"), S_OK) << "the outer's last release freed the inner";
+}
+
+}  // namespace
+
+namespace {
+
+// An event wait takes a negative time as no limit: a pump given one would never return.
+TEST_F(ActivationTest, APumpForANegativeTimeIsRefused) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    for (const int ms : {-1, -1000, std::numeric_limits<int>::min()}) EXPECT_EQ(PumpApartment(ms), E_INVALIDARG) << ms;
+    EXPECT_EQ(PumpApartment(0), S_OK);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/CellColors.h"
+#include "emulator/style/CellColors.h"
 #include "emulator/EmulatorCore.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "engine/session/IOrvHotspots.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "printing/tn5250/Orv3812PrintStream.h"
+#include "printing/tn3812/Orv3812PrintStream.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/ScreenProps.h"
-#include "emulator/ScreenStyleXml.h"
+#include "emulator/style/ScreenProps.h"
+#include "emulator/style/ScreenStyleXml.h"
 #include "platform/Filer.h"
 
 namespace {
@@ -51,15 +51,15 @@ void FuzzXml(std::string_view text) {
     TScreenProps props;
     Standard(props);
     try {
-        props.LoadFromXml(orv::ParseScreenStyle(text));
+        props.LoadFromXml(orv::style_xml::ParseScreenStyle(text));
     } catch (const orv::EXmlBindingError&) {
         return;
     }
-    const std::string written = orv::ScreenStyleDocumentText(props.SaveToXml());
+    const std::string written = orv::style_xml::ScreenStyleDocumentText(props.SaveToXml());
     TScreenProps again;
     Standard(again);
-    again.LoadFromXml(orv::ParseScreenStyle(written));
-    if (orv::ScreenStyleDocumentText(again.SaveToXml()) != written) __builtin_trap();
+    again.LoadFromXml(orv::style_xml::ParseScreenStyle(written));
+    if (orv::style_xml::ScreenStyleDocumentText(again.SaveToXml()) != written) __builtin_trap();
 }
 
 }  // namespace

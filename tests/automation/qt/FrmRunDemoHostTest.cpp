@@ -22,7 +22,7 @@
 #include "automation/qt/IndFileQtForms.h"
 #include "automation/transfer/IndFileForms.h"
 #include "automation/transfer/OrvIndFile.h"
-#include "emulator/qt/DispatcherWaker.h"
+#include "platform/qt/DispatcherWaker.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "platform/Dispatcher.h"

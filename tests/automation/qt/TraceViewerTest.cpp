@@ -5,7 +5,7 @@
 #include "automation/OrvTrace.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "automation/qt/FrmTrace.h"
-#include "emulator/qt/DispatcherWaker.h"
+#include "platform/qt/DispatcherWaker.h"
 #include "emulator/qt/OrvCustomEmulator.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvEvMgr.h"

@@ -165,13 +165,9 @@ struct ShortCase {
 TEST_F(DftDataTest, RequestsLongerThanTheirRecordAreIgnored) {
     StartRunning();
     const ShortCase cases[] = {
-        {"16385 data bytes", DataSf(Bytes(16385, 0x41)), -1},
-        {"declared beyond the record", DataSf(Text("abc"), 5 + 4), -1},
-        {"declared below 5", DataSf(Text("abc"), 4), -1},
-        {"data request without its length", Sf(0x4704, {0xC0, 0x80}), -1},
         {"open without its name", Sf(0x0012, Bytes(20, 0)), -1},
         {"field shorter than its header", {0x00, 0x04, 0xD0, 0x47}, -1},
-        {"field longer than the record", DataSf(Text("abc")), 40},
+        {"get longer than the record", kGet, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +178,68 @@ TEST_F(DftDataTest, RequestsLongerThanTheirRecordAreIgnored) {
     }
     EXPECT_EQ("", m_stream.str());
     EXPECT_EQ(stRunning, m_file.FtState());
+}
+
+constexpr const char* kDataAbort = "88 00 09 D0 47 08 69 04 01 00";
+
+// A data block that does not hold what it declares would leave the file short while the
+// host's message still reported success: the host is told with the abort reply, the
+// transfer ends with the reason, and the host's success message cannot complete it.
+TEST_F(DftDataTest, MalformedDataBlocksAbortTheTransfer) {
+    const ShortCase cases[] = {
+        {"16385 data bytes", DataSf(Bytes(16385, 0x41)), -1},
+        {"declared beyond the record", DataSf(Text("abc"), 5 + 4), -1},
+        {"declared below 5", DataSf(Text("abc"), 4), -1},
+        {"data request without its length", Sf(0x4704, {0xC0, 0x80}), -1},
+        {"field longer than the record", DataSf(Text("abc")), 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stream.str({});
+        m_file.SetStream(&m_stream);  // an abort lets go of the stream
+        m_events.clear();
+        StartRunning();
+        Call(DataSf(Text("head")));
+        Bytes reply(kReplySize, 0);
+        int length = c.length >= 0 ? c.length : static_cast<int>(c.record.size());
+        m_file.DftData(c.record, length, reply);
+        EXPECT_EQ(kDataAbort, test::Hex(std::span(reply).first(static_cast<std::size_t>(length))));
+        EXPECT_EQ(stAbortSent, m_file.FtState());
+        EXPECT_NE("", m_file.AbortString());
+        Call(kClose);
+        Call(OpenSf("FT:MSG "));
+        Call(DataSf(Text("TRANS03 File transfer complete$")));
+        EXPECT_NE("", m_file.AbortString());
+        EXPECT_EQ("running aborting aborting after ", m_events);
+        EXPECT_EQ("head", m_stream.str());
+    }
+}
+
+// Only an open transfer takes data: before the host's open and after its close a block is
+// refused, so the file holds exactly the bytes counted.
+TEST_F(DftDataTest, DataOutsideAnOpenTransferIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> before;
+        TFtState ends;
+    };
+    const Case cases[] = {
+        {"before the open", {}, stAbortSent},
+        {"after the close", {OpenSf("FT:DATA"), DataSf(Text("ok")), kClose}, stAbortSent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stream.str({});
+        m_file.SetStream(&m_stream);
+        m_file.SetFtState(stAwaitAck);
+        for (const Bytes& request : c.before) Call(request);
+        const std::int64_t counted = m_file.Bytes();
+        EXPECT_EQ(kDataAbort, Call(DataSf(Text("stray"))));
+        EXPECT_EQ(c.ends, m_file.FtState());
+        EXPECT_NE("", m_file.AbortString());
+        EXPECT_EQ(counted, static_cast<std::int64_t>(m_stream.str().size()));
+        EXPECT_EQ(std::string(c.before.empty() ? "" : "ok"), m_stream.str());
+    }
 }
 
 TEST_F(DftDataTest, MessageTrans03CompletesWithoutAMessage) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/MemoryStream.h"
+#include "platform/MemoryStream.h"
 #include "emulator/keyboard/KeyboardMapXml.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "engine/base/OrvExceptions.h"

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "emulator/qt/OrvColorBox.h"
-#include "emulator/CellColors.h"
-#include "emulator/qt/QtColors.h"
+#include "emulator/style/CellColors.h"
+#include "platform/qt/QtColors.h"
 
 namespace orv {
 namespace {

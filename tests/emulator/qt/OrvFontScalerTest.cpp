@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <string>
 
-#include "emulator/ScreenProps.h"
+#include "emulator/style/ScreenProps.h"
 #include "emulator/qt/OrvFontScaler.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "tests/emulator/ScreenGridSupport.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "tests/emulator/ScreenGridSupport.h"
 

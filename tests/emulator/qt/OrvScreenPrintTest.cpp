@@ -16,6 +16,7 @@
 #include "emulator/qt/OrvScreen.h"
 #include "printing/OrvPrinter.h"
 #include "printing/qt/QtPrintDevice.h"
+#include "printing/qt/ScreenPrint.h"
 #include "tests/emulator/ScreenGridSupport.h"
 #include "tests/support/CupsPeer.h"
 #include "tests/support/PdfText.h"
@@ -73,6 +74,7 @@ TEST(ScreenPrintLayoutTest, TheAreaKeepsThreeToTwoAndCellsAreItsEightyFourthsAnd
 class OrvScreenPrintTest : public testing::Test {
 protected:
     void SetUp() override {
+        TOrvScreen::SetScreenPrinter(&PrintScreenRows);
         screen.Grid().SetTerminalType("TN3270");
         screen.resize(800, 480);
         screen.Loaded();
@@ -81,6 +83,8 @@ protected:
         screen.Grid().SetFields(list);
         screen.UpdateScreen();
     }
+
+    void TearDown() override { TOrvScreen::SetScreenPrinter({}); }
 
     TOrvScreen screen;
     std::shared_ptr<THostFields> list;
@@ -116,6 +120,15 @@ TEST_F(OrvScreenPrintTest, FailuresAreRaisedAndTheCursorComesBack) {
     screen.SetPrintTarget({failing, ""});
     EXPECT_EQ(std::string("EPrinter: ") + kPrinterWriteError, Raised([&] { screen.PrintScreen(); }));
     EXPECT_FALSE(failing->Printing());
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
+TEST_F(OrvScreenPrintTest, WithoutAnInstalledPrinterThePrintIsRefusedAndNothingDrawn) {
+    TOrvScreen::SetScreenPrinter({});
+    auto device = std::make_shared<test::RecordingPrintDevice>();
+    screen.SetPrintTarget({device, ""});
+    EXPECT_EQ("std::runtime_error: No screen printer is installed", Raised([&] { screen.PrintScreen(); }));
+    EXPECT_TRUE(device->Events().empty());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "tests/emulator/ScreenGridSupport.h"
 #include "tests/support/FakeSession.h"

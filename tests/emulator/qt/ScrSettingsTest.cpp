@@ -17,7 +17,7 @@
 
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtColors.h"
+#include "platform/qt/QtColors.h"
 #include "emulator/qt/ScrSettings.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "tests/emulator/ScreenGridSupport.h"
@@ -371,12 +371,14 @@ TEST_F(ScrSettingsTest, AutoSizeLocksTheSizeList) {
     EXPECT_TRUE(dialog->cbFontSize().isEnabled());
 }
 
-// A picture of each page, kept in the test's build folder for a person to look at.
+// A picture of each page, saved into the test's own scratch folder (never the folder the
+// test runs in, which may be the source tree) and read back whole.
 TEST_F(ScrSettingsTest, EachPageIsPictured) {
     UseStore(true);
     Seed("Mine", kTeal);
     Load("Mine");
     auto dialog = Open();
+    const TestFolder pictures{"scrsettings-pictures"};
     const char* const names[] = {"props-basic.png", "props-extended.png", "props-general.png"};
     for (int page = 0; page < 3; ++page) {
         dialog->Pages().setCurrentIndex(page);
@@ -384,7 +386,9 @@ TEST_F(ScrSettingsTest, EachPageIsPictured) {
         const QImage picture = dialog->grab().toImage();
         EXPECT_GE(picture.width(), TScrSettings::kClientWidth);
         EXPECT_GE(picture.height(), TScrSettings::kClientHeight);
-        EXPECT_TRUE(picture.save(names[page], "PNG")) << names[page];
+        const QString path = QString::fromStdString(pictures.Path(names[page]));
+        ASSERT_TRUE(picture.save(path, "PNG")) << names[page];
+        EXPECT_EQ(QImage(path).size(), picture.size()) << names[page];
     }
 }
 

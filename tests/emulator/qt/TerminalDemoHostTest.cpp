@@ -25,7 +25,7 @@
 
 #include "emulator/keyboard/KeyboardEditor.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
-#include "emulator/qt/DispatcherWaker.h"
+#include "platform/qt/DispatcherWaker.h"
 #include "emulator/qt/KeyEventData.h"
 #include "emulator/qt/KeyboardEditor.h"
 #include "emulator/qt/OrvAidHook.h"

@@ -1,6 +1,6 @@
 // The session base: construction, subscribers and dispatch, hand-off to the main thread,
 // bookkeeping, settings and logging.
-#include "automation/OrvSync.h"
+#include "engine/session/OrvSync.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/log/OrvIntfLogg.h"

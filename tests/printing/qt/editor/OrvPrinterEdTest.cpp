@@ -26,6 +26,7 @@
 #include "printing/qt/UpDown.h"
 #include "tests/printing/qt/editor/EditorApplication.h"
 #include "tests/support/Raised.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/RecordingPrintDevice.h"
 
 // Under the leak checker: fontconfig keeps what it allocated while reading its configuration
@@ -120,9 +121,18 @@ protected:
         SetPrintDeviceFactory({});
     }
 
+    // A picture of the dialog in the test's own scratch folder, never the folder the test
+    // runs in (which may be the source tree); true when it reads back whole.
+    bool SavedPicture(const char* name) {
+        const QImage picture = m_dialog().grab().toImage();
+        const QString path = QString::fromStdString(m_pictures.Path(name));
+        return picture.save(path, "PNG") && QImage(path).size() == picture.size();
+    }
+
     std::shared_ptr<RecordingPrintDevice> m_device;
     std::unique_ptr<TOrvPrinter> m_printer;
     std::unique_ptr<TOrvPrinterEd> m_editor;
+    TestFolder m_pictures{"printer-ed"};
     TOrvPrinterEd& m_dialog() { return *m_editor; }
 };
 
@@ -168,8 +178,7 @@ TEST_F(PrinterEdTest, ControlsShowThePrinter) {
     };
     EXPECT_TRUE(marked(0));
     EXPECT_FALSE(marked(1));
-    // Kept with the test output, to look at.
-    EXPECT_TRUE(m_dialog().grab().save("printer-parameters.png"));
+    EXPECT_TRUE(SavedPicture("printer-parameters.png"));
 }
 
 TEST_F(PrinterEdTest, LinesPastTheLimitAreMarked) {
@@ -188,7 +197,7 @@ TEST_F(PrinterEdTest, LinesPastTheLimitAreMarked) {
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text().toStdString(), "(*) Lines must be between 0 and " + std::to_string(limit));
     EXPECT_EQ(EditColor(lines), QColor(255, 223, 223));
-    EXPECT_TRUE(m_dialog().grab().save("printer-parameters-limit.png"));
+    EXPECT_TRUE(SavedPicture("printer-parameters-limit.png"));
     upDown->findChild<QToolButton*>("down")->click();
     EXPECT_FALSE(label->isVisible());
     EXPECT_EQ(EditColor(lines), normal);

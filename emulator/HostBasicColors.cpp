@@ -1,9 +1,0 @@
-#include "emulator/HostBasicColors.h"
-
-namespace orv {
-
-void THostBasicColors::Assign(const Persistent& source) {
-    *this = SourceAs<THostBasicColors>(source);
-}
-
-}  // namespace orv

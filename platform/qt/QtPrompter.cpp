@@ -1,0 +1,108 @@
+#include "platform/qt/QtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <utility>
+#include <vector>
+
+#include "platform/InstalledForm.h"
+
+namespace orv {
+namespace {
+
+QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+
+InstalledForm<QtPrompter::AboutForm>& TheAboutForm() {
+    static InstalledForm<QtPrompter::AboutForm> form;
+    return form;
+}
+
+QMessageBox::Icon QtIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Question: return QMessageBox::Question;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+QtPrompter::QtPrompter() : m_previous(SetPrompter(this)) {}
+
+QtPrompter::~QtPrompter() { SetPrompter(m_previous); }
+
+void QtPrompter::ShowError(const std::string& caption, const std::string& text) {
+    QMessageBox::critical(QApplication::activeWindow(), Text(caption), Text(text));
+}
+
+void QtPrompter::SetAboutForm(AboutForm form) { TheAboutForm().Set(std::move(form)); }
+
+void QtPrompter::ShowAbout(const std::string& productLine) {
+    if (const AboutForm form = TheAboutForm().Get()) {
+        form(QApplication::activeWindow());
+        return;
+    }
+    QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About"), Text(productLine));
+}
+
+bool QtPrompter::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), Text(caption), Text(prompt),
+                                                 QLineEdit::Normal, Text(value), &ok);
+    if (ok) value = answer.toLocal8Bit().toStdString();
+    return ok;
+}
+
+PromptAnswer QtPrompter::MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
+                                    PromptIcon icon) {
+    QMessageBox box(QtIcon(icon), Text(caption), Text(text),
+                    buttons == PromptButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    QApplication::activeWindow());
+    const int answer = box.exec();
+    if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+    return answer == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+}
+
+std::string QtPrompter::QtFilter(std::string_view filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::size_t end = bar == std::string_view::npos ? filter.size() : bar;
+        parts.emplace_back(filter.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string result;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns) {
+            if (c == ';') c = ' ';
+        }
+        if (!result.empty()) result += ";;";
+        // Qt reads the patterns from the parentheses; a description that shows them already
+        // gives them itself.
+        result += parts[i].find('(') != std::string::npos ? parts[i] : parts[i] + " (" + patterns + ")";
+    }
+    return result;
+}
+
+bool QtPrompter::FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                          const std::string& initialDir, std::string& fileName) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(kind == FileDialogKind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(Text(defaultExt));
+    dialog.setNameFilter(QString::fromStdString(QtFilter(filter)));
+    if (!initialDir.empty()) dialog.setDirectory(QString::fromStdString(initialDir));
+    if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,39 @@
+#pragma once
+// The prompter of a Qt program: boxes and questions as Qt dialogs over the active window.
+// Plugged for the life of the object. GUI thread only. The about box is the program's: it
+// installs it with SetAboutForm; without one the box shows the product line.
+#include <functional>
+
+#include "platform/Prompter.h"
+
+class QWidget;
+
+namespace orv {
+
+class QtPrompter final : public Prompter {
+public:
+    QtPrompter();
+    ~QtPrompter() override;
+    QtPrompter(const QtPrompter&) = delete;
+    QtPrompter& operator=(const QtPrompter&) = delete;
+
+    void ShowError(const std::string& caption, const std::string& text) override;
+    void ShowAbout(const std::string& productLine) override;
+    bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) override;
+    PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
+                            PromptIcon icon) override;
+    bool FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                  const std::string& initialDir, std::string& fileName) override;
+
+    // "Description|pattern|..." as Qt's filter list ("Description (pattern);;...").
+    static std::string QtFilter(std::string_view filter);
+
+    // Shows the about box over the given parent; an empty form removes it.
+    using AboutForm = std::function<void(QWidget* parent)>;
+    static void SetAboutForm(AboutForm form);
+
+private:
+    Prompter* m_previous = nullptr;
+};
+
+}  // namespace orv
