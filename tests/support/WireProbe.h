@@ -25,11 +25,11 @@ inline std::vector<std::uint8_t> ProbeForm3270() {
 }
 
 // Put/Get: input fields at row 2 column 10 (10 long, holding "OLDTEXT") and row 3 column 10
-// (5 long); the cursor in the first.
+// (5 long); the cursor in the first; then Read MDT Fields, which frees the keyboard.
 inline std::vector<std::uint8_t> ProbeForm5250() {
     return Host5250Record(0x03, FromHex("04 40 04 11 00 08 01 07 00 00 00 00 00 00 00 "
                                         "11 02 09 1D 40 00 24 00 0A D6 D3 C4 E3 C5 E7 E3 11 02 14 20 "
-                                        "11 03 09 1D 40 00 24 00 05 11 03 0F 20 13 02 0A"));
+                                        "11 03 09 1D 40 00 24 00 05 11 03 0F 20 13 02 0A 04 52 00 00"));
 }
 
 template <class Session>
@@ -41,6 +41,13 @@ public:
     }
     void Dump(int, const std::string&, std::span<const std::uint8_t>) override {}
     bool IsConnected() const override { return true; }
+    // The stream wired to the session as Connect wires it, without a reader thread.
+    void HookStream() {
+        TOrvStream* stream = this->GetStream();
+        stream->SetSendProc([this](std::span<const std::uint8_t> record) { this->SendRecord(record); });
+        stream->SetStatusHandler([this](TOrvdisplay&) { this->CheckKeyboardLock(); });
+        stream->SetEventProc([this](NotificationCode code) { this->PostEvent(code); });
+    }
     std::vector<std::uint8_t> TakeSent() { return std::exchange(m_sent, {}); }
 
 private:
@@ -51,8 +58,10 @@ template <class Session>
 class WireProbe {
 public:
     WireProbe() {
+        m_session->HookStream();
         m_session->NewData(BinaryModeOffer());
         m_session->NewData(Framed(std::is_same_v<Session, TOrv3270E> ? ProbeForm3270() : ProbeForm5250()));
+        m_session->RefreshStatus();  // as the reader does after each block
         m_session->UpdateFields();
         m_session->TakeSent();  // the screen's answers are not the key's
     }
