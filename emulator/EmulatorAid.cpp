@@ -5,6 +5,7 @@
 
 #include "emulator/EmulatorCore.h"
 #include "emulator/ScreenText.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
@@ -60,22 +61,7 @@ bool ChainIsFilled(const THostFields& inputs, const TOrvField& field) {
 }
 
 // The AID number of a key-string token name, 0 for none.
-int TokenAid(const std::string& name) {
-    static const std::pair<const char*, int> kNames[] = {
-        {"ATTN", akATTN}, {"SYSREQ", akSysReq}, {"CLEAR", akClear},  {"ENTER", akEnter},
-        {"HELP", akHelp}, {"PRINT", akPrint},   {"PGUP", akPgUp},    {"PGDOWN", akPgDown},
-        {"PA1", akPA1},   {"PA2", akPA2},       {"PA3", akPA3},
-    };
-    for (const auto& [text, number] : kNames) {
-        if (name == text) return number;
-    }
-    if (name.size() >= 3 && name.size() <= 4 && name.starts_with("PF") &&
-        std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const int n = std::stoi(name.substr(2));
-        if (n >= 1 && n <= 24) return akPF1 + n - 1;
-    }
-    return 0;
-}
+int TokenAid(const std::string& name) { return AttentionKeyNumber(name, KeyReader::Emulator).value_or(0); }
 
 // What a mnemonic character does: an AID number, a local function, or neither.
 struct Mnemonic {
@@ -85,28 +71,19 @@ struct Mnemonic {
 };
 
 Mnemonic AlternateMnemonic(char c) {
+    if (const auto aid = AlternateMnemonicKeyNumber(c)) return {*aid};
     switch (c) {
         case '+': return {0, "FieldPlus"};
         case '-': return {0, "FieldMinus"};
         case 'E': return {0, "FieldExit"};
         case 'F': return {0, "EraseEof"};
-        case 'H': return {akSysReq};
-        case 'Q': return {akATTN};
         default: return {};
     }
 }
 
 Mnemonic PlainMnemonic(char c) {
-    if (c >= '1' && c <= '9') return {akPF1 + (c - '1')};
-    if (c >= 'a' && c <= 'o') return {akPF10 + (c - 'a')};
-    if (c >= 'x' && c <= 'z') return {akPA1 + (c - 'x')};
+    if (const auto aid = MnemonicKeyNumber(c, KeyReader::Emulator)) return {*aid};
     switch (c) {
-        case 'E': return {akEnter};
-        case 'C': return {akClear};
-        case 'u': return {akPgUp};
-        case 'v': return {akPgDown};
-        case 'P': return {akPrint};
-        case 'H': return {akHelp};
         case 'R': return {0, nullptr, true};
         case 'T': return {0, "NextField"};
         case 'B': return {0, "PriorField"};

@@ -1,17 +1,10 @@
 #include "engine/session/BraceKeys.h"
 
-#include <array>
-
-#include "engine/base/Variant.h"
+#include "engine/base/AttentionKeys.h"
 
 namespace orv {
 
 namespace {
-
-constexpr std::array<std::string_view, 39> kAidNames = {
-    "",     "ENTER", "CLEAR", "ATTN", "SYSREQ", "PF1",  "PF2",  "PF3",  "PF4",  "PF5",   "PF6",  "PF7",  "PF8",
-    "PF9",  "PF10",  "PF11",  "PF12", "PF13",   "PF14", "PF15", "PF16", "PF17", "PF18",  "PF19", "PF20", "PF21",
-    "PF22", "PF23",  "PF24",  "PA1",  "PA2",    "PA3",  "",     "PGUP", "PGDOWN", "",    "",     "PRINT", "HELP"};
 
 constexpr KeyPolicy kBraceKeys{
     .syntax = KeySyntax::Braces,
@@ -30,15 +23,10 @@ constexpr KeyPolicy kBraceKeys{
 
 }  // namespace
 
-std::string_view BaseAidName(std::uint8_t number) { return number < kAidNames.size() ? kAidNames[number] : ""; }
+// The base knows 1 ... 38 but RESET and the left and right pages.
+std::string_view BaseAidName(std::uint8_t number) { return AttentionKeyName(number, KeyReader::Braces); }
 
-std::uint8_t BaseAidNumber(std::string_view name) {
-    if (name.empty()) return 0;
-    for (std::size_t i = 0; i < kAidNames.size(); ++i) {
-        if (!kAidNames[i].empty() && EqualsIgnoringCase(kAidNames[i], name)) return static_cast<std::uint8_t>(i);
-    }
-    return 0;
-}
+std::uint8_t BaseAidNumber(std::string_view name) { return AttentionKeyNumber(name, KeyReader::Braces).value_or(0); }
 
 const KeyPolicy& BraceKeyPolicy() { return kBraceKeys; }
 

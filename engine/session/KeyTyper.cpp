@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/base/TextCase.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
@@ -115,8 +116,9 @@ std::optional<std::uint8_t> KeyTyper::Apply(const KeyItem& item) {
     const bool key = item.kind == KeyItem::Kind::Key;
     if (m_altPending && (key || m_policy.alt == AltPrefix::DirectlyBefore)) {
         m_altPending = false;
-        if (key && item.text == "H") return akSysReq;
-        if (key && item.text == "Q") return akATTN;
+        if (key && item.text.size() == 1) {
+            if (const auto aid = AlternateMnemonicKeyNumber(item.text.front())) return aid;
+        }
         if (m_policy.alt == AltPrefix::NextMnemonic) return std::nullopt;  // the mnemonic it modified is used up
     }
     if (!key) {

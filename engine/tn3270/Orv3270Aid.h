@@ -6,19 +6,22 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/base/OrvConsts.h"
+
 namespace orv {
 
+// The numbers the session treats apart, by their names in ORVXAID.
 namespace aid3270 {
-inline constexpr int kNoop = 0;
-inline constexpr int kEnter = 1;
-inline constexpr int kClear = 2;
-inline constexpr int kAttn = 3;    // IAC IP instead of a record
-inline constexpr int kSysReq = 4;  // IAC AO instead of a record
-inline constexpr int kPf1 = 5;
-inline constexpr int kPf24 = 28;
-inline constexpr int kPa1 = 29;
-inline constexpr int kPa3 = 31;
-inline constexpr int kReset = 32;  // local keyboard reset
+inline constexpr int kNoop = akNoOp;
+inline constexpr int kEnter = akEnter;
+inline constexpr int kClear = akClear;
+inline constexpr int kAttn = akATTN;      // IAC IP instead of a record
+inline constexpr int kSysReq = akSysReq;  // IAC AO instead of a record
+inline constexpr int kPf1 = akPF1;
+inline constexpr int kPf24 = akPF24;
+inline constexpr int kPa1 = akPA1;
+inline constexpr int kPa3 = akPA3;
+inline constexpr int kReset = akReset;  // local keyboard reset
 inline constexpr int kSelectorPenAttn = 40;
 }  // namespace aid3270
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/session/OrvSync.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/ConnectionProfile.h"
@@ -35,39 +36,6 @@ constexpr int kDefaultCodePage = 37;
 constexpr int kDefaultCharacterSet = 697;
 constexpr std::size_t kSeedLen = 8;
 
-struct AidEntry {
-    std::string_view Name;
-    std::uint8_t Byte;  // 0: the key has no AID byte
-};
-
-// By number, 0 to 39; PF and PA names are filled in by AidKeyName.
-constexpr std::array<AidEntry, 40> kAids{{
-    {"", 0},         {"ENTER", 0xF1}, {"CLEAR", 0xBD}, {"ATTN", 0x60}, {"SYSREQ", 0},
-    {"", 0x31},      {"", 0x32},      {"", 0x33},      {"", 0x34},     {"", 0x35},
-    {"", 0x36},      {"", 0x37},      {"", 0x38},      {"", 0x39},     {"", 0x3A},
-    {"", 0x3B},      {"", 0x3C},      {"", 0xB1},      {"", 0xB2},     {"", 0xB3},
-    {"", 0xB4},      {"", 0xB5},      {"", 0xB6},      {"", 0xB7},     {"", 0xB8},
-    {"", 0xB9},      {"", 0xBA},      {"", 0xBB},      {"", 0xBC},     {"", 0x6C},
-    {"", 0x6E},      {"", 0x6B},      {"RESET", 0},    {"PGUP", 0xF4}, {"PGDOWN", 0xF5},
-    {"PGLEFT", 0xDA}, {"PGRIGHT", 0xD9}, {"PRINT", 0xF6}, {"HELP", 0xF3}, {"RECBACKSPACE", 0xF8},
-}};
-
-constexpr std::uint8_t kFirstPf = 5;
-constexpr std::uint8_t kFirstPa = 29;
-
-struct AidAlias {
-    std::string_view Name;
-    std::uint8_t Number;
-};
-
-constexpr std::array<AidAlias, 12> kAidAliases{{
-    {"PG-UP", 33}, {"PAGE-UP", 33}, {"PAGEUP", 33},
-    {"PG-DOWN", 34}, {"PAGE-DOWN", 34}, {"PAGEDOWN", 34},
-    {"PG-LEFT", 35}, {"PAGE-LEFT", 35}, {"PAGELEFT", 35},
-    {"PG-RIGHT", 36}, {"PAGE-RIGHT", 36}, {"PAGERIGHT", 36},
-}};
-
-
 // A character that belongs to a requested variable name.
 bool IsNameChar(std::uint8_t c) {
     return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= '@' && c <= 'Z');
@@ -78,22 +46,7 @@ bool IsNameChar(std::uint8_t c) {
 // The attention keys of the "@" mnemonics of a key string; each ends the string.
 std::optional<std::uint8_t> MnemonicKey(std::string_view name) {
     if (name.size() != 1) return std::nullopt;
-    const char c = name.front();
-    switch (c) {
-        case 'E': return 1;
-        case 'C': return 2;
-        case 'u': return 33;
-        case 'v': return 34;
-        case 'H': return 38;
-        case 'P': return 37;
-        case 'x': return 29;
-        case 'y': return 30;
-        case 'z': return 31;
-        default: break;
-    }
-    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(kFirstPf + (c - '1'));
-    if (c >= 'a' && c <= 'o') return static_cast<std::uint8_t>(kFirstPf + 9 + (c - 'a'));
-    return std::nullopt;
+    return MnemonicKeyNumber(name.front(), KeyReader::Session5250);
 }
 
 // Key strings with "@" mnemonics; text replaces the cursor field's whole text, and the cell
@@ -110,7 +63,7 @@ constexpr KeyPolicy kMnemonicKeys{
     .backTabQuietWithoutFields = true,
 };
 
-constexpr std::uint8_t kAidAttn = 3;
+constexpr std::uint8_t kAidAttn = akATTN;
 constexpr std::uint8_t kSrqFlag = 0x04;  // SRQ: system request
 
 void AppendVar(std::string& out, char kind, std::string_view name, std::string_view value) {
@@ -472,33 +425,17 @@ void TOrv5250::ReadRequestedVars(std::span<const std::uint8_t> bytes) {
 }
 
 std::string TOrv5250::AidKeyName(std::uint8_t number) {
-    if (number > kMaxAid) return {};
-    if (number >= kFirstPf && number < kFirstPa) return Format("PF%.2d", number - kFirstPf + 1);
-    if (number >= kFirstPa && number < kAidReset) return Format("PA%d", number - kFirstPa + 1);
-    return std::string(kAids[number].Name);
+    if (number > kMaxAid || AttentionKeyName(number, KeyReader::Session5250).empty()) return {};
+    return std::string(AttentionKeyName(number, KeyReader::Recorded));
 }
 
 std::optional<std::uint8_t> TOrv5250::AidByte(std::uint8_t number) {
-    if (number > kMaxAid || kAids[number].Byte == 0) return std::nullopt;
-    return kAids[number].Byte;
+    if (number > kMaxAid) return std::nullopt;
+    return Aid5250Byte(number);
 }
 
 std::optional<std::uint8_t> TOrv5250::AidNumber(const std::string& name) {
-    const std::string wanted = UpperAscii(name);
-    if (wanted.empty()) return std::nullopt;
-    for (std::uint8_t n = 1; n <= kMaxAid; ++n) {
-        if (AidKeyName(n) == wanted) return n;
-    }
-    for (const auto& alias : kAidAliases) {
-        if (alias.Name == wanted) return alias.Number;
-    }
-    // "PF1" ... "PF24" besides the two-digit forms.
-    if (wanted.size() >= 3 && wanted.size() <= 4 && wanted.compare(0, 2, "PF") == 0 &&
-        std::all_of(wanted.begin() + 2, wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        const int pf = std::stoi(wanted.substr(2));
-        if (pf >= 1 && pf <= 24) return static_cast<std::uint8_t>(kFirstPf + pf - 1);
-    }
-    return std::nullopt;
+    return AttentionKeyNumber(name, KeyReader::Session5250);
 }
 
 void TOrv5250::SetAidKey(std::uint8_t number) {

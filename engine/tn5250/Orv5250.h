@@ -33,9 +33,9 @@ class TOrv5250stream;
 
 class TOrv5250 : public TOrvTelnet {
 public:
-    static constexpr std::uint8_t kAidSysReq = 4;
-    static constexpr std::uint8_t kAidReset = 32;
-    static constexpr std::uint8_t kMaxAid = 39;
+    static constexpr std::uint8_t kAidSysReq = akSysReq;
+    static constexpr std::uint8_t kAidReset = akReset;
+    static constexpr std::uint8_t kMaxAid = akRecordBackSpace;
 
     explicit TOrv5250(Component* owner = nullptr);
     ~TOrv5250() override;
