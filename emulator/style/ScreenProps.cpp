@@ -49,50 +49,23 @@ struct BuiltInStyle {
     std::array<ExtendedEntry, kHostColorCount> extended;  // in HostColor order
 };
 
-constexpr std::array<ExtendedEntry, kHostColorCount> kOwnColours{{{kLime, kColorNone},
-                                                                  {kBlue, kColorNone},
-                                                                  {kAqua, kColorNone},
-                                                                  {kRed, kColorNone},
-                                                                  {kYellow, kColorNone},
-                                                                  {kFuchsia, kColorNone},
-                                                                  {kWhite, kColorNone}}};
+// clang-format off
+constexpr std::array<ExtendedEntry, kHostColorCount> kOwnColours{{
+    {kLime, kColorNone}, {kBlue, kColorNone}, {kAqua, kColorNone}, {kRed, kColorNone},
+    {kYellow, kColorNone}, {kFuchsia, kColorNone}, {kWhite, kColorNone}}};
 
 constexpr std::array<BuiltInStyle, 4> kBuiltInStyles{{
     {kBlack, kBlack, TEBStyle::ebsNone, 0, kOrvaneFace, 1, true, {kAqua, kWhite, kLime, kRed}, false, kOwnColours},
-    {kBtnFace,
-     kWhite,
-     TEBStyle::ebs3D,
-     1,
-     kOrvaneFace,
-     1,
-     true,
-     {kNavy, kBlack, kMaroon, kNavy},
-     true,
-     {{{kGreen, kWhite},
-       {kNavy, kWhite},
-       {kBlue, kWhite},
-       {kRed, kWhite},
-       {kYellow, kBlack},
-       {kPurple, kWhite},
-       {kBlack, kWhite}}}},
-    {kWhite,
-     kWhite,
-     TEBStyle::ebs3D,
-     1,
-     kOrvaneFace,
-     1,
-     true,
-     {kNavy, kBlack, kMaroon, kNavy},
-     true,
-     {{{kGreen, kColorNone},
-       {kNavy, kColorNone},
-       {kBlue, kColorNone},
-       {kRed, kColorNone},
-       {kYellow, kColorNone},
-       {kPurple, kColorNone},
-       {kBlack, kColorNone}}}},
-    {kBlack, kBlack, TEBStyle::ebsNone, 2, kVistrelFace, 0, false, {kAqua, kWhite, kLime, kRed}, false, kOwnColours},
+    {kBtnFace, kWhite, TEBStyle::ebs3D, 1, kOrvaneFace, 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
+     {{{kGreen, kWhite}, {kNavy, kWhite}, {kBlue, kWhite}, {kRed, kWhite},
+       {kYellow, kBlack}, {kPurple, kWhite}, {kBlack, kWhite}}}},
+    {kWhite, kWhite, TEBStyle::ebs3D, 1, kOrvaneFace, 1, true, {kNavy, kBlack, kMaroon, kNavy}, true,
+     {{{kGreen, kColorNone}, {kNavy, kColorNone}, {kBlue, kColorNone}, {kRed, kColorNone},
+       {kYellow, kColorNone}, {kPurple, kColorNone}, {kBlack, kColorNone}}}},
+    {kBlack, kBlack, TEBStyle::ebsNone, 2, kVistrelFace, 0, false, {kAqua, kWhite, kLime, kRed}, false,
+     kOwnColours},
 }};
+// clang-format on
 
 // The 5250 attribute bytes in groups of seven from 0x20, 0x28, 0x30, 0x38: the third, fourth
 // and seventh byte of a group (high intensity) take the group's second colour.
