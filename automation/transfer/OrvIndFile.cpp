@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "automation/transfer/OrvIndFile.h"
 
 #include "engine/base/OrvConsts.h"

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "automation/transfer/TransferSettings.h"
 
 #include "engine/codepage/OrvTables.h"
