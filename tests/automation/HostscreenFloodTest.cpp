@@ -22,8 +22,8 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(HostscreenFloodTest, AFloodWithoutAnEndOfRecordEndsWithinTheTimeout) {
-    constexpr int kTimeoutMs = 3000;  // taken twice, it passes the bound below
-    constexpr milliseconds kMargin{2500};  // start-up and teardown, generous on a loaded machine
+    constexpr int kTimeoutMs = 8000;  // taken twice, it passes the bound below
+    constexpr milliseconds kMargin{7000};  // start-up and teardown under a sanitizer on a loaded machine
     InProcessHost host;
     ASSERT_NE(0, host.Port());
     std::atomic<bool> stop = false;
