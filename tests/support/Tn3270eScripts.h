@@ -15,4 +15,17 @@ inline constexpr const char* kTn3270e = R"(
     send IAC SB TN3270E 03 04 00 02 IAC SE
 )";
 
+// Plain TN3270 (terminal type, end of record, binary), then a screen with one input field
+// holding the cursor, and the typed command's record.
+inline constexpr const char* kPlainCommandTyped = R"(
+    send IAC DO TERMINAL-TYPE
+    expect IAC WILL TERMINAL-TYPE
+    send IAC SB TERMINAL-TYPE 01 IAC SE
+    expect-until IAC SE
+    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
+    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+    send F5 C3 11 40 40 1D 60 ebcdic "CMD" 11 40 C5 1D 40 11 C1 C6 1D 60 11 40 C6 13 IAC EOR
+    expect-record 7D ...
+)";
+
 }  // namespace orv::test

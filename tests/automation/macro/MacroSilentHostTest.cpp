@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/Tn3270eScripts.h"
 
 #ifndef ORV_HOSTSCREEN
 #error "the silent-host test needs ORV_HOSTSCREEN, the path of examples/hostscreen"
@@ -30,17 +31,7 @@ constexpr int kPlayTimeoutMs = 1000;
 constexpr milliseconds kMargin{2000};  // connecting and the first screen, on a loaded machine
 
 // A screen with one input field, then the AID taken and nothing more.
-constexpr const char* kSilentAfterAid = R"(
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
-    send F5 C3 11 40 40 1D 60 ebcdic "CMD" 11 40 C5 1D 40 11 C1 C6 1D 60 11 40 C6 13 IAC EOR
-    expect-record 7D ...
-    sleep 3000
-)";
+const std::string kSilentAfterAid = std::string(test::kPlainCommandTyped) + "    sleep 3000\n";
 
 class MacroSilentHostTest : public MainThreadTest {
 protected:

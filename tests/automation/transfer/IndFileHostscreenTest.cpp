@@ -12,6 +12,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/Tn3270eScripts.h"
 
 #ifndef ORV_HOSTSCREEN
 #error "the transfer test needs ORV_HOSTSCREEN, the path of examples/hostscreen"
@@ -23,18 +24,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kBound{10000};
-
-// Plain TN3270, a screen with one input field holding the cursor, and the typed command.
-constexpr const char* kCommandTyped = R"(
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
-    send F5 C3 11 40 40 1D 60 ebcdic "CMD" 11 40 C5 1D 40 11 C1 C6 1D 60 11 40 C6 13 IAC EOR
-    expect-record 7D ...
-)";
 
 constexpr const char* kOpenData = R"(
     send F3 00 23 D0 00 12 01 06 01 01 04 03 0A 0A 00 00 00 00 11 01 01 00 50 05 52 03 F0 03 09 "FT:DATA" IAC EOR
@@ -59,9 +48,9 @@ TEST(IndFileHostscreenTest, ABrokenExchangeEndsTheReceiveAndKeepsTheOldFile) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a block shorter than it declares", std::string(kCommandTyped) + kOpenData + kShortBlock,
+        {"a block shorter than it declares", std::string(test::kPlainCommandTyped) + kOpenData + kShortBlock,
          "malformed data block"},
-        {"data before the open", std::string(kCommandTyped) + kStrayBlock, "outside an open transfer"},
+        {"data before the open", std::string(test::kPlainCommandTyped) + kStrayBlock, "outside an open transfer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
