@@ -201,7 +201,8 @@ TEST_F(Orv5250ControlTest, TheDemoHostSignsOnThroughUserIdAndPassword) {
 }
 
 // NEW-ENVIRON and TERMINAL-TYPE answered as the client likes, then the message-waiting light
-// on and off.
+// on and off. The timing mark comes before the light: the test disconnects as soon as it sees
+// the light go off, so nothing may be left for the host to expect after that.
 constexpr const char* kLightScript = R"(
     send IAC DO NEW-ENVIRON
     expect IAC WILL NEW-ENVIRON
@@ -213,11 +214,11 @@ constexpr const char* kLightScript = R"(
     expect-until IAC SE
     send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
     expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+    send IAC DO TIMING-MARK
+    expect IAC ?? TIMING-MARK
     send 00 1B 12 A0 00 00 04 00 00 03 04 11 00 08 11 01 02 20 ebcdic "READY" 04 52 00 00 IAC EOR
     send 00 0A 12 A0 00 00 04 00 00 0B IAC EOR
     send 00 0A 12 A0 00 00 04 00 00 0C IAC EOR
-    send IAC DO TIMING-MARK
-    expect IAC ?? TIMING-MARK
     wait-close
 )";
 
