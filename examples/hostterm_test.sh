@@ -46,17 +46,33 @@ width, height, depth, colour = head[:4]
 assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
 bpp = 3 if colour == 2 else 4
 raw, stride, rows, prev = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
+# Most rows are unfiltered or "up"; only the others need the byte-by-byte loop.
 for y in range(height):
     f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-        p = a + b - c
-        pred = [0, a, b, (a + b) // 2, a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)][f]
-        line[i] = (line[i] + pred) & 0xFF
+    if f == 2:
+        line = bytearray((x + b) & 0xFF for x, b in zip(line, prev))
+    elif f != 0:
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                pred = a
+            elif f == 3:
+                pred = (a + b) // 2
+            else:
+                p = a + b - c
+                pred = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + pred) & 0xFF
     rows.append(line)
     prev = line
-print(sum(1 for line in rows for x in range(width) if line[x * bpp:x * bpp + 3] == want))
+count = 0
+for line in rows:
+    i = line.find(want)
+    while i >= 0:
+        if i % bpp == 0:
+            count += 1
+        i = line.find(want, i + 1)
+print(count)
 PY
 }
 start_demo 3270
