@@ -32,9 +32,15 @@ run_child() {
     start_child "$@"
     wait "$!"
 }
+# Only a process whose parent is still this script is signalled: the id of one that ended
+# may have gone to another process since.
 stop_children() {
-    local pid
-    for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pid stat ppid
+    for pid in "${children[@]}"; do
+        { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || continue
+        read -r _ ppid _ <<<"${stat##*) }"
+        [ "$ppid" != "$$" ] || kill "$pid" 2>/dev/null || true
+    done
     for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
     children=()
 }
