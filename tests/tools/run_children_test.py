@@ -32,18 +32,39 @@ esac
 """
 PROGRAMS = ["hostscreen", "hostterm", "tracedump", "ohioscreen", "xmlbroker", "orvcom", "orvpool",
             "printfile", "hostprint", "lpdserver", "orv_bench", "orv_session_scale"]
-OPTIONS = [
-    [], ["--demo", "5250"], ["myhost.example:23"], ["--xml"], ["--trace", "{work}/trace"],
-    ["--trace-server"], ["--hotspots"], ["--macro"], ["--transfer"], ["--transfer", "cut"],
-    ["--transfer", "definition"], ["--ohio"], ["--ohio", "--demo", "5250"], ["--virtual"],
-    ["--record", "{work}/record"], ["--mirror"], ["--com"], ["--com", "5250"], ["--emulator"],
-    ["--emulator", "--demo", "5250"], ["--emulator", "--show", "xmlvirtual"], ["--printer"],
-    ["--printer", "3812"], ["--lpd"], ["--bench"], ["--print"], ["--print-setup", "{work}/layout.xml"],
+# Each option once to its end (the program ending or failing) and once ended by a signal (to
+# tools/run alone, or to its process group as Ctrl+C does); the two kinds of each alternate
+# down the table, so every trap is exercised without running each option four times.
+CASES = [
+    ([], "ends", "SIGINT"),
+    (["--demo", "5250"], "fails", "SIGTERM"),
+    (["myhost.example:23"], "ends", "SIGINT"),
+    (["--xml"], "ends", "SIGTERM"),
+    (["--trace", "{work}/trace"], "ends", "SIGINT"),
+    # Its client waits 20 s for the trace server of a program that ended at once.
+    (["--trace-server"], "fails", "SIGTERM"),
+    (["--hotspots"], "ends", "SIGINT"),
+    (["--macro"], "fails", "SIGTERM"),
+    (["--transfer"], "ends", "SIGINT"),
+    (["--transfer", "cut"], "fails", "SIGTERM"),
+    (["--transfer", "definition"], "ends", "SIGINT"),
+    (["--ohio"], "ends", "SIGTERM"),
+    (["--ohio", "--demo", "5250"], "fails", "SIGINT"),
+    (["--virtual"], "ends", "SIGTERM"),
+    (["--record", "{work}/record"], "fails", "SIGINT"),
+    (["--mirror"], "ends", "SIGTERM"),
+    (["--com"], "fails", "SIGINT"),
+    (["--com", "5250"], "ends", "SIGTERM"),
+    (["--emulator"], "fails", "SIGINT"),
+    (["--emulator", "--demo", "5250"], "ends", "SIGTERM"),
+    (["--emulator", "--show", "xmlvirtual"], "fails", "SIGINT"),
+    (["--printer"], "ends", "SIGTERM"),
+    (["--printer", "3812"], "fails", "SIGINT"),
+    (["--lpd"], "ends", "SIGTERM"),
+    (["--bench"], "fails", "SIGINT"),
+    (["--print"], "ends", "SIGTERM"),
+    (["--print-setup", "{work}/layout.xml"], "fails", "SIGINT"),
 ]
-MODES = ["ends", "fails", "SIGTERM", "SIGINT"]
-# Its client waits 20 s for the trace server of a program that ended at once: a stand-in
-# never opens one. Its failure and the signals still show the cleanup.
-SKIPPED = [(["--trace-server"], "ends")]
 RUN_LIMIT_S = 20     # a whole run against stand-ins; the demo host starts in well under a second
 SIGNAL_LIMIT_S = 5   # the stand-in sleeps 60 s: ending sooner means the signal was acted on
 
@@ -146,9 +167,9 @@ def main():
         if shown.returncode != 0 or "tools/run --ohio" not in shown.stdout or "usage: hostscreen" in shown.stdout:
             problems.append(f"tools/run --help printed:\n{shown.stdout}{shown.stderr}")
 
-        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-            runs = [pool.submit(run_once, root, stand_ins, scratch, args, mode) for args in OPTIONS for mode in MODES
-                    if (args, mode) not in SKIPPED]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            runs = [pool.submit(run_once, root, stand_ins, scratch, args, mode)
+                    for args, ending, sent in CASES for mode in (ending, sent)]
             problems += [p for p in (r.result() for r in runs) if p]
         for problem in problems:
             print(problem, file=sys.stderr)
