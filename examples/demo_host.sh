@@ -1,12 +1,19 @@
-# Sourced by the hostscreen tests, with source_dir set: start_demo TYPE [ARGS...] starts the
-# demo host of that type (3270 or 5250), with fakehost.py's further ARGS, on a free port and
-# sets port; stop_demo ends it.
+# Sourced by the hostscreen tests, tools/run and hostprint_demo.sh, with source_dir set:
+# start_demo TYPE [ARGS...] starts the demo host of that type (3270 or 5250), with fakehost.py's
+# further ARGS, on a free port and sets port; stop_demo ends it.
+# start_child CMD... starts a process in the background ($! is its id); run_child CMD... runs
+# one to its end and returns its status. stop_children ends every process these three
+# started; after end_children_with_script the script's end does, whatever ends it: its last
+# line, a failure, SIGINT, SIGTERM or SIGHUP. The paths in scratch are removed then too.
 demo_pid=
+children=()
+scratch=()
 start_demo() {
     local python=/usr/bin/python3 word=
     [ -x "$python" ] || python=python3
     coproc DEMO { exec "$python" "$source_dir/tests/support/fakehost.py" --demo "$@"; }
     demo_pid=$DEMO_PID
+    children+=("$demo_pid")
     read -r -t 30 word port <&"${DEMO[0]}" || true
     [ "$word" = PORT ] || { echo "the demo host did not start" >&2; exit 1; }
 }
@@ -14,4 +21,32 @@ stop_demo() {
     [ -n "$demo_pid" ] || return 0
     kill "$demo_pid" 2>/dev/null || true
     wait "$demo_pid" 2>/dev/null || true
+}
+# Never in the foreground: bash holds a trapped signal back until a foreground child ends.
+# The child keeps the script's input (a background one would read /dev/null).
+start_child() {
+    "$@" <&0 &
+    children+=("$!")
+}
+run_child() {
+    start_child "$@"
+    wait "$!"
+}
+# Only a process whose parent is still this script is signalled: the id of one that ended
+# may have gone to another process since.
+stop_children() {
+    local pid stat ppid
+    for pid in "${children[@]}"; do
+        { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || continue
+        read -r _ ppid _ <<<"${stat##*) }"
+        [ "$ppid" != "$$" ] || kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+    children=()
+}
+end_children_with_script() {
+    trap 'stop_children; rm -rf -- "${scratch[@]}"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
 }

@@ -7,12 +7,14 @@ hostprint=$1
 source_dir=$2
 kind=${3:-3287}
 source "$source_dir/examples/demo_host.sh"
+end_children_with_script
 start_demo "$kind"
-trap stop_demo EXIT
 folder=$(mktemp -d -t hostprint-XXXXXX)
-output=$("$hostprint" --type "$kind" --folder "$folder" --jobs 1 --timeout 30000 "127.0.0.1:$port")
-pdf=$(printf '%s\n' "$output" | tail -n 1)
-printf '%s\n' "$output" | sed '$d'
+listing=$(mktemp)
+scratch+=("$listing")
+run_child "$hostprint" --type "$kind" --folder "$folder" --jobs 1 --timeout 30000 "127.0.0.1:$port" >"$listing"
+pdf=$(tail -n 1 "$listing")
+sed '$d' "$listing"
 if [ ! -s "$pdf" ]; then
   echo "hostprint named no PDF it wrote: \"$pdf\"" >&2
   exit 1

@@ -550,7 +550,10 @@ int main(int argc, char** argv) {
         if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
     }
     Dispatcher::SetMainThread();
-    QApplication app(argc, argv);
+    // Qt reads options of its own, some under this program's names (--style), and every
+    // argument here is the program's: Qt is handed the program's name alone.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     DispatcherWaker waker;
     QtPrompter prompter;
     InstallAboutBox();

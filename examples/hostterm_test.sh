@@ -83,7 +83,12 @@ QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml"
     { echo "the stored style did not paint the input fields yellow" >&2; exit 1; }
 # --style wins over the store's last used style: "[Standard]" paints no yellow fields.
 QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml" --style "[Standard]" \
-    --screenshot "$work/chosen.png" "127.0.0.1:$port"
+    --screenshot "$work/chosen.png" "127.0.0.1:$port" 2>"$work/chosen.err"
+# The option is the program's alone: Qt, which has a --style of its own, is not handed it.
+if grep -q 'invalid style override' "$work/chosen.err"; then
+    cat "$work/chosen.err" >&2
+    echo "Qt took --style as its own" >&2; exit 1
+fi
 [ "$(png_count "$work/chosen.png" ffff00)" -lt "$(png_count "$work/styled.png" ffff00)" ] ||
     { echo "--style did not win over the store's last used style" >&2; exit 1; }
 # A stored style whose numbers stand at the integer limit: hostterm starts with it, draws the
