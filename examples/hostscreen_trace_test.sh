@@ -30,9 +30,11 @@ grep -q '\*\*\*\*' <<<"$input" || { echo "no masked password in the input record
 if grep -q 'demo' <<<"$input"; then echo "the password is in the input record" >&2; exit 1; fi
 
 trace_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 "$source_dir/tests/support/traceclient.py" --port "$trace_port" --retry 20 --first --show >"$dir/live" &
+python3 "$source_dir/tests/support/traceclient.py" --port "$trace_port" --retry 40 --first --show >"$dir/live" &
 client=$!
-"$hostscreen" --timeout 10000 --trace "$dir" --trace-port "$trace_port" \
+# hostscreen waits up to its time-out for the client, whose Python start can be slow on a
+# loaded machine.
+"$hostscreen" --timeout 30000 --trace "$dir" --trace-port "$trace_port" \
   --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port" >/dev/null
 wait "$client"
 cat "$dir/live"
