@@ -9,6 +9,7 @@
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/session/KeyTyper.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Prompter.h"
 
@@ -17,10 +18,6 @@ namespace orv {
 namespace {
 
 using A = TORVAttrTypes;
-
-bool IStartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
@@ -123,24 +120,27 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
     bool proceed = true;
     if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     if (!proceed) return false;
+    // Restore, Home and End reach here as keys but are local functions.
     if (SameText(aid, "Restore")) {
         RunLocalFunction("Restore", m_hooks->KeyboardShift());
         return false;
     }
-    if (SameText(aid, "Reset")) {
+    const int key = AttentionKeyNumber(aid, KeyReader::Names).value_or(-1);
+    if (key == akReset) {
         Reset();
         return false;
     }
-    if (SameText(aid, "SYSREQ") && Is5250()) {
+    if (key == akSysReq && Is5250()) {
         ClearTypeAhead();
         SysReq();
         return false;
     }
     if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
-    if ((m_inhibited && !SameText(aid, "Help")) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
+    if ((m_inhibited && key != akHelp) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
-    if (m_grid.GetInputFields() && (SameText(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
+    const bool checksFields = key == akEnter || (key >= akPF1 && key <= akPF24);
+    if (m_grid.GetInputFields() && checksFields) return CheckMandatory();
     return true;
 }
 
@@ -168,30 +168,25 @@ bool EmulatorCore::SysReq() {
 void EmulatorCore::SendKeys(const std::string& keys) {
     if (keys.find(kMnemonicEscape) != std::string::npos) return RunMnemonics(keys);
     m_pendingKeys.clear();
-    std::size_t mark = 0;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == '{') mark = i;
-        if (keys[i] != '}') continue;
-        // A mark left behind by an earlier token never reaches back into it.
-        const std::size_t from = std::max(mark, done);
-        if (from > done) m_pendingKeys.push_back(keys.substr(done, from - done));
-        m_pendingKeys.push_back(keys.substr(from, i - from + 1));
-        done = i + 1;
-    }
-    if (done < keys.size()) m_pendingKeys.push_back(keys.substr(done));
+    for (const KeyItem& item : SplitKeys(keys, KeySyntax::EmulatorBraces))
+        m_pendingKeys.push_back(item.kind == KeyItem::Kind::Key ? "{" + item.text + "}" : item.text);
     RunKeyList();
 }
 
 void EmulatorCore::RunMnemonics(const std::string& keys) {
     bool alternate = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != kMnemonicEscape) {
-            TypeChar(static_cast<std::uint8_t>(keys[i]));
+    for (const KeyItem& item : SplitKeys(keys, KeySyntax::Mnemonics)) {
+        if (item.kind == KeyItem::Kind::Text) {
+            for (const char c : item.text) {
+                // An "@@" names no key here: it types nothing, and an "@A" before it is spent.
+                if (c == kMnemonicEscape)
+                    alternate = false;
+                else
+                    TypeChar(static_cast<std::uint8_t>(c));
+            }
             continue;
         }
-        if (++i >= keys.size()) return;
-        const char c = keys[i];
+        const char c = item.text.front();
         if (c == 'A') {
             alternate = true;
             continue;
@@ -244,15 +239,7 @@ void EmulatorCore::RunKeyList() {
     if (m_pendingKeys.empty() || m_keysSuspended) return;
     const auto inputs = m_grid.GetInputFields();
     if (!inputs) return;
-    int fieldIndex = -1;
-    const int cursor = m_cursor + 1;
-    const auto fields = inputs->Snapshot();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i]->GetPos() <= cursor && fields[i]->GetPos() + fields[i]->Len() >= cursor) {
-            fieldIndex = static_cast<int>(i);
-            break;
-        }
-    }
+    int fieldIndex = CursorFieldIndex(inputs->Snapshot(), m_cursor + 1, CursorRange::Closed);
     while (!m_pendingKeys.empty()) {
         const std::string item = std::move(m_pendingKeys.front());
         m_pendingKeys.erase(m_pendingKeys.begin());

@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/session/IMacroEmulator.h"
+#include "emulator/LocalFunctions.h"
 #include "emulator/ScreenGrid.h"
 #include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
@@ -179,7 +181,7 @@ public:
     void PutFields();
 
     // ---- Local functions (EmulatorKeys.cpp) ----
-    // The local-function table; names ignore case, an unknown name is typed.
+    // The local-function table (LocalFunctions.h); names ignore case, an unknown name is typed.
     void RunLocalFunction(const std::string& name, std::uint8_t shift);
     // The keyboard hook's local-key route: false while the control is not usable.
     bool LocalKeyPressed(const std::string& name);
@@ -268,7 +270,16 @@ private:
     void FireCursorEvents();
     bool QueueTypeAhead(TypeAheadEntry::Kind kind, const std::string& text, std::uint8_t extra);
     bool HasSelection() const;
-    void RunFieldFunction(const std::string& name, std::uint8_t shift);
+    // The local functions' own steps (LocalFunctions.h holds the table).
+    void DeleteKey();
+    void PrintScreenKey();
+    void PriorFieldKey();
+    void FieldExitKey();
+    void BackSpaceKey();
+    void FieldSignKey(bool minus);
+    void EraseFieldKey();
+    void FieldLastCellKey();
+    friend std::span<const LocalFunction> LocalFunctions();
     void ExtendSelection(int dCol, int dRow);
     void LeftRight(bool select, int direction, std::uint8_t shift);
     void DupOrFieldMark(bool dup);
