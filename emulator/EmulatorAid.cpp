@@ -1,6 +1,8 @@
 // AID keys: the checks before one goes out, sending by number, the 5250 system request, and
 // key strings in token ("{ENTER}") and mnemonic ("@E") syntax.
 #include <algorithm>
+#include <exception>
+#include <utility>
 #include <string_view>
 
 #include "emulator/EmulatorCore.h"
@@ -9,6 +11,7 @@
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/log/OrvIntfLogg.h"
 #include "engine/session/KeyTyper.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Prompter.h"
@@ -147,7 +150,34 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
 void EmulatorCore::SendAidNumber(int number) {
     PutFields();
     if (const auto inputs = m_grid.GetInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
-    if (TOrvComApi* session = m_orvCom.Get()) session->SetAidKey(static_cast<std::uint8_t>(number));
+    Deliver({}, number);
+}
+
+bool EmulatorCore::SendAttentionKey(const std::string& aid) {
+    m_ownAid = true;
+    if (!AidKeyPressed(aid) || !CanSendKeys()) return false;
+    return Deliver(aid, -1);
+}
+
+bool EmulatorCore::TakeOwnAid() { return std::exchange(m_ownAid, false); }
+
+// The one place the emulator hands an attention key to the session: by name (number < 0)
+// or by number. The caller has written the view's edits back and marked its key as its own
+// where the widget must not write them again.
+bool EmulatorCore::Deliver(const std::string& aid, int number) {
+    TOrvComApi* session = m_orvCom.Get();
+    if (!session) return false;
+    if (number >= 0) {
+        if (number != 0) m_ownAid = true;
+        session->SetAidKey(static_cast<std::uint8_t>(number));
+        return true;
+    }
+    try {
+        return session->SendAid(aid);
+    } catch (const std::exception& error) {
+        LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
+        return false;
+    }
 }
 
 bool EmulatorCore::SysReq() {

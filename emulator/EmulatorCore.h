@@ -213,6 +213,11 @@ public:
     bool AidKeyPressed(const std::string& aid);
     // Hands the edits over and sends the AID of that number (0 sends nothing).
     void SendAidNumber(int number);
+    // A pressed AID key (the hook, a double click, auto-enter): the checks, the edits written
+    // back, and the session's SendAid; false when a check held it or the session refused.
+    bool SendAttentionKey(const std::string& aid);
+    // Whether the last AID the session reports was sent here; reading clears the mark.
+    bool TakeOwnAid();
     // The 5250 system request, with the command box when the session asks for one.
     bool SysReq();
     // Token syntax ("{ENTER}") or, with an '@' anywhere, mnemonic syntax ("@E").
@@ -286,6 +291,7 @@ private:
     void EmptyFieldEnd();
     void Home();
     bool CheckMandatory();
+    bool Deliver(const std::string& aid, int number);
     void RunMnemonics(const std::string& keys);
     void RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);
@@ -320,6 +326,7 @@ private:
     bool m_waitingForUnlock = false;
 
     std::vector<std::string> m_pendingKeys;
+    bool m_ownAid = false;  // an AID sent here, until the widget's ceSendAid handler reads it
     bool m_keysSuspended = false;
 
     std::unique_ptr<THostFields> m_undo;

@@ -8,6 +8,7 @@
 #include "emulator/EmulatorCore.h"
 #include "emulator/LocalFunctions.h"
 #include "emulator/ScreenText.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/fields/OrvHotSpotField.h"
@@ -282,7 +283,7 @@ void EmulatorCore::Home() {
     if (!Is5250()) return FirstField(true);
     const int home = m_grid.HostCursorOffset();
     if (m_cursor == home) {
-        if (TOrvComApi* session = m_orvCom.Get()) session->SendAid("RECBACKSPACE");
+        Deliver(std::string(AttentionKeyName(akRecordBackSpace, KeyReader::Names)), -1);
         return;
     }
     SetCursorPos(home);
@@ -387,7 +388,7 @@ void EmulatorCore::Reset() {
     if (!session) return;
     m_waitingForUnlock = session->GetIsLocked();
     if (session->GetIsLocked() && session->GetSessionState() > ssSscpLu && Is3270Session()) {
-        session->SendAid("RESET");
+        Deliver(std::string(AttentionKeyName(akReset, KeyReader::Names)), -1);
         return;
     }
     m_lockedByError = false;

@@ -155,16 +155,7 @@ bool TOrvEmulator::CanSendKeys() {
     return session && session->IsConnected();
 }
 
-bool TOrvEmulator::AidKeyPressed(const std::string& aid) {
-    m_ownAid = true;
-    if (!TOrvCustomEmulator::AidKeyPressed(aid) || !CanSendKeys()) return false;
-    try {
-        return m_links->session->SendAid(aid);
-    } catch (const std::exception& error) {
-        LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
-        return false;
-    }
-}
+bool TOrvEmulator::AidKeyPressed(const std::string& aid) { return Core().SendAttentionKey(aid); }
 
 // ------------------------------------------------------------------ session notifications
 
@@ -175,13 +166,12 @@ void TOrvEmulator::DoConnected(TOrvComApi& /*sender*/) {
 
 void TOrvEmulator::DoSendAid(TOrvComApi& sender) {
     const std::string aid = sender.GetAidString();
-    if (!m_ownAid && isVisible() && isEnabled()) {
+    if (!Core().TakeOwnAid() && isVisible() && isEnabled()) {
         if (SameText(aid, "RESET"))
             Reset();
         else
             PutFields();
     }
-    m_ownAid = false;
     if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos)
         Core().SetWaitingForUnlock(true);
 }
