@@ -256,7 +256,7 @@ void EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
         if (count == 0) throw EParameterError(kInvalidCursor);
         fieldIndex = fieldIndex < 0 || fieldIndex >= count - 1 ? 0 : fieldIndex + 1;
         MoveToInputField(fieldIndex);
-    } else if (upper == "RESET") {
+    } else if (AttentionKeyNumber(upper, KeyReader::Names) == akReset) {
         Reset();
     } else if (const int aid = TokenAid(upper)) {
         SendAidNumber(aid);

@@ -25,6 +25,12 @@ bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
 constexpr std::uint8_t kDup = 0x1C;
 constexpr std::uint8_t kFieldMark = 0x1E;
+// A code the keyboard sends to the host: the attention keys spell it, and the editor shows
+// that spelling unless the key has a name of its own there.
+LocalFunction HostKeyRow(int key, std::string_view shown = {}) {
+    const std::string_view code = AttentionKeyName(static_cast<std::uint8_t>(key), KeyReader::Keyboard);
+    return {code, shown.empty() ? code : shown, nullptr};
+}
 
 }  // namespace
 
@@ -78,7 +84,7 @@ bool EmulatorCore::LocalKeyPressed(const std::string& name) {
 }
 
 void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift) {
-    if (!SameText(name, "Reset") && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
+    if (AttentionKeyNumber(name, KeyReader::Names) != akReset && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
     const LocalFunction* function = FindLocalFunction(name);
     if (function && !function->action) function = nullptr;
     if (m_keySelecting && !(function && function->selection == LocalFunction::Selection::Kept)) {
@@ -149,7 +155,7 @@ void EmulatorCore::FieldExitKey() {
         return Error(14);
     NextField(true);
     m_grid.PaintCells(false);
-    if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed("ENTER");
+    if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed(AidName(akEnter));
 }
 
 void EmulatorCore::BackSpaceKey() {
@@ -208,15 +214,15 @@ std::span<const LocalFunction> LocalFunctions() {
     using C = EmulatorCore;
     using S = std::uint8_t;
     constexpr auto kKept = LocalFunction::Selection::Kept;
-    static constexpr LocalFunction kFunctions[] = {
+    static const LocalFunction kFunctions[] = {
         // Listed after Clear, PF1 ... PF24 and PA1 ... PA3. The long texts are codes of their
         // own: a map storing "FieldMark" or "EraseEof" reaches the functions below.
         {"Field Mark", "FieldMark", nullptr},
         {"Erase End Of Field", "EraseEof", nullptr},
         {"Reset", "Reset", [](C& c, S) { c.Reset(); }},
         {"Dup", "Dup", [](C& c, S) { c.DupOrFieldMark(true); }},
-        {"SysReq", "System Request", nullptr},
-        {"Enter", "Enter", nullptr},
+        HostKeyRow(akSysReq, "System Request"),
+        HostKeyRow(akEnter),
         {"Up", "Up", [](C& c, S) { c.MoveCursor(c.m_cursor - c.Cols(), true); }},
         {"Down", "Down", [](C& c, S) { c.MoveCursor(c.m_cursor + c.Cols(), true); }},
         {"Left", "Left", [](C& c, S shift) { c.LeftRight(false, -1, shift); }},
@@ -237,13 +243,13 @@ std::span<const LocalFunction> LocalFunctions() {
         {"Home", "Home", [](C& c, S) { c.Home(); }},
         {"End", "End", [](C& c, S) { c.EmptyFieldEnd(); }},
         {"EraseInput", "Erase Input", [](C& c, S) { c.EraseFieldKey(); }},
-        {"ATTN", "ATTN", nullptr},
-        {"Help", "Help", nullptr},
-        {"PgDown", "Roll Up", nullptr},
-        {"PgUp", "Roll Down", nullptr},
+        HostKeyRow(akATTN),
+        HostKeyRow(akHelp),
+        HostKeyRow(akPgDown, "Roll Up"),
+        HostKeyRow(akPgUp, "Roll Down"),
         {"FieldExit", "Field Exit", [](C& c, S) { c.FieldExitKey(); }},
         {"FieldMinus", "Field -", [](C& c, S) { c.FieldSignKey(true); }},
-        {"TestReq", "Test Request", nullptr},
+        HostKeyRow(kTestRequestKey, "Test Request"),
         // Not listed by name.
         {"Copy", "", [](C& c, S) { if (c.HasSelection()) c.m_grid.Copy(); }, kKept},
         {"Copy Append", "", [](C& c, S) { if (c.HasSelection()) c.m_hooks->CopyAppend(); }, kKept},

@@ -1,9 +1,11 @@
 #include "emulator/keyboard/KeyFunctionNames.h"
 
+#include <cstdint>
 #include <string>
 
 #include "emulator/LocalFunctions.h"
 #include "engine/base/AttentionKeys.h"
+#include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 
 namespace orv {
@@ -14,9 +16,12 @@ bool g_legacyModifierMode = false;
 }  // namespace
 
 KeyFunctionNames::KeyFunctionNames() {
-    Add("Clear", "Clear");
-    for (int i = 1; i <= 24; ++i) Add("PF" + std::to_string(i), "PF" + std::to_string(i));
-    for (int i = 1; i <= 3; ++i) Add("PA" + std::to_string(i), "PA" + std::to_string(i));
+    const auto addKey = [this](int key) {
+        const std::string_view code = AttentionKeyName(static_cast<std::uint8_t>(key), KeyReader::Keyboard);
+        Add(code, code);
+    };
+    addKey(akClear);
+    for (int key = akPF1; key <= akPA3; ++key) addKey(key);
     for (const LocalFunction& function : LocalFunctions()) {
         if (!function.displayName.empty()) Add(function.code, function.displayName);
     }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "emulator/qt/OrvAidHook.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
@@ -166,13 +167,14 @@ void TOrvEmulator::DoConnected(TOrvComApi& /*sender*/) {
 
 void TOrvEmulator::DoSendAid(TOrvComApi& sender) {
     const std::string aid = sender.GetAidString();
+    const bool reset = AttentionKeyNumber(aid, KeyReader::Recorded) == akReset;
     if (!Core().TakeOwnAid() && isVisible() && isEnabled()) {
-        if (SameText(aid, "RESET"))
+        if (reset)
             Reset();
         else
             PutFields();
     }
-    if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos)
+    if (!reset && aid.find_first_not_of(' ') != std::string::npos)
         Core().SetWaitingForUnlock(true);
 }
 

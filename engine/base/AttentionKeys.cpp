@@ -23,7 +23,8 @@ struct Spelling {
 
 struct AttentionKey {
     std::uint8_t number;
-    std::array<Spelling, 4> spellings;  // the first a reader knows is its name of the key
+    std::array<Spelling, 5> spellings;  // the first a reader knows is its name of the key
+    // (the keyboard's keeps the case a keyboard map stores and its editor shows)
     char mnemonic;                      // "@" c; '\0' none
     Readers mnemonicReaders;
     char alternate;  // "@A@" c; '\0' none
@@ -35,10 +36,10 @@ struct AttentionKey {
 // keyboard map may send (no session has a name for it yet).
 constexpr AttentionKey kKeys[] = {
     {0, {{{"NOOP", k3}}}, '\0', 0, '\0', kNone, kNone},
-    {1, {{{"ENTER", kN | kB | k3 | k5 | kE | kR | kK}}}, 'E', k3 | k5 | kE, '\0', 0x7D, 0xF1},
-    {2, {{{"CLEAR", kN | kB | k3 | k5 | kE | kR | kK}}}, 'C', k3 | k5 | kE, '\0', 0x6D, 0xBD},
+    {1, {{{"ENTER", kN | kB | k3 | k5 | kE | kR}, {"Enter", kK}}}, 'E', k3 | k5 | kE, '\0', 0x7D, 0xF1},
+    {2, {{{"CLEAR", kN | kB | k3 | k5 | kE | kR}, {"Clear", kK}}}, 'C', k3 | k5 | kE, '\0', 0x6D, 0xBD},
     {3, {{{"ATTN", kN | kB | k3 | k5 | kE | kR | kK}}}, '\0', 0, 'Q', kNone, 0x60},
-    {4, {{{"SYSREQ", kN | kB | k3 | k5 | kE | kR | kK}, {"System Request", kK}}}, '\0', 0, 'H', kNone, kNone},
+    {4, {{{"SYSREQ", kN | kB | k3 | k5 | kE | kR}, {"SysReq", kK}, {"System Request", kK}}}, '\0', 0, 'H', kNone, kNone},
     {5, {{{"PF1", kN | kB | k3 | k5 | kE | kK}, {"PF01", kN | k3 | k5 | kE | kR}}}, '1', k3 | k5 | kE, '\0', 0xF1, 0x31},
     {6, {{{"PF2", kN | kB | k3 | k5 | kE | kK}, {"PF02", kN | k3 | k5 | kE | kR}}}, '2', k3 | k5 | kE, '\0', 0xF2, 0x32},
     {7, {{{"PF3", kN | kB | k3 | k5 | kE | kK}, {"PF03", kN | k3 | k5 | kE | kR}}}, '3', k3 | k5 | kE, '\0', 0xF3, 0x33},
@@ -67,15 +68,15 @@ constexpr AttentionKey kKeys[] = {
     {30, {{{"PA2", kN | kB | k3 | k5 | kE | kR | kK}, {"PA02", k3}}}, 'y', k3 | k5 | kE, '\0', 0x6E, 0x6E},
     {31, {{{"PA3", kN | kB | k3 | k5 | kE | kR | kK}, {"PA03", k3}}}, 'z', k3 | k5 | kE, '\0', 0x6B, 0x6B},
     {32, {{{"RESET", kN | k3 | k5 | kR}}}, '\0', 0, '\0', kNone, kNone},
-    {33, {{{"PGUP", kN | kB | k5 | kE | kR | kK}, {"PG-UP", kN | k5}, {"PAGE-UP", kN | k5}, {"PAGEUP", kN | k5}}}, 'u', k5 | kE, '\0', kNone, 0xF4},
-    {34, {{{"PGDOWN", kN | kB | k5 | kE | kR | kK}, {"PG-DOWN", kN | k5}, {"PAGE-DOWN", kN | k5}, {"PAGEDOWN", kN | k5}}}, 'v', k5 | kE, '\0', kNone, 0xF5},
-    {35, {{{"PGLEFT", kN | k5 | kR | kK}, {"PG-LEFT", kN | k5}, {"PAGE-LEFT", kN | k5}, {"PAGELEFT", kN | k5}}}, '\0', 0, '\0', kNone, 0xDA},
-    {36, {{{"PGRIGHT", kN | k5 | kR | kK}, {"PG-RIGHT", kN | k5}, {"PAGE-RIGHT", kN | k5}, {"PAGERIGHT", kN | k5}}}, '\0', 0, '\0', kNone, 0xD9},
-    {37, {{{"PRINT", kN | kB | k5 | kE | kR | kK}}}, 'P', k5 | kE, '\0', kNone, 0xF6},
-    {38, {{{"HELP", kN | kB | k5 | kE | kR | kK}}}, 'H', k5 | kE, '\0', kNone, 0xF3},
+    {33, {{{"PGUP", kN | kB | k5 | kE | kR}, {"PG-UP", kN | k5}, {"PAGE-UP", kN | k5}, {"PAGEUP", kN | k5}, {"PgUp", kK}}}, 'u', k5 | kE, '\0', kNone, 0xF4},
+    {34, {{{"PGDOWN", kN | kB | k5 | kE | kR}, {"PG-DOWN", kN | k5}, {"PAGE-DOWN", kN | k5}, {"PAGEDOWN", kN | k5}, {"PgDown", kK}}}, 'v', k5 | kE, '\0', kNone, 0xF5},
+    {35, {{{"PGLEFT", kN | k5 | kR}, {"PG-LEFT", kN | k5}, {"PAGE-LEFT", kN | k5}, {"PAGELEFT", kN | k5}, {"PgLeft", kK}}}, '\0', 0, '\0', kNone, 0xDA},
+    {36, {{{"PGRIGHT", kN | k5 | kR}, {"PG-RIGHT", kN | k5}, {"PAGE-RIGHT", kN | k5}, {"PAGERIGHT", kN | k5}, {"PgRight", kK}}}, '\0', 0, '\0', kNone, 0xD9},
+    {37, {{{"PRINT", kN | kB | k5 | kE | kR}, {"Print", kK}}}, 'P', k5 | kE, '\0', kNone, 0xF6},
+    {38, {{{"HELP", kN | kB | k5 | kE | kR}, {"Help", kK}}}, 'H', k5 | kE, '\0', kNone, 0xF3},
     {39, {{{"RECBACKSPACE", kN | k5 | kR}}}, '\0', 0, '\0', kNone, 0xF8},
     {40, {{{"SELECTORPENATTN", k3 | kR}}}, '\0', 0, '\0', 0x7E, kNone},
-    {41, {{{"TESTREQ", kK}, {"Test Request", kK}}}, '\0', 0, '\0', kNone, kNone},
+    {kTestRequestKey, {{{"TestReq", kK}, {"Test Request", kK}}}, '\0', 0, '\0', kNone, kNone},
 };
 static_assert(std::size(kKeys) == 42);
 
@@ -134,6 +135,8 @@ std::optional<std::uint8_t> AlternateMnemonicKeyNumber(char mnemonic) {
     }
     return std::nullopt;
 }
+
+std::string AidName(std::uint8_t number) { return std::string(AttentionKeyName(number, KeyReader::Names)); }
 
 std::vector<std::string_view> AttentionKeySpellings(KeyReader reader) {
     std::vector<std::string_view> names;
