@@ -175,6 +175,7 @@ bool EmulatorCore::Deliver(const std::string& aid, int number) {
     try {
         return session->SendAid(aid);
     } catch (const std::exception& error) {
+        m_hooks->SessionRaised(aid, error);
         LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
         return false;
     }

@@ -14,6 +14,7 @@
 // Threads: everything else runs on the main thread; nothing here locks.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -54,6 +55,10 @@ public:
     virtual void ScreenChanged() {}
     // An AID key the emulator itself asks for (auto-enter, double click): true when sent.
     virtual bool AidKeyPressed(const std::string& /*aid*/) { return false; }
+    // The session raised error on the attention key the core handed it, inside the handler:
+    // the core then logs it and answers false. A caller that shows the session's errors as
+    // they are rethrows here.
+    virtual void SessionRaised(const std::string& /*aid*/, const std::exception& /*error*/) {}
     // The byte a hex entry built.
     virtual void KeyPressed(std::uint8_t /*byte*/) {}
     // The screen's field-change callback; null after a paste.

@@ -1,14 +1,19 @@
 // Every way the emulator sends an attention key meets one door in the core: a pressed key
-// (as the widget hands it on), auto-enter and a key string each reach the session once, with
+// (as the widget hands it on), auto-enter, a pressed hotspot and a key string each reach the
+// session once, with
 // the field typed into written back first, and each leaves the mark that tells the widget
 // not to write the fields again.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "automation/hotspots/OrvHotspots.h"
 #include "emulator/EmulatorCore.h"
+#include "engine/fields/OrvHotSpotField.h"
 #include "tests/emulator/EmulatorFixture.h"
+#include "tests/support/WireProbe.h"
 
 namespace orv {
 namespace {
@@ -63,6 +68,40 @@ TEST_F(EmulatorAidDoorTest, AKeyStringReachesTheSessionOnceWithTheField) {
     EXPECT_TRUE(m_core->TakeOwnAid());
 }
 
+// One button hotspot over "F<n>=<word>" texts, whose press sends PF<n>.
+constexpr std::string_view kDoorTestFunctionKeys = R"(<HotspotGroup Name="Keys" ViewAs="Button">
+  <Hotspot Name="Function keys" Id="{0B6E2C1A-5D3F-4A8B-9E27-7C41D0F3A901}">
+    <HostType AllowedIn3270="True" AllowedIn5250="True" AllowedInVt="False" />
+    <Item Pattern="F([0-9]{1,2})=[A-Za-z]+" Action="PF$1" ActionVT="" Type="0" LeadingSpace="False" />
+  </Hotspot>
+</HotspotGroup>)";
+
+TEST_F(EmulatorAidDoorTest, APressedHotspotReachesTheSessionOnceWithTheField) {
+    TOrvHotspots hotspots;
+    hotspots.SetXml(kDoorTestFunctionKeys);
+    int pressed = 0;
+    hotspots.OnHotspotPressed = [&pressed](TOrvHotSpotField&, bool& executeDefault) {
+        ++pressed;
+        executeDefault = true;
+    };
+    m_core->SetOrvHotSpots(&hotspots);
+    Show("TN3270", {{3, 10, 5, "", true}, {24, 2, 7, "F3=Exit", false}}, Offset(3, 10) + 1);
+    Type("gh");
+    // The hotspot's cells are the text's: a press and release in them press it.
+    const auto* button = dynamic_cast<const TOrvHotSpotField*>(m_grid.GetFieldAt(4, 23));
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ("{PF3}", button->ActionText());
+    ASSERT_TRUE(m_core->MousePress(4, 23));
+    m_core->MouseRelease(4, 23);
+    EXPECT_EQ(1, pressed);
+    EXPECT_EQ(std::vector<int>{akPF3}, m_session->AidKeys());
+    EXPECT_TRUE(m_session->AidsSent().empty());
+    EXPECT_EQ("gh", FirstFieldData().substr(0, 2));
+    EXPECT_TRUE(FirstFieldModified());
+    EXPECT_TRUE(m_core->TakeOwnAid());
+    m_core->SetOrvHotSpots(nullptr);
+}
+
 TEST_F(EmulatorAidDoorTest, AVetoedKeyReachesNothing) {
     Show("TN3270", {{3, 10, 5, "", true}}, Offset(3, 10) + 1);
     std::vector<std::string> asked;
@@ -73,6 +112,39 @@ TEST_F(EmulatorAidDoorTest, AVetoedKeyReachesNothing) {
     EXPECT_FALSE(m_hooks.AidKeyPressed("PF1"));
     EXPECT_EQ(std::vector<std::string>{"PF1"}, asked);
     EXPECT_TRUE(m_session->AidsSent().empty());
+}
+
+// A key the session refuses ("PGUP" on 3270): the control logs it and answers false; hooks
+// that rethrow see the session's own error, and either way nothing reaches the wire.
+struct DoorRethrowHooks final : EmulatorHooks {
+    EmulatorCore* core = nullptr;
+    bool CanSendKeys() override { return core && core->IsConnected(); }
+    void SessionRaised(const std::string&, const std::exception&) override { throw; }
+};
+
+template <class Hooks>
+std::string DoorRefusedOutcome() {
+    test::WireProbe<TOrv3270E> probe;
+    TScreenProps props;
+    test::ConnectedGrid gridHooks;
+    ScreenGrid grid{props, &gridHooks};
+    Hooks hooks;
+    EmulatorCore core(grid, props, &hooks);
+    hooks.core = &core;
+    core.SetOrvCom(&probe.Get());
+    probe.Get().NotifyEvent(ceScreenChanged);
+    probe.Get().TakeSent();
+    const std::string outcome =
+        probe.Run([&core](auto&) { EXPECT_FALSE(core.SendAttentionKey("PGUP")); });
+    core.SetOrvCom(nullptr);
+    return outcome;
+}
+
+class EmulatorAidDoorRefusalTest : public MainThreadTest {};
+
+TEST_F(EmulatorAidDoorRefusalTest, ARefusedKeyIsAnsweredFalseOrRethrownAndSendsNothing) {
+    EXPECT_EQ("aid='' sent=-", DoorRefusedOutcome<DoorHooks>());
+    EXPECT_EQ("raised 'Invalid aid key' aid='' sent=-", DoorRefusedOutcome<DoorRethrowHooks>());
 }
 
 }  // namespace
