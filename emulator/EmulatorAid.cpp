@@ -1,6 +1,8 @@
 // AID keys: the checks before one goes out, sending by number, the 5250 system request, and
 // key strings in token ("{ENTER}") and mnemonic ("@E") syntax.
 #include <algorithm>
+#include <exception>
+#include <utility>
 #include <string_view>
 
 #include "emulator/EmulatorCore.h"
@@ -9,6 +11,8 @@
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/log/OrvIntfLogg.h"
+#include "engine/session/KeyTyper.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Prompter.h"
 
@@ -17,10 +21,6 @@ namespace orv {
 namespace {
 
 using A = TORVAttrTypes;
-
-bool IStartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
@@ -123,31 +123,62 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
     bool proceed = true;
     if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     if (!proceed) return false;
+    // Restore, Home and End reach here as keys but are local functions.
     if (SameText(aid, "Restore")) {
         RunLocalFunction("Restore", m_hooks->KeyboardShift());
         return false;
     }
-    if (SameText(aid, "Reset")) {
+    const int key = AttentionKeyNumber(aid, KeyReader::Names).value_or(-1);
+    if (key == akReset) {
         Reset();
         return false;
     }
-    if (SameText(aid, "SYSREQ") && Is5250()) {
+    if (key == akSysReq && Is5250()) {
         ClearTypeAhead();
         SysReq();
         return false;
     }
     if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
-    if ((m_inhibited && !SameText(aid, "Help")) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
+    if ((m_inhibited && key != akHelp) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
-    if (m_grid.GetInputFields() && (SameText(aid, "ENTER") || IStartsWith(aid, "PF"))) return CheckMandatory();
+    const bool checksFields = key == akEnter || (key >= akPF1 && key <= akPF24);
+    if (m_grid.GetInputFields() && checksFields) return CheckMandatory();
     return true;
 }
 
 void EmulatorCore::SendAidNumber(int number) {
     PutFields();
     if (const auto inputs = m_grid.GetInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
-    if (TOrvComApi* session = m_orvCom.Get()) session->SetAidKey(static_cast<std::uint8_t>(number));
+    Deliver({}, number);
+}
+
+bool EmulatorCore::SendAttentionKey(const std::string& aid) {
+    m_ownAid = true;
+    if (!AidKeyPressed(aid) || !CanSendKeys()) return false;
+    return Deliver(aid, -1);
+}
+
+bool EmulatorCore::TakeOwnAid() { return std::exchange(m_ownAid, false); }
+
+// The one place the emulator hands an attention key to the session: by name (number < 0)
+// or by number. The caller has written the view's edits back and marked its key as its own
+// where the widget must not write them again.
+bool EmulatorCore::Deliver(const std::string& aid, int number) {
+    TOrvComApi* session = m_orvCom.Get();
+    if (!session) return false;
+    if (number >= 0) {
+        if (number != 0) m_ownAid = true;
+        session->SetAidKey(static_cast<std::uint8_t>(number));
+        return true;
+    }
+    try {
+        return session->SendAid(aid);
+    } catch (const std::exception& error) {
+        m_hooks->SessionRaised(aid, error);
+        LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
+        return false;
+    }
 }
 
 bool EmulatorCore::SysReq() {
@@ -168,30 +199,25 @@ bool EmulatorCore::SysReq() {
 void EmulatorCore::SendKeys(const std::string& keys) {
     if (keys.find(kMnemonicEscape) != std::string::npos) return RunMnemonics(keys);
     m_pendingKeys.clear();
-    std::size_t mark = 0;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == '{') mark = i;
-        if (keys[i] != '}') continue;
-        // A mark left behind by an earlier token never reaches back into it.
-        const std::size_t from = std::max(mark, done);
-        if (from > done) m_pendingKeys.push_back(keys.substr(done, from - done));
-        m_pendingKeys.push_back(keys.substr(from, i - from + 1));
-        done = i + 1;
-    }
-    if (done < keys.size()) m_pendingKeys.push_back(keys.substr(done));
+    for (const KeyItem& item : SplitKeys(keys, KeySyntax::EmulatorBraces))
+        m_pendingKeys.push_back(item.kind == KeyItem::Kind::Key ? "{" + item.text + "}" : item.text);
     RunKeyList();
 }
 
 void EmulatorCore::RunMnemonics(const std::string& keys) {
     bool alternate = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != kMnemonicEscape) {
-            TypeChar(static_cast<std::uint8_t>(keys[i]));
+    for (const KeyItem& item : SplitKeys(keys, KeySyntax::Mnemonics)) {
+        if (item.kind == KeyItem::Kind::Text) {
+            for (const char c : item.text) {
+                // An "@@" names no key here: it types nothing, and an "@A" before it is spent.
+                if (c == kMnemonicEscape)
+                    alternate = false;
+                else
+                    TypeChar(static_cast<std::uint8_t>(c));
+            }
             continue;
         }
-        if (++i >= keys.size()) return;
-        const char c = keys[i];
+        const char c = item.text.front();
         if (c == 'A') {
             alternate = true;
             continue;
@@ -231,7 +257,7 @@ void EmulatorCore::RunToken(const std::string& name, int& fieldIndex) {
         if (count == 0) throw EParameterError(kInvalidCursor);
         fieldIndex = fieldIndex < 0 || fieldIndex >= count - 1 ? 0 : fieldIndex + 1;
         MoveToInputField(fieldIndex);
-    } else if (upper == "RESET") {
+    } else if (AttentionKeyNumber(upper, KeyReader::Names) == akReset) {
         Reset();
     } else if (const int aid = TokenAid(upper)) {
         SendAidNumber(aid);
@@ -244,15 +270,7 @@ void EmulatorCore::RunKeyList() {
     if (m_pendingKeys.empty() || m_keysSuspended) return;
     const auto inputs = m_grid.GetInputFields();
     if (!inputs) return;
-    int fieldIndex = -1;
-    const int cursor = m_cursor + 1;
-    const auto fields = inputs->Snapshot();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i]->GetPos() <= cursor && fields[i]->GetPos() + fields[i]->Len() >= cursor) {
-            fieldIndex = static_cast<int>(i);
-            break;
-        }
-    }
+    int fieldIndex = CursorFieldIndex(inputs->Snapshot(), m_cursor + 1, CursorRange::Closed);
     while (!m_pendingKeys.empty()) {
         const std::string item = std::move(m_pendingKeys.front());
         m_pendingKeys.erase(m_pendingKeys.begin());

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "emulator/ScreenText.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
@@ -604,7 +605,7 @@ bool EmulatorCore::PutChar(std::uint8_t ch, int col, int row) {
     if (!stored) return false;
     ScreenGrid::MarkChangedInView(*field);
     NotifyEdited(field);
-    if (Has(*field, A::attAutoEnter) && InputFieldAt(offset + 1) != field) m_hooks->AidKeyPressed("ENTER");
+    if (Has(*field, A::attAutoEnter) && InputFieldAt(offset + 1) != field) m_hooks->AidKeyPressed(AidName(akEnter));
     return true;
 }
 

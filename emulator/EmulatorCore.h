@@ -14,12 +14,15 @@
 // Threads: everything else runs on the main thread; nothing here locks.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/session/IMacroEmulator.h"
+#include "emulator/LocalFunctions.h"
 #include "emulator/ScreenGrid.h"
 #include "emulator/style/ScreenProps.h"
 #include "emulator/ScreenViewport.h"
@@ -52,6 +55,10 @@ public:
     virtual void ScreenChanged() {}
     // An AID key the emulator itself asks for (auto-enter, double click): true when sent.
     virtual bool AidKeyPressed(const std::string& /*aid*/) { return false; }
+    // The session raised error on the attention key the core handed it, inside the handler:
+    // the core then logs it and answers false. A caller that shows the session's errors as
+    // they are rethrows here.
+    virtual void SessionRaised(const std::string& /*aid*/, const std::exception& /*error*/) {}
     // The byte a hex entry built.
     virtual void KeyPressed(std::uint8_t /*byte*/) {}
     // The screen's field-change callback; null after a paste.
@@ -179,7 +186,7 @@ public:
     void PutFields();
 
     // ---- Local functions (EmulatorKeys.cpp) ----
-    // The local-function table; names ignore case, an unknown name is typed.
+    // The local-function table (LocalFunctions.h); names ignore case, an unknown name is typed.
     void RunLocalFunction(const std::string& name, std::uint8_t shift);
     // The keyboard hook's local-key route: false while the control is not usable.
     bool LocalKeyPressed(const std::string& name);
@@ -211,6 +218,11 @@ public:
     bool AidKeyPressed(const std::string& aid);
     // Hands the edits over and sends the AID of that number (0 sends nothing).
     void SendAidNumber(int number);
+    // A pressed AID key (the hook, a double click, auto-enter): the checks, the edits written
+    // back, and the session's SendAid; false when a check held it or the session refused.
+    bool SendAttentionKey(const std::string& aid);
+    // Whether the last AID the session reports was sent here; reading clears the mark.
+    bool TakeOwnAid();
     // The 5250 system request, with the command box when the session asks for one.
     bool SysReq();
     // Token syntax ("{ENTER}") or, with an '@' anywhere, mnemonic syntax ("@E").
@@ -268,13 +280,23 @@ private:
     void FireCursorEvents();
     bool QueueTypeAhead(TypeAheadEntry::Kind kind, const std::string& text, std::uint8_t extra);
     bool HasSelection() const;
-    void RunFieldFunction(const std::string& name, std::uint8_t shift);
+    // The local functions' own steps (LocalFunctions.h holds the table).
+    void DeleteKey();
+    void PrintScreenKey();
+    void PriorFieldKey();
+    void FieldExitKey();
+    void BackSpaceKey();
+    void FieldSignKey(bool minus);
+    void EraseFieldKey();
+    void FieldLastCellKey();
+    friend std::span<const LocalFunction> LocalFunctions();
     void ExtendSelection(int dCol, int dRow);
     void LeftRight(bool select, int direction, std::uint8_t shift);
     void DupOrFieldMark(bool dup);
     void EmptyFieldEnd();
     void Home();
     bool CheckMandatory();
+    bool Deliver(const std::string& aid, int number);
     void RunMnemonics(const std::string& keys);
     void RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);
@@ -309,6 +331,7 @@ private:
     bool m_waitingForUnlock = false;
 
     std::vector<std::string> m_pendingKeys;
+    bool m_ownAid = false;  // an AID sent here, until the widget's ceSendAid handler reads it
     bool m_keysSuspended = false;
 
     std::unique_ptr<THostFields> m_undo;

@@ -6,7 +6,9 @@
 
 #include "emulator/style/CellColors.h"
 #include "emulator/EmulatorCore.h"
+#include "emulator/LocalFunctions.h"
 #include "emulator/ScreenText.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/fields/OrvHotSpotField.h"
@@ -21,13 +23,14 @@ using A = TORVAttrTypes;
 
 bool Has(const TOrvField& field, A attr) { return field.Attr().Contains(attr); }
 
-bool IsSelectFunction(const std::string& name) {
-    return SameText(name, "LeftSelect") || SameText(name, "RightSelect") || SameText(name, "UpSelect") ||
-           SameText(name, "DownSelect");
-}
-
 constexpr std::uint8_t kDup = 0x1C;
 constexpr std::uint8_t kFieldMark = 0x1E;
+// A code the keyboard sends to the host: the attention keys spell it, and the editor shows
+// that spelling unless the key has a name of its own there.
+LocalFunction HostKeyRow(int key, std::string_view shown = {}) {
+    const std::string_view code = AttentionKeyName(static_cast<std::uint8_t>(key), KeyReader::Keyboard);
+    return {code, shown.empty() ? code : shown, nullptr};
+}
 
 }  // namespace
 
@@ -81,37 +84,16 @@ bool EmulatorCore::LocalKeyPressed(const std::string& name) {
 }
 
 void EmulatorCore::RunLocalFunction(const std::string& name, std::uint8_t shift) {
-    if (!SameText(name, "Reset") && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
-    if (SameText(name, "Copy")) {
-        if (HasSelection()) m_grid.Copy();
-    } else if (SameText(name, "Copy Append")) {
-        if (HasSelection()) m_hooks->CopyAppend();
-    } else if (SameText(name, "Cut")) {
-        if (HasSelection()) m_grid.Cut();
-    } else if (SameText(name, "Paste")) {
-        Paste();
-    } else if (SameText(name, "Delete")) {
-        if (HasSelection()) {
-            m_grid.DeleteSelection();
-        } else {
-            m_grid.ClearSelection();
-            const CellPoint cell = CellOf(m_cursor);
-            DeleteAt(cell.X, cell.Y);
-        }
-    } else if (SameText(name, "Print Screen")) {
-        // A key has no caller to raise to: the failure ("No default printer") is a box.
-        try {
-            m_hooks->PrintScreen();
-        } catch (const std::exception& error) {
-            MessageBox("Print", error.what(), PromptButtons::Ok, PromptIcon::Error);
-        }
-    } else {
-        if (m_keySelecting && !IsSelectFunction(name)) {
-            m_grid.ClearSelection();
-            m_keySelecting = false;
-        }
-        RunFieldFunction(name, shift);
+    if (AttentionKeyNumber(name, KeyReader::Names) != akReset && QueueTypeAhead(TypeAheadEntry::LocalFunction, name, shift)) return;
+    const LocalFunction* function = FindLocalFunction(name);
+    if (function && !function->action) function = nullptr;
+    if (m_keySelecting && !(function && function->selection == LocalFunction::Selection::Kept)) {
+        m_grid.ClearSelection();
+        m_keySelecting = false;
     }
+    if (function) return function->action(*this, shift);
+    // A name that is no function is typed.
+    for (const char c : name) TypeChar(static_cast<std::uint8_t>(c));
 }
 
 void EmulatorCore::ExtendSelection(int dCol, int dRow) {
@@ -138,110 +120,158 @@ void EmulatorCore::LeftRight(bool select, int direction, std::uint8_t shift) {
     MoveCursor(OffsetOf(col, cell.Y), true);
 }
 
-void EmulatorCore::RunFieldFunction(const std::string& name, std::uint8_t shift) {
-    TOrvField* field = InputFieldAt(m_cursor);
-    const int cols = Cols();
-    if (SameText(name, "Reset")) {
-        Reset();
-    } else if (SameText(name, "HEXA")) {
-        StartHexEntry();
-    } else if (SameText(name, "NextLine")) {
-        NextLine();
-    } else if (SameText(name, "PriorField")) {
-        if (!field) return;
-        if (field->GetEditable() && m_cursor > FirstOffset(*field) && m_cursor <= LastOffset(*field))
-            MoveCursor(FirstOffset(*field), true);
-        else
-            PriorField();
-    } else if (SameText(name, "FieldExit")) {
-        if (!field || !field->GetEditable()) return;
-        FieldAdjust(' ', false);
-        if (Has(*field, A::attMandatory)) return Error(18);
-        const std::string text = TrimScreenText(m_grid.GetFieldViewText(*field));
-        if (Has(*field, A::attMandatoryFill) && !text.empty() && static_cast<int>(text.size()) < field->Len())
-            return Error(14);
-        NextField(true);
-        m_grid.PaintCells(false);
-        if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed("ENTER");
-    } else if (SameText(name, "NextField")) {
-        NextField(true);
-    } else if (SameText(name, "Insert")) {
-        SetInsertMode(!m_insertMode);
-    } else if (SameText(name, "Up")) {
-        MoveCursor(m_cursor - cols, true);
-    } else if (SameText(name, "UpSelect")) {
-        ExtendSelection(0, -1);
-    } else if (SameText(name, "Down")) {
-        MoveCursor(m_cursor + cols, true);
-    } else if (SameText(name, "DownSelect")) {
-        ExtendSelection(0, 1);
-    } else if (SameText(name, "Left") || SameText(name, "LeftSelect")) {
-        LeftRight(SameText(name, "LeftSelect"), -1, shift);
-    } else if (SameText(name, "Right") || SameText(name, "RightSelect")) {
-        LeftRight(SameText(name, "RightSelect"), 1, shift);
-    } else if (SameText(name, "BackSpace")) {
-        int left = m_cursor - 1;
-        if (left < 0 || IsAttribute(left)) return;
-        const TOrvField* owner = InputFieldAt(left);
-        if (!owner || !owner->GetEditable() || Has(*owner, A::attByPass)) return;
-        if (m_props.UseInvalidCharsAsMask() && (Has(*owner, A::attNumericOnly) || Has(*owner, A::attNumeric))) {
-            while (left > FirstOffset(*owner) && IsMaskChar(*owner, CharAt(left))) --left;
-            MoveCursor(left + 1, false);
-        }
-        const CellPoint cell = CellOf(left);
-        DeleteAt(cell.X, cell.Y);
-        MoveCursor(left, false);
-    } else if (SameText(name, "FieldMinus")) {
-        if (!field || !field->GetEditable()) return;
-        if (Has(*field, A::attMandatory)) return Error(18);
-        if (Has(*field, A::attSignedNumeric))
-            FieldAdjust('-', false);
-        else if (Has(*field, A::attNumericOnly))
-            FieldAdjust(' ', true);
-        else
-            return Error(16);
-        NextField(true);
-        m_grid.PaintCells(false);
-    } else if (SameText(name, "FieldPlus")) {
-        if (!field || !field->GetEditable()) return;
-        FieldAdjust(' ', false);
-        NextField(true);
-        m_grid.PaintCells(false);
-    } else if (SameText(name, "EraseEof")) {
-        EraseEof();
-        m_grid.PaintCells(false);
-    } else if (SameText(name, "End")) {
-        EmptyFieldEnd();
-    } else if (SameText(name, "Home")) {
-        Home();
-    } else if (SameText(name, "Restore")) {
-        m_hooks->PostRefresh();
-    } else if (name.empty()) {
-        if (!field) return NextField(true);
-        const TOrvField* after = InputFieldAt(LastOffset(*field) + 1);
-        if (after && after != field && after->GetEditable())
-            MoveCursor(LastOffset(*after), true);
-        else
-            MoveCursor(LastOffset(*field), true);
-    } else if (SameText(name, "EraseField") || SameText(name, "EraseInput")) {
-        if (!field || !field->GetEditable()) return;
-        MoveCursor(FirstOffset(*field), true);
-        m_lastTyped = 0;
-        EraseEof();
-        m_grid.PaintCells(false);
-    } else if (SameText(name, "ScreenBegin")) {
-        SetCursorPos(0);
-    } else if (SameText(name, "ScreenEnd")) {
-        SetCursorPos(Cells() - 1);
-    } else if (SameText(name, "ViewRuler")) {
-        m_hooks->ToggleRuler();
-    } else if (SameText(name, "Dup")) {
-        DupOrFieldMark(true);
-    } else if (SameText(name, "FieldMark")) {
-        DupOrFieldMark(false);
-    } else {
-        for (const char c : name) TypeChar(static_cast<std::uint8_t>(c));
+void EmulatorCore::DeleteKey() {
+    if (HasSelection()) return m_grid.DeleteSelection();
+    m_grid.ClearSelection();
+    const CellPoint cell = CellOf(m_cursor);
+    DeleteAt(cell.X, cell.Y);
+}
+
+void EmulatorCore::PrintScreenKey() {
+    // A key has no caller to raise to: the failure ("No default printer") is a box.
+    try {
+        m_hooks->PrintScreen();
+    } catch (const std::exception& error) {
+        MessageBox("Print", error.what(), PromptButtons::Ok, PromptIcon::Error);
     }
+}
+
+void EmulatorCore::PriorFieldKey() {
+    const TOrvField* field = InputFieldAt(m_cursor);
+    if (!field) return;
+    if (field->GetEditable() && m_cursor > FirstOffset(*field) && m_cursor <= LastOffset(*field))
+        MoveCursor(FirstOffset(*field), true);
+    else
+        PriorField();
+}
+
+void EmulatorCore::FieldExitKey() {
+    TOrvField* field = InputFieldAt(m_cursor);
+    if (!field || !field->GetEditable()) return;
+    FieldAdjust(' ', false);
+    if (Has(*field, A::attMandatory)) return Error(18);
+    const std::string text = TrimScreenText(m_grid.GetFieldViewText(*field));
+    if (Has(*field, A::attMandatoryFill) && !text.empty() && static_cast<int>(text.size()) < field->Len())
+        return Error(14);
+    NextField(true);
+    m_grid.PaintCells(false);
+    if (Has(*field, A::attAutoEnter)) m_hooks->AidKeyPressed(AidName(akEnter));
+}
+
+void EmulatorCore::BackSpaceKey() {
+    int left = m_cursor - 1;
+    if (left < 0 || IsAttribute(left)) return;
+    const TOrvField* owner = InputFieldAt(left);
+    if (!owner || !owner->GetEditable() || Has(*owner, A::attByPass)) return;
+    if (m_props.UseInvalidCharsAsMask() && (Has(*owner, A::attNumericOnly) || Has(*owner, A::attNumeric))) {
+        while (left > FirstOffset(*owner) && IsMaskChar(*owner, CharAt(left))) --left;
+        MoveCursor(left + 1, false);
+    }
+    const CellPoint cell = CellOf(left);
+    DeleteAt(cell.X, cell.Y);
+    MoveCursor(left, false);
+}
+
+void EmulatorCore::FieldSignKey(bool minus) {
+    TOrvField* field = InputFieldAt(m_cursor);
+    if (!field || !field->GetEditable()) return;
+    if (!minus)
+        FieldAdjust(' ', false);
+    else if (Has(*field, A::attMandatory))
+        return Error(18);
+    else if (Has(*field, A::attSignedNumeric))
+        FieldAdjust('-', false);
+    else if (Has(*field, A::attNumericOnly))
+        FieldAdjust(' ', true);
+    else
+        return Error(16);
+    NextField(true);
+    m_grid.PaintCells(false);
+}
+
+void EmulatorCore::EraseFieldKey() {
+    TOrvField* field = InputFieldAt(m_cursor);
+    if (!field || !field->GetEditable()) return;
+    MoveCursor(FirstOffset(*field), true);
+    m_lastTyped = 0;
+    EraseEof();
+    m_grid.PaintCells(false);
+}
+
+// The function without a name: to the last cell of the field, or of the editable field
+// right after it.
+void EmulatorCore::FieldLastCellKey() {
+    const TOrvField* field = InputFieldAt(m_cursor);
+    if (!field) return NextField(true);
+    const TOrvField* after = InputFieldAt(LastOffset(*field) + 1);
+    if (after && after != field && after->GetEditable())
+        MoveCursor(LastOffset(*after), true);
+    else
+        MoveCursor(LastOffset(*field), true);
+}
+
+std::span<const LocalFunction> LocalFunctions() {
+    using C = EmulatorCore;
+    using S = std::uint8_t;
+    constexpr auto kKept = LocalFunction::Selection::Kept;
+    static const LocalFunction kFunctions[] = {
+        // Listed after Clear, PF1 ... PF24 and PA1 ... PA3. The long texts are codes of their
+        // own: a map storing "FieldMark" or "EraseEof" reaches the functions below.
+        {"Field Mark", "FieldMark", nullptr},
+        {"Erase End Of Field", "EraseEof", nullptr},
+        {"Reset", "Reset", [](C& c, S) { c.Reset(); }},
+        {"Dup", "Dup", [](C& c, S) { c.DupOrFieldMark(true); }},
+        HostKeyRow(akSysReq, "System Request"),
+        HostKeyRow(akEnter),
+        {"Up", "Up", [](C& c, S) { c.MoveCursor(c.m_cursor - c.Cols(), true); }},
+        {"Down", "Down", [](C& c, S) { c.MoveCursor(c.m_cursor + c.Cols(), true); }},
+        {"Left", "Left", [](C& c, S shift) { c.LeftRight(false, -1, shift); }},
+        {"Right", "Right", [](C& c, S shift) { c.LeftRight(false, 1, shift); }},
+        {"UpSelect", "Up & Select", [](C& c, S) { c.ExtendSelection(0, -1); }, kKept},
+        {"DownSelect", "Down & Select", [](C& c, S) { c.ExtendSelection(0, 1); }, kKept},
+        {"LeftSelect", "Left & Select", [](C& c, S shift) { c.LeftRight(true, -1, shift); }, kKept},
+        {"RightSelect", "Right & Select", [](C& c, S shift) { c.LeftRight(true, 1, shift); }, kKept},
+        {"Insert", "Insert", [](C& c, S) { c.SetInsertMode(!c.m_insertMode); }},
+        {"Delete", "Delete", [](C& c, S) { c.DeleteKey(); }, kKept},
+        {"BackSpace", "Back Space", [](C& c, S) { c.BackSpaceKey(); }},
+        {"ScreenBegin", "Beginning Of Screen", [](C& c, S) { c.SetCursorPos(0); }},
+        {"ScreenEnd", "End Of Screen", [](C& c, S) { c.SetCursorPos(c.Cells() - 1); }},
+        {"ViewRuler", "View Ruler", [](C& c, S) { c.m_hooks->ToggleRuler(); }},
+        {"NextLine", "New Line", [](C& c, S) { c.NextLine(); }},
+        {"PriorField", "Prior Field", [](C& c, S) { c.PriorFieldKey(); }},
+        {"NextField", "Next Field", [](C& c, S) { c.NextField(true); }},
+        {"Home", "Home", [](C& c, S) { c.Home(); }},
+        {"End", "End", [](C& c, S) { c.EmptyFieldEnd(); }},
+        {"EraseInput", "Erase Input", [](C& c, S) { c.EraseFieldKey(); }},
+        HostKeyRow(akATTN),
+        HostKeyRow(akHelp),
+        HostKeyRow(akPgDown, "Roll Up"),
+        HostKeyRow(akPgUp, "Roll Down"),
+        {"FieldExit", "Field Exit", [](C& c, S) { c.FieldExitKey(); }},
+        {"FieldMinus", "Field -", [](C& c, S) { c.FieldSignKey(true); }},
+        HostKeyRow(kTestRequestKey, "Test Request"),
+        // Not listed by name.
+        {"Copy", "", [](C& c, S) { if (c.HasSelection()) c.m_grid.Copy(); }, kKept},
+        {"Copy Append", "", [](C& c, S) { if (c.HasSelection()) c.m_hooks->CopyAppend(); }, kKept},
+        {"Cut", "", [](C& c, S) { if (c.HasSelection()) c.m_grid.Cut(); }, kKept},
+        {"Paste", "", [](C& c, S) { c.Paste(); }, kKept},
+        {"Print Screen", "", [](C& c, S) { c.PrintScreenKey(); }, kKept},
+        {"HEXA", "", [](C& c, S) { c.StartHexEntry(); }},
+        {"FieldPlus", "", [](C& c, S) { c.FieldSignKey(false); }},
+        {"EraseEof", "", [](C& c, S) { c.EraseEof(); c.m_grid.PaintCells(false); }},
+        {"Restore", "", [](C& c, S) { c.m_hooks->PostRefresh(); }},
+        {"EraseField", "", [](C& c, S) { c.EraseFieldKey(); }},
+        {"FieldMark", "", [](C& c, S) { c.DupOrFieldMark(false); }},
+        {"", "", [](C& c, S) { c.FieldLastCellKey(); }},
+    };
+    return kFunctions;
+}
+
+const LocalFunction* FindLocalFunction(std::string_view code) {
+    for (const LocalFunction& function : LocalFunctions()) {
+        if (SameText(function.code, code)) return &function;
+    }
+    return nullptr;
 }
 
 void EmulatorCore::EmptyFieldEnd() {
@@ -259,7 +289,7 @@ void EmulatorCore::Home() {
     if (!Is5250()) return FirstField(true);
     const int home = m_grid.HostCursorOffset();
     if (m_cursor == home) {
-        if (TOrvComApi* session = m_orvCom.Get()) session->SendAid("RECBACKSPACE");
+        Deliver(std::string(AttentionKeyName(akRecordBackSpace, KeyReader::Names)), -1);
         return;
     }
     SetCursorPos(home);
@@ -364,7 +394,7 @@ void EmulatorCore::Reset() {
     if (!session) return;
     m_waitingForUnlock = session->GetIsLocked();
     if (session->GetIsLocked() && session->GetSessionState() > ssSscpLu && Is3270Session()) {
-        session->SendAid("RESET");
+        Deliver(std::string(AttentionKeyName(akReset, KeyReader::Names)), -1);
         return;
     }
     m_lockedByError = false;

@@ -1,6 +1,7 @@
 // Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "automation/transfer/CutExchange.h"
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Format.h"
@@ -234,7 +235,7 @@ void CutExchange::DataRequest() {
     head[3] = CutCodec::To6(reply.size());
     AddText(3, head + reply);
     m_host.TransferProgressed();
-    SendAid("ENTER");
+    SendAid(AidName(akEnter));
 }
 
 void CutExchange::Abort(const std::string& message, std::uint16_t code) {
@@ -247,11 +248,11 @@ void CutExchange::Abort(const std::string& message, std::uint16_t code) {
                                m_codec.ToDisplay(static_cast<std::uint8_t>(code >> 8)),
                                m_codec.ToDisplay(static_cast<std::uint8_t>(code))};
     AddText(kAbortAt, reply);
-    SendAid("PF2");
+    SendAid(AidName(akPF2));
     m_host.TransferAborted();
 }
 
-void CutExchange::Ack() { SendAid("ENTER"); }
+void CutExchange::Ack() { SendAid(AidName(akEnter)); }
 
 void CutExchange::SendAid(const std::string& name) {
     m_host.SendingOwnAid();

@@ -2,6 +2,8 @@
 
 #include "automation/xml/ScreenIndexThread.h"
 #include "automation/xml/XmlVirtualEditor.h"
+#include "engine/base/AttentionKeys.h"
+#include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/XmlVirtualSettings.h"
 #include "platform/Format.h"
@@ -237,10 +239,10 @@ bool TOrvXmlVirtual::SendAid(const std::string& name) {
         OnNewScreen(*this);
         return true;
     }
-    const std::string aid = UpperAscii(name);
+    const auto key = AttentionKeyNumber(name, KeyReader::Names);
     int step = 0;
-    if (aid == "PF08" || aid == "PF8" || aid == "PGDOWN") step = 1;
-    if (aid == "PF07" || aid == "PF7" || aid == "PGUP") step = -1;
+    if (key == akPF8 || key == akPgDown) step = 1;
+    if (key == akPF7 || key == akPgUp) step = -1;
     ShowChosen([step](int current) { return current + step; });
     return true;
 }

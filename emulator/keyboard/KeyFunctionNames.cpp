@@ -1,7 +1,11 @@
 #include "emulator/keyboard/KeyFunctionNames.h"
 
-#include <utility>
+#include <cstdint>
+#include <string>
 
+#include "emulator/LocalFunctions.h"
+#include "engine/base/AttentionKeys.h"
+#include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
 
 namespace orv {
@@ -12,31 +16,15 @@ bool g_legacyModifierMode = false;
 }  // namespace
 
 KeyFunctionNames::KeyFunctionNames() {
-    Add("Clear", "Clear");
-    for (int i = 1; i <= 24; ++i) Add("PF" + std::to_string(i), "PF" + std::to_string(i));
-    for (int i = 1; i <= 3; ++i) Add("PA" + std::to_string(i), "PA" + std::to_string(i));
-    // Keyed by the long texts, so the codes keyboards use ("FieldMark", "EraseEof") get their
-    // own entries, named by themselves, once a function sets them.
-    static constexpr std::pair<std::string_view, std::string_view> kRest[] = {
-        {"Field Mark", "FieldMark"},       {"Erase End Of Field", "EraseEof"},
-        {"Reset", "Reset"},                {"Dup", "Dup"},
-        {"SysReq", "System Request"},      {"Enter", "Enter"},
-        {"Up", "Up"},                      {"Down", "Down"},
-        {"Left", "Left"},                  {"Right", "Right"},
-        {"UpSelect", "Up & Select"},       {"DownSelect", "Down & Select"},
-        {"LeftSelect", "Left & Select"},   {"RightSelect", "Right & Select"},
-        {"Insert", "Insert"},              {"Delete", "Delete"},
-        {"BackSpace", "Back Space"},       {"ScreenBegin", "Beginning Of Screen"},
-        {"ScreenEnd", "End Of Screen"},    {"ViewRuler", "View Ruler"},
-        {"NextLine", "New Line"},          {"PriorField", "Prior Field"},
-        {"NextField", "Next Field"},       {"Home", "Home"},
-        {"End", "End"},                    {"EraseInput", "Erase Input"},
-        {"ATTN", "ATTN"},                  {"Help", "Help"},
-        {"PgDown", "Roll Up"},             {"PgUp", "Roll Down"},
-        {"FieldExit", "Field Exit"},       {"FieldMinus", "Field -"},
-        {"TestReq", "Test Request"},
+    const auto addKey = [this](int key) {
+        const std::string_view code = AttentionKeyName(static_cast<std::uint8_t>(key), KeyReader::Keyboard);
+        Add(code, code);
     };
-    for (const auto& [code, name] : kRest) Add(code, name);
+    addKey(akClear);
+    for (int key = akPF1; key <= akPA3; ++key) addKey(key);
+    for (const LocalFunction& function : LocalFunctions()) {
+        if (!function.displayName.empty()) Add(function.code, function.displayName);
+    }
 }
 
 KeyFunctionNames& KeyFunctionNames::Instance() {
@@ -60,12 +48,7 @@ void KeyFunctionNames::Add(std::string_view code, std::string_view name) {
     m_entries.push_back({std::string(code), std::string(name)});
 }
 
-bool IsHostKey(std::string_view code) {
-    for (const auto name : kHostKeyNames) {
-        if (SameText(name, code)) return true;
-    }
-    return false;
-}
+bool IsHostKey(std::string_view code) { return AttentionKeyNumber(code, KeyReader::Keyboard).has_value(); }
 
 bool LegacyModifierMode() { return g_legacyModifierMode; }
 

@@ -3,11 +3,12 @@
 // that are attention keys for the host.
 //
 // Threads: the main thread only, like the keyboards that use it; nothing locks it.
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/base/AttentionKeys.h"
 
 namespace orv {
 
@@ -35,12 +36,9 @@ private:
     std::vector<KeyFunctionName> m_entries;
 };
 
-// The codes whose functions are sent to the host when a keyboard is read from XML.
-inline constexpr std::array<std::string_view, 40> kHostKeyNames{
-    "Print", "Help", "PgDown", "PgUp", "PgLeft", "PgRight", "System Request", "SysReq",
-    "Test Request", "TestReq", "PF1", "PF2", "PF3", "PF4", "PF5", "PF6", "PF7", "PF8",
-    "PF9", "PF10", "PF11", "PF12", "PF13", "PF14", "PF15", "PF16", "PF17", "PF18", "PF19",
-    "PF20", "PF21", "PF22", "PF23", "PF24", "PA1", "PA2", "PA3", "Enter", "ATTN", "Clear"};
+// The codes whose functions are sent to the host when a keyboard is read from XML: the
+// keyboard's spellings of the attention keys.
+inline const std::vector<std::string_view> kHostKeyNames = AttentionKeySpellings(KeyReader::Keyboard);
 
 // Whether code is one of kHostKeyNames, without case.
 bool IsHostKey(std::string_view code);

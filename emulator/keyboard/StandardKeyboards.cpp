@@ -2,6 +2,8 @@
 #include <string>
 
 #include "emulator/keyboard/OrvKeyboardMap.h"
+#include "engine/base/AttentionKeys.h"
+#include "engine/base/OrvConsts.h"
 
 namespace orv {
 namespace {
@@ -23,14 +25,17 @@ void Fn(TOrvKeyboard& keyboard, const std::string& code, bool host, std::initial
     }
 }
 
+// A function the keyboard sends to the host: its code is the attention keys' keyboard spelling.
+void HostFn(TOrvKeyboard& keyboard, int key, std::initializer_list<Combo> combos) {
+    Fn(keyboard, std::string(AttentionKeyName(static_cast<std::uint8_t>(key), KeyReader::Keyboard)), true, combos);
+}
+
 // The keys of PF1 to PF12: F1 to F10, then F11 and F12, which the scan codes put apart.
 int PfKey(int n) { return n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11; }
 
 void PfKeys(TOrvKeyboard& keyboard) {
-    for (int n = 1; n <= 12; ++n) Fn(keyboard, "PF" + std::to_string(n), true, {{kNone, PfKey(n)}});
-    for (int n = 13; n <= 24; ++n) {
-        Fn(keyboard, "PF" + std::to_string(n), true, {{kLS, PfKey(n - 12)}, {kRS, PfKey(n - 12)}});
-    }
+    for (int n = 1; n <= 12; ++n) HostFn(keyboard, akPF1 + n - 1, {{kNone, PfKey(n)}});
+    for (int n = 13; n <= 24; ++n) HostFn(keyboard, akPF1 + n - 1, {{kLS, PfKey(n - 12)}, {kRS, PfKey(n - 12)}});
 }
 
 void Named(TOrvKeyboard& keyboard) {
@@ -61,48 +66,48 @@ void CommonEditing(TOrvKeyboard& keyboard, Combo nextLine) {
     Fn(keyboard, "EraseInput", false, {{kRC, 0x12}});
 }
 
-void Attn(TOrvKeyboard& keyboard) { Fn(keyboard, "ATTN", true, {{kLC, 0x1E}}); }
+void Attn(TOrvKeyboard& keyboard) { HostFn(keyboard, akATTN, {{kLC, 0x1E}}); }
 
 }  // namespace
 
 void Build3270StandardKeyboard(TOrvKeyboard& keyboard) {
     Named(keyboard);
-    Fn(keyboard, "Clear", true, {{kNone, 0x45}});
+    HostFn(keyboard, akClear, {{kNone, 0x45}});
     PfKeys(keyboard);
-    Fn(keyboard, "PA1", true, {{kLC, 0x3B}});
-    Fn(keyboard, "PA2", true, {{kLC, 0x3C}});
-    Fn(keyboard, "PA3", true, {{kLC, 0x3D}});
+    HostFn(keyboard, akPA1, {{kLC, 0x3B}});
+    HostFn(keyboard, akPA2, {{kLC, 0x3C}});
+    HostFn(keyboard, akPA3, {{kLC, 0x3D}});
     Fn(keyboard, "Dup", false, {{kLC, 0x20}});
     Fn(keyboard, "FieldMark", false, {{kLC, 0x21}});
     Fn(keyboard, "EraseEof", false, {{kLM, 0x14F}});
     Fn(keyboard, "Reset", false, {{kLC, 0x1D}, {kLC, 0x13}});
-    Fn(keyboard, "SysReq", true, {{kLM, 0x137}, {kLM, 0x37}, {kLM, 0x00}});
-    Fn(keyboard, "Enter", true, {{kNone, 0x1C}, {kNone, 0x11C}});
+    HostFn(keyboard, akSysReq, {{kLM, 0x137}, {kLM, 0x37}, {kLM, 0x00}});
+    HostFn(keyboard, akEnter, {{kNone, 0x1C}, {kNone, 0x11C}});
     CommonEditing(keyboard, {kRC, 0x11D});
     Attn(keyboard);
 }
 
 void Build5250StandardKeyboard(TOrvKeyboard& keyboard) {
     Named(keyboard);
-    Fn(keyboard, "Help", true, {{kNone, 0x45}});
+    HostFn(keyboard, akHelp, {{kNone, 0x45}});
     Fn(keyboard, "Home", false, {{kNone, 0x147}, {kNone, 0x47}});
-    Fn(keyboard, "PgDown", true, {{kNone, 0x151}, {kNone, 0x51}});
-    Fn(keyboard, "PgUp", true, {{kNone, 0x149}, {kNone, 0x49}});
+    HostFn(keyboard, akPgDown, {{kNone, 0x151}, {kNone, 0x51}});
+    HostFn(keyboard, akPgUp, {{kNone, 0x149}, {kNone, 0x49}});
     Fn(keyboard, "FieldExit", false, {{kNone, 0x4E}});
     Fn(keyboard, "FieldMinus", false, {{kNone, 0x4A}});
     Fn(keyboard, "FieldExit", false, {{kNone, 0x4E}});
-    Fn(keyboard, "SysReq", true, {{kLM, 0x57}, {kLM, 0x137}, {kLS, 0x01}, {kRS, 0x01}});
-    Fn(keyboard, "TestReq", true, {{kLM, 0x0E}});
+    HostFn(keyboard, akSysReq, {{kLM, 0x57}, {kLM, 0x137}, {kLS, 0x01}, {kRS, 0x01}});
+    HostFn(keyboard, kTestRequestKey, {{kLM, 0x0E}});
     PfKeys(keyboard);
-    Fn(keyboard, "PA1", true, {{kLM, 0x152}});
-    Fn(keyboard, "PA2", true, {{kLM, 0x147}});
-    Fn(keyboard, "PA3", true, {{kLM, 0x149}});
+    HostFn(keyboard, akPA1, {{kLM, 0x152}});
+    HostFn(keyboard, akPA2, {{kLM, 0x147}});
+    HostFn(keyboard, akPA3, {{kLM, 0x149}});
     Fn(keyboard, "NextLine", false, {{kLS, 0x1C}});
-    Fn(keyboard, "Enter", true, {{kNone, 0x11C}, {kNone, 0x1C}});
+    HostFn(keyboard, akEnter, {{kNone, 0x11C}, {kNone, 0x1C}});
     CommonEditing(keyboard, {kRS, 0x1C});
     Fn(keyboard, "EraseEof", false, {{kRM, 0x14F}, {kRM, 0x4F}});
     Attn(keyboard);
-    Fn(keyboard, "Print", true, {{kNone, 0x137}});
+    HostFn(keyboard, akPrint, {{kNone, 0x137}});
     Fn(keyboard, "Reset", false, {{kLC, 0x1D}, {kLC, 0x13}});
     Fn(keyboard, "Dup", false, {{kLC, 0x20}});
     Fn(keyboard, "FieldMark", false, {{kLC, 0x21}});

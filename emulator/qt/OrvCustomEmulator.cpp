@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "emulator/qt/DisplayCodePages.h"
+#include "engine/base/AttentionKeys.h"
 #include "platform/qt/QtColors.h"
 #include "engine/session/OrvComApi.h"
 
@@ -46,7 +47,7 @@ TOrvCustomEmulator::TOrvCustomEmulator(QWidget* parent) : TOrvScreen(parent), m_
         if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     };
     SetDblClkAction(TxDblClkAction::caSendAid);
-    SetDblClkAidKey("ENTER");
+    SetDblClkAidKey(AidName(akEnter));
     setFocusPolicy(Qt::StrongFocus);
     // The widget that had the focus before this one, to hand it back when FocusOnTab is off.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {

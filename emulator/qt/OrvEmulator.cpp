@@ -6,6 +6,7 @@
 #include <array>
 
 #include "emulator/qt/OrvAidHook.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
@@ -155,16 +156,7 @@ bool TOrvEmulator::CanSendKeys() {
     return session && session->IsConnected();
 }
 
-bool TOrvEmulator::AidKeyPressed(const std::string& aid) {
-    m_ownAid = true;
-    if (!TOrvCustomEmulator::AidKeyPressed(aid) || !CanSendKeys()) return false;
-    try {
-        return m_links->session->SendAid(aid);
-    } catch (const std::exception& error) {
-        LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
-        return false;
-    }
-}
+bool TOrvEmulator::AidKeyPressed(const std::string& aid) { return Core().SendAttentionKey(aid); }
 
 // ------------------------------------------------------------------ session notifications
 
@@ -175,14 +167,14 @@ void TOrvEmulator::DoConnected(TOrvComApi& /*sender*/) {
 
 void TOrvEmulator::DoSendAid(TOrvComApi& sender) {
     const std::string aid = sender.GetAidString();
-    if (!m_ownAid && isVisible() && isEnabled()) {
-        if (SameText(aid, "RESET"))
+    const bool reset = AttentionKeyNumber(aid, KeyReader::Recorded) == akReset;
+    if (!Core().TakeOwnAid() && isVisible() && isEnabled()) {
+        if (reset)
             Reset();
         else
             PutFields();
     }
-    m_ownAid = false;
-    if (!SameText(aid, "RESET") && aid.find_first_not_of(' ') != std::string::npos)
+    if (!reset && aid.find_first_not_of(' ') != std::string::npos)
         Core().SetWaitingForUnlock(true);
 }
 

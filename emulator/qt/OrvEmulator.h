@@ -77,7 +77,6 @@ private:
     std::unique_ptr<Links> m_links;
     int m_updateCount = 0;
     std::int32_t m_screensAtBegin = 0;
-    bool m_ownAid = false;
     bool m_inRefresh = false;
     std::shared_ptr<IOrvFieldsInfo> m_screenInfo;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "emulator/qt/OrvEmulator.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/base/TextCase.h"
@@ -191,7 +192,7 @@ void TOrvStatusBar::DoSessionState(TOrvComApi& sender) {
 
 void TOrvStatusBar::DoSendAid(TOrvComApi& sender) {
     const std::string aid = sender.GetAidString();
-    if (!SameText(aid, "RESET") && !Blank(aid)) SetPanel(kLock, "X-SYSTEM", kRaised);
+    if (AttentionKeyNumber(aid, KeyReader::Recorded) != akReset && !Blank(aid)) SetPanel(kLock, "X-SYSTEM", kRaised);
 }
 
 void TOrvStatusBar::DoMessageWaitingOn(TOrvComApi& /*sender*/) { SetPanel(kMessage, "MW", kRaised); }

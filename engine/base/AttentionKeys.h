@@ -6,9 +6,14 @@
 // Pure functions over constant tables; safe from any thread.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
+
+// The test request a keyboard map may send; beyond the published numbering, which ends at 39.
+inline constexpr std::uint8_t kTestRequestKey = 41;
 
 // Who reads a key's name or mnemonic; a spelling or mnemonic carries the set of its readers.
 enum class KeyReader : std::uint8_t {
@@ -18,12 +23,18 @@ enum class KeyReader : std::uint8_t {
     Session5250 = 8,  // the 5250 session's SendAid names and "@" mnemonics
     Emulator = 16,    // the emulator's "{NAME}" tokens and "@" mnemonics
     Recorded = 32,    // the name a display session records as the AID sent ("PF01")
+    Keyboard = 64,    // the codes of keyboard-map functions that go to the host ("PgDown")
 };
 
 // The attention-key number of a spelling the reader knows, ignoring ASCII case.
 std::optional<std::uint8_t> AttentionKeyNumber(std::string_view name, KeyReader reader);
 // The reader's name of a key number: the first spelling it knows; empty when none.
 std::string_view AttentionKeyName(std::uint8_t number, KeyReader reader);
+// The name of a key number that every session's SendAid takes ("ENTER", "PF1"); empty when
+// none.
+std::string AidName(std::uint8_t number);
+// Every spelling the reader knows, keys in number order.
+std::vector<std::string_view> AttentionKeySpellings(KeyReader reader);
 // The key of an "@" c mnemonic the reader knows (case kept).
 std::optional<std::uint8_t> MnemonicKeyNumber(char mnemonic, KeyReader reader);
 // The key of an "@A@" c mnemonic, where the alternate prefix makes one ("@A@H" SYSREQ).

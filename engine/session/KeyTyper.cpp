@@ -31,7 +31,7 @@ std::string Undouble(std::string_view run) {
 KeyItem Text(std::string text) { return {KeyItem::Kind::Text, std::move(text)}; }
 KeyItem Key(std::string name) { return {KeyItem::Kind::Key, std::move(name)}; }
 
-std::vector<KeyItem> SplitBraces(std::string_view keys) {
+std::vector<KeyItem> SplitBraces(std::string_view keys, bool nearestOpen) {
     std::vector<KeyItem> items;
     std::string run;
     std::size_t i = 0;
@@ -41,9 +41,18 @@ std::vector<KeyItem> SplitBraces(std::string_view keys) {
             run += keys[i++];
             continue;
         }
+        if (nearestOpen) {
+            const std::size_t open = keys.rfind('{', close);
+            run += keys.substr(i, open - i);
+            i = open;
+        }
         if (!run.empty()) items.push_back(Text(Undouble(std::exchange(run, {}))));
         const std::string_view token = keys.substr(i, close - i + 1);
-        items.push_back(token.size() > 2 ? Key(UpperAscii(token.substr(1, token.size() - 2))) : Text(std::string(token)));
+        const std::string_view name = token.substr(1, token.size() - 2);
+        if (name.empty())
+            items.push_back(Text(std::string(token)));
+        else
+            items.push_back(Key(nearestOpen ? std::string(name) : UpperAscii(name)));
         i = close + 1;
     }
     if (!run.empty()) items.push_back(Text(Undouble(run)));
@@ -62,15 +71,6 @@ std::vector<KeyItem> SplitMnemonics(std::string_view keys) {
         at = mark + 2;
     }
     return items;
-}
-
-int CursorFieldIndex(const std::vector<FieldPtr>& fields, int cursorPos, CursorRange range) {
-    const int after = range == CursorRange::Closed ? 1 : 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int pos = fields[i]->GetPos();
-        if (pos <= cursorPos && cursorPos < pos + fields[i]->Len() + after) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 std::size_t Room(const TOrvField& field) { return static_cast<std::size_t>(std::max<int>(field.Len(), 0)); }
@@ -94,7 +94,17 @@ std::size_t FindMnemonic(std::string_view keys, std::size_t from) {
 }
 
 std::vector<KeyItem> SplitKeys(std::string_view keys, KeySyntax syntax) {
-    return syntax == KeySyntax::Braces ? SplitBraces(keys) : SplitMnemonics(keys);
+    if (syntax == KeySyntax::Mnemonics) return SplitMnemonics(keys);
+    return SplitBraces(keys, syntax == KeySyntax::EmulatorBraces);
+}
+
+int CursorFieldIndex(const std::vector<FieldPtr>& fields, int cursorPos, CursorRange range) {
+    const int after = range == CursorRange::Closed ? 1 : 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int pos = fields[i]->GetPos();
+        if (pos <= cursorPos && cursorPos < pos + fields[i]->Len() + after) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 KeyTyper::KeyTyper(const KeyPolicy& policy, std::shared_ptr<THostFields> hostFields,
@@ -152,8 +162,8 @@ std::optional<std::uint8_t> KeyTyper::ApplyKey(const std::string& name) {
     if (m_policy.aidOf) {
         if (const auto aid = m_policy.aidOf(name)) return aid;
     }
-    const std::span<const Named> keys = m_policy.syntax == KeySyntax::Braces ? std::span<const Named>(kBraceKeys)
-                                                                             : std::span<const Named>(kMnemonicKeys);
+    const std::span<const Named> keys = m_policy.syntax == KeySyntax::Mnemonics ? std::span<const Named>(kMnemonicKeys)
+                                                                                : std::span<const Named>(kBraceKeys);
     const auto found = std::find_if(keys.begin(), keys.end(), [&](const Named& key) { return key.name == name; });
     if (found != keys.end()) Act(found->action);
     return std::nullopt;

@@ -7,7 +7,9 @@
 // A key string is either of two syntaxes. Braces (the session base): runs of text and
 // tokens "{NAME}" ("{TAB}", "{ENTER}"), "@@" typing one "@". Mnemonics (the display
 // sessions): runs of text and "@" c keys ("@T", "@E"), "@@" typing one "@", a lone "@" at
-// the end naming nothing.
+// the end naming nothing. The emulator reads braces its own way (EmulatorBraces): a token
+// opens at the last "{" before its "}", so "{{ENTER}" types "{" and sends ENTER, and its name
+// keeps its case, since a name that is no key is typed as written.
 //
 // Ownership and threads: a typer is made for one pass of one key string in the caller's
 // thread and never calls back into the session: the session sends the key it answers.
@@ -25,7 +27,7 @@
 
 namespace orv {
 
-enum class KeySyntax : std::uint8_t { Braces, Mnemonics };
+enum class KeySyntax : std::uint8_t { Braces, Mnemonics, EmulatorBraces };
 
 // How a run of text enters the fields.
 enum class KeyTyping : std::uint8_t {
@@ -88,9 +90,13 @@ struct KeyItem {
 // there is none.
 std::size_t FindMnemonic(std::string_view keys, std::size_t from = 0);
 
-// The key string in pieces. A brace token's name is upper-cased; "{}" and a "{" without its
-// "}" are text. A mnemonic's name is its one character, case kept.
+// The key string in pieces. A brace token's name is upper-cased (EmulatorBraces: case kept);
+// "{}" and a "{" without its "}" are text. A mnemonic's name is its one character, case kept.
 std::vector<KeyItem> SplitKeys(std::string_view keys, KeySyntax syntax);
+
+// The index of the field of fields that holds cursorPos (1-based, as the lists keep it); -1
+// for none.
+int CursorFieldIndex(const std::vector<FieldPtr>& fields, int cursorPos, CursorRange range);
 
 class KeyTyper final {
 public:

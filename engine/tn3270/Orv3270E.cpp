@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/profiles/ConnectionProfile.h"
 #include "engine/profiles/ConnectionXml.h"
 #include "engine/log/LogLevels.h"
@@ -437,7 +438,7 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
     auto* stream = GetStream();
     if (number == aid3270::kNoop || !stream) return;
     if (number == aid3270::kAttn) {
-        SetAidString("ATTN");
+        SetAidString(std::string(AttentionKeyName(number, KeyReader::Recorded)));
         SendAttn();
         NotifyEvent(ceKbdLocked);
         NotifyEvent(ceSendAid);
@@ -445,7 +446,7 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
         return;
     }
     if (number == aid3270::kSysReq) {
-        SetAidString("SYSREQ");
+        SetAidString(std::string(AttentionKeyName(number, KeyReader::Recorded)));
         SendSysReq();
         {
             std::scoped_lock lock(m_streamLock);
@@ -457,7 +458,7 @@ void TOrv3270E::SetAidKey(std::uint8_t number) {
         return;
     }
     if (number == aid3270::kReset) {
-        SetAidString("RESET");
+        SetAidString(std::string(AttentionKeyName(number, KeyReader::Recorded)));
         NotifyEvent(ceKbdUnLocked);
         return;
     }

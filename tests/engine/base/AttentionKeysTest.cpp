@@ -10,10 +10,11 @@
 namespace orv {
 namespace {
 
-constexpr int kKeyCount = 41;  // 0 ... 39, and 40 the 3270 selector-pen attention
+constexpr int kKeyCount = 42;  // 0 ... 39, 40 the 3270 selector-pen attention, 41 the keyboard test request
 
 constexpr KeyReader kReaders[] = {KeyReader::Names,       KeyReader::Braces,   KeyReader::Session3270,
-                                  KeyReader::Session5250, KeyReader::Emulator, KeyReader::Recorded};
+                                  KeyReader::Session5250, KeyReader::Emulator, KeyReader::Recorded,
+                                  KeyReader::Keyboard};
 
 std::string Upper(std::string_view text) {
     std::string out(text);
@@ -73,6 +74,9 @@ TEST(AttentionKeysTest, SessionsDifferWhereTheyAlwaysHave) {
         {"RESET", KeyReader::Names, 32},      {"RESET", KeyReader::Braces, std::nullopt},
         {"PF01", KeyReader::Names, 5},        {"PF01", KeyReader::Braces, std::nullopt},
         {"", KeyReader::Names, std::nullopt}, {"PF25", KeyReader::Names, std::nullopt},
+        {"PgLeft", KeyReader::Keyboard, 35},  {"PF01", KeyReader::Keyboard, std::nullopt},
+        {"System Request", KeyReader::Keyboard, 4}, {"System Request", KeyReader::Names, std::nullopt},
+        {"TestReq", KeyReader::Keyboard, 41}, {"TestReq", KeyReader::Session5250, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(AttentionKeyNumber(c.name, c.reader), c.number) << c.name;
     EXPECT_EQ(MnemonicKeyNumber('u', KeyReader::Session5250), 33);

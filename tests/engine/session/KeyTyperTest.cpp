@@ -266,6 +266,10 @@ TEST(KeyTyperTest, SplitsAKeyStringIntoTextAndKeys) {
         {KeySyntax::Mnemonics, "abc@", "T:abc "},
         {KeySyntax::Mnemonics, "@", ""},
         {KeySyntax::Mnemonics, "@a@A{TAB}", "K:a K:A T:{TAB} "},
+        {KeySyntax::Braces, "{{enter}", "K:{ENTER "},
+        {KeySyntax::EmulatorBraces, "{{enter}", "T:{ K:enter "},
+        {KeySyntax::EmulatorBraces, "a{b{Pf3}}{}", "T:a{b K:Pf3 T:} T:{} "},
+        {KeySyntax::EmulatorBraces, "a{b", "T:a{b "},
     };
     for (const Case& c : cases) EXPECT_EQ(c.items, Shown(SplitKeys(c.keys, c.syntax))) << c.keys;
 }
