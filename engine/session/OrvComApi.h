@@ -23,6 +23,7 @@
 // components (the main thread in practice): bind and unbind links while no rebuild or wait
 // uses them. A subscriber must not go while a dispatch may be calling it.
 #include "engine/session/OrvSync.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/InterfaceLink.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/fields/FieldLists.h"
@@ -212,7 +213,7 @@ public:
     virtual bool SendAid(const std::string& name) = 0;
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
-    virtual bool SystemRequest(const std::string& /*command*/) { SendAid("SYSREQ"); return true; }
+    virtual bool SystemRequest(const std::string& /*command*/) { SendAid(AidName(akSysReq)); return true; }
     // Whether the operator is asked for the system-request command line (a 5250 setting).
     virtual bool AsksSysReqCommand() const { return false; }
     // The text of one 1-based row, with attribute and extended-attribute characters as asked
