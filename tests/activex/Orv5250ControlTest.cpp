@@ -21,6 +21,7 @@
 #include "platform/com/EventSink.h"
 #include "tests/com/DescText.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Tn3270eScripts.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -203,17 +204,12 @@ TEST_F(Orv5250ControlTest, TheDemoHostSignsOnThroughUserIdAndPassword) {
 // NEW-ENVIRON and TERMINAL-TYPE answered as the client likes, then the message-waiting light
 // on and off. The timing mark comes before the light: the test disconnects as soon as it sees
 // the light go off, so nothing may be left for the host to expect after that.
-constexpr const char* kLightScript = R"(
+const std::string kLightScript = R"(
     send IAC DO NEW-ENVIRON
     expect IAC WILL NEW-ENVIRON
     send IAC SB NEW-ENVIRON 01 03 "IBMRSEED" 0102030405060708 00 03 IAC SE
     expect-until IAC SE
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+)" + test::PlainTelnetStart() + R"(
     send IAC DO TIMING-MARK
     expect IAC ?? TIMING-MARK
     send 00 1B 12 A0 00 00 04 00 00 03 04 11 00 08 11 01 02 20 ebcdic "READY" 04 52 00 00 IAC EOR
