@@ -22,6 +22,7 @@
 #include "tests/com/DescText.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -33,7 +34,7 @@ using orv::com::Variant;
 
 using orv::com::test::CodeOf;
 
-constexpr std::int32_t kWaitMs = 10000;
+using test::kBoundMs;
 
 class Orv5250ControlTest : public LibraryTest {
 protected:
@@ -180,18 +181,18 @@ TEST_F(Orv5250ControlTest, TheDemoHostSignsOnThroughUserIdAndPassword) {
     control->Put("Password", Variant("demo"));
     EXPECT_EQ(control->Get("RandomSeed").ToAnsi(), "") << "before the first connection";
     ConnectTo(host.Port());
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kWaitMs)}).Bool())
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kBoundMs)}).Bool())
         << control->Get("Text").ToAnsi();
-    EXPECT_TRUE(control->Call("WaitFor", {Variant("Main Menu"), Variant(kWaitMs)}).Bool());
+    EXPECT_TRUE(control->Call("WaitFor", {Variant("Main Menu"), Variant(kBoundMs)}).Bool());
     EXPECT_EQ(control->Get("RandomSeed").ToAnsi().size(), 16u) << "the host's IBMRSEED";
-    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
 
     const std::int32_t hostFields = Count("HostFields");
     const std::int32_t editFields = Count("EditFields");
     control->Put("ExcludeEmptyFields", Variant(true));
     control->Call("SendAid", {Variant("ENTER")});  // the menu again, its lists rebuilt
-    ASSERT_TRUE(control->Call("WaitForNewScreen", {Variant(kWaitMs)}).Bool());
-    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForNewScreen", {Variant(kBoundMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
     EXPECT_LT(Count("HostFields"), hostFields) << "the empty protected fields are gone";
     EXPECT_EQ(Count("EditFields"), editFields);
 

@@ -19,11 +19,12 @@
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 
 // Plain TN3270, a screen with one input field holding the cursor, the typed command, and the
 // host's open of a data transfer, acknowledged.

@@ -37,11 +37,12 @@
 #include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 constexpr int kState = 0, kLock = 2, kCursor = 4;
 constexpr int kLCtrl = 29, kKeyE = 18;
 

@@ -18,11 +18,12 @@
 #include "tests/support/TestTempPath.h"
 #include "tests/support/Tn3270eScripts.h"
 #include "tests/support/Tshark.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 class Host5250Test : public MainThreadTest {
 protected:

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: the other printer session's test names its script pieces alike.
 // The 3812 printer session against the scripted fake host: NEW-ENVIRON on the wire, the
 // option answers, spooled files with their replies, start-up responses, a disconnect in
 // the middle of a document; the connection string and the profile without a connection.
