@@ -36,7 +36,7 @@ using orv::com::Variant;
 using orv::com::test::CodeOf;
 using orv::test::kTn3270e;
 
-using test::kBoundMs;
+using orv::test::kBoundMs;
 
 const char* EventName(DISPID id) {
     static const char* const kNames[] = {"", "OnConnect", "OnConnectionFail", "OnDisconnect", "OnSessionState",

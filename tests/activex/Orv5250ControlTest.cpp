@@ -34,7 +34,7 @@ using orv::com::Variant;
 
 using orv::com::test::CodeOf;
 
-using test::kBoundMs;
+using orv::test::kBoundMs;
 
 class Orv5250ControlTest : public LibraryTest {
 protected:
@@ -210,7 +210,7 @@ const std::string kLightScript = R"(
     expect IAC WILL NEW-ENVIRON
     send IAC SB NEW-ENVIRON 01 03 "IBMRSEED" 0102030405060708 00 03 IAC SE
     expect-until IAC SE
-)" + test::PlainTelnetStart() + R"(
+)" + orv::test::PlainTelnetStart() + R"(
     send IAC DO TIMING-MARK
     expect IAC ?? TIMING-MARK
     send 00 1B 12 A0 00 00 04 00 00 03 04 11 00 08 11 01 02 20 ebcdic "READY" 04 52 00 00 IAC EOR

@@ -24,7 +24,7 @@ namespace {
 
 using orv::com::Variant;
 
-using test::kBoundMs;
+using orv::test::kBoundMs;
 
 ComPtr<IDispatch> Create(const char* progId) {
     ComPtr<IDispatch> made;
@@ -115,7 +115,7 @@ TEST_F(OrvXSyncTest, EveryMemberThatNeedsASessionSaysWhichLinkIsMissing) {
 TEST_F(OrvXSyncTest, TheDemoHostIsWaitedForAndSignedOnThroughTheSyncControl) {
     FakeHost host(FakeHostScript::Demo("5250"));
     ASSERT_TRUE(host.Started()) << host.Report();
-    test::FakeTrace trace;
+    orv::test::FakeTrace trace;
     sync->Put("TelnetControl", Variant(session.Get()));
     sync->Put("TraceControl", Variant(ComponentHandles::HandleOf(trace)));
     EXPECT_EQ(sync->Get("TraceControl").Type(), VT_EMPTY) << "a handle is not kept";
