@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other tests of its program name their constants alike.
 // The terminal end to end, offscreen: the published emulator with its keyboard hook and
 // status bar, as hostterm puts them together, on both demo hosts. Key events sign on (user,
 // Tab, password, Enter), choose option 1 and come back with PF3, and the status bar follows.
