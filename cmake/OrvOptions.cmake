@@ -26,11 +26,10 @@ elseif(ORV_SANITIZE)
   target_link_options(orv_options INTERFACE ${_orv_san})
 endif()
 
-# A unity build parses each common header once per batch of sources instead of once per source.
-# Libraries only: the test programs repeat helper names (kBoundMs, Bytes, Text) in the
-# anonymous namespaces of their files, which clash once files share a batch. A library source
-# whose file-local names clash with another's carries the comment line
-# "// Unity builds compile this file alone" and keeps a compile of its own.
+# A unity build parses each common header once per batch of sources instead of once per source:
+# the libraries and the test programs (GoogleTest and the engine's headers are most of a test's
+# compile). A source whose file-local names clash with another's in the same target carries the
+# comment line "// Unity builds compile this file alone" and keeps a compile of its own.
 function(orv_unity_marked target)
   get_target_property(_sources ${target} SOURCES)
   foreach(_source IN LISTS _sources)
@@ -122,4 +121,5 @@ function(orv_folder_tests name)
     ORV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY})
+  orv_unity(${name})
 endfunction()

@@ -48,8 +48,8 @@ private:
 using AspPageHooksTest = LibraryTest;
 
 TEST_F(AspPageHooksTest, APageIsTracedAtItsStartAndEndAndHoldsTheLockInBetween) {
-    test::TFakeSession session;
-    test::FakeTrace trace;
+    orv::test::TFakeSession session;
+    orv::test::FakeTrace trace;
     session.SetOrvTrace(&trace);
     session.SetSynchronizeEvents(true);
     std::string path = "/first.asp";
@@ -77,7 +77,7 @@ TEST_F(AspPageHooksTest, APageIsTracedAtItsStartAndEndAndHoldsTheLockInBetween) 
 }
 
 TEST_F(AspPageHooksTest, AnArgumentThatIsNoScriptingContextFailsAndLeavesTheLockFree) {
-    test::TFakeSession session;
+    orv::test::TFakeSession session;
     std::string path = "/x.asp";
     auto notAContext = New<PageVariables>(&path);
     activex::AspPageHooks hooks;

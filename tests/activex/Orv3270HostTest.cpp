@@ -23,6 +23,7 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/NetPeers.h"
 #include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -35,7 +36,7 @@ using orv::com::Variant;
 using orv::com::test::CodeOf;
 using orv::test::kTn3270e;
 
-constexpr std::int32_t kWaitMs = 10000;
+using orv::test::kBoundMs;
 
 const char* EventName(DISPID id) {
     static const char* const kNames[] = {"", "OnConnect", "OnConnectionFail", "OnDisconnect", "OnSessionState",
@@ -108,8 +109,8 @@ TEST_F(Orv3270HostTest, TheDemoHostSignsOnByNameAndEveryEventArrivesOnTheMainThr
     FakeHost host(FakeHostScript::Demo("3270"));
     ASSERT_TRUE(host.Started()) << host.Report();
     ConnectTo(host.Port());
-    ASSERT_TRUE(control->Call("WaitForConnect", {Variant(kWaitMs)}).Bool()) << control->Get("LastErrMsg").ToAnsi();
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("SIGN ON"), Variant(kWaitMs)}).Bool()) << "any letter case";
+    ASSERT_TRUE(control->Call("WaitForConnect", {Variant(kBoundMs)}).Bool()) << control->Get("LastErrMsg").ToAnsi();
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("SIGN ON"), Variant(kBoundMs)}).Bool()) << "any letter case";
     ASSERT_TRUE(AwaitEvent("OnScreenChange"));
     EXPECT_EQ(events.front(), "OnConnect");
     EXPECT_TRUE(control->Call("IsConnected").Bool());
@@ -122,14 +123,14 @@ TEST_F(Orv3270HostTest, TheDemoHostSignsOnByNameAndEveryEventArrivesOnTheMainThr
     EXPECT_EQ(control->Get("Text").ToAnsi(), Screen()) << "Text is the rows joined";
 
     control->Call("SendKeys", {Variant("joe@Tdemo@E")});
-    EXPECT_EQ(control->Call("WaitForEx", {Variant("nothing;;MAIN MENU"), Variant(kWaitMs)}).ToI4(), 2)
+    EXPECT_EQ(control->Call("WaitForEx", {Variant("nothing;;MAIN MENU"), Variant(kBoundMs)}).ToI4(), 2)
         << "the empty text waits for nothing";
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("signed on as JOE"), Variant(kWaitMs)}).Bool());
-    EXPECT_TRUE(control->Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("signed on as JOE"), Variant(kBoundMs)}).Bool());
+    EXPECT_TRUE(control->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
     EXPECT_TRUE(Heard("OnSendAid"));
 
     control->Call("SendAid", {Variant("PF3")});
-    EXPECT_TRUE(control->Call("WaitFor", {Variant("Signed off."), Variant(kWaitMs)}).Bool());
+    EXPECT_TRUE(control->Call("WaitFor", {Variant("Signed off."), Variant(kBoundMs)}).Bool());
     EXPECT_EQ(control->Call("WaitForEx", {Variant("neither;nor"), Variant(std::int32_t{50})}).ToI4(), -1);
     EXPECT_FALSE(control->Call("WaitFor", {Variant("never there"), Variant(std::int32_t{50})}).Bool());
 
@@ -164,7 +165,7 @@ TEST_P(SinkCallsBackTest, ASinkReadsAndTypesInsideOnScreenChange) {
     EXPECT_EQ(user.Get("Data").ToAnsi(), "joe");
     const std::size_t before = seen.size();
     control->Call("Press", {Variant("ENTER")});
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("not correct for user JOE"), Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("not correct for user JOE"), Variant(kBoundMs)}).Bool());
     EXPECT_TRUE(PumpUntil([&] { return seen.size() > before; })) << "the reply's OnScreenChange";
     control->Call("Disconnect");
     EXPECT_TRUE(AwaitEvent("OnDisconnect"));
@@ -267,7 +268,7 @@ TEST_F(Orv3270HostTest, Socks5ThroughDanteReachesTheDemoHost) {
     ASSERT_TRUE(dante.Get().Started()) << dante.Get().Report();
     control->Call("SetSocksInfo", {Variant(std::int32_t{5}), Variant("127.0.0.1"), Variant(std::int32_t{dante.Get().port})});
     ConnectTo(host.Port());
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("Sign On"), Variant(kWaitMs)}).Bool())
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("Sign On"), Variant(kBoundMs)}).Bool())
         << control->Get("LastErrMsg").ToAnsi();
     control->Call("Disconnect");
     EXPECT_TRUE(AwaitEvent("OnDisconnect"));

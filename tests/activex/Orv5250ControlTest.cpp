@@ -21,6 +21,8 @@
 #include "platform/com/EventSink.h"
 #include "tests/com/DescText.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -32,7 +34,7 @@ using orv::com::Variant;
 
 using orv::com::test::CodeOf;
 
-constexpr std::int32_t kWaitMs = 10000;
+using orv::test::kBoundMs;
 
 class Orv5250ControlTest : public LibraryTest {
 protected:
@@ -179,18 +181,18 @@ TEST_F(Orv5250ControlTest, TheDemoHostSignsOnThroughUserIdAndPassword) {
     control->Put("Password", Variant("demo"));
     EXPECT_EQ(control->Get("RandomSeed").ToAnsi(), "") << "before the first connection";
     ConnectTo(host.Port());
-    ASSERT_TRUE(control->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kWaitMs)}).Bool())
+    ASSERT_TRUE(control->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kBoundMs)}).Bool())
         << control->Get("Text").ToAnsi();
-    EXPECT_TRUE(control->Call("WaitFor", {Variant("Main Menu"), Variant(kWaitMs)}).Bool());
+    EXPECT_TRUE(control->Call("WaitFor", {Variant("Main Menu"), Variant(kBoundMs)}).Bool());
     EXPECT_EQ(control->Get("RandomSeed").ToAnsi().size(), 16u) << "the host's IBMRSEED";
-    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
 
     const std::int32_t hostFields = Count("HostFields");
     const std::int32_t editFields = Count("EditFields");
     control->Put("ExcludeEmptyFields", Variant(true));
     control->Call("SendAid", {Variant("ENTER")});  // the menu again, its lists rebuilt
-    ASSERT_TRUE(control->Call("WaitForNewScreen", {Variant(kWaitMs)}).Bool());
-    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForNewScreen", {Variant(kBoundMs)}).Bool());
+    ASSERT_TRUE(control->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
     EXPECT_LT(Count("HostFields"), hostFields) << "the empty protected fields are gone";
     EXPECT_EQ(Count("EditFields"), editFields);
 
@@ -203,17 +205,12 @@ TEST_F(Orv5250ControlTest, TheDemoHostSignsOnThroughUserIdAndPassword) {
 // NEW-ENVIRON and TERMINAL-TYPE answered as the client likes, then the message-waiting light
 // on and off. The timing mark comes before the light: the test disconnects as soon as it sees
 // the light go off, so nothing may be left for the host to expect after that.
-constexpr const char* kLightScript = R"(
+const std::string kLightScript = R"(
     send IAC DO NEW-ENVIRON
     expect IAC WILL NEW-ENVIRON
     send IAC SB NEW-ENVIRON 01 03 "IBMRSEED" 0102030405060708 00 03 IAC SE
     expect-until IAC SE
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+)" + orv::test::PlainTelnetStart() + R"(
     send IAC DO TIMING-MARK
     expect IAC ?? TIMING-MARK
     send 00 1B 12 A0 00 00 04 00 00 03 04 11 00 08 11 01 02 20 ebcdic "READY" 04 52 00 00 IAC EOR

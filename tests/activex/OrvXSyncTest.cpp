@@ -14,6 +14,7 @@
 #include "platform/com/DispatchClient.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeTrace.h"
+#include "tests/support/WaitBounds.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -23,7 +24,7 @@ namespace {
 
 using orv::com::Variant;
 
-constexpr std::int32_t kWaitMs = 10000;
+using orv::test::kBoundMs;
 
 ComPtr<IDispatch> Create(const char* progId) {
     ComPtr<IDispatch> made;
@@ -114,25 +115,25 @@ TEST_F(OrvXSyncTest, EveryMemberThatNeedsASessionSaysWhichLinkIsMissing) {
 TEST_F(OrvXSyncTest, TheDemoHostIsWaitedForAndSignedOnThroughTheSyncControl) {
     FakeHost host(FakeHostScript::Demo("5250"));
     ASSERT_TRUE(host.Started()) << host.Report();
-    test::FakeTrace trace;
+    orv::test::FakeTrace trace;
     sync->Put("TelnetControl", Variant(session.Get()));
     sync->Put("TraceControl", Variant(ComponentHandles::HandleOf(trace)));
     EXPECT_EQ(sync->Get("TraceControl").Type(), VT_EMPTY) << "a handle is not kept";
     Session().Put("Host", Variant("127.0.0.1"));
     Session().Put("Port", Variant(std::int32_t{host.Port()}));
 
-    ASSERT_TRUE(sync->Call("Connect", {Variant(kWaitMs)}).Bool()) << Session().Get("LastErrMsg").ToAnsi();
+    ASSERT_TRUE(sync->Call("Connect", {Variant(kBoundMs)}).Bool()) << Session().Get("LastErrMsg").ToAnsi();
     EXPECT_TRUE(sync->Call("IsConnected").Bool());
     // The session's own waits leave the sync control's screen signal alone.
-    ASSERT_TRUE(Session().Call("WaitFor", {Variant("Sign On"), Variant(kWaitMs)}).Bool());
-    ASSERT_TRUE(Session().Call("WaitForUnlock", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(Session().Call("WaitFor", {Variant("Sign On"), Variant(kBoundMs)}).Bool());
+    ASSERT_TRUE(Session().Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(sync->Call("WaitForScreen", {Variant(kWaitMs)}).Bool());
+    EXPECT_TRUE(sync->Call("WaitForScreen", {Variant(kBoundMs)}).Bool());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "a screen came: at once";
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(sync->Call("WaitForNewScreen", {Variant(std::int32_t{300})}).Bool()) << "the host sends nothing new";
     EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "it waited for the next screen";
-    EXPECT_EQ(sync->Call("WaitForEx", {Variant("Main Menu;SIGN ON"), Variant(kWaitMs)}).ToI4(), 1);
+    EXPECT_EQ(sync->Call("WaitForEx", {Variant("Main Menu;SIGN ON"), Variant(kBoundMs)}).ToI4(), 1);
 
     // With WaitTimeout 1000 a wait of -1 (or none) ends after about a second.
     sync->Put("WaitTimeout", Variant(std::int32_t{1000}));
@@ -143,16 +144,16 @@ TEST_F(OrvXSyncTest, TheDemoHostIsWaitedForAndSignedOnThroughTheSyncControl) {
         EXPECT_GE(took, 900ms);
         EXPECT_LT(took, 5s);
     }
-    sync->Put("WaitTimeout", Variant(kWaitMs));
+    sync->Put("WaitTimeout", Variant(kBoundMs));
     EXPECT_EQ(sync->Call("WaitForEx", {Variant("never;;"), Variant(std::int32_t{50})}).ToI4(), -1)
         << "empty texts wait for nothing";
 
     sync->Call("SendKeys", {Variant("joe@Tdemo@E@W")});
-    EXPECT_TRUE(sync->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kWaitMs)}).Bool())
+    EXPECT_TRUE(sync->Call("WaitFor", {Variant("Signed on as JOE"), Variant(kBoundMs)}).Bool())
         << Session().Get("Text").ToAnsi();
     EXPECT_TRUE(sync->Call("WaitForScreen").Bool());
 
-    ASSERT_TRUE(sync->Call("Disconnect", {Variant(kWaitMs)}).Bool());
+    ASSERT_TRUE(sync->Call("Disconnect", {Variant(kBoundMs)}).Bool());
     EXPECT_FALSE(sync->Call("IsConnected").Bool());
 
     bool connectTraced = false;

@@ -20,7 +20,7 @@ using test::FileBytes;
 using test::TraceFiles;
 using Lines = std::vector<std::string>;
 
-constexpr int kWaitMs = 20000;
+constexpr int kTraceWaitMs = 20000;
 
 struct SignOn {
     Lines order;                          // the records whose order is fixed, as "type:text"
@@ -87,18 +87,18 @@ protected:
 
     // Connects, signs on, takes option 1 and disconnects.
     void RunSignOn() {
-        ASSERT_TRUE(session->ConnectAndWait(kWaitMs)) << session->LastErrMsg();
+        ASSERT_TRUE(session->ConnectAndWait(kTraceWaitMs)) << session->LastErrMsg();
         // The host clears the screen before it writes the sign-on.
-        ASSERT_TRUE(session->WaitFor("User ID", kWaitMs, false, 0)) << Screen();
-        ASSERT_TRUE(session->Wait(kWaitMs));
+        ASSERT_TRUE(session->WaitFor("User ID", kTraceWaitMs, false, 0)) << Screen();
+        ASSERT_TRUE(session->Wait(kTraceWaitMs));
         ASSERT_TRUE(session->Sync().SendKeys("joe{TAB}demo{ENTER}"));
-        ASSERT_TRUE(session->Wait(kWaitMs));
-        ASSERT_TRUE(session->WaitFor("Main Menu", kWaitMs, false, 0)) << Screen();
+        ASSERT_TRUE(session->Wait(kTraceWaitMs));
+        ASSERT_TRUE(session->WaitFor("Main Menu", kTraceWaitMs, false, 0)) << Screen();
         // The reader may still be writing the menu's records; the disconnect's come after.
         ASSERT_TRUE(AwaitScreenRecord("Main Menu"));
         session->Disconnect();
         // Not a wait of the session's wait object: its call records would start a new file.
-        for (int i = 0; i < kWaitMs / 10 && session->IsConnected(); ++i) {
+        for (int i = 0; i < kTraceWaitMs / 10 && session->IsConnected(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(session->IsConnected());
@@ -106,7 +106,7 @@ protected:
 
     // Until a screen record of the current file holds text.
     bool AwaitScreenRecord(const std::string& text) {
-        for (int i = 0; i < kWaitMs / 10; ++i) {
+        for (int i = 0; i < kTraceWaitMs / 10; ++i) {
             const auto file = FileBytes(trace->CurrentFileName());
             for (const auto bytes : SplitTraceFile(file)) {
                 const TraceRecord record = ReadTraceRecord(bytes);

@@ -24,14 +24,14 @@ std::unique_ptr<TTraceInfo> MakeInfo(const TestFolder& folder, const std::shared
                                         purge);
 }
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> bytes) { return bytes; }
+std::vector<std::uint8_t> ByteList(std::initializer_list<std::uint8_t> bytes) { return bytes; }
 
 TEST(TraceInfo, RecordsAreStoredBehindTheirLengthAndReadBackWhole) {
     TestFolder folder("traceinfo");
     auto info = MakeInfo(folder, Purge(true));
     EXPECT_FALSE(info->IsOpen());
-    ASSERT_TRUE(info->AppendRecord(Bytes({0xAA, 0xBB})));
-    ASSERT_TRUE(info->AppendRecord(Bytes({0x01})));
+    ASSERT_TRUE(info->AppendRecord(ByteList({0xAA, 0xBB})));
+    ASSERT_TRUE(info->AppendRecord(ByteList({0x01})));
     EXPECT_EQ(folder.Path("20261215_044522_01.hst"), info->FileName());
     EXPECT_EQ("02 00 00 00 AA BB 01 00 00 00 01", Hex(ReadFileBytes(info->FileName())));
 
@@ -55,7 +55,7 @@ TEST(TraceInfo, ATakenNameMovesToTheNextFreeNumberAndTheOtherFileStays) {
     WriteFileBytes(folder.Path("20261215_044522_01.hst"), "kept");
     WriteFileBytes(folder.Path("20261215_044522_02.hst"), "kept");
     auto info = MakeInfo(folder, Purge(true));
-    ASSERT_TRUE(info->AppendRecord(Bytes({0x07})));
+    ASSERT_TRUE(info->AppendRecord(ByteList({0x07})));
     EXPECT_EQ("20261215_044522_03", info->TraceName());
     EXPECT_EQ("kept", ReadFileBytes(folder.Path("20261215_044522_01.hst")));
     EXPECT_EQ("01 00 00 00 07", Hex(ReadFileBytes(folder.Path("20261215_044522_03.hst"))));
@@ -65,10 +65,10 @@ TEST(TraceInfo, AFileThatCannotBeCreatedLosesItsRecordsUntilItCan) {
     TestFolder folder("traceinfo");
     const auto missing = folder.Path() / "later";
     TTraceInfo info(missing.string() + "/", "20261215_044522", 1, {}, Purge(true));
-    EXPECT_FALSE(info.AppendRecord(Bytes({0x01})));
+    EXPECT_FALSE(info.AppendRecord(ByteList({0x01})));
     EXPECT_FALSE(info.IsOpen());
     std::filesystem::create_directory(missing);
-    EXPECT_TRUE(info.AppendRecord(Bytes({0x02})));
+    EXPECT_TRUE(info.AppendRecord(ByteList({0x02})));
     EXPECT_EQ("01 00 00 00 02", Hex(ReadFileBytes(info.FileName())));
 }
 
@@ -99,7 +99,7 @@ TEST(TraceInfo, AReleasedFileIsDeletedOnlyWhenTheServerHeldItAndPurgingIsOn) {
         TestFolder folder("traceinfo");
         const auto purge = Purge(c.purgeAtStart);
         auto info = MakeInfo(folder, purge);
-        ASSERT_TRUE(info->AppendRecord(Bytes({0x01}))) << c.name;
+        ASSERT_TRUE(info->AppendRecord(ByteList({0x01}))) << c.name;
         if (c.listed) info->MarkListed();
         const std::string path = info->FileName();
         *purge = c.purgeAtRelease;

@@ -5,6 +5,7 @@
 #include "engine/fields/HostFields.h"
 #include "platform/Filer.h"
 #include "tests/automation/TraceTestSupport.h"
+#include "tests/support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 Bytes TextRecord(std::uint8_t type, std::string_view text) {
     TraceRecordHead head;

@@ -17,11 +17,12 @@
 #include "tests/emulator/PublishedHooks.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 class EmulatorCoreDemoHostTest : public MainThreadTest {
 protected:

@@ -20,11 +20,12 @@
 #include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestTempPath.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 using test::ScreenText;
 using test::Trimmed;

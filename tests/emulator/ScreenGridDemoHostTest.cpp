@@ -12,11 +12,12 @@
 #include "engine/tn5250/Orv5250.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 // Nulls as blanks, and the cells of non-display fields blanked, as a user sees the screen.
 std::string AsSeen(std::string row, int rowNo, const std::vector<FieldPtr>& fields) {

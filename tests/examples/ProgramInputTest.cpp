@@ -13,7 +13,7 @@
 namespace orv {
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(30);
+constexpr auto kInputLimit = std::chrono::seconds(30);
 
 class ProgramInputTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ TEST_F(ProgramInputTest, ABadInputFileIsRefusedWithItsNameAndReason) {
             std::string call = program.name;
             for (std::size_t i = 1; i < argv.size(); ++i) call += " " + argv[i];
             ChildProcess child(argv);
-            ASSERT_TRUE(child.Wait(kLimit)) << call << ": " << child.Describe();
+            ASSERT_TRUE(child.Wait(kInputLimit)) << call << ": " << child.Describe();
             EXPECT_EQ(child.ExitCode(), 1) << call << ": " << child.Describe() << "\n" << child.Errors();
             const std::string expected =
                 std::string(program.name) + ": cannot read " + bad.path + ": " + std::strerror(bad.error) + "\n";
@@ -102,10 +102,10 @@ TEST_F(ProgramInputTest, TraceTextsAreShownOneRecordALineWithoutControlBytes) {
     const std::string path = m_folder.Path("controls.hst");
     WriteFileBytes(path, file);
     ChildProcess dump({ORV_TRACEDUMP, path});
-    ASSERT_TRUE(dump.Wait(kLimit)) << dump.Describe();
+    ASSERT_TRUE(dump.Wait(kInputLimit)) << dump.Describe();
     ASSERT_EQ(dump.ExitCode(), 0) << dump.Errors();
     for (const auto& c : kCases) {
-        const auto line = dump.ReadLine(kLimit);
+        const auto line = dump.ReadLine(kInputLimit);
         ASSERT_TRUE(line) << "no line for " << c.shown;
         const auto text = line->find(' ', line->find(' ', line->find(' ') + 1) + 1);
         EXPECT_EQ(line->substr(text + 1), c.shown);

@@ -2,6 +2,7 @@
 #include "platform/Semaphore.h"
 #include "platform/Waitable.h"
 #include "tests/platform/Rescue.h"
+#include "tests/support/WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kBoundMs = 10000;  // upper bound of waits that must succeed
+using test::kBoundMs;
 
 struct ResetCase {
     const char* name;

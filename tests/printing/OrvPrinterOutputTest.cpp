@@ -15,13 +15,14 @@
 #include "tests/support/Raised.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
 using test::RecordingPrintDevice;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
 
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,8 +55,8 @@ TEST_F(PrinterOutputTest, PostScriptDocumentsBecomeNewFilesWithTheBytesAsSent) {
     std::vector<std::string> files;
     for (int i = 0; i < 2; ++i) {
         printer.BeginDoc();
-        printer.Write(Bytes(data));
-        printer.Write(Bytes("x"));
+        printer.Write(TextBytes(data));
+        printer.Write(TextBytes("x"));
         printer.EndDoc();
         files.push_back(printer.LastOutputFile());
         EXPECT_EQ(data + "x", Contents(files.back()));
@@ -71,7 +72,7 @@ TEST_F(PrinterOutputTest, TextDocumentGoesToANewPdfFileTheDeviceWrites) {
     TOrvPrinter printer;
     printer.SetOutputFolder(folder.Path().string());
     printer.BeginDoc();
-    printer.Write(Bytes("A"));
+    printer.Write(TextBytes("A"));
     printer.EndDoc();
     const auto& device = *m_devices.front();
     EXPECT_EQ(printer.LastOutputFile(), device.LastJob().OutputFile);
@@ -106,7 +107,7 @@ TEST_F(PrinterOutputTest, TwoPrintersOfTheirOwnPrintAtOnce) {
         threads.emplace_back([&, i] {
             auto& printer = *printers[static_cast<std::size_t>(i)];
             printer.BeginDoc();
-            for (int j = 0; j < 4; ++j) printer.Write(Bytes(Job(static_cast<char>('A' + i))));
+            for (int j = 0; j < 4; ++j) printer.Write(TextBytes(Job(static_cast<char>('A' + i))));
             printer.EndDoc();
         });
     }
@@ -133,7 +134,7 @@ TEST_F(PrinterOutputTest, TwoThreadsShareTheProcessWidePrinterOneDocumentAtATime
                     ++refused;
                     continue;
                 }
-                printer.Write(Bytes(Job(static_cast<char>('A' + i))));
+                printer.Write(TextBytes(Job(static_cast<char>('A' + i))));
                 printer.EndDoc();
                 ++printed;
             }
@@ -155,7 +156,7 @@ TEST_F(PrinterOutputTest, SecondDocumentOnTheSharedPrinterIsRefused) {
     first.BeginDoc();
     EXPECT_EQ("EPrinter: The printer is alredy printing", Raised([&] { second.BeginDoc(); }));
     second.EndDoc();  // not its document: nothing happens
-    first.Write(Bytes("A"));
+    first.Write(TextBytes("A"));
     first.EndDoc();
     second.BeginDoc();
     second.EndDoc();

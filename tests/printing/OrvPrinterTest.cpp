@@ -21,7 +21,7 @@ namespace {
 
 using test::RecordingPrintDevice;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
 
 // Every printer of a test gets a recording device: the shared one and each private one.
 class PrinterTest : public ::testing::Test {
@@ -131,7 +131,7 @@ TEST_F(PrinterTest, TextLayout) {
         if (c.columns >= 0) printer.SetColumns(c.columns);
         printer.SetMarginLeft(c.marginLeft);
         printer.BeginDoc();
-        printer.Write(Bytes(c.input));
+        printer.Write(TextBytes(c.input));
         printer.EndDoc();
         EXPECT_EQ(c.pages, Rendered(Shared())) << c.name;
     }
@@ -140,7 +140,7 @@ TEST_F(PrinterTest, TextLayout) {
 TEST_F(PrinterTest, CarriageReturnOverprintsAtTheSamePlaces) {
     TOrvPrinter printer;
     printer.BeginDoc();
-    printer.Write(Bytes("AB\rAB\nC"));
+    printer.Write(TextBytes("AB\rAB\nC"));
     printer.EndDoc();
     std::string draws;
     for (const auto& d : Shared().Draws()) draws += std::to_string(d.x) + "," + std::to_string(d.y) + d.ch + " ";
@@ -151,7 +151,7 @@ TEST_F(PrinterTest, TabStopsCountFromThePageEdgeNotTheMargin) {
     TOrvPrinter printer;
     printer.SetMarginLeft(0.254);  // 10 pixels; stops every 64 pixels
     printer.BeginDoc();
-    printer.Write(Bytes("\tX\rA"));
+    printer.Write(TextBytes("\tX\rA"));
     printer.EndDoc();
     ASSERT_EQ(2u, Shared().Draws().size());
     EXPECT_EQ(64, Shared().Draws()[0].x);
@@ -187,13 +187,13 @@ TEST_F(PrinterTest, Messages) {
              p.SetMarginTop(1);
          },
          "EPrinter: The printer is alredy printing"},
-        {"text without a document", [](TOrvPrinter& p) { p.Write(Bytes("A")); },
+        {"text without a document", [](TOrvPrinter& p) { p.Write(TextBytes("A")); },
          "EPrinter: There was an error writing to the printer"},
         {"PostScript to a text printer",
          [](TOrvPrinter& p) {
              p.SetMode(1);
              p.BeginDoc();
-             p.Write(Bytes("%!PS"));
+             p.Write(TextBytes("%!PS"));
          },
          "EPrinter: There isn\xB4t a PostScript printer"},
         {"job not taken",
@@ -243,13 +243,13 @@ TEST_F(PrinterTest, PostScriptReachesThePrinterAsSent) {
     printer.SetMode(1);
     printer.BeginDoc();
     const std::string_view data("%!PS\n\f\r\0x", 10);
-    printer.Write(Bytes(data));
+    printer.Write(TextBytes(data));
     printer.NewPage();
     printer.EndDoc();
     const std::vector<std::string> expected{"begin job 1 raw=1 file=", "raw " + std::string(data), "end"};
     EXPECT_EQ(expected, Shared().Events());
     EXPECT_EQ("EPrinter: There was an error writing to PostScript Printer",
-              Raised([&] { printer.Write(Bytes("after the end")); }));
+              Raised([&] { printer.Write(TextBytes("after the end")); }));
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 #include "printing/OrvDataStreamProcessor.h"
 #include "tests/printing/ScsTestSupport.h"
 #include "tests/support/LogTestSupport.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::Job;
 using test::Visible;
 

@@ -13,12 +13,13 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestTempPath.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 constexpr int kPageLines = 66;  // the printer's default; none of the jobs reaches it
 

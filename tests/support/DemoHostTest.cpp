@@ -22,7 +22,7 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::FromHex;
 using test::Hex;
 

@@ -12,6 +12,11 @@
 
 namespace orv::test {
 
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a text, as a printer or a stream is written them.
+inline Bytes TextBytes(std::string_view text) { return {text.begin(), text.end()}; }
+
 inline std::string Hex(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;

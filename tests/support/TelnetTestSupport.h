@@ -36,8 +36,6 @@
 
 namespace orv::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
 inline constexpr std::uint8_t kLockOrder = 0x01;
 inline constexpr std::uint8_t kUnlockOrder = 0x02;
 inline constexpr std::uint8_t kWriteOrder = 0x03;

@@ -11,11 +11,12 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in this test
+using test::kBoundMs;
 
 std::string SampleSet() {
     std::ifstream file(std::string(ORV_SOURCE_DIR) + "/resources/demo/hotspots.xml", std::ios::binary);

@@ -13,11 +13,12 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 struct Events {
     int startRecording = 0, stopRecording = 0, startPlaying = 0, stopPlaying = 0;

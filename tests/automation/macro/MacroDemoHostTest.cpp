@@ -17,11 +17,12 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestTempPath.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 
 bool Shows(TOrvComApi& session, const std::string& text) {

@@ -16,6 +16,7 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 #ifndef ORV_HOSTSCREEN
 #error "the silent-host test needs ORV_HOSTSCREEN, the path of examples/hostscreen"
@@ -26,7 +27,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 constexpr int kPlayTimeoutMs = 1000;
 constexpr milliseconds kMargin{2000};  // connecting and the first screen, on a loaded machine
 

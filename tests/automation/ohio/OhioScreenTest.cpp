@@ -15,6 +15,7 @@
 #include "platform/Event.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 
 class ScreenRecord {
 public:

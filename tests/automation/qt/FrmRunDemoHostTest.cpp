@@ -29,13 +29,14 @@
 #include "tests/automation/transfer/DemoTransferHost.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 const std::string kDemoStart = (fs::path(ORV_SOURCE_DIR) / "resources/demo/screens/001.xml").string();
 
-std::vector<std::string> Items(const QComboBox& box) {
+std::vector<std::string> ComboItems(const QComboBox& box) {
     std::vector<std::string> items;
     for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
     return items;
@@ -118,7 +118,7 @@ TEST_F(XmlVirtualEdTest, TheListShowsTheSectionsConnectionsWithTheLastUsedLoaded
     TOrvXmlVirtualEd editor;
     editor.SetHost(host.get());
     EXPECT_FALSE(editor.ConnectionsPanel().isHidden());
-    EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "gamma"}), Items(editor.cbProfiles()));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "gamma"}), ComboItems(editor.cbProfiles()));
     EXPECT_EQ("gamma", editor.CurrentProfile());
     EXPECT_EQ(QStringLiteral("gamma.xml"), editor.eAddress().text());
 }
@@ -134,7 +134,7 @@ TEST_F(XmlVirtualEdTest, SaveAsRefusesAListedNameAndListsANewOne) {
     EXPECT_EQ((std::vector<std::string>{"Alpha"}), Stored());
     editor.bNewClick();
     EXPECT_EQ("Save connection parameters|Enter connection name:|", prompter.Asked().back());
-    EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), Items(editor.cbProfiles()));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), ComboItems(editor.cbProfiles()));
     EXPECT_EQ("Beta", editor.CurrentProfile());
     EXPECT_EQ("Beta", editor.cbProfiles().currentText().toStdString());
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), Stored());
@@ -153,7 +153,7 @@ TEST_F(XmlVirtualEdTest, RenameAsksAgainWhileTheNameIsTaken) {
                                         "Rename connection|Enter connection name:|beta"}),
               prompter.Asked());
     EXPECT_EQ((std::vector<std::string>{"Renaming connection|The connection name already exists!"}), prompter.Messages());
-    EXPECT_EQ((std::vector<std::string>{"Beta", "Delta"}), Items(editor.cbProfiles()));
+    EXPECT_EQ((std::vector<std::string>{"Beta", "Delta"}), ComboItems(editor.cbProfiles()));
     EXPECT_EQ("Delta", editor.CurrentProfile());
     EXPECT_EQ((std::vector<std::string>{"Beta", "Delta"}), Stored());
     // The same name in another case changes nothing.
@@ -174,7 +174,7 @@ TEST_F(XmlVirtualEdTest, DeleteSelectsTheFirstRemainingConnection) {
     editor.bDeleteClick();
     EXPECT_EQ("Deleting connection|Do you wish to delete the connection?", prompter.Messages().back());
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Gamma"}), Stored());
-    EXPECT_EQ((std::vector<std::string>{"Alpha", "Gamma"}), Items(editor.cbProfiles()));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Gamma"}), ComboItems(editor.cbProfiles()));
     EXPECT_EQ("Alpha", editor.CurrentProfile());
     EXPECT_EQ(QStringLiteral("Alpha.xml"), editor.eAddress().text());
 }

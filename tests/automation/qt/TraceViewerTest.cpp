@@ -15,6 +15,7 @@
 #include "tests/automation/TraceTestSupport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ namespace orv {
 namespace {
 
 
-constexpr int kWaitMs = 10000;
+using test::kBoundMs;
 
 // The messages of the trace viewer, on the main thread as the viewer gets them: "4096:<type>", "8228", "8213"
 // and the records of 8224 since the last new connection, in trace-file form.
@@ -177,9 +178,9 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         TBuilderTraceFrame& frame = window->BuilderTraceFrame1();
         QTreeWidget& tree = *frame.tv();
 
-        ASSERT_TRUE(session->ConnectAndWait(kWaitMs)) << session->LastErrMsg();
-        ASSERT_TRUE(session->WaitFor("User ID", kWaitMs, false, 0));
-        ASSERT_TRUE(session->Wait(kWaitMs));
+        ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
+        ASSERT_TRUE(session->WaitFor("User ID", kBoundMs, false, 0));
+        ASSERT_TRUE(session->Wait(kBoundMs));
         // A wait can end before the reader's screen record reached the viewer: the input written
         // on this thread must come after the sign-on screen, and the clicks below after the last
         // screen, or the viewer shows the screen that came late instead of the one clicked.
@@ -188,7 +189,7 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
                 const std::string screen(frame.Model().LastScreen().begin(), frame.Model().LastScreen().end());
                 return screen.find(text) != std::string::npos;
             };
-            for (int i = 0; i < kWaitMs / 10 && !shown(); ++i) {
+            for (int i = 0; i < kBoundMs / 10 && !shown(); ++i) {
                 Dispatcher::ProcessPending();
                 QTest::qWait(10);
             }
@@ -202,8 +203,8 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         ASSERT_NE(FindItem(tree, "OnScreenChange"), nullptr);
 
         ASSERT_TRUE(session->Sync().SendKeys("joe{TAB}demo{ENTER}"));
-        ASSERT_TRUE(session->WaitFor("Main Menu", kWaitMs, false, 0));
-        ASSERT_TRUE(session->Wait(kWaitMs));
+        ASSERT_TRUE(session->WaitFor("Main Menu", kBoundMs, false, 0));
+        ASSERT_TRUE(session->Wait(kBoundMs));
         ASSERT_TRUE(awaitShown("Main Menu"));
         QTreeWidgetItem* input = FindItem(tree, "OnSendAid");
         ASSERT_NE(input, nullptr);
@@ -259,7 +260,7 @@ TEST_F(TraceViewerTest, FollowsATracedSignOnAndShowsTheTypedFields) {
         EXPECT_EQ(markedAfter, 0);
 
         session->Disconnect();
-        for (int i = 0; i < kWaitMs / 10 && session->IsConnected(); ++i) {
+        for (int i = 0; i < kBoundMs / 10 && session->IsConnected(); ++i) {
             Dispatcher::ProcessPending();
             QTest::qWait(10);
         }

@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 
-constexpr std::size_t kReplySize = 16384 + 21;  // the data stream's reply buffer
+constexpr std::size_t kExchangeReplySize = 16384 + 21;  // the data stream's reply buffer
 
 class RecordingHost final : public ITransferHost {
 public:
@@ -41,7 +41,7 @@ protected:
     }
 
     std::string Feed(const Bytes& sf) {
-        Bytes reply(kReplySize);
+        Bytes reply(kExchangeReplySize);
         int length = static_cast<int>(sf.size());
         m_exchange.Handle(sf, length, reply);
         return test::Hex(std::span<const std::uint8_t>(reply).first(static_cast<std::size_t>(length)));

@@ -17,13 +17,13 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 constexpr const char* kId = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 constexpr const char* kCodePage = "United States [CP037/2]";
 
 // The tagged values of a short text: tag 6, length, bytes.
-std::string Text(const std::string& text) {
+std::string HexText(const std::string& text) {
     std::string hex = "06 " + test::Hex(std::string(1, static_cast<char>(text.size())));
     if (!text.empty()) hex += " " + test::Hex(text);
     return hex;
@@ -32,11 +32,11 @@ std::string Text(const std::string& text) {
 // Values 1 to 16 of a stream of version, with the constructor's settings and the names below.
 std::string Head(int version, bool ascii = true) {
     return std::string("03 ") + test::Hex(std::string{static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)}) +
-           " " + Text("IND$FILE") + " " + Text("pc.txt") + " " + Text("HOST.DATA") +
+           " " + HexText("IND$FILE") + " " + HexText("pc.txt") + " " + HexText("HOST.DATA") +
            " 02 00 " + (ascii ? "09" : "08") + " 09 08 02 00 02 01 02 50 02 00 02 00 02 00 02 00 02 00";
 }
 // Values 17 to 21.
-std::string Middle() { return Text(kCodePage) + " " + Text(kCodePage) + " 02 1E 03 00 40 08"; }
+std::string Middle() { return HexText(kCodePage) + " " + HexText(kCodePage) + " 02 1E 03 00 40 08"; }
 
 Bytes FromHex(const std::string& hex) { return test::FromHex(hex); }
 
@@ -190,7 +190,7 @@ TEST_F(IndFileDefinitionTest, StreamsEndingEarly) {
     head.replace(head.size() - prim.size(), prim.size(), " 02 05 02 00 02 00 02 07 02 00");
     TOrvIndFile file;
     file.SetTimeOut(99);
-    file.ReadFromStream(FromHex(head + " " + Text("Other page")));
+    file.ReadFromStream(FromHex(head + " " + HexText("Other page")));
     EXPECT_EQ(7, file.PrimSpace());
     EXPECT_EQ("Other page", file.HostCodePage());
     EXPECT_EQ(99, file.TimeOut()) << "values after the end stay as they were";

@@ -28,26 +28,27 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
-using Records = std::vector<Bytes>;
+using ByteString = std::string;
+using Records = std::vector<ByteString>;
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 
-Bytes ReadFile(const fs::path& path) {
+ByteString ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-void WriteFile(const fs::path& path, const Bytes& data) { std::ofstream(path, std::ios::binary) << data; }
+void WriteFile(const fs::path& path, const ByteString& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // The demo host's file: records, each a 4-byte big-endian length and its bytes.
 Records ReadHostRecords(const fs::path& path) {
-    const Bytes data = ReadFile(path);
+    const ByteString data = ReadFile(path);
     Records records;
     for (std::size_t at = 0; at + 4 <= data.size();) {
         const std::size_t length = static_cast<std::uint8_t>(data[at]) << 24 | static_cast<std::uint8_t>(data[at + 1]) << 16 |
@@ -58,20 +59,20 @@ Records ReadHostRecords(const fs::path& path) {
     return records;
 }
 
-Bytes ToEbcdicStd(Bytes text) {
+ByteString ToEbcdicStd(ByteString text) {
     for (auto& c : text) c = static_cast<char>(AsciiToEbcdicStd[static_cast<std::uint8_t>(c)]);
     return text;
 }
 
 // What the host makes of a PUT: ASCII lines split at CR LF and translated, F records padded
 // with EBCDIC blanks; binary data in pieces of lrecl.
-Records HostRecords(const Bytes& data, bool ascii, bool crlf, char recfm, std::size_t lrecl) {
-    std::vector<Bytes> lines;
+Records HostRecords(const ByteString& data, bool ascii, bool crlf, char recfm, std::size_t lrecl) {
+    std::vector<ByteString> lines;
     if (crlf) {
         for (std::size_t at = 0; at < data.size();) {
             const auto end = data.find("\r\n", at);
-            lines.push_back(data.substr(at, end == Bytes::npos ? Bytes::npos : end - at));
-            at = end == Bytes::npos ? data.size() : end + 2;
+            lines.push_back(data.substr(at, end == ByteString::npos ? ByteString::npos : end - at));
+            at = end == ByteString::npos ? data.size() : end + 2;
         }
     } else {
         for (std::size_t at = 0; at < data.size(); at += lrecl) lines.push_back(data.substr(at, lrecl));
@@ -88,7 +89,7 @@ Records HostRecords(const Bytes& data, bool ascii, bool crlf, char recfm, std::s
 struct TransferCase {
     const char* name;
     THostKind host;
-    Bytes data;  // the PC file, which the GET must bring back unchanged
+    ByteString data;  // the PC file, which the GET must bring back unchanged
     std::function<void(TOrvIndFile&)> set;
     std::function<Records()> records;
 };
@@ -101,9 +102,9 @@ void BinaryUndefined(TOrvIndFile& file) {
     file.SetLRecl(32760);
 }
 
-Bytes RandomBytes(std::size_t size) {
+ByteString RandomBytes(std::size_t size) {
     std::mt19937 random(30);
-    Bytes data(size, '\0');
+    ByteString data(size, '\0');
     for (auto& c : data) c = static_cast<char>(random() & 0xFF);
     return data;
 }
@@ -142,8 +143,8 @@ protected:
 };
 
 TEST_P(IndFileDemoHostTest, PutAndGetByteForByte) {
-    const Bytes text = "First line\r\nSecond line, longer than the first\r\n\r\nLast\r\n";
-    const Bytes accented = "Caf\xE9 cr\xE8me\r\nna\xEFve\r\n";
+    const ByteString text = "First line\r\nSecond line, longer than the first\r\n\r\nLast\r\n";
+    const ByteString accented = "Caf\xE9 cr\xE8me\r\nna\xEFve\r\n";
     const TransferCase cases[] = {
         {"text, VM, RECFM V", hVM, text,
          [](TOrvIndFile& f) { f.SetRecfm(rfVariable); },
@@ -151,12 +152,12 @@ TEST_P(IndFileDemoHostTest, PutAndGetByteForByte) {
         {"text, TSO, RECFM F", hTSO, text,
          [](TOrvIndFile& f) { f.SetLRecl(40); },
          [&] { return HostRecords(text, true, true, 'F', 40); }},
-        {"binary with 0xFF and a final 0x1A, CICS", hCics, Bytes("\x00\xFF\xFF\x01\r\n\x1A", 7),
+        {"binary with 0xFF and a final 0x1A, CICS", hCics, ByteString("\x00\xFF\xFF\x01\r\n\x1A", 7),
          [](TOrvIndFile& f) {
              f.SetBinary(true);
              f.SetCrLf(false);
          },
-         [] { return Records{Bytes("\x00\xFF\xFF\x01\r\n\x1A", 7)}; }},
+         [] { return Records{ByteString("\x00\xFF\xFF\x01\r\n\x1A", 7)}; }},
         {"accented text, remapped", hVM, accented,
          [](TOrvIndFile& f) {
              f.SetRemapCharset(true);
@@ -175,10 +176,10 @@ TEST_P(IndFileDemoHostTest, PutAndGetByteForByte) {
         {"accented text, not remapped", hVM, accented,
          [](TOrvIndFile& f) { f.SetRecfm(rfVariable); },
          [&] { return HostRecords(accented, true, true, 'V', 80); }},
-        {"empty file", hTSO, Bytes(), [](TOrvIndFile&) {}, [] { return Records{}; }},
+        {"empty file", hTSO, ByteString(), [](TOrvIndFile&) {}, [] { return Records{}; }},
         {"1 MB binary", hTSO, RandomBytes(1 << 20), BinaryUndefined,
          [] {
-             const Bytes data = RandomBytes(1 << 20);
+             const ByteString data = RandomBytes(1 << 20);
              Records records;
              for (std::size_t at = 0; at < data.size(); at += 32760) records.push_back(data.substr(at, 32760));
              return records;
@@ -249,7 +250,7 @@ TEST_P(IndFileDemoHostTest, AnAtSignInTheHostNameIsTypedAsIs) {
 TEST_P(IndFileDemoHostTest, AHostThatNeverStartsGivesCantStartOrUnknownError) {
     struct Case {
         const char* name;
-        Bytes data;
+        ByteString data;
         TFtDirection direction;
         const char* message;
     };
@@ -365,7 +366,7 @@ TEST_P(IndFileDemoHostTest, FindsTheTsoCommandFieldOnTheMenuOnly) {
 // what its GET writes equals what ours writes (its text files end lines with LF alone).
 struct PeerCase {
     const char* name;
-    Bytes data;
+    ByteString data;
     bool binary;
     const char* options;  // of s3270's Transfer(), after its direction and files
     std::function<void(TOrvIndFile&)> set;
@@ -375,7 +376,7 @@ TEST_P(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
     // s3270 takes the host's first screen frame for an ordinary screen: its Transfer() ends
     // at that keyboard unlock, successful and with nothing moved.
     if (std::string(GetParam()) == "cut") GTEST_SKIP() << "s3270 does not answer screen frames";
-    const Bytes text = "First line\r\nSecond line\r\n\r\nLast\r\n";
+    const ByteString text = "First line\r\nSecond line\r\n\r\nLast\r\n";
     const PeerCase cases[] = {
         {"text, RECFM V", text, false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
          [](TOrvIndFile& f) {
@@ -386,10 +387,10 @@ TEST_P(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
          [](TOrvIndFile& f) { f.SetLRecl(30); }},
         {"accented text, not remapped", "Caf\xE9 cr\xE8me\r\n", false, "Host=cics,Mode=ascii,Cr=remove,Remap=no",
          [](TOrvIndFile& f) { f.SetHostKind(hCics); }},
-        {"binary with 0xFF and a final 0x1A", Bytes("\x00\xFF\xFF\x01\r\n\x1A", 7), true,
+        {"binary with 0xFF and a final 0x1A", ByteString("\x00\xFF\xFF\x01\r\n\x1A", 7), true,
          "Host=tso,Mode=binary,Recfm=undefined,Lrecl=32760",
          BinaryUndefined},
-        {"empty file", Bytes(), false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
+        {"empty file", ByteString(), false, "Host=tso,Mode=ascii,Cr=remove,Remap=no,Recfm=variable,Lrecl=80",
          [](TOrvIndFile& f) {
              f.SetHostKind(hTSO);
              f.SetRecfm(rfVariable);
@@ -436,10 +437,10 @@ TEST_P(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
         const std::string n = std::to_string(++number);
         EXPECT_TRUE(ReadHostRecords(HostFile("PEER" + n)) == ReadHostRecords(HostFile("OURS" + n)))
             << s3270.Output().substr(0, 2000);
-        Bytes peer = ReadFile(Local("peer" + n));
+        ByteString peer = ReadFile(Local("peer" + n));
         if (!c.binary) {
-            Bytes lines;
-            for (const char ch : peer) lines += ch == '\n' ? Bytes("\r\n") : Bytes(1, ch);
+            ByteString lines;
+            for (const char ch : peer) lines += ch == '\n' ? ByteString("\r\n") : ByteString(1, ch);
             peer = lines;
         }
         EXPECT_TRUE(peer == ReadFile(Local("ours" + n))) << test::Hex(peer.substr(0, 64)) << "\n" << s3270.Output().substr(0, 3000);

@@ -18,23 +18,17 @@
 
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Tn3270eScripts.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;
+using test::kBoundMs;
 
 // Plain TN3270, a screen with one input field holding the cursor, the typed command, and the
 // host's open of a data transfer, acknowledged.
-constexpr const char* kTaken = R"(
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
-    send F5 C3 11 40 40 1D 60 ebcdic "CMD" 11 40 C5 1D 40 11 C1 C6 1D 60 11 40 C6 13 IAC EOR
-    expect-record 7D ...
+const std::string kTaken = test::kPlainCommandTyped + R"(
     send F3 00 23 D0 00 12 01 06 01 01 04 03 0A 0A 00 00 00 00 11 01 01 00 50 05 52 03 F0 03 09 "FT:DATA" IAC EOR
     expect-record 88 00 05 D0 00 09
 )";
@@ -48,7 +42,7 @@ constexpr const char* kAbortCollected = R"(
 class IndFileScriptedHostTest : public MainThreadTest {
 protected:
     void Start(const std::string& rest) {
-        m_host = std::make_unique<FakeHost>(FakeHostScript::Text(std::string(kTaken) + rest));
+        m_host = std::make_unique<FakeHost>(FakeHostScript::Text(kTaken + rest));
         ASSERT_TRUE(m_host->Started()) << m_host->Report();
         m_session = TOrvComApi::Make<TOrv3270E>();
         m_session->SetHost("127.0.0.1");

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::NotificationLog;
 
-constexpr int kBoundMs = 15000;
+constexpr int kXmlBoundMs = 15000;
 
 // An OUTPUT document: a title at row 1 and an input field at row 2, column 10.
 std::string Document(const std::string& title, bool unlocked) {
@@ -77,7 +77,7 @@ protected:
         host->Connect();
         ASSERT_TRUE(log->WaitFor(ceSessionConnected));
         ASSERT_TRUE(log->WaitFor(ceScreenChanged));
-        ASSERT_TRUE(host->WaitForUnlock(kBoundMs));
+        ASSERT_TRUE(host->WaitForUnlock(kXmlBoundMs));
     }
     // Sends the AID and waits for the screen it brings and, for an UNLOCKED one, the unlock
     // that follows it, so that no notification of this screen is left for the next AID.
@@ -159,7 +159,7 @@ TEST_F(XmlVirtualTest, PageKeysMoveAndWrapAndOtherKeysShowTheScreenAgain) {
 
 TEST_F(XmlVirtualTest, EnterShowsAFreshCopyWithTypedFieldsLost) {
     Open(dir + "/a.xml");
-    ASSERT_TRUE(host->WaitForUnlock(kBoundMs));
+    ASSERT_TRUE(host->WaitForUnlock(kXmlBoundMs));
     host->SendKeys("TYPED");
     EXPECT_EQ("TYPED", host->GetEditFields()->Snapshot().at(0)->GetData().substr(0, 5));
     EXPECT_EQ("SCREEN A", Press("ENTER"));
@@ -184,7 +184,7 @@ TEST_F(XmlVirtualTest, TheProgramChoosesTheNextScreen) {
     const int screens = log->Count(ceScreenChanged);
     host->LoadScreen("none.xml");
     EXPECT_TRUE(host->SendAid("ENTER"));
-    EXPECT_TRUE(host->WaitForLoads(kBoundMs));
+    EXPECT_TRUE(host->WaitForLoads(kXmlBoundMs));
     EXPECT_EQ(screens, log->Count(ceScreenChanged));
     EXPECT_TRUE(host->GetIsLocked());
     EXPECT_EQ("C.xml", host->CurrentScreen());
@@ -273,10 +273,10 @@ TEST_F(XmlVirtualTest, TheProfileKeepsTypeAndStartFile) {
 TEST_F(XmlVirtualTest, AFileThatFailsToLoadLeavesScreenAndKeyboard) {
     Write(dir + "/broken.xml", "<ORVANE><screen><rows>24</rows>");
     Open(dir + "/a.xml");
-    ASSERT_TRUE(host->WaitForUnlock(kBoundMs));
+    ASSERT_TRUE(host->WaitForUnlock(kXmlBoundMs));
     const int screens = log->Count(ceScreenChanged);
     host->LoadScreen("broken.xml");
-    ASSERT_TRUE(host->WaitForLoads(kBoundMs));
+    ASSERT_TRUE(host->WaitForLoads(kXmlBoundMs));
     EXPECT_EQ(screens, log->Count(ceScreenChanged));
     EXPECT_EQ("SCREEN A", Title());
     EXPECT_EQ("a.xml", host->CurrentScreen());
@@ -304,7 +304,7 @@ TEST_F(XmlVirtualTest, QuickAidsFromTwoThreadsEndOnTheScreenTheyCountTo) {
         (void)host->GetRowText(1, false, false);
     }
     other.join();
-    ASSERT_TRUE(host->WaitForLoads(kBoundMs));
+    ASSERT_TRUE(host->WaitForLoads(kXmlBoundMs));
     ASSERT_TRUE(log->WaitFor(ceScreenChanged, before + 2 * kEach))
         << log->Count(ceScreenChanged) - before << " screens, at index " << host->CurrentIndex();
     // Forty steps over four screens end where they began.

@@ -31,10 +31,10 @@ namespace fs = std::filesystem;
 using test::NotificationLog;
 using namespace std::chrono_literals;
 
-constexpr int kBoundMs = 15000;
+constexpr int kReplayBoundMs = 15000;
 constexpr int kScreens = 3;  // sign-on, menu, customer list
 
-std::string TrimEnd(std::string text) {
+std::string TrimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
@@ -81,7 +81,7 @@ std::vector<std::vector<std::string>> S3270Screens() {
     std::istringstream lines(s3270.Output());
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("data: ")) continue;
-        rows.push_back(TrimEnd(line.substr(6)));
+        rows.push_back(TrimRight(line.substr(6)));
         if (rows.size() == 24) screens.push_back(std::exchange(rows, {}));
     }
     return screens;
@@ -89,7 +89,7 @@ std::vector<std::vector<std::string>> S3270Screens() {
 
 std::vector<std::string> Rows(TOrvXmlVirtual& host) {
     std::vector<std::string> rows;
-    for (int row = 1; row <= 24; ++row) rows.push_back(TrimEnd(host.GetRowText(row, false, false)));
+    for (int row = 1; row <= 24; ++row) rows.push_back(TrimRight(host.GetRowText(row, false, false)));
     return rows;
 }
 
@@ -124,7 +124,7 @@ TEST_F(XmlVirtualReplayTest, ARecordingPlaysBackAsS3270ReadsTheHost) {
             ASSERT_TRUE(host->SendAid("PgDown"));
             ASSERT_TRUE(log.WaitFor(ceScreenChanged, before + 1));
         }
-        ASSERT_TRUE(host->WaitForUnlock(kBoundMs)) << i;
+        ASSERT_TRUE(host->WaitForUnlock(kReplayBoundMs)) << i;
         EXPECT_EQ(theirs[static_cast<std::size_t>(i)], Rows(*host)) << "screen " << i + 1;
     }
 }

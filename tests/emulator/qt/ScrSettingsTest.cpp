@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other tests of its program name their colours alike.
 // "Screen Properties" driven through its handlers, with scripted boxes and real stores: an XML
 // file and a compound file in a private folder.
 #include <gtest/gtest.h>

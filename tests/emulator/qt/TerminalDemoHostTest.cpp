@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other tests of its program name their constants alike.
 // The terminal end to end, offscreen: the published emulator with its keyboard hook and
 // status bar, as hostterm puts them together, on both demo hosts. Key events sign on (user,
 // Tab, password, Enter), choose option 1 and come back with PF3, and the status bar follows.
@@ -37,11 +38,12 @@
 #include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 constexpr int kState = 0, kLock = 2, kCursor = 4;
 constexpr int kLCtrl = 29, kKeyE = 18;
 

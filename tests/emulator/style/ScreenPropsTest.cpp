@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other tests of its program name their colours and styles alike.
 #include "emulator/style/ScreenProps.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,12 @@
 #include "tests/support/LogTestSupport.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 Bytes GoldenStandardRecord() {
     const std::string bytes = ReadFileBytes(std::string(ORV_TEST_DATA_DIR) + "/emulator/standard-style.ors");

@@ -9,7 +9,7 @@
 namespace orv {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& text) {
+std::vector<std::uint8_t> CellBytes(const std::string& text) {
     std::vector<std::uint8_t> bytes;
     for (const char c : text) bytes.push_back(c == '.' ? 0 : static_cast<std::uint8_t>(c));
     return bytes;
@@ -31,7 +31,7 @@ TEST(ByteWordsTest, NonZeroEndDropsOnlyTrailingNulls) {
         {"........x.......", 9},
     };
     for (const auto& c : cases) {
-        const auto bytes = Bytes(c.cells);
+        const auto bytes = CellBytes(c.cells);
         EXPECT_EQ(NonZeroEnd(bytes.data(), bytes.size()), c.end) << c.cells;
     }
 }
@@ -48,7 +48,7 @@ TEST(ByteWordsTest, CopyNonZeroBytesLeavesTheNullsOfTheSource) {
         "abcdefgh........ab.",
     };
     for (const std::string& cells : cases) {
-        const auto source = Bytes(cells);
+        const auto source = CellBytes(cells);
         std::string out(cells.size(), '#');
         CopyNonZeroBytes(source.data(), out.data(), source.size());
         std::string expected = cells;

@@ -460,7 +460,7 @@ const std::string kMaskedRecord =
     "02 03 02 0A 02 08 02 03 04 06 AC 00 00 06 01 00 06 02 2A 2A 02 00 02 FF 02 FF 02 FF";
 const std::string kStream = kHeaderItems + " " + kHeaderRecord + " " + kHelloRecord + " " + kMaskedRecord + " 00";
 
-std::string Bytes(const std::string& hex) {
+std::string StreamBytes(const std::string& hex) {
     const auto bytes = FromHex(hex);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -520,7 +520,7 @@ TEST(THostFields, LoadReadsEveryHeaderVersionAndStringForm) {
                                    "14 02 00 00 00 C3 A9", 7, "\xE9"},
     };
     for (const auto& c : cases) {
-        std::stringstream stream(Bytes(c.head + fieldsPart));
+        std::stringstream stream(StreamBytes(c.head + fieldsPart));
         const auto loaded = THostFields::Create();
         loaded->SetScreenNumber(5);
         loaded->SetAidText("OLD");
@@ -535,7 +535,7 @@ TEST(THostFields, LoadReadsEveryHeaderVersionAndStringForm) {
 }
 
 TEST(THostFields, LoadStartsAtTheStreamPositionAndAppends) {
-    std::stringstream stream(Bytes("AA BB " + kStream));
+    std::stringstream stream(StreamBytes("AA BB " + kStream));
     stream.seekg(2);
     const auto list = Screen(24, 80, {{1, 1, 1, "X", false}});
     EXPECT_TRUE(list->LoadFromStream(stream, FieldClassOf<THostBasicField>));
@@ -575,7 +575,7 @@ TEST(THostFields, MalformedRecordStopsTheLoad) {
         {"string where an integer stands", "06 01 41 02 0A 02 08 02 03 04 06 AC 00 00 06 01 00 06 00 02 00"},
     };
     for (const auto& c : cases) {
-        std::stringstream stream(Bytes(kHeaderItems + " " + kHeaderRecord + " " + kHelloRecord + " " +
+        std::stringstream stream(StreamBytes(kHeaderItems + " " + kHeaderRecord + " " + kHelloRecord + " " +
                                        c.secondRecord + " " + kHelloRecord + " 00"));
         const auto list = THostFields::Create();
         EXPECT_FALSE(list->LoadFromStream(stream, FieldClassOf<THostBasicField>)) << c.name;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using test::FromHex;
 using test::Hex;
 
-constexpr auto kLimit = 10s;
+constexpr auto kSocksLimit = 10s;
 
 SocksInfo Proxy(SocksVersion version, std::string user = {}, std::string password = {}) {
     SocksInfo socks;
@@ -191,7 +191,7 @@ TEST(SocksTransportTest, FailuresBelowTheProxyAreReportedAsTheyCame) {
     auto wire = std::make_shared<FakeTransportControl>();
     wire->FailConnect("Cannot connect to proxy.example port 1080: Connection refused");
     SocksTransport refused(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
-    EXPECT_FALSE(refused.Connect("host.example", 23, kLimit));
+    EXPECT_FALSE(refused.Connect("host.example", 23, kSocksLimit));
     EXPECT_EQ(wire->ConnectedHost(), "proxy.example");
     EXPECT_EQ(wire->ConnectedPort(), 1080);
     EXPECT_EQ(refused.LastError().fault, TransportFault::Connect);
@@ -201,14 +201,14 @@ TEST(SocksTransportTest, FailuresBelowTheProxyAreReportedAsTheyCame) {
     wire->QueueData(FromHex("05"));
     wire->QueueReadError("Receive failed: Connection reset by peer");
     SocksTransport reset(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks5));
-    EXPECT_FALSE(reset.Connect("host.example", 23, kLimit));
+    EXPECT_FALSE(reset.Connect("host.example", 23, kSocksLimit));
     EXPECT_EQ(reset.LastError().fault, TransportFault::Io);
     EXPECT_EQ(reset.LastError().text, "Receive failed: Connection reset by peer");
 
     wire = std::make_shared<FakeTransportControl>();
     wire->FailWritesAfter(0, "Send failed: Broken pipe");
     SocksTransport broken(std::make_unique<FakeTransport>(wire), Proxy(SocksVersion::svSocks4));
-    EXPECT_FALSE(broken.Connect("10.0.0.1", 23, kLimit));
+    EXPECT_FALSE(broken.Connect("10.0.0.1", 23, kSocksLimit));
     EXPECT_EQ(broken.LastError().text, "Send failed: Broken pipe");
 }
 
@@ -259,7 +259,7 @@ TEST(SocksTransportTest, DanteCarriesSocks4AndSocks5) {
         FakeHost host(FakeHostScript::Text(kPingPong));
         ASSERT_TRUE(host.Started()) << host.Report();
         SocksTransport socks(std::make_unique<TcpTransport>(), LocalProxy(version, dante.Get().port));
-        ASSERT_TRUE(socks.Connect("127.0.0.1", host.Port(), kLimit)) << socks.LastError().text;
+        ASSERT_TRUE(socks.Connect("127.0.0.1", host.Port(), kSocksLimit)) << socks.LastError().text;
         EXPECT_TRUE(socks.IsConnected());
         ExpectExchange(socks);
         socks.Close();
@@ -273,7 +273,7 @@ TEST(SocksTransportTest, MicrosocksTakesTheRightPasswordAndRefusesAWrongOne) {
 
     SocksTransport wrong(std::make_unique<TcpTransport>(),
                          LocalProxy(SocksVersion::svSocks5, proxy.port, "orvuser", "wrong-pw"));
-    EXPECT_FALSE(wrong.Connect("127.0.0.1", 23, kLimit));
+    EXPECT_FALSE(wrong.Connect("127.0.0.1", 23, kSocksLimit));
     EXPECT_EQ(wrong.LastError().fault, TransportFault::Proxy);
     EXPECT_EQ(wrong.LastError().text, "The SOCKS server refused the user name or password.");
 
@@ -281,7 +281,7 @@ TEST(SocksTransportTest, MicrosocksTakesTheRightPasswordAndRefusesAWrongOne) {
     ASSERT_TRUE(host.Started()) << host.Report();
     SocksTransport right(std::make_unique<TcpTransport>(),
                          LocalProxy(SocksVersion::svSocks5, proxy.port, "orvuser", "right-pw"));
-    ASSERT_TRUE(right.Connect("127.0.0.1", host.Port(), kLimit)) << right.LastError().text;
+    ASSERT_TRUE(right.Connect("127.0.0.1", host.Port(), kSocksLimit)) << right.LastError().text;
     ExpectExchange(right);
     right.Close();
     EXPECT_TRUE(host.Finish()) << host.Report();
@@ -294,13 +294,13 @@ TEST(SocksTransportTest, Socks4ALeavesTheNameToTheProxy) {
     ASSERT_TRUE(stub.Started()) << stub.Report();
     SocksTransport socks(std::make_unique<TcpTransport>(),
                          LocalProxy(SocksVersion::svSocks4A, stub.port, "agent-user"));
-    ASSERT_TRUE(socks.Connect("mainframe.example", 992, kLimit)) << socks.LastError().text;
-    EXPECT_EQ(stub.process->ReadLine(kLimit).value_or(""),
+    ASSERT_TRUE(socks.Connect("mainframe.example", 992, kSocksLimit)) << socks.LastError().text;
+    EXPECT_EQ(stub.process->ReadLine(kSocksLimit).value_or(""),
               "REQUEST SOCKS4A user=agent-user host=mainframe.example port=992");
     ExpectExchange(socks);
     socks.Close();
     EXPECT_TRUE(host.Finish()) << host.Report();
-    EXPECT_TRUE(stub.process->Wait(kLimit)) << stub.Report();
+    EXPECT_TRUE(stub.process->Wait(kSocksLimit)) << stub.Report();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using F = TOrvSSLVerifyFlags;
 using peers::TestPki;
 
-constexpr auto kLimit = 10s;
+constexpr auto kTlsLimit = 10s;
 
 // The session's side of the TLS layer, recorded: the decision it gives, the password it
 // types, and every log line.
@@ -88,7 +88,7 @@ protected:
         EXPECT_TRUE(peer.Started()) << peer.Report();
         if (!peer.Started()) return attempt;
         TlsTransport tls(std::make_unique<TcpTransport>(), settings, client);
-        attempt.connected = tls.Connect(host, peer.port, kLimit);
+        attempt.connected = tls.Connect(host, peer.port, kTlsLimit);
         attempt.error = tls.LastError();
         attempt.results = tls.Results();
         if (attempt.connected && peers::SendAll(tls, "hello\n")) attempt.echoed = peers::ReceiveCount(tls, 6);
@@ -136,7 +136,7 @@ TEST_F(TlsTransportTest, AValidChainConnectsWithoutAskingAndFillsTheResults) {
 
 // Each fault: listed with its text, refused without its flag (the session is asked and says
 // no), accepted with it (nobody is asked).
-struct FaultCase {
+struct TlsFaultCase {
     const char* name;
     std::vector<int> codes;  // as listed, all for the host's own certificate
     const char* text;        // of the first
@@ -163,7 +163,7 @@ TEST_F(TlsTransportTest, EachCertificateFaultIsListedAndDecidedByItsFlag) {
     const std::optional<TestPki::Pair> badSignature = pki.BadSignature("host.forged");
     ASSERT_TRUE(badSignature) << pki.Error();
     struct Setup {
-        FaultCase fault;
+        TlsFaultCase fault;
         TestPki::Pair server;
         bool trustCa;
         std::vector<std::string> serverOptions;
@@ -337,7 +337,7 @@ TEST_F(TlsTransportTest, SSL2AndSSL3FailWithTheirOwnTextBeforeAnyConnection) {
         TlsSettings settings;
         settings.SSLMethod = method;
         TlsTransport tls(std::make_unique<TcpTransport>(), settings, client);
-        EXPECT_FALSE(tls.Connect("127.0.0.1", 1, kLimit));
+        EXPECT_FALSE(tls.Connect("127.0.0.1", 1, kTlsLimit));
         EXPECT_EQ(tls.LastError().fault, TransportFault::TlsSetup);
         EXPECT_EQ(tls.LastError().text,
                   "The SSL method " + name + " is broken and no longer available; use SSL23 or TLS1.");
@@ -365,7 +365,7 @@ TEST_F(TlsTransportTest, AnUnreadableRootFileFailsTheSetUp) {
     TlsSettings settings;
     settings.SSLRootCertFile = pki.File("missing.pem");
     TlsTransport tls(std::make_unique<TcpTransport>(), settings, client);
-    EXPECT_FALSE(tls.Connect("127.0.0.1", 1, kLimit));
+    EXPECT_FALSE(tls.Connect("127.0.0.1", 1, kTlsLimit));
     EXPECT_EQ(tls.LastError().fault, TransportFault::TlsSetup);
     EXPECT_EQ(tls.LastError().text.rfind("The root certificate file \"" + settings.SSLRootCertFile +
                                              "\" cannot be loaded: ",
@@ -380,7 +380,7 @@ TEST_F(TlsTransportTest, AHostThatSpeaksNoTlsFailsTheHandshake) {
     )"));
     ASSERT_TRUE(host.Started()) << host.Report();
     TlsTransport tls(std::make_unique<TcpTransport>(), TlsSettings{}, client);
-    EXPECT_FALSE(tls.Connect("127.0.0.1", host.Port(), kLimit));
+    EXPECT_FALSE(tls.Connect("127.0.0.1", host.Port(), kTlsLimit));
     EXPECT_EQ(tls.LastError().fault, TransportFault::Tls);
     EXPECT_EQ(tls.LastError().text.rfind("The TLS handshake failed: ", 0), 0u);
     EXPECT_FALSE(tls.IsConnected());
@@ -391,7 +391,7 @@ TEST_F(TlsTransportTest, PendingCountsDecryptedBytesAndTheEndIsSeen) {
     const peers::Peer peer = peers::StartTlsServer(Issue("host.pending").cert, pki.File("host.pending.key"));
     ASSERT_TRUE(peer.Started()) << peer.Report();
     TlsTransport tls(std::make_unique<TcpTransport>(), Trusting(), client);
-    ASSERT_TRUE(tls.Connect("127.0.0.1", peer.port, kLimit)) << tls.LastError().text;
+    ASSERT_TRUE(tls.Connect("127.0.0.1", peer.port, kTlsLimit)) << tls.LastError().text;
     ASSERT_TRUE(peers::SendAll(tls, "abcdef\n"));
     EXPECT_EQ(peers::ReceiveCount(tls, 1), "f");
     EXPECT_EQ(tls.Pending(), 6u) << "the rest of the record is decrypted already";
@@ -431,7 +431,7 @@ TEST_F(TlsTransportTest, WithoutAUserOnlyAcceptedFaultsPass) {
         settings.SSLVerifyFlags = {F::sslDisplay};
         if (acceptSelfSigned) settings.SSLVerifyFlags.Include(F::sslAcceptSelfSigned);
         TlsTransport tls(std::make_unique<TcpTransport>(), settings, headless);
-        EXPECT_EQ(tls.Connect("127.0.0.1", peer.port, kLimit), acceptSelfSigned) << tls.LastError().text;
+        EXPECT_EQ(tls.Connect("127.0.0.1", peer.port, kTlsLimit), acceptSelfSigned) << tls.LastError().text;
         if (!acceptSelfSigned) {
             EXPECT_EQ(tls.LastError().text, "Invalid certificate");
         }

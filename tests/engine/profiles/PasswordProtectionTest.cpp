@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
+std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -152,7 +152,7 @@ TEST_F(PasswordProtectionTest, TamperedTextsGiveEmpty) {
 // PasswordKey replaces the default key's leading characters; the rest stays in force.
 TEST_F(PasswordProtectionTest, PasswordKeyOverlaysTheDefaultKey) {
     const std::string stored = ProtectPassword("pw");
-    const std::string defaultKey = ReadFile(m_keyFile);
+    const std::string defaultKey = FileText(m_keyFile);
     ASSERT_EQ(defaultKey.size(), kProtectionKeyLength);
 
     SetPasswordKey(defaultKey.substr(0, 10));
@@ -169,7 +169,7 @@ TEST_F(PasswordProtectionTest, KeyFileIsMadeOwnerOnlyAndReused) {
     ASSERT_TRUE(fs::exists(m_keyFile));
     EXPECT_EQ(ModeOf(m_keyFile), 0600u);
     EXPECT_EQ(ModeOf(m_keyFile.parent_path()), 0700u);
-    const std::string key = ReadFile(m_keyFile);
+    const std::string key = FileText(m_keyFile);
     EXPECT_EQ(key.size(), kProtectionKeyLength);
     EXPECT_EQ(key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
               std::string::npos);
@@ -178,7 +178,7 @@ TEST_F(PasswordProtectionTest, KeyFileIsMadeOwnerOnlyAndReused) {
 
     SetPasswordKeyFile(m_keyFile.string());  // read it afresh
     EXPECT_EQ(UnprotectPassword(stored), "pw");
-    EXPECT_EQ(ReadFile(m_keyFile), key);
+    EXPECT_EQ(FileText(m_keyFile), key);
     EXPECT_TRUE(m_warnings.empty());
 }
 
@@ -220,7 +220,7 @@ TEST_F(PasswordProtectionTest, UnusableKeyFileFallsBackToTheBuiltInKey) {
     SetPasswordKeyFile(invalid.string());
     const std::string stored = ProtectPassword("pw");
     EXPECT_EQ(m_warnings.size(), 1u);
-    EXPECT_EQ(ReadFile(invalid), "too short") << "an invalid key file is not overwritten";
+    EXPECT_EQ(FileText(invalid), "too short") << "an invalid key file is not overwritten";
 
     SetPasswordKeyFile(unmakeable.string());
     EXPECT_EQ(UnprotectPassword(stored), "pw");  // both fell back to the same built-in key

@@ -24,7 +24,7 @@ namespace orv {
 namespace {
 
 using test::TDialectSession;
-constexpr auto k3270 = ConnectionDialect::Tn3270;
+constexpr auto kTn3270Dialect = ConnectionDialect::Tn3270;
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,7 +48,7 @@ protected:
     }
 
     static std::unique_ptr<TDialectSession> Session() {
-        auto s = TOrvComApi::Make<TDialectSession>(k3270);
+        auto s = TOrvComApi::Make<TDialectSession>(kTn3270Dialect);
         s->SetSessionType("3270");
         return s;
     }

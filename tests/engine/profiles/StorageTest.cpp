@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using Access = StorageAccessKind;
 using Share = StorageShareKind;
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
+std::span<const std::uint8_t> TextSpan(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -38,11 +38,11 @@ protected:
         TStorage section("Section", true, false, Access::ReadWrite, &key);
         {
             TStorageStream current("Current", true, Access::ReadWrite, section);
-            current.Write(Bytes("Profile"));
+            current.Write(TextSpan("Profile"));
         }
         TStorage profile("Profile", true, false, Access::ReadWrite, &section);
         TStorageStream stream("Data", true, Access::ReadWrite, profile);
-        EXPECT_EQ(stream.Write(Bytes(data)), data.size());
+        EXPECT_EQ(stream.Write(TextSpan(data)), data.size());
         root.Commit();
         return path;
     }
@@ -149,7 +149,7 @@ TEST_F(StorageTest, StreamReadsPastTheEndWithoutRaising) {
     EXPECT_EQ(stream.Result(), S_OK);
 
     // Failures come back as results, never as exceptions.
-    EXPECT_EQ(stream.Write(Bytes("x")), 0u);
+    EXPECT_EQ(stream.Write(TextSpan("x")), 0u);
     EXPECT_EQ(stream.Result(), STG_E_ACCESSDENIED);
     EXPECT_EQ(stream.Seek(-1, STREAM_SEEK_SET), -1);
     EXPECT_EQ(stream.Result(), STG_E_INVALIDFUNCTION);

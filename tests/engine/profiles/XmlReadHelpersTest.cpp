@@ -34,13 +34,13 @@ TEST(XmlReadHelpersTest, SplitTextSeparatesAtSingleSpaces) {
     }
 }
 
-struct ColorCase {
+struct XmlColorCase {
     const char* text;
     ColorValue expected;
 };
 
 TEST(XmlReadHelpersTest, TextToColorReadsNumbersNamesAndHashForms) {
-    const ColorCase kCases[] = {
+    const XmlColorCase kCases[] = {
         {"red", 0x000000FF},
         {"RED", 0x000000FF},
         {"clRed", kColorNone},
@@ -150,14 +150,14 @@ TEST(XmlReadHelpersTest, BoolToYNIsLowerCase) {
     EXPECT_EQ(BoolToYN(false), 'n');
 }
 
-struct AttrCase {
+struct XmlAttrCase {
     const char* attribute;  // nullptr: missing
     Variant def;
     Variant expected;
 };
 
 TEST(XmlReadHelpersTest, GetAttributeDefConvertsToTheDefaultsKind) {
-    const AttrCase kCases[] = {
+    const XmlAttrCase kCases[] = {
         {"2323", 23, 2323},
         {"", 23, 23},
         {"abc", 23, 23},

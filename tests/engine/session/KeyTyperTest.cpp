@@ -36,20 +36,20 @@ constexpr KeyPolicy kOverwrite{KeySyntax::Mnemonics, KeyTyping::OverwriteAtCurso
 constexpr KeyPolicy kReplace{KeySyntax::Mnemonics, KeyTyping::ReplaceField, CursorRange::Closed,
                              CursorError::Entry, &TestAid, AltPrefix::DirectlyBefore, false, false, true};
 
-struct FieldDef {
+struct TypedFieldDef {
     int row, col, len;
 };
 
 // A (1..5), B (11..15) and C (21..30) on a screen of 3 x 10.
-const std::vector<FieldDef> kThreeFields = {{1, 1, 5}, {2, 1, 5}, {3, 1, 10}};
+const std::vector<TypedFieldDef> kThreeFields = {{1, 1, 5}, {2, 1, 5}, {3, 1, 10}};
 
 // A host list and an edit list of the same fields, apart so that each list's cursor shows.
 struct Screen {
     std::shared_ptr<THostFields> host = THostFields::Create();
     std::shared_ptr<THostFields> edit = THostFields::Create();
 
-    Screen(const std::vector<FieldDef>& defs, std::string_view data, int cursor) {
-        for (const FieldDef& def : defs) {
+    Screen(const std::vector<TypedFieldDef>& defs, std::string_view data, int cursor) {
+        for (const TypedFieldDef& def : defs) {
             auto field = CreateField<test::MarkingField>(10, 3);
             field->SetRow(static_cast<std::int16_t>(def.row));
             field->SetCol(static_cast<std::int16_t>(def.col));
@@ -174,7 +174,7 @@ TEST(KeyTyperTest, WithoutACursorFieldWhatNeedsOneRaises) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        Screen screen(c.noFields ? std::vector<FieldDef>{} : kThreeFields, "||", c.cursor);
+        Screen screen(c.noFields ? std::vector<TypedFieldDef>{} : kThreeFields, "||", c.cursor);
         KeyTyper typer(*c.policy, screen.host, screen.edit);
         EXPECT_EQ(c.raised, Raised([&] { typer.Type(c.keys); }));
         EXPECT_EQ(c.cursor, screen.edit->CursorPos());
@@ -185,7 +185,7 @@ TEST(KeyTyperTest, TypingEndsAfterOneLapOfFieldsWithoutRoom) {
     struct Case {
         const KeyPolicy* policy;
         const char* keys;
-        std::vector<FieldDef> fields;
+        std::vector<TypedFieldDef> fields;
         int cursor;
         const char* after;
         int aid;
@@ -210,7 +210,7 @@ TEST(KeyTyperTest, TypingEndsAfterOneLapOfFieldsWithoutRoom) {
 
 TEST(KeyTyperTest, CursorFieldByRange) {
     // D is a field of length 0 at 28.
-    const std::vector<FieldDef> fields = {{1, 1, 5}, {2, 1, 5}, {3, 1, 5}, {3, 8, 0}};
+    const std::vector<TypedFieldDef> fields = {{1, 1, 5}, {2, 1, 5}, {3, 1, 5}, {3, 8, 0}};
     struct Case {
         CursorRange range;
         int cursor;

@@ -24,6 +24,7 @@
 #include "tests/support/TelnetTestSupport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/NetPeers.h"
+#include "tests/support/Tn3270eScripts.h"
 #include "tests/support/Tshark.h"
 
 extern char** environ;
@@ -35,17 +36,11 @@ using namespace std::chrono_literals;
 using test::B;
 using test::Bytes;
 using test::NotificationLog;
+using test::Script;
 using test::TTestTelnet;
 
 // TERMINAL-TYPE, END-OF-RECORD and BINARY both ways, as a TN5250 host starts.
-constexpr const char* kNegotiation = R"(
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect IAC SB TERMINAL-TYPE 00 "VT100" IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
-)";
+const std::string kNegotiation = test::PlainTelnetStart("VT100");
 constexpr int kNegotiationOptions = 5;  // option requests in kNegotiation
 
 // The first host record (the stream writes C8 C5 D3 D3 D6 into row 1), then a timing mark
@@ -55,12 +50,6 @@ constexpr const char* kFirstRecord = R"(
     send IAC DO TIMING-MARK
     expect IAC WONT TIMING-MARK
 )";
-
-std::string Script(std::initializer_list<const char*> parts) {
-    std::string text;
-    for (const char* part : parts) text += part;
-    return text;
-}
 
 class TelnetHostTest : public MainThreadTest {
 protected:

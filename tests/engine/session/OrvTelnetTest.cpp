@@ -38,7 +38,7 @@ constexpr const char* kBinary = "FF FB 00 FF FD 00 FF FB 19 FF FD 19";
 constexpr const char* kBinaryAnswers = "FF FD 00 FF FB 00 FF FD 19 FF FB 19";
 constexpr const char* kTimingMark = "FF FD 06";      // DO TIMING-MARK
 constexpr const char* kTimingAnswer = "FF FC 06";    // WONT TIMING-MARK
-constexpr int kBoundMs = NotificationLog::kBoundMs;
+constexpr int kLogBoundMs = NotificationLog::kBoundMs;
 
 // ---- The byte path, fed directly --------------------------------------------------------
 
@@ -258,7 +258,7 @@ TEST_F(TelnetFeedTest, CertificateAndPasswordFormsRunOnTheMainThreadForTheReader
         accepted = session->AcceptCertificate(results);
         typed = session->AskPassword();
     });
-    ASSERT_EQ(WaitResult::Signalled, reader.Join(kBoundMs));  // runs the forms meanwhile
+    ASSERT_EQ(WaitResult::Signalled, reader.Join(kLogBoundMs));  // runs the forms meanwhile
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(formOnMain);
     EXPECT_EQ("typed", typed.value_or(""));

@@ -26,7 +26,7 @@ namespace {
 using test::B;
 using test::Bytes;
 
-constexpr const char* kBinary = "FF FB 00 FF FD 00 FF FB 19 FF FD 19";
+constexpr const char* kFlushBinary = "FF FB 00 FF FD 00 FF FB 19 FF FD 19";
 
 // A stream that hands the first byte of every record to the test's probe, inside the
 // session's handling of the block.
@@ -79,7 +79,7 @@ protected:
         } else {
             SetLogLevel(kLogErrors);
         }
-        session->NewData(B(kBinary));
+        session->NewData(B(kFlushBinary));
     }
     void TearDown() override {
         session.reset();

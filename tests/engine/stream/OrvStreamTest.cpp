@@ -18,7 +18,7 @@ namespace {
 
 using test::FromHex;
 using test::Hex;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 // A buffer that uses only what the base gives.
 class PlainDisplay final : public TOrvdisplay {

@@ -15,7 +15,7 @@ namespace {
 
 using test::FromHex;
 using test::Hex;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 TEST(RecordChannel, OutboundRecordsAreEscapedThenEndedWithEor) {
     const struct {

@@ -17,7 +17,7 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 using test::FromHex;
 using test::Hex;
@@ -46,9 +46,9 @@ struct Settings {
 
 // A session stand-in that owns its machine the way the Telnet session does, forwards option
 // handling to the machine's base behaviour and records everything it is told.
-class RecordingHost : public ITelnetMachineHost {
+class RecordingMachineHost : public ITelnetMachineHost {
 public:
-    explicit RecordingHost(Settings settings = {}) : settings(std::move(settings)) {}
+    explicit RecordingMachineHost(Settings settings = {}) : settings(std::move(settings)) {}
 
     void Feed(const Bytes& bytes) { machine.Feed(bytes); }
     void Feed(const std::string& hex) { machine.Feed(FromHex(hex)); }
@@ -119,7 +119,7 @@ public:
 
 using Setup = void (*)(Settings&);
 
-struct Case {
+struct MachineCase {
     const char* name;
     Setup setup;
     const char* hexIn;
@@ -130,7 +130,7 @@ void NoSetup(Settings&) {}
 
 // -- Whole transcripts -------------------------------------------------------------------------
 
-const Case kCases[] = {
+const MachineCase kMachineCases[] = {
     // data and commands
     {"plain data", NoSetup, "41 42 43", "DATA 41 42 43"},
     {"escaped IAC in data", NoSetup, "41 FF FF 42", "DATA 41 FF 42"},
@@ -228,15 +228,15 @@ const Case kCases[] = {
     {"DO gateway option refused", NoSetup, "FF FD 80", "DO 128; SEND FF FC 80; ceNegociateOption"},
 };
 
-RecordingHost MakeHost(Setup setup) {
+RecordingMachineHost MakeHost(Setup setup) {
     Settings settings;
     setup(settings);
-    return RecordingHost(settings);
+    return RecordingMachineHost(settings);
 }
 
 TEST(TelnetMachine, Transcripts) {
-    for (const auto& c : kCases) {
-        RecordingHost host(Settings{});
+    for (const auto& c : kMachineCases) {
+        RecordingMachineHost host(Settings{});
         c.setup(host.settings);
         host.Feed(std::string(c.hexIn));
         EXPECT_EQ(c.events, host.Transcript()) << c.name;
@@ -288,7 +288,7 @@ TEST(TelnetMachine, NegotiationTable) {
     };
     for (const auto& c : kOptionCases) {
         for (const auto& v : verbs) {
-            RecordingHost host;
+            RecordingMachineHost host;
             host.machine.Feed(Bytes{telnet::kIac, v.verb, static_cast<std::uint8_t>(c.option)});
             const std::string answer = c.*v.answer;
             char optionHex[3];
@@ -331,7 +331,7 @@ TEST(TelnetMachine, OptionState) {
         {"WONT BINARY keeps TN3270E", extendedOn, "FF FD 28 FF FC 00", false, false, false, true},
     };
     for (const auto& c : cases) {
-        RecordingHost host = MakeHost(c.setup);
+        RecordingMachineHost host = MakeHost(c.setup);
         host.Feed(std::string(c.hexIn));
         EXPECT_EQ(c.binary, host.machine.BinaryMode()) << c.name;
         EXPECT_EQ(c.echo, host.machine.EchoOn()) << c.name;
@@ -341,7 +341,7 @@ TEST(TelnetMachine, OptionState) {
 }
 
 TEST(TelnetMachine, ByteStateBetweenFeeds) {
-    RecordingHost host;
+    RecordingMachineHost host;
     EXPECT_FALSE(host.machine.IacSeen());
     host.Feed("FF");
     EXPECT_TRUE(host.machine.IacSeen());
@@ -368,7 +368,7 @@ TEST(TelnetMachine, ByteStateBetweenFeeds) {
 }
 
 TEST(TelnetMachine, ResetStartsAFreshConnection) {
-    RecordingHost host(Settings{.extended = true});
+    RecordingMachineHost host(Settings{.extended = true});
     host.Feed("FF FD 28 FF FB 01 FF FD 03 FF EF FF FA 18 01 FF F0 FF FA 80 01 FF F0 FF FD 05 FF FA 63 41");
     ASSERT_TRUE(host.machine.Tn3270eMode());
     ASSERT_TRUE(host.machine.InSubneg());
@@ -397,7 +397,7 @@ TEST(TelnetMachine, ResetStartsAFreshConnection) {
 }
 
 TEST(TelnetMachine, LastAnswerIsVerbAndOption) {
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed("FF FD 19");
     ASSERT_TRUE(host.machine.LastAnswer().has_value());
     EXPECT_EQ("FB 19", Hex(*host.machine.LastAnswer()));
@@ -406,14 +406,14 @@ TEST(TelnetMachine, LastAnswerIsVerbAndOption) {
 // -- Log lines and dumps -----------------------------------------------------------------------
 
 TEST(TelnetMachine, AnswerIsLoggedAndDumped) {
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed("FF FD 19 FF FD 19");
     EXPECT_EQ(std::vector<std::string>{"2 Answer(WILL, TN_EOR)"}, host.logs);
     EXPECT_EQ(std::vector<std::string>{"6 TN STREAM SENT (ASCII): 3 BYTES: FF FB 19"}, host.dumps);
 }
 
 TEST(TelnetMachine, UnknownOptionWarnsBeforeTheAnswer) {
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed("FF FB 63 FF FC AB");
     EXPECT_EQ((std::vector<std::string>{
                   "1 WARNING: Negociate option is ignored: $63.",
@@ -425,7 +425,7 @@ TEST(TelnetMachine, UnknownOptionWarnsBeforeTheAnswer) {
 
 TEST(TelnetMachine, SubnegotiationDumps) {
     Settings settings{.location = "L\xFF", .terminalType = "IBM-3179-2", .cols = 255};
-    RecordingHost host(settings);
+    RecordingMachineHost host(settings);
     host.Feed("FF FD 17 FF FD 1F FF FA 18 01 FF F0");
     EXPECT_EQ((std::vector<std::string>{
                   "6 TN STREAM SENT (ASCII): 3 BYTES: FF FB 17",
@@ -439,7 +439,7 @@ TEST(TelnetMachine, SubnegotiationDumps) {
 }
 
 TEST(TelnetMachine, TerminalTypeFailureIsLogged) {
-    RecordingHost host;
+    RecordingMachineHost host;
     for (int i = 0; i < 4; ++i) host.Feed("FF FA 18 01 FF F0");
     EXPECT_EQ((std::vector<std::string>{
                   "1 TN_ERROR: Invalid Terminal Type or LU Name.",
@@ -467,7 +467,7 @@ TEST(TelnetMachine, GatewayText) {
         {"xhttp", false, "mf.example 992"},
     };
     for (const auto& c : cases) {
-        RecordingHost host(Settings{.host = "mf.example", .port = 992, .gatewayIP = c.gatewayIP,
+        RecordingMachineHost host(Settings{.host = "mf.example", .port = 992, .gatewayIP = c.gatewayIP,
                                     .isHttpGateway = c.isHttpGateway});
         host.Feed("FF FA 80 01 FF F0");
         const Bytes expected = Concat({FromHex("FF FA 80 00"), TextBytes(c.text), FromHex("FF F0")});
@@ -481,14 +481,14 @@ TEST(TelnetMachine, GatewayText) {
 }
 
 TEST(TelnetMachine, GatewayTextDoublesIac) {
-    RecordingHost host(Settings{.host = "h\xFF", .port = 1});
+    RecordingMachineHost host(Settings{.host = "h\xFF", .port = 1});
     host.Feed("FF FA 80 01 FF F0");
     ASSERT_EQ(1u, host.sent.size());
     EXPECT_EQ("FF FA 80 00 68 FF FF 20 31 FF F0", Hex(host.sent[0]));
 }
 
 TEST(TelnetMachine, SecondGatewayRequestFails) {
-    RecordingHost host(Settings{.host = "h", .port = 1});
+    RecordingMachineHost host(Settings{.host = "h", .port = 1});
     host.Feed("FF FA 80 01 FF F0 FF FA 80 01 FF F0");
     EXPECT_EQ(
         "SB 80 01; SEND FF FA 80 00 68 20 31 FF F0; ceNegociateSubOption; "
@@ -498,7 +498,7 @@ TEST(TelnetMachine, SecondGatewayRequestFails) {
 }
 
 TEST(TelnetMachine, GatewayIsOnlyAnsweredToSend) {
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed("FF FA 80 00 FF F0 FF FA 80 FF F0");
     EXPECT_TRUE(host.sent.empty());
     EXPECT_TRUE(host.machine.GatewayPending());
@@ -520,7 +520,7 @@ TEST(TelnetMachine, LongSubnegotiationKeepsItsFirstBytes) {
     constexpr std::size_t kPayload = 70000;
     Bytes payload;
     for (std::size_t i = 0; i < kPayload; ++i) payload.push_back(static_cast<std::uint8_t>(i % 255));
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed(Concat({FromHex("FF FA 63"), payload, FromHex("FF F0 41 FF FD 05")}));
 
     ASSERT_EQ(1u, host.subnegs.size());
@@ -544,7 +544,7 @@ TEST(TelnetMachine, LongSubnegotiationOfDoubledIacs) {
     }
     input.push_back(0xFF);
     input.push_back(0xF0);
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed(input);
     ASSERT_EQ(1u, host.subnegs.size());
     EXPECT_EQ(TelnetMachine::kMaxSubnegotiation, host.subnegs[0].size());
@@ -563,7 +563,7 @@ TEST(TelnetMachine, SubnegotiationAtTheBoundIsNotReported) {
     input.resize(3 + TelnetMachine::kMaxSubnegotiation - 1, 0x41);
     input.push_back(0xFF);
     input.push_back(0xF0);
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed(input);
     ASSERT_EQ(1u, host.subnegs.size());
     EXPECT_EQ(TelnetMachine::kMaxSubnegotiation, host.subnegs[0].size());
@@ -587,7 +587,7 @@ TEST(TelnetMachine, DataArrivesInRunsBetweenCommands) {
         {"FF F1 FF EF", {}},
     };
     for (const auto& c : cases) {
-        RecordingHost host;
+        RecordingMachineHost host;
         host.Feed(std::string(c.hexIn));
         EXPECT_EQ(c.runs, host.runs) << c.hexIn;
     }
@@ -595,10 +595,10 @@ TEST(TelnetMachine, DataArrivesInRunsBetweenCommands) {
 
 // A caller that feeds step by step, to know where a fault happened, sees what Feed shows.
 TEST(TelnetMachine, SteppingTellsTheSameStory) {
-    for (const auto& c : kCases) {
-        RecordingHost whole = MakeHost(c.setup);
+    for (const auto& c : kMachineCases) {
+        RecordingMachineHost whole = MakeHost(c.setup);
         whole.Feed(std::string(c.hexIn));
-        RecordingHost stepped = MakeHost(c.setup);
+        RecordingMachineHost stepped = MakeHost(c.setup);
         const Bytes input = FromHex(c.hexIn);
         for (std::span<const std::uint8_t> rest(input); !rest.empty();) {
             const std::size_t length = stepped.machine.StepLength(rest);
@@ -619,13 +619,13 @@ TEST(TelnetMachine, FramedRecordReadsBackAsTheRecord) {
     record.push_back(0xFF);
     Bytes escaped;
     telnet::AppendEscaped(escaped, record);
-    RecordingHost host;
+    RecordingMachineHost host;
     host.Feed(RecordChannel::Frame(escaped, true));
     EXPECT_EQ("DATA " + Hex(record) + "; EOR; ceEndRecord", host.Transcript());
 }
 
 TEST(TelnetMachine, SendSubnegotiationDoublesIac) {
-    RecordingHost host;
+    RecordingMachineHost host;
     const Bytes payload = FromHex("02 07 FF 41");
     host.machine.SendSubnegotiation(telnet::kOptTn3270e, payload);
     host.machine.SendSubnegotiation(telnet::kIac, payload, TelnetMachine::SendDump::None);
@@ -639,7 +639,7 @@ TEST(TelnetMachine, SendSubnegotiationDoublesIac) {
 // -- Split points ------------------------------------------------------------------------------
 
 std::string RunWhole(Setup setup, const Bytes& input) {
-    RecordingHost host = MakeHost(setup);
+    RecordingMachineHost host = MakeHost(setup);
     host.Feed(input);
     return host.Transcript() + " | " + std::to_string(host.logs.size()) + " logs";
 }
@@ -647,13 +647,13 @@ std::string RunWhole(Setup setup, const Bytes& input) {
 void ExpectSameAtEverySplit(const char* name, Setup setup, const Bytes& input) {
     const std::string whole = RunWhole(setup, input);
     {
-        RecordingHost host = MakeHost(setup);
+        RecordingMachineHost host = MakeHost(setup);
         for (const std::uint8_t b : input) host.machine.Feed({&b, 1});
         EXPECT_EQ(whole, host.Transcript() + " | " + std::to_string(host.logs.size()) + " logs")
             << name << ": byte by byte";
     }
     for (std::size_t split = 0; split <= input.size(); ++split) {
-        RecordingHost host = MakeHost(setup);
+        RecordingMachineHost host = MakeHost(setup);
         const std::span<const std::uint8_t> all(input);
         host.machine.Feed(all.first(split));
         host.machine.Feed(all.subspan(split));
@@ -663,7 +663,7 @@ void ExpectSameAtEverySplit(const char* name, Setup setup, const Bytes& input) {
 }
 
 TEST(TelnetMachine, SplitPointSweepOverTheCases) {
-    for (const auto& c : kCases) ExpectSameAtEverySplit(c.name, c.setup, FromHex(c.hexIn));
+    for (const auto& c : kMachineCases) ExpectSameAtEverySplit(c.name, c.setup, FromHex(c.hexIn));
 }
 
 TEST(TelnetMachine, SplitPointSweepOverASession) {
@@ -679,13 +679,13 @@ TEST(TelnetMachine, SplitPointSweepOverASession) {
 TEST(TelnetMachine, TwoMachinesFedInterleavedStayApart) {
     const Bytes a = FromHex("FF FD 19 41 FF FA 18 01 FF F0 42 FF EF");
     const Bytes b = FromHex("FF FA 63 FF FF FF F0 FF FD 05 43 FF FF FF EF");
-    RecordingHost soloA;
+    RecordingMachineHost soloA;
     soloA.Feed(a);
-    RecordingHost soloB;
+    RecordingMachineHost soloB;
     soloB.Feed(b);
 
-    RecordingHost hostA;
-    RecordingHost hostB;
+    RecordingMachineHost hostA;
+    RecordingMachineHost hostB;
     for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         if (i < a.size()) hostA.machine.ProcessByte(a[i]);
         if (i < b.size()) hostB.machine.ProcessByte(b[i]);
@@ -698,13 +698,13 @@ TEST(TelnetMachine, TwoMachinesFedInterleavedStayApart) {
 
 // Answers TN3270E itself, the way the 3270 session does, and leaves every other option to the
 // base behaviour.
-class Tn3270Host final : public RecordingHost {
+class Tn3270Host final : public RecordingMachineHost {
 public:
-    Tn3270Host() : RecordingHost(Settings{.extended = true}) {}
+    Tn3270Host() : RecordingMachineHost(Settings{.extended = true}) {}
 
     void Negotiate(std::uint8_t verb, std::uint8_t option) override {
         if (option != telnet::kOptTn3270e) {
-            RecordingHost::Negotiate(verb, option);
+            RecordingMachineHost::Negotiate(verb, option);
             return;
         }
         events.push_back("3270 " + std::string(TelnetVerbName(verb)));
@@ -715,7 +715,7 @@ public:
         }
     }
     void SubNegotiate(std::span<const std::uint8_t> bytes) override {
-        RecordingHost::SubNegotiate(bytes);
+        RecordingMachineHost::SubNegotiate(bytes);
         if (bytes.size() >= 3 && bytes[0] == telnet::kOptTn3270e && bytes[1] == 8 && bytes[2] == 2) {
             machine.SendSubnegotiation(telnet::kOptTn3270e, TextBytes("\x02\x07IBM-3278-2-E"));
         }
@@ -736,15 +736,15 @@ TEST(TelnetMachine, SessionClassOverridesOneOption) {
 }
 
 // A handler that raises leaves the machine in step for the next bytes.
-class RaisingHost final : public RecordingHost {
+class RaisingHost final : public RecordingMachineHost {
 public:
     void Negotiate(std::uint8_t verb, std::uint8_t option) override {
         if (option == 99) throw std::runtime_error("negotiation failed");
-        RecordingHost::Negotiate(verb, option);
+        RecordingMachineHost::Negotiate(verb, option);
     }
     void SubNegotiate(std::span<const std::uint8_t> bytes) override {
         if (!bytes.empty() && bytes[0] == 99) throw std::runtime_error("subnegotiation failed");
-        RecordingHost::SubNegotiate(bytes);
+        RecordingMachineHost::SubNegotiate(bytes);
     }
 };
 

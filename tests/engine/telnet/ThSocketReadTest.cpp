@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using test::FromHex;
 using test::Hex;
 
-constexpr auto kBound = 10s;  // upper bound of every wait
+constexpr auto kReadBound = 10s;  // upper bound of every wait
 
 // Records every call in order; the reader thread writes, the test waits and reads.
 class RecordingReaderHost final : public ISocketReaderHost {
@@ -80,7 +80,7 @@ public:
     // Waits until an event starting with `prefix` was recorded.
     bool WaitFor(const std::string& prefix) {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, kBound, [&] { return Find(prefix) != m_events.end(); });
+        return m_changed.wait_for(lock, kReadBound, [&] { return Find(prefix) != m_events.end(); });
     }
     // The events without the blocks' own lines, joined by "; ".
     std::string Transcript(bool withBlocks = true) const {

@@ -14,22 +14,13 @@
 #include "tests/support/TelnetTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Tn3270eScripts.h"
 #include "tests/support/Tshark.h"
 
 namespace orv {
 namespace {
 
 using test::NotificationLog;
-
-// Plain TN3270 as any client answers it, whatever terminal type it names.
-constexpr const char* kPlainTn3270 = R"(
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect-until IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
-)";
 
 // A title, a non-display input field with text, a repeated character, an input field with
 // nulls inside its text, an intensified protected field, the cursor in the first input.
@@ -98,7 +89,7 @@ TEST_F(S3270ComparisonTest, TheDemoSignOnScreenReadsTheSame) {
 }
 
 TEST_F(S3270ComparisonTest, OrdersNullsAndNonDisplayFieldsReadTheSame) {
-    const std::string script = std::string(kPlainTn3270) + kOrdersScreen;
+    const std::string script = test::PlainTelnetStart() + kOrdersScreen;
     std::vector<std::string> theirs;
     {
         FakeHost host(FakeHostScript::Text(script));
@@ -120,13 +111,7 @@ TEST_F(S3270ComparisonTest, TsharkDecodesQueryRepliesAndReadModified) {
     FakeHostOptions options;
     options.capturePath = TestTempPath("tn3270e", "capture.pcap");
     {
-        FakeHost host(FakeHostScript::Text(R"(
-            send IAC DO TERMINAL-TYPE
-            expect IAC WILL TERMINAL-TYPE
-            send IAC SB TERMINAL-TYPE 01 IAC SE
-            expect IAC SB TERMINAL-TYPE 00 "IBM-3278-2-E" IAC SE
-            send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-            expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+        FakeHost host(FakeHostScript::Text(test::PlainTelnetStart("IBM-3278-2-E") + R"(
             send F3 00 05 01 FF FF 02 IAC EOR
             expect-record 88 ...
             send F5 C3 11 40 40 1D 60 ebcdic "NAME:" 1D 40 11 40 D1 1D 60 11 40 C7 13 IAC EOR

@@ -21,6 +21,7 @@ namespace {
 
 using test::NotificationLog;
 using test::kTn3270e;
+using test::Script;
 
 // Erase/Write (keyboard restore): "NAME:" and an input field at cells 7 .. 16, "PASS:" and a
 // non-display input field at cells 87 .. 94, the cursor at cell 7.
@@ -31,12 +32,6 @@ constexpr const char* kFormScreen = R"(
 
 // A Write that only frees the keyboard.
 constexpr const char* kRestore = "send 00 00 00 00 02 F1 C2 IAC EOR\n";
-
-std::string Script(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const auto& part : parts) text += part;
-    return text;
-}
 
 class Session3270Test : public MainThreadTest {
 protected:
@@ -148,12 +143,8 @@ TEST_F(Session3270Test, AnInvalidDeviceNameFallsBackToPlainTn3270WithTheNameInTh
         expect IAC SB TN3270E 02 07 "IBM-3278-2-E" 01 "DEV" IAC SE
         send IAC SB TN3270E 02 06 05 03 IAC SE
         expect IAC WONT TN3270E
-        send IAC DONT TN3270E IAC DO TERMINAL-TYPE
-        expect IAC WILL TERMINAL-TYPE
-        send IAC SB TERMINAL-TYPE 01 IAC SE
-        expect IAC SB TERMINAL-TYPE 00 "IBM-3278-2-E@DEV" IAC SE
-        send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-        expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+        send IAC DONT TN3270E
+    )" + test::PlainTelnetStart("IBM-3278-2-E@DEV") + R"(
         send F5 C3 11 40 40 1D 60 ebcdic "PLAIN" IAC EOR
         wait-close
     )"));

@@ -77,14 +77,14 @@ TEST(Stream3270Screen, CommandsAndOrders) {
     }
 }
 
-struct FaultCase {
+struct StreamFaultCase {
     const char* name;
     const char* hexIn;
     const char* fault;
 };
 
 // Each record writes "A" to cell 0 first: what came before the fault stays.
-const FaultCase kFaultCases[] = {
+const StreamFaultCase kStreamFaultCases[] = {
     {"SBA without address", "F5 C2 C1 11", "SBA: missing buffer address"},
     {"SBA with half an address", "F5 C2 C1 11 40", "SBA: missing buffer address"},
     {"SBA binary address beyond the buffer", "F5 C2 C1 11 07 80", "SBA: address 1920 outside the buffer of 1920 cells"},
@@ -118,7 +118,7 @@ const FaultCase kFaultCases[] = {
 };
 
 TEST(Stream3270Screen, MalformedRecordsAreDroppedAndLogged) {
-    for (const auto& c : kFaultCases) {
+    for (const auto& c : kStreamFaultCases) {
         Stream3270Harness h;
         EXPECT_EQ(h.Feed(c.hexIn), RecordStatus::Dropped) << c.name;
         EXPECT_EQ(h.stream.LastFault(), c.fault) << c.name;
@@ -337,7 +337,7 @@ TEST(Stream3270Session, FirstRecordStartsTheLuLuSession) {
 }
 
 // A BIND image: 5 header bytes, then bytes 5 .. 28 with the sizes at 25 to 28.
-std::string Bind(const std::string& sizes) {
+std::string BindImage(const std::string& sizes) {
     std::string hex = "03 00 00 00 00";
     for (int i = 5; i < 25; ++i) hex += " 00";
     return hex + " " + sizes;
@@ -347,7 +347,7 @@ TEST(Stream3270Session, BindSetsTheSizesForTheNextEraseWrite) {
     Stream3270Harness h;
     h.stream.SetHeaderMode(true);
     h.Feed("00 00 00 00 00 F5 C2 C1");
-    EXPECT_EQ(h.Feed(Bind("18 50 1B 84")), RecordStatus::Applied);
+    EXPECT_EQ(h.Feed(BindImage("18 50 1B 84")), RecordStatus::Applied);
     EXPECT_EQ(h.stream.DefRows(), 24);
     EXPECT_EQ(h.stream.AltRows(), 27);
     EXPECT_EQ(h.stream.AltCols(), 132);
@@ -379,7 +379,7 @@ TEST(Stream3270Session, BindSizeRules) {
     for (const auto& c : cases) {
         Stream3270Harness h;
         h.stream.SetHeaderMode(true);
-        const std::string record = *c.sizes ? Bind(c.sizes) : "03 00 00 00 00";
+        const std::string record = *c.sizes ? BindImage(c.sizes) : "03 00 00 00 00";
         EXPECT_EQ(h.Feed(record), RecordStatus::Applied) << c.name;
         EXPECT_EQ(h.stream.DefRows(), c.defRows) << c.name;
         EXPECT_EQ(h.stream.DefCols(), c.defCols) << c.name;

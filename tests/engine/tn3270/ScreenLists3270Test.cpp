@@ -13,11 +13,12 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "tests/support/ScreenListsDump.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 const std::filesystem::path kData = std::filesystem::path(ORV_SOURCE_DIR) / "tests" / "data";
 

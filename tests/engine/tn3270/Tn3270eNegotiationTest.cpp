@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using Action = Tn3270eDecision::Action;
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -24,7 +24,7 @@ constexpr std::uint8_t kClearUnit = 0x40;
 constexpr std::uint8_t kWriteToDisplay = 0x11;
 constexpr std::uint8_t kCc2Unlock = 0x08;
 constexpr std::uint8_t kOpPutGet = 0x03;  // every record invites input
-constexpr std::uint8_t kAidEnter = 0xF1;
+constexpr std::uint8_t kAidEnter5250 = 0xF1;
 constexpr std::size_t kHeader = 10;       // the record header; cursor row, column and AID follow
 
 // A put/get record: the 10-byte header, then `data`.
@@ -86,7 +86,7 @@ TEST_F(BusyHost5250Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField
         const auto record = host.NextRecord(10000);
         ASSERT_TRUE(record.has_value()) << "Enter " << i << " never reached the host";
         ASSERT_GT(record->size(), kHeader + 2);
-        EXPECT_EQ(kAidEnter, (*record)[kHeader + 2]) << "Enter " << i << " went out with another AID";
+        EXPECT_EQ(kAidEnter5250, (*record)[kHeader + 2]) << "Enter " << i << " went out with another AID";
         // SBA row column, then the field's text.
         EXPECT_GE(record->size(), kHeader + 3 + 4) << "Enter " << i << " went out without its field";
         if (HasFailure()) break;
@@ -109,7 +109,7 @@ TEST_F(BusyHost5250Test, KeyStringsTypedWhileTheHostRewritesTheScreenNeverFail) 
         const auto record = host.NextRecord(10000);
         ASSERT_TRUE(record.has_value()) << "key string " << i << " sent nothing";
         ASSERT_GT(record->size(), kHeader + 2);
-        EXPECT_EQ(kAidEnter, (*record)[kHeader + 2]) << "key string " << i << " went out with another AID";
+        EXPECT_EQ(kAidEnter5250, (*record)[kHeader + 2]) << "key string " << i << " went out with another AID";
         if (HasFailure()) break;
     }
 }

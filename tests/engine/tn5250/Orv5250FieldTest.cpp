@@ -12,7 +12,7 @@ using A = TORVAttrTypes;
 using Set = TORVFieldAttribute;
 
 const Set kShown{A::attNormal, A::attDisplay};
-const Set kHidden{A::attInvisible, A::attNonDisplay};
+const Set k5250Hidden{A::attInvisible, A::attNonDisplay};
 
 enum class Kind { Kept, Normal, Hidden };
 
@@ -39,7 +39,7 @@ TEST(Orv5250Attributes, EveryAttributeByteGivesItsEabAndDisplayEffect) {
     // A high-intensity start set shows what "kept" keeps and what "normal" replaces.
     const Set start{A::attUnProtected, A::attAlphanumeric, A::attHigh, A::attDisplay, A::attNonModified};
     for (const auto& c : kAttrBytes) {
-        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.byte});
+        SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int{c.byte});
         Set attr = start;
         std::uint8_t eab = 0x77;
         Apply5250AttrByte(c.byte, attr, eab);
@@ -48,14 +48,14 @@ TEST(Orv5250Attributes, EveryAttributeByteGivesItsEabAndDisplayEffect) {
         switch (c.kind) {
             case Kind::Kept: EXPECT_EQ(start, attr); break;
             case Kind::Normal: EXPECT_EQ(start - A::attHigh + kShown, attr); break;
-            case Kind::Hidden: EXPECT_EQ(start - A::attDisplay + kHidden, attr); break;
+            case Kind::Hidden: EXPECT_EQ(start - A::attDisplay + k5250Hidden, attr); break;
         }
     }
 }
 
 TEST(Orv5250Attributes, CellEabRepeatsThePreviousForDataAndMarksHiddenBytes) {
     for (const auto& c : kAttrBytes) {
-        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.byte});
+        SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int{c.byte});
         const bool listed = c.byte >= 0x20 && c.byte <= 0x3F;
         const std::uint8_t expected = !listed ? 0x55 : c.kind == Kind::Hidden ? 0x01 : c.eab;
         EXPECT_EQ(expected, Cell5250Eab(c.byte, 0x55));
@@ -202,7 +202,7 @@ TEST(TOrv5250Field, SetAttrByteAssignsMemberByMember) {
         {0x02, {A::attAlphabeticOnly}, {A::attNumericOnly}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.byte});
+        SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int{c.byte});
         const auto field = CreateField<TOrv5250Field>(80, 24);
         field->SetAttrByte(c.byte);
         EXPECT_EQ(c.has, field->Attr() * c.has);

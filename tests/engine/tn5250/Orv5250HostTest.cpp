@@ -16,12 +16,14 @@
 #include "tests/support/DisplaySession.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestTempPath.h"
+#include "tests/support/Tn3270eScripts.h"
 #include "tests/support/Tshark.h"
+#include "tests/support/WaitBounds.h"
 
 namespace orv {
 namespace {
 
-constexpr int kBoundMs = 10000;  // upper bound of every wait in these tests
+using test::kBoundMs;
 
 class Host5250Test : public MainThreadTest {
 protected:
@@ -116,17 +118,12 @@ TEST_F(Host5250Test, TwoSessionsOfOneProfileGetDifferentDeviceNameSuffixes) {
 // "OLDTEXT", a query, a save screen, and a write of "READY" that invites input. After the
 // ENTER record it lights the message light and shows "LIGHT", takes a system request and an
 // attention, and asks for the input fields.
-constexpr const char* kScript = R"(
+const std::string kScript = R"(
     send IAC DO NEW-ENVIRON
     expect IAC WILL NEW-ENVIRON
     send IAC SB NEW-ENVIRON 01 03 "IBMRSEED" 0102030405060708 00 03 IAC SE
     expect IAC SB NEW-ENVIRON 00 00 03 "CODEPAGE" 01 "037" 03 "CHARSET" 01 "697" 03 "KBDTYPE" 01 "SPB" 00 "USER" 01 "QPGMR" IAC SE
-    send IAC DO TERMINAL-TYPE
-    expect IAC WILL TERMINAL-TYPE
-    send IAC SB TERMINAL-TYPE 01 IAC SE
-    expect IAC SB TERMINAL-TYPE 00 "IBM-3179-2" IAC SE
-    send IAC DO EOR IAC WILL EOR IAC DO BINARY IAC WILL BINARY
-    expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
+)" + test::PlainTelnetStart("IBM-3179-2") + R"(
 
     # clear unit; write to display: header, field at row 2 col 10 (10 long), cursor there
     send 00 30 12 A0 00 00 04 00 00 03  04 40 04 11 00 00 01 07 00 00 00 00 00 00 00

@@ -10,7 +10,7 @@ namespace {
 using test::FromHex;
 using test::StationRecord;
 
-struct Case {
+struct OrdersCase {
     const char* name;
     const char* data;    // record data, hex
     const char* errors;  // level-1 log lines, " | " between them
@@ -22,7 +22,7 @@ struct Case {
 constexpr const char* kNegativeHeaderLength = "00 0E 12 A0 00 00 04 80 00 00 10 05 01 2B";
 constexpr const char* kNegativeUnknownOrder = "00 0E 12 A0 00 00 04 80 00 00 10 03 01 01";
 
-const Case kOrders[] = {
+const OrdersCase kOrders[] = {
     {"data bytes", "04 11 00 00 11 01 01 C8 C5 D3 D3 D6", "", "", 1, "HELLO"},
     {"attribute bytes among data", "04 11 00 00 11 01 03 22 C1 20", "", "", 1, "..@A@"},
     {"SBA to row 2", "04 11 00 00 11 02 05 C1", "", "", 2, "....A"},
@@ -265,14 +265,14 @@ TEST_F(OrdersTest, UnlockPutsTheCursorAtTheInsertCursorOrTheFirstInputField) {
 }
 
 TEST_F(OrdersTest, ResetRulesOfTheFirstControlCharacter) {
-    struct Case {
+    struct OrdersCase {
         std::uint8_t cc1;
         bool inputMdt;
         bool bypassMdt;
         bool inputNulled;
     };
     // An input and a bypass field, both modified and holding text.
-    const Case cases[] = {
+    const OrdersCase cases[] = {
         {0x00, true, true, false}, {0x20, true, true, false},  {0x40, false, true, false},
         {0x60, false, false, false}, {0x80, true, true, true}, {0xA0, false, true, true},
         {0xC0, false, true, true},   {0xE0, false, false, true},

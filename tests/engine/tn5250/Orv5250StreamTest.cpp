@@ -208,7 +208,7 @@ TEST_F(Stream5250Test, ReadScreenImmediateSendsEveryCell) {
     EXPECT_EQ((std::vector<std::string>{"WAITING", "SENDING"}), bufferTexts);
 }
 
-struct AidCase {
+struct StreamAidCase {
     const char* name;
     std::uint8_t aid;
     const char* message;   // message text before the key
@@ -219,7 +219,7 @@ struct AidCase {
 
 TEST_F(Stream5250Test, AidRecordForms) {
     const std::string enter = StationRecord(0x00, 0x00, 0x03, "01 03 F1 11 01 03 C1 C2");
-    const AidCase cases[] = {
+    const StreamAidCase cases[] = {
         {"attention", 0x60, "msg", "00 00 00", "00 0A 12 A0 00 00 04 40 00 00", true},
         {"system request", 0x00, "msg", "00 00 00", "00 0A 12 A0 00 00 04 04 00 00", true},
         {"test request", 0x3D, "msg", "00 00 00", "00 13 12 A0 00 00 04 02 80 03 06 01 03 3D 00 00 01 03 3D", true},

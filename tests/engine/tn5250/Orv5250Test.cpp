@@ -15,7 +15,7 @@
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 // Captures what the session sends and dumps instead of reaching a socket or a log.
 class TCapture5250 final : public TOrv5250 {

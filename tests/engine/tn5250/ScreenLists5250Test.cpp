@@ -15,15 +15,16 @@
 #include "engine/tn5250/Orv5250.h"
 #include "tests/support/ScreenListsDump.h"
 #include "tests/support/StreamSetup.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
-const std::filesystem::path kData = std::filesystem::path(ORV_SOURCE_DIR) / "tests" / "data";
+const std::filesystem::path kScreenData = std::filesystem::path(ORV_SOURCE_DIR) / "tests" / "data";
 
-constexpr auto Walk = test::RecordsTranscript<TOrv5250>;
+constexpr auto Walk5250 = test::RecordsTranscript<TOrv5250>;
 
 void Put(Bytes& out, std::initializer_list<int> bytes) {
     for (const int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
@@ -84,16 +85,16 @@ std::vector<Bytes> SeedRecords(std::span<const std::uint8_t> seed) {
 }
 
 TEST(ScreenLists5250Test, FuzzSeedsGiveTheGoldenLists) {
-    const std::string all = test::SeedsTranscript(kData / "fuzz" / "stream5250",
-                                                  [](const Bytes& seed) { return Walk(SeedRecords(seed)); });
+    const std::string all = test::SeedsTranscript(kScreenData / "fuzz" / "stream5250",
+                                                  [](const Bytes& seed) { return Walk5250(SeedRecords(seed)); });
     ASSERT_FALSE(all.empty());
-    test::ExpectGolden(all, kData / "screenlists" / "seeds5250.golden");
+    test::ExpectGolden(all, kScreenData / "screenlists" / "seeds5250.golden");
 }
 
 TEST(ScreenLists5250Test, DemoHostScreensGiveTheGoldenLists) {
-    const auto records = test::ReadHexLines(kData / "screenlists" / "demo5250.hex");
+    const auto records = test::ReadHexLines(kScreenData / "screenlists" / "demo5250.hex");
     ASSERT_EQ(records.size(), 21u);
-    test::ExpectGolden(Walk(records), kData / "screenlists" / "demo5250.golden");
+    test::ExpectGolden(Walk5250(records), kScreenData / "screenlists" / "demo5250.golden");
 }
 
 // Each screen twice in a row and records that change no cell: they still announce what
@@ -101,9 +102,9 @@ TEST(ScreenLists5250Test, DemoHostScreensGiveTheGoldenLists) {
 TEST(ScreenLists5250Test, SpanningAndRepeatedScreensGiveTheGoldenLists) {
     const Bytes unchanged = test::Host5250Record(tn5250::kOpPutGet, Bytes{0x04, 0x11, 0x00, 0x00});
     const Bytes clear = test::Host5250Record(tn5250::kOpPutGet, Bytes{0x04, 0x40});
-    test::ExpectGolden(Walk({Form(false), Form(false), unchanged, Form(true), Form(true), unchanged, clear, clear,
+    test::ExpectGolden(Walk5250({Form(false), Form(false), unchanged, Form(true), Form(true), unchanged, clear, clear,
                              Form(false)}),
-                       kData / "screenlists" / "crafted5250.golden");
+                       kScreenData / "screenlists" / "crafted5250.golden");
 }
 
 }  // namespace

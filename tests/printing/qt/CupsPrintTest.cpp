@@ -14,13 +14,14 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
 
 // Jobs on a private scheduler whose queues keep what reaches their device.
 class CupsPrintTest : public ::testing::Test {
@@ -43,7 +44,7 @@ TEST_F(CupsPrintTest, TextModeArrivesAsAPdfWithTheText) {
     EXPECT_EQ("Capture", printer.PrinterObject().SelectedPrinter());  // the default queue
     printer.PrinterObject().SetTitle("invoice");
     printer.BeginDoc();
-    printer.Write(Bytes("INVOICE 42\r\nTOTAL 9.99\r\n"));
+    printer.Write(TextBytes("INVOICE 42\r\nTOTAL 9.99\r\n"));
     printer.EndDoc();
     const std::string pdf = Received("Capture");
     ASSERT_TRUE(pdf.starts_with("%PDF")) << pdf.substr(0, 40);
@@ -65,7 +66,7 @@ TEST_F(CupsPrintTest, PostScriptReachesAPostScriptQueueByteForByte) {
     data += std::string("\0\x01\xFF\r\n", 5);
     data += "showpage\n%%EOF\n";
     printer.BeginDoc();
-    printer.Write(Bytes(data));
+    printer.Write(TextBytes(data));
     printer.EndDoc();
     EXPECT_EQ(data, Received("PostScript"));
 }
@@ -76,13 +77,13 @@ TEST_F(CupsPrintTest, AQueueWithoutPostScriptIsRefused) {
     EXPECT_FALSE(printer.IsPostScript());
     printer.SetMode(1);
     printer.BeginDoc();
-    EXPECT_EQ("EPrinter: There isn\xB4t a PostScript printer", Raised([&] { printer.Write(Bytes("%!PS\n")); }));
+    EXPECT_EQ("EPrinter: There isn\xB4t a PostScript printer", Raised([&] { printer.Write(TextBytes("%!PS\n")); }));
 }
 
 TEST_F(CupsPrintTest, AStoppedSchedulerFailsAtEndDoc) {
     TOrvPrinter printer;
     printer.BeginDoc();
-    printer.Write(Bytes("LOST\r\n"));
+    printer.Write(TextBytes("LOST\r\n"));
     ASSERT_TRUE(m_cups.Process().Terminate(20s)) << m_cups.Process().Describe();
     EXPECT_EQ("EPrinter: There was an error writing to the printer", Raised([&] { printer.EndDoc(); }));
 }

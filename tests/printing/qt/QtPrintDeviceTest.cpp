@@ -16,6 +16,7 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/HexBytes.h"
 
 namespace orv {
 namespace {
@@ -50,7 +51,7 @@ protected:
     void TearDown() override { SetPrintDeviceFactory({}); }
 };
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
 
 TEST_F(QtPrintTest, TextJobBecomesAPdfWithTheLinesInOrderAndThePagesSplit) {
     TestFolder folder("qt-print");
@@ -62,8 +63,8 @@ TEST_F(QtPrintTest, TextJobBecomesAPdfWithTheLinesInOrderAndThePagesSplit) {
     printer.SetLines(3);
     printer.PrinterObject().SetTitle("statement");
     printer.BeginDoc();
-    printer.Write(Bytes("ACCOUNT 1001\r\nCaf\xE9 au lait\r\nTOTAL 12.50\r\nPAGE TWO\f"));
-    printer.Write(Bytes("PAGE THREE"));
+    printer.Write(TextBytes("ACCOUNT 1001\r\nCaf\xE9 au lait\r\nTOTAL 12.50\r\nPAGE TWO\f"));
+    printer.Write(TextBytes("PAGE THREE"));
     printer.EndDoc();
     const std::vector<std::string> expected{"ACCOUNT 1001", "Caf\xC3\xA9 au lait", "TOTAL 12.50", "<page>",
                                             "PAGE TWO",     "<page>",             "PAGE THREE",  "<page>"};

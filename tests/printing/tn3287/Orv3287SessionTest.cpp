@@ -15,17 +15,13 @@
 #include "tests/printing/PrinterSessionTest.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/Tn3270eScripts.h"
 
 namespace orv {
 namespace {
 
 using test::NotificationLog;
-
-std::string Script(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const auto& part : parts) text += part;
-    return text;
-}
+using test::Script;
 
 // Offers TN3270E and asks for the device type.
 constexpr const char* kOffer = R"(

@@ -17,7 +17,7 @@ constexpr auto kAssociate = TOrvAttachMode::amAssociate;
 
 std::string TypeHex() { return test::Hex(std::string("IBM-3287-1")); }
 
-struct Case {
+struct NegotiationCase {
     const char* name;
     std::string hexIn;  // after the option byte
     std::string device;
@@ -30,7 +30,7 @@ struct Case {
     std::string error;
 };
 
-std::vector<Case> Cases() {
+std::vector<NegotiationCase> Cases() {
     const std::string type = TypeHex();
     return {
         {"SendDirect", "08 02", "PRT1", kDirect, 15, Action::Send, "02 07 " + type + " 01 " + test::Hex(std::string("PRT1")), "-", -1, ""},
@@ -52,10 +52,10 @@ std::vector<Case> Cases() {
     };
 }
 
-class Tn3287Negotiation : public ::testing::TestWithParam<Case> {};
+class Tn3287Negotiation : public ::testing::TestWithParam<NegotiationCase> {};
 
 TEST_P(Tn3287Negotiation, Decides) {
-    const Case& c = GetParam();
+    const NegotiationCase& c = GetParam();
     const auto in = test::FromHex(c.hexIn);
     const Tn3287Decision d = ReadTn3287Commands(in, "IBM-3287-1", c.device, c.mode, c.functions);
     EXPECT_EQ(d.action, c.action);

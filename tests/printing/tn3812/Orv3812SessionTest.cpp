@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: the other printer session's test names its script pieces alike.
 // The 3812 printer session against the scripted fake host: NEW-ENVIRON on the wire, the
 // option answers, spooled files with their replies, start-up responses, a disconnect in
 // the middle of a document; the connection string and the profile without a connection.
@@ -12,17 +13,13 @@
 #include "engine/profiles/ConnectionXml.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/Tn3270eScripts.h"
 
 namespace orv {
 namespace {
 
 using test::NotificationLog;
-
-std::string Script(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const auto& part : parts) text += part;
-    return text;
-}
+using test::Script;
 
 // The IS the default printer PRT01 sends, between its option byte and IAC SE.
 constexpr const char* kDefaultIs =
@@ -35,14 +32,7 @@ std::string Negotiation(const std::string& is = kDefaultIs) {
         expect IAC WILL NEW-ENVIRON
         send IAC SB NEW-ENVIRON 01 IAC SE
         expect IAC SB NEW-ENVIRON )",
-                   is, R"( IAC SE
-        send IAC DO TERMINAL-TYPE
-        expect IAC WILL TERMINAL-TYPE
-        send IAC SB TERMINAL-TYPE 01 IAC SE
-        expect IAC SB TERMINAL-TYPE 00 "IBM-3812-1" IAC SE
-        send IAC DO END-OF-RECORD IAC WILL END-OF-RECORD IAC DO BINARY IAC WILL BINARY
-        expect IAC WILL END-OF-RECORD IAC DO END-OF-RECORD IAC WILL BINARY IAC DO BINARY
-    )"});
+                   is, " IAC SE\n", test::PlainTelnetStart("IBM-3812-1")});
 }
 
 // A start-up response with its code in EBCDIC at bytes 16 to 19.
