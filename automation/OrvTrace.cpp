@@ -184,9 +184,14 @@ std::shared_ptr<TTraceInfo> TOrvTrace::NewTraceInfoLocked() {
     const int number = server ? static_cast<int>(server->TraceCount()) : 1;
     auto info = std::make_shared<TTraceInfo>(TraceFolder(m_directory), StampText(now), number, ToTraceTimeStamp(now),
                                              m_purge);
+    MarkTemporaryLocked(*info);
     if (server) server->AddTrace(info);
     m_firstRecordDue = true;
     return info;
+}
+
+void TOrvTrace::MarkTemporaryLocked(TTraceInfo& info) const {
+    if (m_viewed && m_directory.empty()) info.MarkTemporary();
 }
 
 void TOrvTrace::CloseCurrent() {
@@ -359,8 +364,13 @@ void TOrvTrace::WriteFields(TOrvComApi& sender, std::uint8_t recordType, bool ed
 // ---- The viewer ----
 
 void TOrvTrace::ShowTrace() {
+    m_viewed = true;
     SetPort(0);
     SetActive(true);
+    {
+        std::scoped_lock lock(m_lock);
+        if (m_current) MarkTemporaryLocked(*m_current);
+    }
     const ViewerHook hook = Viewer();
     if (hook.show) hook.show(*this);
 }

@@ -15,6 +15,9 @@
 // mirrored; deactivating any component stops the server for all. The server goes with the
 // last trace component.
 //
+// Files a shown viewer's trace writes into the temporary folder (Directory empty) are the
+// viewer's scratch: with PurgeTraceFiles on they go when released, as listed files do.
+//
 // HidePasswordFields is on by default: the text of an unprotected non-display field reaches
 // screen and input records as asterisks.
 //
@@ -104,7 +107,8 @@ public:
     void Trace(std::string_view msg) { WriteRecord(msg, trText); }
     void TraceEx(std::uint8_t kind, std::string_view msg) { WriteText(kind, msg); }
 
-    // Port 0, Active, then the viewer's show.
+    // Port 0, Active, then the viewer's show; the trace's files in the temporary folder
+    // become temporary from here on.
     void ShowTrace();
     // Active := false, then the viewer's hide.
     void HideTrace();
@@ -134,12 +138,14 @@ private:
     bool Write(std::uint8_t recordType, std::string_view text, std::span<const std::uint8_t> bytes, bool isBytes,
                std::int32_t kind);
     std::shared_ptr<TTraceInfo> NewTraceInfoLocked();
+    void MarkTemporaryLocked(TTraceInfo& info) const;
     void CloseCurrent();
 
     SessionLink m_orvCom;
     std::atomic<std::int32_t> m_port{0};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_hidePasswordFields{true};
+    std::atomic<bool> m_viewed{false};  // ShowTrace ran: files in the temporary folder are scratch
     std::shared_ptr<std::atomic<bool>> m_purge;  // shared with the files, which outlive the component
     bool m_loading = false;
 

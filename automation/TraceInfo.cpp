@@ -72,7 +72,7 @@ TTraceInfo::TTraceInfo(std::string folder, std::string stamp, int number, TraceT
 TTraceInfo::~TTraceInfo() {
     if (m_fd < 0) return;
     ::close(m_fd);
-    if (m_listed && m_purge && m_purge->load()) ::unlink(FileName().c_str());
+    if ((m_listed || m_temporary) && m_purge && m_purge->load()) ::unlink(FileName().c_str());
 }
 
 std::string TTraceInfo::TraceName() const {

@@ -2,8 +2,8 @@
 // TTraceInfo: one trace file. Its holders share it (std::shared_ptr): the trace component
 // while the file is current, the trace server while it is listed, each server connection
 // that reads it. When the last holder lets go the file is closed, and deleted when the
-// server held it and the component's purge flag is on at that moment (the flag outlives the
-// component, keeping its last value).
+// server held it or it is temporary, and the component's purge flag is on at that moment (the
+// flag outlives the component, keeping its last value).
 //
 // The file is created new (never over an existing one), mode 0600, by Open or the first
 // AppendRecord. A name already taken moves to the next free number ("_02", "_03", ...), so the
@@ -58,6 +58,8 @@ public:
 
     // The trace server lists the file: purging applies to it when it is released.
     void MarkListed() { m_listed = true; }
+    // Only a viewer reads the file, and it keeps its own copy: purging applies on release.
+    void MarkTemporary() { m_temporary = true; }
 
     // Records appended so far; with WaitForRecord a reader sleeps until there are more.
     std::uint64_t RecordCount() const;
@@ -85,6 +87,7 @@ private:
     TraceTimeStamp m_end;
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_listed{false};
+    std::atomic<bool> m_temporary{false};
 };
 
 }  // namespace orv

@@ -361,8 +361,10 @@ QDialog* MakeEditor(const std::string& show, QMainWindow& main, TOrvComApi& sess
 
 // Runs the editor modally; a virtual host whose connection changed plays again from its start.
 void RunEditor(QDialog& editor, TOrvComApi& session, int timeoutMs) {
+    const std::string before = session.GetConnectionString();
     const bool accepted = editor.exec() == QDialog::Accepted;
     if (!accepted || dynamic_cast<TOrvXmlVirtualEd*>(&editor) == nullptr) return;
+    if (session.GetConnectionString() == before && session.IsConnected()) return;
     session.Disconnect();
     ConnectOrWarn(editor.parentWidget(), session, "Connection", timeoutMs);
 }
@@ -485,7 +487,11 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
     main.activateWindow();
     screen->FocusScreen();
 
-    if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
+    if (!session.ConnectAndWait(options.timeoutMs)) {
+        // A person at the window is told why before it goes; a picture run has no one to tell.
+        if (options.screenshot.empty()) Warn(&main, "Connect", session.LastErrMsg());
+        return Fail(session, "the connection failed");
+    }
     screen->SetDisplayCodePage(DisplayPageOf(session));
     auto* played = dynamic_cast<TOrvXmlVirtual*>(&session);
     if (played != nullptr ? !AwaitPlayed(*played, options.timeoutMs) : !AwaitScreen(session, 0, true, options.timeoutMs)) {

@@ -425,7 +425,9 @@ void TOrvPrinter::SetFont(const PrintFont& font) {
 int TOrvPrinter::Orientation() {
     Guard guard(m_device->Lock());
     try {
-        if (PrinterInstalled()) return m_device->Orientation();
+        // The page that stands in for print to file has an orientation too, and the limits
+        // come from it: the cache would name the other one.
+        if (HasPage()) return m_device->Orientation();
     } catch (const std::exception&) {
     }
     return m_cachedOrientation;

@@ -262,12 +262,14 @@ void TOrvXmlVirtualEd::cbProfilesClick() {
 void TOrvXmlVirtualEd::FormClose(bool ok) {
     if (!ok || m_host == nullptr) return;
     const std::string text = ConnectionText();
+    const bool changed = text != AddressOf(m_host->GetConnectionString());
     if (!m_current.empty()) SaveNamed(m_current);
     if (TOrvProfiles* store = Store()) {
         if (!m_current.empty()) store->SetCurrent(Section(), m_current, kXmlVirtualProfileType);
         store->Save();
     }
-    m_host->SetConnectionString(text);
+    // The same start file again leaves the host as it is: it keeps playing where it stands.
+    if (changed) m_host->SetConnectionString(text);
 }
 
 void TOrvXmlVirtualEd::Guarded(const std::function<void()>& handler) { RunGuarded(kCaption, handler); }

@@ -65,6 +65,8 @@ void TOrvMyCustomHost::DisconnectRemote() {
 }
 
 void TOrvMyCustomHost::Connect() {
+    // A wait for this connection must not take the last one's grant for it.
+    TOrvComApi::Connect();
     if (!Threaded()) return ConnectRemote();
     m_remoteState = kRemoteConnecting;
     Queue(TThreadedHost::kConnect);

@@ -1,7 +1,7 @@
 #include "emulator/qt/QtFontBackend.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
+#include "platform/qt/FixedPitchFace.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -36,11 +36,7 @@ std::vector<FontDescription> QtFontBackend::Enumerate(const std::string& face, s
     FontDescription entry;
     entry.Face = face;
     entry.Charset = charset;
-    if (!QFontDatabase::hasFamily(family)) {
-        // Without a style hint, so that only a substitute fontconfig names for this face counts.
-        const QFontInfo info{QFont(family)};
-        if (!info.fixedPitch()) return {};
-    }
+    if (!ServesFixedPitch(family)) return {};
     // Every face fontconfig serves is outline or scaled; one scalable entry ends the list.
     entry.Kind = FontKind::fkTrueType;
     return {entry};

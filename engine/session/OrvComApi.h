@@ -38,6 +38,7 @@
 #include "engine/session/IOrvTrace.h"
 #include "engine/session/NotificationList.h"
 #include "engine/session/OrvNotification.h"
+#include "engine/session/PromptClock.h"
 #include "engine/session/ProfileStoreUse.h"
 #include "engine/session/ScreenHistory.h"
 #include "engine/session/ScreenPlanes.h"
@@ -262,6 +263,8 @@ public:
     void SetOrvHotSpots(IOrvHotspots* hotspots) { m_hotspots.Set(hotspots); }
     IOrvHotspots* OrvHotSpots() const { return m_hotspots.Get(); }
     TOrvSync& Sync() const { return *m_sync; }
+    // The time the user spent in this session's prompts; a connect wait leaves it out.
+    PromptClock& Prompts() { return m_prompts; }
 
     // ---- State; InactivityTimeout: minutes without an AID after which a keep-alive tick sets
     // TimedOut (SessionActivity) ----
@@ -428,6 +431,7 @@ private:
     std::atomic<std::uint32_t> m_dispatchThread{0};
     std::atomic<bool> m_isLocked{false};
     SessionActivity m_activity;
+    PromptClock m_prompts;
 
     ScreenHistory m_history;
     // The joined fields of screens every holder let go of, made new for the next rebuild;

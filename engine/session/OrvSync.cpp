@@ -191,6 +191,10 @@ public:
         // Never negative: -1 handed on to another wait would stand for WaitTimeout.
         return static_cast<int>(std::max<std::int64_t>(m_timeout - elapsed, 0));
     }
+    // Time that must not count against the wait: the deadline moves on by it.
+    void Extend(std::chrono::milliseconds time) {
+        m_timeout = static_cast<int>(std::min<std::int64_t>(std::int64_t{m_timeout} + time.count(), 0x7FFFFFFF));
+    }
     void SetResult(bool value) { m_record->result = value; }
     void SetResult(std::int32_t value) { m_record->result = value; }
     bool Result() const { return m_record->result.Bool(); }
@@ -288,7 +292,11 @@ void TOrvSync::DoConnectFail(TOrvComApi& sender) {
     m_connectFailed.Set();
 }
 
-void TOrvSync::ConnectStarting() { m_connectFailed.Reset(); }
+// The last connection's grant may still be set when its end has not been dispatched yet.
+void TOrvSync::ConnectStarting() {
+    m_connectFailed.Reset();
+    m_connected.Reset();
+}
 
 void TOrvSync::DoDisconnect(TOrvComApi& sender) {
     sender.WriteLog(kLogWaits, "OnDisconnect");
@@ -355,8 +363,18 @@ bool TOrvSync::WaitForConnect(int timeoutMs) {
         frame.SetResult(true);
         return true;
     }
-    // A refused connection, certificate or handshake ends the wait at once.
-    if (WaitEvents({&m_connected, &m_connectFailed}, frame.Remaining()) != Outcome::Signalled) return false;
+    // A refused connection, certificate or handshake ends the wait at once. The time a
+    // prompt keeps the user is not the host's: it moves the deadline on.
+    PromptClock& prompts = session->Prompts();
+    auto counted = prompts.Spent();
+    for (;;) {
+        const Outcome outcome = WaitEvents({&m_connected, &m_connectFailed}, frame.Remaining());
+        if (outcome == Outcome::Signalled) break;
+        const auto spent = prompts.Spent();
+        if (outcome == Outcome::Cancelled || spent == counted) return false;
+        frame.Extend(spent - counted);
+        counted = spent;
+    }
     frame.SetResult(session->IsConnected());
     if (!frame.Result()) return false;
     // The first sign of life after connecting; its absence does not undo the connection.
@@ -576,6 +594,9 @@ bool TOrvSync::Connect(int timeoutMs) {
     session->Connect();
     const bool connected = WaitForConnect(timeoutMs);
     record.result = connected;
+    // A wait that ran out has no error of the connection's own to show: it says so itself.
+    if (!connected && !Cancelled() && !session->IsConnected() && session->LastErrMsg().empty())
+        session->SetLastErrMsg(kConnectTimedOut);
     return connected;
 }
 

@@ -36,6 +36,10 @@ namespace orv {
 class IOrvTrace;
 class TOrvComApi;
 
+// What a connect that ran out of time leaves as the session's error when the connection gave
+// none of its own.
+inline constexpr const char* kConnectTimedOut = "The connection was not established in the time allowed.";
+
 class TOrvSync final : public Component {
 public:
     static constexpr int kDefaultWaitTimeout = 60000;
@@ -62,7 +66,8 @@ public:
 
     bool IsConnected() const;
 
-    // Connection, then (in the time left) the first session-state or unlock signal.
+    // Connection, then (in the time left) the first session-state or unlock signal. Time the
+    // user spends in the session's prompts (the certificate form) does not count.
     bool WaitForConnect(int timeoutMs);
     // True when the session is no longer connected.
     bool WaitForDisconnect(int timeoutMs);
@@ -88,7 +93,8 @@ public:
     // session's SendKeys, a Wait(-1) at each mark. False when not connected or a wait failed.
     // Typed text is logged and traced as "*" where it may go into a non-display field.
     bool SendKeys(std::string_view keys);
-    // The session's Connect, then WaitForConnect.
+    // The session's Connect, then WaitForConnect; a wait that ran out leaves kConnectTimedOut
+    // as the session's error unless the connection set one.
     bool Connect(int timeoutMs);
     // A connect begins: a failure of an earlier one no longer ends WaitForConnect.
     void ConnectStarting();

@@ -359,7 +359,7 @@ private:
     TlsResultsStore m_tlsResults;
     NotificationHandoff m_handoff;
     StreamFeed m_feed{*this, *this};
-    TlsClientForms m_tlsForms{*this, m_handoff, *this, m_tlsResults};
+    TlsClientForms m_tlsForms{*this, m_handoff, *this, m_tlsResults, Prompts()};
     ConnectionRunner m_runner{*this, m_handoff, m_tlsForms, m_settings.Tls, m_tlsResults};
     bool m_shutDown = false;
     std::atomic<bool> m_sysReqPending{false};

@@ -6,6 +6,7 @@ namespace orv {
 
 template <class R>
 R TlsClientForms::RunForReader(const std::function<R()>& form, R fallback) {
+    const PromptClock::Scope counted(m_prompts);
     return m_handoff.Run<R>([&] { return m_host.DispatchStopped() ? fallback : form(); }, fallback, m_log);
 }
 

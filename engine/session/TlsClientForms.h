@@ -18,14 +18,16 @@
 #include "engine/net/TlsResultsStore.h"
 #include "engine/session/ITlsFormsHost.h"
 #include "engine/session/NotificationHandoff.h"
+#include "engine/session/PromptClock.h"
 
 namespace orv {
 
 class TlsClientForms final : public ITlsClientHost {
 public:
     // Every reference outlives the forms.
-    TlsClientForms(ITlsFormsHost& host, NotificationHandoff& handoff, IOrvSessionLog& log, TlsResultsStore& results)
-        : m_host(host), m_handoff(handoff), m_log(log), m_results(results) {}
+    TlsClientForms(ITlsFormsHost& host, NotificationHandoff& handoff, IOrvSessionLog& log, TlsResultsStore& results,
+                   PromptClock& prompts)
+        : m_host(host), m_handoff(handoff), m_log(log), m_results(results), m_prompts(prompts) {}
 
     // Each form is called with `session`; an empty form removes the one set.
     template <class Session>
@@ -57,6 +59,7 @@ private:
     NotificationHandoff& m_handoff;
     IOrvSessionLog& m_log;
     TlsResultsStore& m_results;
+    PromptClock& m_prompts;  // each form's time, which the connect wait does not count
     CertificateForm m_certificateForm;
     PasswordForm m_passwordForm;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterEditor.h"
 #include "printing/qt/DisplayText.h"
+#include "printing/qt/QtPrintDevice.h"
 #include "printing/qt/UpDown.h"
 
 namespace orv {
@@ -253,17 +256,17 @@ void TOrvPrinterEd::BuildControls() {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_spPrinterSetup, &QToolButton::clicked, this, [this] { PrinterSetupClicked(); });
     connect(m_rbPortrait, &QRadioButton::clicked, this, [this] {
-        if (!Quiet()) Act([this] { m_printer->SetOrientation(0); });
+        if (!Quiet()) ActOnPage([this] { m_printer->SetOrientation(0); });
     });
     connect(m_rbLandscape, &QRadioButton::clicked, this, [this] {
-        if (!Quiet()) Act([this] { m_printer->SetOrientation(1); });
+        if (!Quiet()) ActOnPage([this] { m_printer->SetOrientation(1); });
     });
     connect(m_cbFont, &QComboBox::activated, this, [this] {
         if (!Quiet()) FontClicked();
     });
     connect(m_cbFontSize, &QComboBox::activated, this, [this] {
         if (Quiet()) return;
-        Act([this] {
+        ActOnPage([this] {
             PrintFont printFont = m_printer->Font();
             printFont.Size = IntegerOr(m_cbFontSize->currentText(), kDefaultFontSize);
             m_printer->SetFont(printFont);
@@ -319,6 +322,17 @@ void TOrvPrinterEd::EditChanged() {
     Act([this] { ApplyToPrinter(); });
 }
 
+void TOrvPrinterEd::ActOnPage(const std::function<void()>& change) {
+    const int maxLines = m_printer->MaxLines();
+    const int maxColumns = m_printer->MaxColumns();
+    Act([&] {
+        change();
+        // New limits moved the printer's counts to them; figures of the old page would be refused.
+        if (m_printer->MaxLines() != maxLines) m_udLines->SetPosition(m_printer->Lines());
+        if (m_printer->MaxColumns() != maxColumns) m_udCols->SetPosition(m_printer->Columns());
+    });
+}
+
 QString TOrvPrinterEd::Message() const { return m_lblMessage->text(); }
 
 void TOrvPrinterEd::SetPrinter(TOrvPrinter* printer) {
@@ -351,7 +365,9 @@ void TOrvPrinterEd::LoadFromPrinter() {
     m_rbLandscape->setChecked(landscape);
     FillFonts();
     const PrintFont& printFont = m_printer->Font();
-    const int face = m_cbFont->findText(DisplayToQString(printFont.Name), Qt::MatchFixedString);
+    int face = m_cbFont->findText(DisplayToQString(printFont.Name), Qt::MatchFixedString);
+    // A face that is not installed shows as the one that prints it.
+    if (face < 0) face = m_cbFont->findText(PrintedFace(), Qt::MatchFixedString);
     m_cbFont->setCurrentIndex(face >= 0 ? face : (m_cbFont->count() > 0 ? 0 : -1));
     FillCharsets();
     const int charset = m_cbCharSet->findData(printFont.Charset);
@@ -382,6 +398,11 @@ void TOrvPrinterEd::FillFonts() {
         m_cbCharSet->clear();
         m_cbFontSize->clear();
     }
+}
+
+QString TOrvPrinterEd::PrintedFace() const {
+    // The family the font database resolves it to, as the list names families.
+    return QFontInfo(QFont(PrintFamily(DisplayToQString(m_printer->Font().Name)))).family();
 }
 
 const FontFace* TOrvPrinterEd::ChosenFace() const {
@@ -419,7 +440,7 @@ void TOrvPrinterEd::FillSizes() {
 void TOrvPrinterEd::FontClicked() {
     const FontFace* face = ChosenFace();
     if (face == nullptr) return;
-    Act([this, face] {
+    ActOnPage([this, face] {
         PrintFont printFont = m_printer->Font();
         printFont.Name = QStringToDisplay(face->Family);
         FillCharsets();
@@ -466,7 +487,9 @@ void TOrvPrinterEd::ApplyToPrinter() {
     m_printer->SetMarginTop(NumberOr(m_eMTop->text(), 0));
     m_printer->SetMarginBottom(NumberOr(m_eMBottom->text(), 0));
     PrintFont printFont = m_printer->Font();
-    if (const FontFace* face = ChosenFace()) printFont.Name = QStringToDisplay(face->Family);
+    // The face that prints the printer's font stands for it: the name stays as it was given.
+    if (const FontFace* face = ChosenFace(); face != nullptr && face->Family.compare(PrintedFace(), Qt::CaseInsensitive) != 0)
+        printFont.Name = QStringToDisplay(face->Family);
     if (m_cbCharSet->currentIndex() >= 0) printFont.Charset = m_cbCharSet->currentData().toInt();
     if (m_cbFontSize->currentIndex() >= 0) printFont.Size = IntegerOr(m_cbFontSize->currentText(), kDefaultFontSize);
     m_printer->SetFont(printFont);

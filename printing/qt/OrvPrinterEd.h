@@ -71,11 +71,15 @@ private:
     bool Quiet() const { return m_updating || m_loading || m_printer == nullptr; }
     // Runs a change on the printer and shows what it refused.
     void Act(const std::function<void()>& change);
+    // Act for a change of the page or the font, which moves the limits: the counts follow.
+    void ActOnPage(const std::function<void()>& change);
     void FontClicked();
     void FillCharsets();
     void PrinterSetupClicked();
     void EditChanged();
     const FontFace* ChosenFace() const;
+    // The family that prints the printer's font (QtPrintDevice.h).
+    QString PrintedFace() const;
     void SetSampleFont();
 
     TOrvPrinter* m_printer = nullptr;

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/log/LogLevels.h"
+#include "engine/log/OrvIntfLogg.h"
+#include "platform/qt/FixedPitchFace.h"
 #include "printing/CupsSpooler.h"
 #include "printing/DeviceModeBlock.h"
 #include "printing/PrinterObjects.h"
@@ -26,6 +29,8 @@ namespace orv {
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// The face a printer falls back to, as the layouts' default.
+constexpr const char* kFallbackFace = "Courier New";
 
 // Every character set is drawn from the Western display set until the others get their
 // own tables here.
@@ -45,6 +50,8 @@ QColor ToColor(std::uint32_t color) {
 struct QtPrintDevice::Font {
     PrintFont asked;
     QFont font;
+    QString askedFamily;  // the face last named, and the one that draws it
+    QString family;
 };
 
 QtPrintDevice::QtPrintDevice()
@@ -92,18 +99,32 @@ int QtPrintDevice::PaperSize() {
 
 int QtPrintDevice::PageWidth() {
     const QSize size = QPageSize(QPageSize::id(PaperSize())).sizePixels(kResolution);
-    return Orientation() == 0 ? size.width() : size.height();
+    return (Orientation() == 0 ? size.width() : size.height()) - 2 * kUnprintableBorder;
 }
 
 int QtPrintDevice::PageHeight() {
     const QSize size = QPageSize(QPageSize::id(PaperSize())).sizePixels(kResolution);
-    return Orientation() == 0 ? size.height() : size.width();
+    return (Orientation() == 0 ? size.height() : size.width()) - 2 * kUnprintableBorder;
+}
+
+QString PrintFamily(const QString& asked) { return FixedPitchFamily(asked, QString::fromLatin1(kFallbackFace)); }
+
+// Asked for at every run of text, so decided once a name.
+QString QtPrintDevice::FamilyFor(const QString& asked) {
+    if (asked == m_font->askedFamily && !m_font->family.isEmpty()) return m_font->family;
+    m_font->askedFamily = asked;
+    m_font->family = PrintFamily(asked);
+    if (m_font->family != asked && ProcessLogOn(kLogErrors)) {
+        LogText(kLogErrors, "Printer font \"" + asked.toStdString() + "\" is not installed as a fixed-pitch face; \"" +
+                                m_font->family.toStdString() + "\" prints instead");
+    }
+    return m_font->family;
 }
 
 void QtPrintDevice::SetFont(const PrintFont& font) {
     m_font->asked = font;
     if (!HaveApplication()) return;
-    QFont qfont(DisplayToQString(font.Name));
+    QFont qfont(FamilyFor(DisplayToQString(font.Name)));
     // Sized in device pixels, so measurements hold on the page whatever the screen is;
     // sizes also come from settings records, so they are bounded.
     const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
@@ -159,6 +180,8 @@ void QtPrintDevice::BeginJob(const PrintJob& job) {
         ClearJob();
         throw PrintDeviceError("the page device did not open");
     }
+    // Position 0,0 is the corner of the printable area, as on a printer's own page.
+    painter->translate(kUnprintableBorder, kUnprintableBorder);
     m_printer = std::move(printer);
     m_painter = std::move(painter);
     m_owner = std::this_thread::get_id();

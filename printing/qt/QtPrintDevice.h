@@ -4,9 +4,16 @@
 // (PostScript mode) bypass Qt and reach the queue unchanged. Text bytes are in the display
 // set of the font's character set and become Unicode only here.
 //
+// The page is the printable area: the paper less a border printers do not reach, so that
+// zero margins put text at the area's corner and never at the paper's edge. A face that is
+// not installed as a fixed-pitch face prints in another fixed-pitch one (FixedPitchFace.h),
+// and the process log says which.
+//
 // Threads: needs a QGuiApplication (the offscreen platform serves headless programs);
 // without one a job does not start. A job is drawn by the thread that began it: calls from
 // another thread fail. Callers hold Lock() as for every device.
+#include <QString>
+
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,6 +30,8 @@ class CupsRawJob;
 class QtPrintDevice final : public PrintDevice {
 public:
     static constexpr int kResolution = 300;  // pixels per inch of every page, printer or PDF
+    // A quarter inch each side: what common printers leave unprinted.
+    static constexpr int kUnprintableBorder = kResolution / 4;
 
     // Selects the scheduler's default queue; none when the scheduler names no default.
     QtPrintDevice();
@@ -53,6 +62,7 @@ public:
 
 private:
     struct Font;
+    QString FamilyFor(const QString& asked);
     void CheckOwner() const;
     int PaperSize();
     void EndRawJob();
@@ -69,6 +79,10 @@ private:
     std::string m_title;
     std::unique_ptr<CupsRawJob> m_rawJob;
 };
+
+// The family that prints a face named asked. Host print lines up in columns: a face whose
+// stand-in is proportional would scatter the letters, so another fixed-pitch face prints then.
+QString PrintFamily(const QString& asked);
 
 // Makes Qt print devices the ones every TOrvPrinter gets from now on.
 void InstallQtPrintDevices();

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace orv {
@@ -237,6 +240,69 @@ TEST_F(OrvTraceTest, TheViewerHookServesShowHideAndVisible) {
     trace->SetVisible(false);
     EXPECT_FALSE(trace->Visible());
     EXPECT_FALSE(trace->Active());
+    TOrvTrace::SetViewerHook({});
+}
+
+// The system's temporary folder, pointed at a scratch folder for one test.
+class ScratchTempFolder {
+public:
+    explicit ScratchTempFolder(const std::filesystem::path& path) {
+        if (const char* before = std::getenv("TMPDIR")) m_before = before;
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~ScratchTempFolder() {
+        if (m_before) {
+            ::setenv("TMPDIR", m_before->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> m_before;
+};
+
+TEST_F(OrvTraceTest, AViewersFilesInTheTemporaryFolderGoWhenTheViewerOrTheProgramCloses) {
+    struct Case {
+        const char* name;
+        bool viewer;
+        bool ownFolder;  // Directory set instead of the temporary folder
+        bool purge;
+        bool closeViewer;  // else the component goes, as at the program's end
+        bool deleted;
+    };
+    const Case kCases[] = {
+        {"viewer closes", true, false, true, true, true},
+        {"program closes", true, false, true, false, true},
+        {"purging off", true, false, false, true, false},
+        {"a folder of the user's", true, true, true, true, false},
+        {"no viewer", false, false, true, false, false},
+    };
+    TOrvTrace::SetViewerHook({[](TOrvTrace&) {}, [](TOrvTrace&) {}, [](const TOrvTrace&) { return false; }});
+    for (const Case& c : kCases) {
+        TestFolder temp("orvtrace-temp");
+        const ScratchTempFolder pointed(temp.Path());
+        auto viewed = std::make_unique<TOrvTrace>();
+        if (c.ownFolder) viewed->SetDirectory(folder->Path().string());
+        viewed->SetPurgeTraceFiles(c.purge);
+        if (c.viewer) {
+            viewed->ShowTrace();
+        } else {
+            viewed->SetActive(true);
+        }
+        ASSERT_TRUE(viewed->WriteRecord("screen", trText)) << c.name;
+        const std::string path = viewed->CurrentFileName();
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ((c.ownFolder ? folder->Path() : temp.Path()).string() + "/",
+                  path.substr(0, path.rfind('/') + 1)) << c.name;
+        if (c.closeViewer) {
+            viewed->HideTrace();
+            EXPECT_EQ(c.deleted, !std::filesystem::exists(path)) << c.name;
+        }
+        viewed.reset();
+        EXPECT_EQ(c.deleted, !std::filesystem::exists(path)) << c.name;
+        if (!c.deleted) std::filesystem::remove(path);
+    }
     TOrvTrace::SetViewerHook({});
 }
 

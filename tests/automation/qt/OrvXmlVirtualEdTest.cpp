@@ -230,6 +230,52 @@ TEST_F(XmlVirtualEdTest, OkSavesTheProfileThatConnectsToTheRecordedScreens) {
     played.reset();
 }
 
+// A played host as the emulator shows it: until the screen asked for is the one shown.
+bool Shows(TOrvXmlVirtual& played, const std::string& screen) {
+    QElapsedTimer clock;
+    clock.start();
+    while (played.CurrentScreen() != screen && clock.elapsed() < 15000) {
+        Dispatcher::ProcessPending();
+        QThread::msleep(5);
+    }
+    return played.CurrentScreen() == screen && played.WaitForLoads(15000);
+}
+
+TEST_F(XmlVirtualEdTest, OkWithoutAChangeLeavesThePlayAndOkWithOnePlaysTheNewStartFile) {
+    const std::string third = (fs::path(kDemoStart).parent_path() / "003.xml").string();
+    host->SetConnectionString(kDemoStart);
+    ASSERT_TRUE(host->ConnectAndWait(15000)) << host->LastErrMsg();
+    ASSERT_TRUE(Shows(*host, "001.xml"));
+    ASSERT_TRUE(host->SendAid("PF8"));
+    ASSERT_TRUE(Shows(*host, "002.xml"));
+    {
+        TOrvXmlVirtualEd editor;
+        editor.SetHost(host.get());
+        editor.FormClose(true);
+    }
+    EXPECT_TRUE(host->IsConnected());
+    EXPECT_EQ(kDemoStart, host->GetConnectionString());
+    EXPECT_EQ(1, host->CurrentIndex());
+    EXPECT_EQ("002.xml", host->CurrentScreen());
+
+    {
+        TOrvXmlVirtualEd editor;
+        editor.SetHost(host.get());
+        editor.eAddress().setText(QString::fromStdString(third));
+        editor.FormClose(true);
+    }
+    EXPECT_EQ(third, host->GetConnectionString());
+    // As the program does after Ok with a change: the host plays again from its new start.
+    host->Disconnect();
+    ASSERT_TRUE(host->ConnectAndWait(15000)) << "[" << host->LastErrMsg() << "]";
+    ASSERT_TRUE(Shows(*host, "003.xml"));
+    EXPECT_EQ(2, host->CurrentIndex());
+    ASSERT_TRUE(host->SendAid("PF8"));
+    EXPECT_TRUE(Shows(*host, "001.xml")) << "paging wraps from the last screen to the first";
+    EXPECT_TRUE(host->IsConnected());
+    host->Disconnect();
+}
+
 TEST_F(XmlVirtualEdTest, ShowEditorEmbedsTheInstalledEditorInAParent) {
     InstallXmlVirtualEditor();
     host->SetConnectionString(kDemoStart);

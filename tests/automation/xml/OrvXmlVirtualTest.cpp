@@ -319,5 +319,31 @@ TEST_F(XmlVirtualTest, ASessionGoesWhileScreensAreLoading) {
     host.reset();
 }
 
+// A program that reconnects at once, as after its connection editor's Ok: the wait sees the
+// new connection, never the grant of the one just ended, and the play starts again.
+TEST_F(XmlVirtualTest, ConnectingAgainRightAfterADisconnectPlaysFromTheStartFile) {
+    struct Case {
+        const char* start;  // empty: the same start file again
+        const char* title;
+        const char* afterPageDown;
+    };
+    const Case kCases[] = {{"", "SCREEN A", "SCREEN B"}, {"C.xml", "SCREEN C", "SCREEN D"}};
+    Open(dir + "/a.xml");
+    for (const Case& c : kCases) {
+        EXPECT_EQ("SCREEN B", Press("PF8", false)) << c.start;
+        if (*c.start != '\0') host->SetConnectionString(dir + "/" + c.start);
+        const int screens = log->Count(ceScreenChanged);
+        const int unlocks = log->Count(ceKbdUnLocked);
+        host->Disconnect();
+        ASSERT_TRUE(host->ConnectAndWait(kBoundMs)) << c.start << ": [" << host->LastErrMsg() << "]";
+        ASSERT_TRUE(log->WaitFor(ceScreenChanged, screens + 1)) << c.start;
+        ASSERT_TRUE(log->WaitFor(ceKbdUnLocked, unlocks + 1)) << c.start;
+        EXPECT_TRUE(host->IsConnected()) << c.start;
+        EXPECT_EQ(c.title, Title()) << c.start;
+        EXPECT_EQ(c.afterPageDown, Press("PgDown", std::string(c.afterPageDown) != "SCREEN B")) << c.start;
+        EXPECT_EQ(c.title, Press("PgUp")) << c.start;
+    }
+}
+
 }  // namespace
 }  // namespace orv

@@ -147,8 +147,10 @@ TEST_F(OrvScreenPrintTest, APdfHoldsTheWordsAtTheirPrintCells) {
     const ScreenPrintLayout layout = ScreenPrintLayout::ForPage(device->PageWidth(), device->PageHeight());
     const double column = layout.Column * kPointsPerPixel, row = layout.Row * kPointsPerPixel;
     const WordBox hello = words.at("HELLO"), world = words.at("WORLD");
-    EXPECT_NEAR((2 + 2) * column, hello.xMin, 1.0) << "two print columns in";
-    EXPECT_NEAR(1 * row, hello.yMin, 3.0) << "one print row down";
+    // Cells count from the printable area's corner, a border in from the paper's.
+    const double border = QtPrintDevice::kUnprintableBorder * kPointsPerPixel;
+    EXPECT_NEAR(border + (2 + 2) * column, hello.xMin, 1.0) << "two print columns in";
+    EXPECT_NEAR(border + 1 * row, hello.yMin, 3.0) << "one print row down";
     EXPECT_NEAR(10 * column, world.xMin - hello.xMin, 0.5);
     EXPECT_NEAR(3 * row, world.yMin - hello.yMin, 0.5);
 }

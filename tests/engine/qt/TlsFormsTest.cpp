@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,6 +134,27 @@ TEST_F(TlsFormsTest, ASelfSignedHostShowsItsFaultAndProceedReachesTheSignOn) {
     ASSERT_EQ(1u, rows.size());
     EXPECT_NE(std::string::npos, rows[0].find("self")) << rows[0];
     EXPECT_NE(std::string::npos, rows[0].find("signed")) << rows[0];
+    EXPECT_TRUE(SignOnShown(*session));
+    session->Disconnect();
+}
+
+// The user reads the certificate for longer than the connect time-out allows: that time is
+// the user's, not the host's, so Proceed still connects.
+TEST_F(TlsFormsTest, TimeInTheCertificateFormDoesNotCountAgainstTheConnectTimeOut) {
+    const auto pair = m_pki.SelfSigned("self.host");
+    ASSERT_TRUE(pair) << m_pki.Error();
+    TlsFront front(*pair, m_host.Port());
+    ASSERT_TRUE(front.Started()) << front.Report();
+    const auto session = Session(front.Port());
+    constexpr int kConnectTimeOutMs = 1500;
+    FormAnswer<TOrvCertificateFrm> answer([](TOrvCertificateFrm& form) {
+        QTimer::singleShot(3 * kConnectTimeOutMs, &form, [&form] { Click(form, "btnProceed"); });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(session->ConnectAndWait(kConnectTimeOutMs)) << session->LastErrMsg() << front.Report();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * kConnectTimeOutMs));
+    EXPECT_TRUE(answer.Shown());
+    EXPECT_TRUE(session->LastErrMsg().empty()) << session->LastErrMsg();
     EXPECT_TRUE(SignOnShown(*session));
     session->Disconnect();
 }

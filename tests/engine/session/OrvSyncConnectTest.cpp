@@ -2,6 +2,11 @@
 // connect is not ended by the earlier failure.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -54,6 +59,41 @@ TEST_F(ConnectWaitTest, AnEarlierFailureDoesNotEndTheNextConnectsWait) {
     ASSERT_TRUE(host.SendRecord(eraseWriteRestore));
     EXPECT_TRUE(session->WaitForConnect(kLongWaitMs)) << session->LastErrMsg();
     EXPECT_TRUE(session->IsConnected());
+    session->Disconnect();
+}
+
+// Takes connections into its backlog and never says a word: a TLS handshake with it stalls.
+class SilentListener final {
+public:
+    SilentListener() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (m_socket >= 0) ::close(m_socket);
+    }
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    std::uint16_t m_port = 0;
+};
+
+TEST_F(ConnectWaitTest, AWaitThatRunsOutSaysSo) {
+    SilentListener host;
+    ASSERT_NE(0, host.Port());
+    session->SetPort(host.Port());
+    session->SetSSL(true);
+    EXPECT_FALSE(session->ConnectAndWait(300));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_EQ(kConnectTimedOut, session->LastErrMsg());
     session->Disconnect();
 }
 

@@ -5,11 +5,16 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/log/OrvIntfLogg.h"
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterObjects.h"
 #include "tests/printing/qt/QtTestApplication.h"
@@ -74,11 +79,12 @@ TEST_F(QtPrintTest, TextJobBecomesAPdfWithTheLinesInOrderAndThePagesSplit) {
 TEST_F(QtPrintTest, PagesAreMeasuredAtTheDeviceResolution) {
     QtPrintDevice device;
     EXPECT_EQ(300, device.DpiX());
-    // The page without a queue is A4: 210 x 297 mm at 300 pixels an inch.
-    EXPECT_NEAR(2480, device.PageWidth(), 1);
-    EXPECT_NEAR(3508, device.PageHeight(), 1);
+    // The page without a queue is A4, 210 x 297 mm at 300 pixels an inch, less a quarter
+    // inch each side that printers do not reach.
+    EXPECT_NEAR(2480 - 150, device.PageWidth(), 1);
+    EXPECT_NEAR(3508 - 150, device.PageHeight(), 1);
     device.SetOrientation(1);
-    EXPECT_NEAR(3508, device.PageWidth(), 1);
+    EXPECT_NEAR(3508 - 150, device.PageWidth(), 1);
     device.SetFont({"Courier New", 0, 0, 10});
     const TextExtent wide = device.MeasureText("WWWWWWWWWW");
     EXPECT_GT(wide.Width, 0);
@@ -92,6 +98,93 @@ TEST_F(QtPrintTest, AHugeFontSizeGivesTheLargestFontNotTheSmallest) {
     const int largest = device.Metrics().Height;
     device.SetFont({"Courier New", 0, 0, std::numeric_limits<int>::max()});
     EXPECT_GT(device.Metrics().Height, largest);
+}
+
+// The left and top edges of the words on the PDF's pages, in points from the paper's corner.
+struct WordBox {
+    std::string word;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+};
+
+std::vector<WordBox> Words(const std::string& pdf) {
+    const std::string html = test::PdfText(pdf, "-bbox");
+    std::vector<WordBox> words;
+    const auto number = [&](std::size_t at, const char* name) {
+        const std::size_t start = html.find(std::string(name) + "=\"", at);
+        return start == std::string::npos ? -1.0 : std::stod(html.substr(start + std::strlen(name) + 2));
+    };
+    for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const std::size_t open = html.find('>', at);
+        const std::size_t close = html.find("</word>", open);
+        words.push_back({html.substr(open + 1, close - open - 1), number(at, "xMin"), number(at, "yMin"), number(at, "xMax")});
+    }
+    return words;
+}
+
+TEST_F(QtPrintTest, TextStartsInsideTheMarginsOnEveryPage) {
+    constexpr double kPointsPerCm = 72 / 2.54;
+    constexpr double kBorderPoints = 18;  // a quarter inch
+    struct Case {
+        const char* name;
+        double left;
+        double top;
+    };
+    const Case kCases[] = {{"no margins", 0, 0}, {"layout margins", 1.25, 2}};
+    for (const Case& c : kCases) {
+        TestFolder folder("qt-print");
+        TOrvPrinter printer;
+        printer.SetOutputFolder(folder.Path().string());
+        printer.SetMarginLeft(c.left);
+        printer.SetMarginTop(c.top);
+        printer.BeginDoc();
+        printer.Write(Bytes("FIRST\r\nSECOND\fNEXTPAGE"));
+        printer.EndDoc();
+        const std::vector<WordBox> words = Words(printer.LastOutputFile());
+        ASSERT_EQ(3u, words.size()) << c.name << test::PdfText(printer.LastOutputFile(), "-bbox");
+        for (const WordBox& word : words) {
+            EXPECT_GE(word.left, kBorderPoints + c.left * kPointsPerCm - 1) << c.name << " " << word.word;
+            EXPECT_LE(word.left, kBorderPoints + c.left * kPointsPerCm + 3) << c.name << " " << word.word;
+        }
+        EXPECT_GE(words[0].top, kBorderPoints + c.top * kPointsPerCm - 1) << c.name;
+        EXPECT_LE(words[0].top, kBorderPoints + c.top * kPointsPerCm + 12) << c.name;
+        EXPECT_NEAR(words[0].top, words[2].top, 0.5) << c.name << ": the next page starts where the first did";
+    }
+}
+
+std::string LogFilesText(const std::filesystem::path& folder) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".LOG") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return text;
+}
+
+TEST_F(QtPrintTest, AFaceThatIsNotInstalledPrintsInAFixedPitchOneAndTheLogSaysSo) {
+    TestFolder logs("qt-print-log");
+    const std::string oldDir = LogDir();
+    const int oldLevel = LogLevel();
+    SetLogDir(logs.Path().string());
+    SetLogLevel(1);
+    for (const char* face : {"Lucida Console", "No Such Face 7f3a", "Courier New"}) {
+        QtPrintDevice device;
+        device.SetFont({face, 0, 0, 10});
+        const int narrow = device.MeasureText(std::string(40, 'i')).Width;
+        EXPECT_GT(narrow, 0) << face;
+        EXPECT_EQ(narrow, device.MeasureText(std::string(40, 'W')).Width) << face;
+        EXPECT_EQ(narrow, device.MeasureText(std::string(20, 'i') + std::string(20, 'W')).Width) << face;
+    }
+    FlushProcessLog();
+    SetLogLevel(0);
+    const std::string log = LogFilesText(logs.Path());
+    SetLogDir(oldDir);
+    SetLogLevel(oldLevel);
+    EXPECT_NE(std::string::npos, log.find("\"Lucida Console\" is not installed as a fixed-pitch face")) << log;
+    EXPECT_NE(std::string::npos, log.find("\"No Such Face 7f3a\"")) << log;
+    EXPECT_EQ(std::string::npos, log.find("\"Courier New\" is not")) << log;
 }
 
 TEST_F(QtPrintTest, AJobIsDrawnOnlyByTheThreadThatBeganIt) {

@@ -23,6 +23,7 @@
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterEditor.h"
 #include "printing/PrinterObjects.h"
+#include "printing/qt/QtPrintDevice.h"
 #include "printing/qt/UpDown.h"
 #include "tests/printing/qt/editor/EditorApplication.h"
 #include "tests/support/Raised.h"
@@ -315,6 +316,41 @@ TEST(FixedPitchFacesTest, TheDatabaseGivesEachMonospacedFamilyOnce) {
         EXPECT_EQ(face.Scripts.front().Charset, 0);
     }
     EXPECT_EQ(liberation, 1) << "fonts-liberation2 is installed by tools/deps";
+}
+
+// A new layout on the page that stands in for print to file: no queue, the real page device.
+TEST(NewLayoutTest, FiguresFitTheOrientationShownAndOkTakesThem) {
+    EnsureApplication();
+    ::setenv("CUPS_SERVER", "127.0.0.1:9", 1);  // no scheduler: no queue of this machine is chosen
+    InstallQtPrintDevices();
+    TestFolder folder("new-layout");
+    for (const char* turnTo : {"", "rbLandscape", "rbPortrait"}) {
+        TOrvPrinter printer;
+        printer.SetOutputFolder(folder.Path().string());
+        TOrvPrinterEd editor;
+        editor.SetPrinter(&printer);
+        editor.show();
+        PrintDevice& page = printer.PrinterObject();
+        EXPECT_EQ(Control<QRadioButton>(editor, "rbLandscape")->isChecked(), page.PageWidth() > page.PageHeight())
+            << turnTo;
+        if (*turnTo != '\0') {
+            const int before = printer.MaxLines();
+            Control<QRadioButton>(editor, turnTo)->click();
+            EXPECT_EQ(Control<QRadioButton>(editor, "rbLandscape")->isChecked(), page.PageWidth() > page.PageHeight())
+                << turnTo;
+            if (std::string(turnTo) == "rbLandscape") {
+                EXPECT_NE(printer.MaxLines(), before) << turnTo;
+            }
+        }
+        EXPECT_EQ(Control<QLineEdit>(editor, "eLines")->text().toInt(), printer.MaxLines()) << turnTo;
+        EXPECT_EQ(Control<QLineEdit>(editor, "eCols")->text().toInt(), printer.MaxColumns()) << turnTo;
+        EXPECT_FALSE(Control<QLabel>(editor, "lblErrLines")->isVisible()) << turnTo;
+        Control<QPushButton>(editor, "bOk")->click();
+        EXPECT_EQ(editor.result(), QDialog::Accepted) << turnTo << ": " << editor.Message().toStdString();
+        EXPECT_FALSE(editor.isVisible()) << turnTo;
+        EXPECT_EQ(printer.Lines(), printer.MaxLines()) << turnTo;
+    }
+    SetPrintDeviceFactory({});
 }
 
 TEST(QtPrinterEditorTest, ShowPrinterEditorRunsTheDialog) {
