@@ -70,12 +70,6 @@ void CutExchange::ReadFrame() {
     }
 }
 
-bool CutExchange::HoldsFrame() const {
-    if (m_frame.empty()) return false;
-    const char kind = m_frame[0];
-    return kind == kFrameRetransmit || kind == kFrameData || kind == kFrameDataRequest || kind == kFrameControl;
-}
-
 void CutExchange::Answer() {
     if (m_frame.empty()) return;
     switch (m_frame[0]) {

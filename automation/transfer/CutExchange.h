@@ -37,9 +37,6 @@ public:
     // The bound session's screen as the frame; without a session the last frame stays.
     void ReadFrame();
     void Answer();
-    // Whether the last frame read starts as a CUT frame does; a host screen of any other kind
-    // does not.
-    bool HoldsFrame() const;
 
 private:
     void Data();

@@ -30,23 +30,6 @@ constexpr const char* kCantStart = "can't start.";
 constexpr const char* kUnknownError = "Unknown IND$FILE error.";
 constexpr const char* kDisconnected = "Session disconnected";
 constexpr const char* kTimeout = "Timeout.";
-constexpr std::size_t kMostShown = 240;  // a whole screen would drown the message
-
-// The screen's text for a message: its rows with the blanks between words collapsed.
-std::string ShownText(TOrvComApi& session) {
-    std::string text;
-    for (int row = 1; row <= session.GetRows(); ++row) {
-        for (const char c : session.GetScreenRow(row)) {
-            const bool blank = c == ' ' || c == '\0';
-            if (blank && (text.empty() || text.back() == ' ')) continue;
-            text += blank ? ' ' : c;
-        }
-        if (!text.empty() && text.back() != ' ') text += ' ';
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.size() > kMostShown) text = text.substr(0, kMostShown) + "...";
-    return text;
-}
 constexpr int kFaultLevel = 1;
 constexpr int kScreenMoveMs = 3000;  // Run's wait for the host's screen after a transfer
 constexpr int kScreenStepMs = 1000;
@@ -430,19 +413,6 @@ void TOrvIndFile::Abort() {
     m_run.state = stAbortWait;
 }
 
-// A host that shows a screen instead of starting will not start later: waiting out the time-out
-// would only hide why.
-void TOrvIndFile::RefuseOtherScreen() {
-    std::string shown;
-    if (auto* session = OrvCom()) shown = ShownText(*session);
-    {
-        std::scoped_lock lock(m_streamCs);
-        m_run.message = shown.empty() ? std::string(kCantStart) : std::string(kCantStart) + " The host showed: " + shown;
-    }
-    FtAborting();
-    m_run.state = stAbortWait;
-}
-
 // ---- Time of activity ----
 
 void TOrvIndFile::Touch() { m_lastActivity = NowMs(); }
@@ -597,10 +567,6 @@ void TOrvIndFile::FtCutData(TOrvComApi&) {
     Touch();
     m_cut.ReadFrame();
     m_run.mode = 0;
-    if (m_run.state == stAwaitAck && !m_cut.HoldsFrame()) {
-        RefuseOtherScreen();
-        return;
-    }
     m_doneEvent.Set();
     m_cut.Answer();
 }

@@ -204,9 +204,7 @@ public:
     static constexpr std::size_t kCutAbortAt = CutExchange::kAbortAt;
 
     // The session's keyboard-unlock handler while a transfer may run in CUT mode: reads the
-    // frame the host painted and answers it. A screen that is no frame while the host has not
-    // yet taken the command ends the transfer at once with "can't start." and the screen's
-    // text. The thread that dispatches the notification.
+    // frame the host painted and answers it. The thread that dispatches the notification.
     void FtCutData(TOrvComApi& sender);
 
     // Tests only: the tables built from HostCodePage.
@@ -222,8 +220,6 @@ protected:
     virtual void FtAborting();
 
 private:
-    // The host answered the command with a screen of its own instead of a transfer.
-    void RefuseOtherScreen();
     // Run, with the direction the settings dialog locks.
     void RunTransfer(const std::string& params, IndFileDialogMode dialogMode);
 

@@ -180,13 +180,10 @@ TEST_F(CutFrameTest, FailuresAbortWithTheirCodeAtTheEndOfTheScreen) {
     }
 }
 
-// A host that gives the keyboard back with a screen of its own has not started and will not:
-// nothing is answered, and the transfer ends with what the host showed.
-TEST_F(CutFrameTest, AnOtherScreenBeforeTheHostStartsEndsTheTransferWithItsText) {
+TEST_F(CutFrameTest, OtherScreensAreIgnoredUntilTheHostStarts) {
     m_file.SetFtState(stAwaitAck);
     Frame("Z0 an ordinary screen");
-    EXPECT_EQ(stAbortWait, m_file.FtState());
-    EXPECT_EQ("can't start. The host showed: Z0 an ordinary screen", m_file.AbortString());
+    EXPECT_EQ(stAwaitAck, m_file.FtState());
     EXPECT_TRUE(Aids().empty());
 }
 

@@ -24,8 +24,9 @@ namespace {
 
 constexpr int kBoundMs = 10000;
 
-// Plain TN3270, a screen with one input field holding the cursor, and the typed command.
-constexpr const char* kCommandTyped = R"(
+// Plain TN3270, a screen with one input field holding the cursor, the typed command, and the
+// host's open of a data transfer, acknowledged.
+constexpr const char* kTaken = R"(
     send IAC DO TERMINAL-TYPE
     expect IAC WILL TERMINAL-TYPE
     send IAC SB TERMINAL-TYPE 01 IAC SE
@@ -34,10 +35,6 @@ constexpr const char* kCommandTyped = R"(
     expect IAC WILL EOR IAC DO EOR IAC WILL BINARY IAC DO BINARY
     send F5 C3 11 40 40 1D 60 ebcdic "CMD" 11 40 C5 1D 40 11 C1 C6 1D 60 11 40 C6 13 IAC EOR
     expect-record 7D ...
-)";
-
-// The host's open of a data transfer, acknowledged.
-constexpr const char* kOpened = R"(
     send F3 00 23 D0 00 12 01 06 01 01 04 03 0A 0A 00 00 00 00 11 01 01 00 50 05 52 03 F0 03 09 "FT:DATA" IAC EOR
     expect-record 88 00 05 D0 00 09
 )";
@@ -50,10 +47,8 @@ constexpr const char* kAbortCollected = R"(
 
 class IndFileScriptedHostTest : public MainThreadTest {
 protected:
-    // The command typed and the transfer taken, then the rest.
-    void Start(const std::string& rest) { Play(std::string(kCommandTyped) + kOpened + rest); }
-    void Play(const std::string& script) {
-        m_host = std::make_unique<FakeHost>(FakeHostScript::Text(script));
+    void Start(const std::string& rest) {
+        m_host = std::make_unique<FakeHost>(FakeHostScript::Text(std::string(kTaken) + rest));
         ASSERT_TRUE(m_host->Started()) << m_host->Report();
         m_session = TOrvComApi::Make<TOrv3270E>();
         m_session->SetHost("127.0.0.1");
@@ -140,21 +135,6 @@ TEST_F(IndFileScriptedHostTest, TheKeepAliveAbortsAnIdleTransfer) {
     while (!done) Dispatcher::ProcessPending();
     check.join();
     EXPECT_TRUE(FinishHost()) << m_host->Report();
-}
-
-// The command typed on a screen that does not take it: the host answers with a message and
-// gives the keyboard back, and the transfer ends then, saying what the host showed.
-TEST_F(IndFileScriptedHostTest, AScreenInsteadOfTheTransferEndsItAtOnceWithTheHostsText) {
-    Play(std::string(kCommandTyped) +
-         "send F1 C3 11 C1 50 1D 60 ebcdic \"IKJ56500I COMMAND IND$FILE NOT FOUND\" IAC EOR\nwait-close\n");
-    m_file->SetTimeOut(20);
-    const auto start = std::chrono::steady_clock::now();
-    const std::string error = RunError();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "waited for the time-out";
-    EXPECT_EQ(0u, error.rfind("can't start. The host showed: ", 0)) << error;
-    EXPECT_NE(std::string::npos, error.find("IKJ56500I COMMAND IND$FILE NOT FOUND")) << error;
-    EXPECT_EQ("", m_data.str());
-    EXPECT_NE(stRunning, m_file->FtState());
 }
 
 }  // namespace
