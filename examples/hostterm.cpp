@@ -81,6 +81,7 @@
 #include "emulator/qt/OrvAidHook.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvStatusBar.h"
+#include "emulator/qt/WindowTitle.h"
 #include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
 #include "engine/codepage/OrvTables.h"
@@ -279,9 +280,10 @@ void AddPropertiesMenu(QMenu& menu, TOrvScreen& screen) {
 // Session > Connection...: the dialog edits the session; after OK it connects again with the
 // new settings.
 void AddConnectionMenus(QMainWindow& main, TOrvTelnet& session, TOrvScreen& screen, int timeoutMs) {
-    QAction* edit = main.menuBar()->addMenu(QStringLiteral("S&ession"))->addAction(QStringLiteral("&Connection..."));
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("Sess&ion"))->addAction(QStringLiteral("&Connection..."));
     QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &screen, timeoutMs] {
         if (!ExecuteConnectionDialog(session, &main)) return;
+        main.setWindowTitle(QString::fromLocal8Bit(TerminalWindowTitle(session, "hostterm")));
         session.Disconnect();
         if (!ConnectOrWarn(&main, session, "Connection", timeoutMs)) return;
         screen.SetDisplayCodePage(DisplayPageOf(session));
@@ -334,10 +336,13 @@ void AddTraceViewerMenu(QMainWindow& main, TOrvComApi& session, const Options& o
         holder->trace.ShowTrace();
         // Beside the main window once that has its place.
         QTimer::singleShot(0, &main, [&main] {
-            if (QWidget* viewer = TraceHolder::Viewer()) viewer->move(main.frameGeometry().topRight() + QPoint(8, 0));
+            auto* viewer = dynamic_cast<TfrmTrace*>(TraceHolder::Viewer());
+            if (viewer == nullptr) return;
+            viewer->move(main.frameGeometry().topRight() + QPoint(8, 0));
+            viewer->KeepOnScreen();
         });
     };
-    QAction* show = main.menuBar()->addMenu(QStringLiteral("&Tools"))->addAction(QStringLiteral("Trace Viewer"));
+    QAction* show = main.menuBar()->addMenu(QStringLiteral("T&ools"))->addAction(QStringLiteral("Trace Viewer"));
     QObject::connect(show, &QAction::triggered, &main, open);
     // Before connecting, so the viewer sees the connection from its first record.
     if (options.traceViewer) open();
@@ -378,18 +383,29 @@ void AddEditorMenus(QMainWindow& main, QMenu& screenMenu, TOrvComApi& session, T
                          RunEditor(*editor, session, timeoutMs);
                      });
     if (dynamic_cast<TOrvXmlVirtual*>(&session) == nullptr) return;
-    QAction* edit = main.menuBar()->addMenu(QStringLiteral("S&ession"))->addAction(QStringLiteral("&Connection..."));
+    QAction* edit = main.menuBar()->addMenu(QStringLiteral("Sess&ion"))->addAction(QStringLiteral("&Connection..."));
     QObject::connect(edit, &QAction::triggered, &main, [&main, &session, &hotspots, timeoutMs] {
         const std::unique_ptr<QDialog> editor(MakeEditor(kShowVirtual, main, session, hotspots));
         if (editor) RunEditor(*editor, session, timeoutMs);
     });
 }
 
-// Edit > Copy: the selection to the clipboard.
-void AddEditMenu(QMainWindow& main, TOrvScreen& screen) {
-    QAction* copy = main.menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
-    copy->setShortcut(QKeySequence::Copy);
-    QObject::connect(copy, &QAction::triggered, &screen, [&screen] { screen.Copy(); });
+// Edit: the clipboard and undo keys the terminal answers, listed so a user finds them.
+void AddEditMenu(QMainWindow& main, TOrvEmulator& screen) {
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("&Edit"));
+    const auto add = [menu, &screen](const char* text, const QKeySequence& keys, void (*act)(TOrvEmulator&)) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, &screen, [&screen, act] { act(screen); });
+    };
+    add("&Undo", QKeySequence::Undo, [](TOrvEmulator& s) { s.Undo(); });
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, [](TOrvEmulator& s) { s.Cut(); });
+    add("&Copy", QKeySequence::Copy, [](TOrvEmulator& s) { s.Copy(); });
+    add("Copy &Append", QKeySequence(Qt::CTRL | Qt::Key_N), [](TOrvEmulator& s) { s.TOrvScreen::CopyAppend(); });
+    add("&Paste", QKeySequence::Paste, [](TOrvEmulator& s) { s.Paste(); });
+    menu->addSeparator();
+    add("Select &All", QKeySequence::SelectAll, [](TOrvEmulator& s) { s.SelectAll(); });
 }
 
 // Terminal > Connect, Disconnect, Print (the Screen menu's) and Quit.
@@ -421,7 +437,7 @@ void AddKeyboardMenu(QMainWindow& main, TOrvAidHook& keyboard) {
 // Transfer > File Transfer...: the settings dialog, then the transfer with its progress box;
 // the definitions live in the profile store. A 5250 session has no file transfer: null then.
 QAction* AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& transfer, TOrvProfiles* store) {
-    QAction* action = main.menuBar()->addMenu(QStringLiteral("&Transfer"))->addAction(QStringLiteral("File Transfer..."));
+    QAction* action = main.menuBar()->addMenu(QStringLiteral("T&ransfer"))->addAction(QStringLiteral("File Transfer..."));
     if (dynamic_cast<TOrv3270E*>(&session) == nullptr) {
         action->setEnabled(false);
         return nullptr;
@@ -444,7 +460,7 @@ std::unique_ptr<QDialog> MakeTransferSettings(QMainWindow& main, TOrvIndFile& tr
 int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Options& options) {
     TOrvIndFile transfer;
     QMainWindow main;
-    main.setWindowTitle(QStringLiteral("hostterm"));
+    main.setWindowTitle(QString::fromLocal8Bit(TerminalWindowTitle(session, "hostterm")));
     auto* window = new TOrvPanel(&main);
     main.setCentralWidget(window);
     // The emulator follows the session's screens and shows its cursor and keyboard lock.

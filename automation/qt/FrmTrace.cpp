@@ -6,11 +6,14 @@
 #include "engine/session/OrvComApi.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <map>
 
 namespace orv {
@@ -40,6 +43,24 @@ TfrmTrace::TfrmTrace(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 TfrmTrace::~TfrmTrace() { m_frame->SetEmulator(nullptr); }
+
+void TfrmTrace::KeepOnScreen() {
+    const QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (where == nullptr) return;
+    const QRect area = where->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QSize border = frame.size() - size();
+    resize(size().boundedTo(area.size() - border));
+    QRect fitted = frameGeometry();
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), std::max(area.left(), area.right() - fitted.width() + 1)));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), std::max(area.top(), area.bottom() - fitted.height() + 1)));
+    move(fitted.topLeft());
+}
+
+void TfrmTrace::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    KeepOnScreen();
+}
 
 void TfrmTrace::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -14,9 +14,11 @@ class TOrvCustomEmulator;
 
 class TfrmTrace final : public QWidget {
 public:
-    static constexpr int kWidth = 474;
-    static constexpr int kHeight = 216;
-    static constexpr int kPageWidth = 200;
+    // Room for the events tree and an 80-column screen at a legible size, on the smallest
+    // screens still in use; a smaller screen shrinks it to fit.
+    static constexpr int kWidth = 760;
+    static constexpr int kHeight = 480;
+    static constexpr int kPageWidth = 220;
 
     explicit TfrmTrace(QWidget* parent = nullptr);
     ~TfrmTrace() override;
@@ -25,8 +27,13 @@ public:
     TOrvCustomEmulator& OrvEmulator1() const { return *m_emulator; }
     QTabWidget& PageControl1() const { return *m_pages; }
 
+    // Moves and, when it must, shrinks the window so that all of it lies on its screen's
+    // available area.
+    void KeepOnScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QTabWidget* m_pages = nullptr;

@@ -47,7 +47,7 @@ void TOrvIndFile::LoadDefinition(const std::string& name) {
     }
     const std::string xml = store->ReadProfile(SubKey(), name);
     // The XML store answers an unknown name with no text; say so as its other calls do.
-    if (xml.empty()) throw EOrvException("Profile \"" + name + "\" not found!");
+    if (xml.empty()) throw EOrvException(store->ProfileNotFoundText(name));
     SetXml(xml);
 }
 

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -36,6 +38,9 @@ constexpr const char* kDefaultExt = "kbd";
 constexpr const char* kNewMap = "New map";
 constexpr int kWidth = 601;
 constexpr int kBottomGap = 30;
+constexpr int kGap = 8;
+constexpr int kFunctionColumn = 120, kMappedColumn = 221, kMapColumn = 120;
+constexpr int kMostMappedColumn = 360;  // wider would push the dialog off a small screen
 
 QString Local(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 QString Display(const std::string& ansi) { return QString::fromStdString(AnsiToUtf8(ansi)); }
@@ -86,6 +91,7 @@ TKeyboardEditor::~TKeyboardEditor() = default;
 void TKeyboardEditor::BuildForm() {
     setFixedWidth(kWidth);
     auto* toolBar = new QToolBar(this);
+    m_toolBar = toolBar;
     toolBar->setGeometry(0, 0, kWidth, 26);
     auto* file = new QToolButton(toolBar);
     file->setObjectName(QStringLiteral("btnFile"));
@@ -122,6 +128,7 @@ void TKeyboardEditor::BuildForm() {
     m_vwFuncList->setColumnWidth(1, 221);
     m_vwMapList = ReportView(m_pnlEdit, "vwMapList", {QStringLiteral("MAPPED KEYS")}, {360, 38, 150, 114});
     m_vwMapList->setColumnWidth(0, 120);
+    m_vwFuncList->setTextElideMode(Qt::ElideRight);
     m_btnNewMap = Button(m_pnlEdit, "btnNewMap", "&New", {518, 38, 75, 24});
     m_btnEditMap = Button(m_pnlEdit, "btnEditMap", "&Edit", {518, 66, 75, 24});
     m_btnRemoveMap = Button(m_pnlEdit, "btnRemoveMap", "&Remove", {518, 94, 75, 24});
@@ -137,8 +144,9 @@ void TKeyboardEditor::BuildForm() {
 
     m_pnlKeyboard = new QWidget(this);
     m_pnlKeyboard->setObjectName(QStringLiteral("pnlKeyboard"));
-    m_pnlKeyboard->setGeometry(8, 224, 585, 169);
+    m_pnlKeyboard->move(8, 224);
     BuildKeyboard(m_pnlKeyboard);
+    FitLists();
 
     connect(m_cmbListNames, &QComboBox::activated, this, [this] { cmbListNamesChange(); });
     connect(m_vwFuncList, &QTreeWidget::itemClicked, this, [this] { vwFuncListClick(); });
@@ -156,6 +164,39 @@ void TKeyboardEditor::BuildForm() {
     connect(m_btnViewKeyb, &QPushButton::clicked, this, [this] { btnViewKeybClick(); });
     connect(m_chkEnabled, &QCheckBox::clicked, this, [this] { chkEnabledClick(); });
     connect(m_chkViewAll, &QCheckBox::clicked, this, [this] { chkViewAllClick(); });
+}
+
+// Columns widen to their rows (never narrower than designed, and a long list of combinations
+// is cut with an ellipsis: the combination list beside shows each in full), the lists widen
+// to their columns, and what stands right of them moves along. The dialog only ever grows, so
+// choosing another keyboard does not make it jump back and forth.
+void TKeyboardEditor::FitLists() {
+    const auto fit = [](QTreeWidget* view, const std::vector<int>& least, int most) {
+        int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        for (std::size_t column = 0; column < least.size(); ++column) {
+            const int c = static_cast<int>(column);
+            const int header = view->header()->sectionSizeHint(c);
+            const int wanted = std::clamp(std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c), header), least[column], std::max(least[column], most));
+            view->setColumnWidth(c, std::max(wanted, view->columnWidth(c)));
+            width += view->columnWidth(c);
+        }
+        view->resize(std::max(width, view->width()), view->height());
+    };
+    fit(m_vwFuncList, {kFunctionColumn, kMappedColumn}, kMostMappedColumn);
+    fit(m_vwMapList, {kMapColumn}, kMostMappedColumn);
+    const int mapLeft = m_vwFuncList->geometry().right() + 1 + kGap;
+    m_vwMapList->move(mapLeft, m_vwMapList->y());
+    const int buttonsLeft = m_vwMapList->geometry().right() + 1 + kGap;
+    for (QWidget* button : std::initializer_list<QWidget*>{m_btnNewMap, m_btnEditMap, m_btnRemoveMap, m_chkEnabled}) {
+        button->move(buttonsLeft, button->y());
+    }
+    m_btnViewKeyb->move(mapLeft, m_btnViewKeyb->y());
+    m_chkViewAll->move(mapLeft + m_btnViewKeyb->width() + kGap, m_chkViewAll->y());
+    const int dialogWidth = std::max({width(), kWidth, m_btnNewMap->geometry().right() + 1 + kGap,
+                                      m_pnlKeyboard->geometry().right() + 1 + kGap});
+    setFixedWidth(dialogWidth);
+    m_pnlEdit->resize(dialogWidth, m_pnlEdit->height());
+    m_toolBar->resize(dialogWidth, m_toolBar->height());
 }
 
 void TKeyboardEditor::SetKeyboardMap(TOrvCustomKeyboardMap* map) {
@@ -238,6 +279,7 @@ void TKeyboardEditor::cmbListNamesChange() {
             new QTreeWidgetItem(m_vwFuncList, {Local(function.FunctionName()), Display(function.KeyMaps().DisplayName())});
         }
     }
+    FitLists();
     EnableEditing();
     m_chkEnabled->setChecked(keyboard != nullptr && keyboard->Enabled);
     if (m_vwFuncList->topLevelItemCount() > 0) {
@@ -266,6 +308,7 @@ void TKeyboardEditor::vwFuncListClick() {
         }
     }
     if (m_vwMapList->topLevelItemCount() > 0) m_vwMapList->setCurrentItem(m_vwMapList->topLevelItem(0));
+    FitLists();
     ShowKeyMap();
 }
 
@@ -275,6 +318,7 @@ void TKeyboardEditor::RefreshFunctionRow() {
     const TOrvKeybFunction* function = SelectedFunction();
     QTreeWidgetItem* row = m_vwFuncList->currentItem();
     if (function != nullptr && row != nullptr) row->setText(1, Display(function->KeyMaps().DisplayName()));
+    FitLists();
 }
 
 void TKeyboardEditor::chkEnabledClick() {

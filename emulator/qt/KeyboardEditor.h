@@ -82,6 +82,8 @@ protected:
 private:
     void BuildForm();
     void BuildKeyboard(QWidget* panel);
+    void FitLists();
+    bool ConfirmTakeOver(TOrvKeybMap& map, const TOrvKeybMap& wanted);
     void FillKeyboardNames();
     void SetEditMode(int mode);
     void EnableEditing();
@@ -100,6 +102,7 @@ private:
     bool m_keyboardOpen = false;
     std::string m_fileName;
 
+    QWidget* m_toolBar = nullptr;
     QAction* m_import = nullptr;
     QAction* m_export = nullptr;
     QWidget* m_pnlEdit = nullptr;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,7 @@ constexpr int kU = 25;
 constexpr int kR0 = 2, kR1 = 33, kR2 = 58, kR3 = 83, kR4 = 108, kR5 = 133;
 constexpr int kNav = 385;
 constexpr int kPad = 468;
+constexpr int kPanelWidth = 585, kPanelHeight = 169;
 
 // The PC keyboard's rows: function keys, numbers, three letter rows, the bottom row, then
 // the Print Screen group, the editing block, the arrows and the numeric keypad.
@@ -198,16 +200,36 @@ QString KeyCharacter(const KeyboardLayout& layout, int scan, KeyModifiers modifi
     return text;
 }
 
+// Two words stack on two lines, as printed on a PC keycap, so the keys stay near square.
+QString KeyCaption(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace(QLatin1Char(' '), QLatin1Char('\n'));
+}
+
 // A button of the keyboard's top row that ends editing a combination; enabled while one is
 // edited.
-QToolButton* EditButton(QWidget* panel, const char* name, int x, const char* glyph, const char* tip) {
+QToolButton* EditButton(QWidget* panel, const char* name, int x, int width, const char* glyph, const char* tip) {
     auto* button = new QToolButton(panel);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, kR0, kU, kU);
+    button->setGeometry(x, kR0, width, kU);
     button->setText(QString::fromUtf8(glyph));
     button->setToolTip(QString::fromLatin1(tip));
     button->setEnabled(false);
     return button;
+}
+
+// Lays the keys out as designed, stretched sideways just enough that every caption fits
+// its key; returns the stretch. Keys keep their designed heights, so the panel's height holds.
+double FitKeys(const std::vector<QToolButton*>& keys) {
+    double stretch = 1.0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        stretch = std::max(stretch, static_cast<double>(keys[i]->sizeHint().width()) / kKeys[i].w);
+    }
+    const auto scaled = [stretch](int x) { return static_cast<int>(std::lround(x * stretch)); };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const KeyDef& def = kKeys[i];
+        keys[i]->setGeometry(scaled(def.x), def.y, scaled(def.x + def.w) - scaled(def.x), def.h);
+    }
+    return stretch;
 }
 
 }  // namespace
@@ -222,16 +244,19 @@ void TKeyboardEditor::BuildKeyboard(QWidget* panel) {
         key->setCheckable(true);
         key->setAutoRaise(false);
         key->setFocusPolicy(Qt::NoFocus);
-        key->setGeometry(def.x, def.y, def.w, def.h);
-        key->setText(QString::fromUtf8(def.caption));
+        key->setText(KeyCaption(def.caption));
         if (IsNamedKey(def.scanCode) || std::string_view(def.caption).size() > 3) key->setFont(small);
         connect(key, &QToolButton::clicked, this, [this, key] { KeyboardClick(key); });
         m_keys.push_back(key);
     }
     KeyButton(338)->installEventFilter(this);
-    m_btnKbdAccept = EditButton(panel, "btnKbdAccept", kPad + 2 * kU, "\u2714", "Accept");
+    RefreshKeyLabels();
+    const double stretch = FitKeys(m_keys);
+    const auto scaled = [stretch](int x) { return static_cast<int>(std::lround(x * stretch)); };
+    panel->resize(scaled(kPanelWidth), kPanelHeight);
+    m_btnKbdAccept = EditButton(panel, "btnKbdAccept", scaled(kPad + 2 * kU), scaled(kU), "\u2714", "Accept");
     connect(m_btnKbdAccept, &QToolButton::clicked, this, [this] { btnKbdAcceptClick(); });
-    m_btnKbdCancel = EditButton(panel, "btnKbdCancel", kPad + 3 * kU, "\u2718", "Cancel");
+    m_btnKbdCancel = EditButton(panel, "btnKbdCancel", scaled(kPad + 3 * kU), scaled(kU), "\u2718", "Cancel");
     connect(m_btnKbdCancel, &QToolButton::clicked, this, [this] { btnKbdCancelClick(); });
     // Transparent: the keys show through, but clicks end here while nothing is edited.
     m_cover = new QLabel(panel);
@@ -286,7 +311,7 @@ void TKeyboardEditor::RefreshKeyLabels() {
             key->setText(text == QStringLiteral("&") ? QStringLiteral("&&") : text);
         } else {
             text = QString::fromLatin1(FixedKeyName(scan));
-            if (IsNamedKey(scan)) key->setText(text.toUpper());
+            if (IsNamedKey(scan)) key->setText(KeyCaption(text.toUpper().toStdString()));
         }
         key->setToolTip(text);
     }
@@ -312,6 +337,37 @@ void TKeyboardEditor::ShowKeyMap() {
     }
 }
 
+// A combination held by another function of the keyboard would reach only one of the two, so
+// the user decides: Yes moves it here, No keeps editing.
+bool TKeyboardEditor::ConfirmTakeOver(TOrvKeybMap& map, const TOrvKeybMap& wanted) {
+    TOrvKeyboard* keyboard = CurrentKeyboard();
+    const TOrvKeybFunction* target = SelectedFunction();
+    if (keyboard == nullptr || target == nullptr) return true;
+    const auto same = [&wanted](const TOrvKeybMap& other) {
+        return other.ScanCode == wanted.ScanCode &&
+               std::ranges::all_of(kModifierKeys, [&](const ModifierKey& m) { return other.*m.flag == wanted.*m.flag; });
+    };
+    TOrvKeybFunctions& functions = keyboard->Functions();
+    for (std::size_t f = 0; f < functions.Count(); ++f) {
+        TOrvKeybFunction& holder = functions.Items(f);
+        if (&holder == target) continue;
+        for (std::size_t m = 0; m < holder.KeyMaps().Count(); ++m) {
+            if (&holder.KeyMaps().Items(m) == &map || !same(holder.KeyMaps().Items(m))) continue;
+            const std::string text = AnsiToUtf8(wanted.GetDisplayName()) + " is already mapped to " + holder.FunctionName() +
+                                     ".\nMap it to " + target->FunctionName() + " instead?";
+            if (MessageBox("Keyboard Mapping", text, PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes) {
+                return false;
+            }
+            holder.KeyMaps().Delete(m);
+            if (QTreeWidgetItem* row = m_vwFuncList->topLevelItem(static_cast<int>(f))) {
+                row->setText(1, QString::fromStdString(AnsiToUtf8(holder.KeyMaps().DisplayName())));
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
 void TKeyboardEditor::btnKbdAcceptClick() {
     TOrvKeybMap* map = SelectedKeyMap();
     if (map == nullptr) return;
@@ -323,9 +379,12 @@ void TKeyboardEditor::btnKbdAcceptClick() {
         ShowMessage("Keyboard Mapping", "The mapped key is not selected");
         return;
     }
-    const int scan = Tag(*pressed);
-    for (const auto& [code, flag] : kModifierKeys) map->*flag = KeyButton(code)->isChecked();
-    map->ScanCode = scan;
+    TOrvKeybMap wanted(nullptr);
+    for (const auto& [code, flag] : kModifierKeys) wanted.*flag = KeyButton(code)->isChecked();
+    wanted.ScanCode = Tag(*pressed);
+    if (!ConfirmTakeOver(*map, wanted)) return;
+    for (const auto& [code, flag] : kModifierKeys) map->*flag = wanted.*flag;
+    map->ScanCode = wanted.ScanCode;
     RefreshFunctionRow();
     if (QTreeWidgetItem* row = m_vwMapList->currentItem()) row->setText(0, QString::fromStdString(AnsiToUtf8(map->GetDisplayName())));
     SetEditMode(0);

@@ -184,9 +184,10 @@ void TScrSettings::ReadControls(TScreenProps& props) {
     props.SetReverseStyle(BorderOfItem(m_rgReverse->ItemIndex()));
     props.SetCursorKind(m_rgCursor->ItemIndex());
     ScreenFont& font = props.Font();
-    // With a face this system lacks nothing is selected and no sizes are listed: the style
-    // keeps its face and size rather than losing them to an empty list.
-    if (m_cbFont->currentIndex() >= 0) {
+    // With a face this system lacks, nothing or the face drawn in its place is selected: the
+    // style keeps its face and size rather than losing them to a stand-in.
+    const bool standIn = !m_standIn.isEmpty() && m_cbFont->currentText() == m_standIn;
+    if (m_cbFont->currentIndex() >= 0 && !standIn) {
         font.Name = m_cbFont->currentText().toStdString();
         bool isNumber = false;
         const int size = m_cbFontSize->currentText().toInt(&isNumber);

@@ -168,6 +168,9 @@ private:
     std::map<std::string, FontFace> m_faces;
     std::string m_profileName;
     bool m_monoOnly = false;
+    // The face shown in place of a style's face this system lacks; OK keeps the style's face
+    // while it stays chosen.
+    QString m_standIn;
     std::string m_initialDir;
 
     QToolButton* m_file = nullptr;

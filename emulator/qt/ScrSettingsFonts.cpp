@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -87,9 +88,14 @@ void TScrSettings::FillFontList() {
     for (const QString& family : QFontDatabase::families()) {
         if (m_monoOnly && !QFontDatabase::isFixedPitch(family)) continue;
         const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+        // Symbol faces hold no letters to show a host's screen with.
+        if (systems.contains(QFontDatabase::Symbol)) continue;
+        // "Family [Foundry]" names one face made by several foundries: it is listed once.
+        const QString name = family.section(QStringLiteral(" ["), 0, 0);
         for (const ScriptCharset& script : kScriptCharsets) {
             if (!systems.contains(script.system)) continue;
-            auto [face, added] = m_faces.try_emplace(family.toStdString());
+            auto [face, added] = m_faces.try_emplace(name.toStdString());
+            if (!added && std::ranges::any_of(face->second.scripts, [&](const auto& s) { return s.second == script.charset; })) continue;
             if (added) face->second.trueType = QFontDatabase::isScalable(family);
             face->second.scripts.emplace_back(QFontDatabase::writingSystemName(script.system).toStdString(),
                                               script.charset);
@@ -107,8 +113,20 @@ void TScrSettings::FillFontList() {
 }
 
 void TScrSettings::SelectFontFace(const std::string& face) {
-    // A face this system lacks selects nothing, so OK keeps the style's face.
-    m_cbFont->setCurrentIndex(m_cbFont->findText(QString::fromStdString(face), Qt::MatchFixedString));
+    const QString name = QString::fromStdString(face);
+    int index = m_cbFont->findText(name, Qt::MatchFixedString);
+    m_standIn.clear();
+    if (index < 0 && !name.isEmpty()) {
+        // A face this system lacks shows the fixed-pitch face drawn in its place; choosing
+        // nothing else, OK keeps the style's face.
+        QFont wanted(name);
+        wanted.setStyleHint(QFont::TypeWriter);
+        wanted.setFixedPitch(true);
+        const QString used = QFontInfo(wanted).family();
+        index = m_cbFont->findText(used, Qt::MatchFixedString);
+        if (index >= 0) m_standIn = m_cbFont->itemText(index);
+    }
+    m_cbFont->setCurrentIndex(index);
 }
 
 void TScrSettings::SelectCharset(int charset) {
@@ -125,8 +143,10 @@ void TScrSettings::SelectCharset(int charset) {
 void TScrSettings::cbFontChange() {
     if (m_cbFont->currentIndex() < 0) return;
     const std::string face = m_cbFont->currentText().toStdString();
+    const QString standIn = m_standIn;
     FillFontList();
     SelectFontFace(face);
+    if (m_cbFont->currentText() == standIn) m_standIn = standIn;
     m_cbCharSet->clear();
     const auto entry = m_faces.find(face);
     if (entry != m_faces.end()) {

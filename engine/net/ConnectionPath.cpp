@@ -1,6 +1,7 @@
 #include "engine/net/ConnectionPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <string>
 
@@ -62,10 +63,38 @@ ConnectionPath ChooseConnectionPath(std::string_view host, int port, const Gatew
     return path;
 }
 
+namespace {
+
+// Why a connect failed, in a user's words. A refused port and an unknown name call for
+// different mends, so they must not read alike.
+std::string ConnectFailureReason(const TransportError& error) {
+    switch (error.fault) {
+    case TransportFault::Resolve: return "The host name was not found.";
+    case TransportFault::Timeout: return "The host did not answer in time.";
+    case TransportFault::Closed: return "The host closed the connection.";
+    case TransportFault::Connect:
+        switch (error.systemError) {
+        case ECONNREFUSED: return "The host refused the connection: nothing listens on that port.";
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case EHOSTDOWN: return "The host cannot be reached from this computer.";
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    return error.text;
+}
+
+}  // namespace
+
 std::string ConnectFailureMessage(const TransportError& error) {
     if (error.fault == TransportFault::TlsSetup || error.fault == TransportFault::CertificateRefused)
         return error.text;
-    return GetMessageText(OrvMessage::ConnectFailed);
+    const std::string reason = ConnectFailureReason(error);
+    const std::string text = GetMessageText(OrvMessage::ConnectFailed);
+    return reason.empty() ? text : text + " " + reason;
 }
 
 std::unique_ptr<OrvTransport> MakeTransport(const ConnectionPath& path, const TlsSettings& tls,

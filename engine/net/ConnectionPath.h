@@ -43,7 +43,9 @@ ConnectionPath ChooseConnectionPath(std::string_view host, int port, const Gatew
 
 // The session's LastErrMsg for a failed Connect: the failure's own text when TLS could not
 // be set up here or the certificate was refused ("Invalid certificate"), otherwise "The
-// connection could not be established." (the full text belongs in the level-3 log line).
+// connection could not be established." followed by the reason (name not found, refused,
+// timed out, unreachable, or the transport's own text); the level-3 log line keeps the
+// transport's full text.
 std::string ConnectFailureMessage(const TransportError& error);
 
 // The transport for a path: TCP, SOCKS over TCP, or TLS over TCP. `tlsHost` is used only

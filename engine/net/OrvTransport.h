@@ -39,6 +39,7 @@ enum class TransportFault : std::uint8_t {
 struct TransportError {
     TransportFault fault = TransportFault::None;
     std::string text;  // never holds a password
+    int systemError = 0;  // the errno a failed TCP connect ended with; 0 when there is none
 };
 
 enum class IoStatus : std::uint8_t {

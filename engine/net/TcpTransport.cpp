@@ -72,9 +72,9 @@ void TcpTransport::Release() {
     }
 }
 
-void TcpTransport::Fail(TransportFault fault, std::string text) {
+void TcpTransport::Fail(TransportFault fault, std::string text, int systemError) {
     std::scoped_lock lock(m_lock);
-    m_error = {fault, std::move(text)};
+    m_error = {fault, std::move(text), systemError};
 }
 
 bool TcpTransport::Connect(const std::string& host, int port, std::chrono::milliseconds timeout) {
@@ -119,7 +119,8 @@ bool TcpTransport::Connect(const std::string& host, int port, std::chrono::milli
     }
     Fail(error == ETIMEDOUT ? TransportFault::Timeout : TransportFault::Connect,
          Format("Cannot connect to %s port %d: %s", host.c_str(), port,
-                error == ETIMEDOUT ? "timed out" : ErrnoText(error).c_str()));
+                error == ETIMEDOUT ? "timed out" : ErrnoText(error).c_str()),
+         error);
     return false;
 }
 

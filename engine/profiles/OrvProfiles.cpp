@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace orv {
@@ -125,11 +126,18 @@ void WriteAll(TStorageStream& stream, std::span<const std::uint8_t> bytes) {
     if (written != bytes.size()) throw ECDStreamError("Stream write error");
 }
 
-EOrvException ProfileNotFound(std::string_view name) {
-    return EOrvException("Profile \"" + std::string(name) + "\" not found!");
-}
-
 }  // namespace
+
+std::string TOrvProfiles::ProfileNotFoundText(std::string_view name) const {
+    const std::string notFound = "Profile \"" + std::string(name) + "\" not found!";
+    if (m_locations.empty()) return notFound;
+    // A missing file would read as a missing profile in it and send the user looking for a
+    // typing error in the name.
+    const std::string& file = Current().LocalFileName();
+    std::error_code error;
+    if (file.empty() || std::filesystem::exists(file, error)) return notFound;
+    return "The profile file \"" + file + "\" does not exist, so profile \"" + std::string(name) + "\" was not found.";
+}
 
 TOrvProfiles::TOrvProfiles(Component* owner) : Component(owner), m_http(new TAdvHttp(this)) {
     m_locations.push_back(std::make_unique<TRmFile>(*this, "local", false));
@@ -395,7 +403,7 @@ void TOrvProfiles::RenameByPath(std::string_view path, std::string_view oldName,
                                 std::string_view id, std::string_view newName) {
     if (IsXml()) {
         const pugi::xml_node node = FindProfileNode(LastComponent(path), oldName, -1, type, id);
-        if (!node) throw ProfileNotFound(oldName);
+        if (!node) throw EOrvException(ProfileNotFoundText(oldName));
         SetAttribute(node, "Name", newName);
     } else {
         if (GetReadOnly()) return;
@@ -415,7 +423,7 @@ void TOrvProfiles::DeleteByPath(std::string_view path, std::string_view name, st
                                 std::string_view id) {
     if (IsXml()) {
         const pugi::xml_node node = FindProfileNode(LastComponent(path), name, -1, type, id);
-        if (!node) throw ProfileNotFound(name);
+        if (!node) throw EOrvException(ProfileNotFoundText(name));
         if (GetReadOnly()) return;
         node.parent().remove_child(node);
     } else {

@@ -51,6 +51,9 @@ public:
     // TRmFile::SetFileName, which may fetch a URL and raise EInetError).
     const std::string& FileName() const;
     void SetFileName(const std::string& fileName);
+    // The text for a profile name that is not there: 'Profile "NAME" not found!', or, when the
+    // current location's file does not exist, a text that says the file is missing.
+    std::string ProfileNotFoundText(std::string_view name) const;
     // "ORVANE" in the XML form, else the stored key.
     std::string Key() const;
     void SetKey(std::string_view key) { m_key = key; }

@@ -10,7 +10,8 @@ namespace orv {
 
 TfrmSecurity::TfrmSecurity(QWidget* parent) : QDialog(parent), m_userId(new QLineEdit), m_password(new QLineEdit) {
     setObjectName(QStringLiteral("frmSecurity"));
-    setWindowTitle(QString());
+    // Untitled, the window manager would show the program's name instead.
+    setWindowTitle(QStringLiteral("Security"));
     m_userId->setObjectName(QStringLiteral("edUserid"));
     m_password->setObjectName(QStringLiteral("edPassword"));
     m_userId->setMaxLength(kMaxLength);

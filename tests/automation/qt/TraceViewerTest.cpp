@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -408,6 +410,27 @@ TEST_F(TraceViewerTest, PlacementSurvivesANewWindow) {
     // Stored extras of 0 are made from the placement.
     EXPECT_EQ(read.Extra1, first.Left + first.Width - 125);
     EXPECT_EQ(read.Extra2, first.Top);
+}
+
+// The viewer opens whole on its screen, big enough for an 80-column screen beside the tree,
+// and a place beside a window at the screen's edge is pulled back onto the screen.
+TEST_F(TraceViewerTest, OpensOnTheScreenAtAReadableSizeAndStaysThere) {
+    TOrvTrace trace;
+    trace.SetDirectory(folder->Path().string());
+    trace.ShowTrace();
+    TfrmTrace* window = Window();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry())) << area.width() << "x" << area.height();
+    EXPECT_GE(window->width(), std::min(640, area.width()));
+    EXPECT_GE(window->height(), std::min(400, area.height()));
+    for (const QPoint away : {area.topRight() + QPoint(8, 0), area.bottomLeft() + QPoint(-300, 50), QPoint(-5000, -5000)}) {
+        window->move(away);
+        window->KeepOnScreen();
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << away.x() << "," << away.y();
+    }
+    window->close();
 }
 
 TEST_F(TraceViewerTest, ClosingTheWindowHidesItAndTheTraceFreesIt) {

@@ -257,6 +257,21 @@ TEST_F(IndFileDefinitionTest, XmlStoreKeepsTheElementAndReplacesItById) {
     }
 }
 
+// A store file that is not there is named as missing, not taken for a store without the name.
+TEST_F(IndFileDefinitionTest, AMissingStoreFileIsSaidToBeMissing) {
+    const std::string path = m_folder.Path("gone.xml");
+    TOrvProfiles store;
+    store.SetFileName(path);
+    m_file.SetOrvProfiles(&store);
+    try {
+        m_file.LoadDefinition("Nightly");
+        FAIL() << "no exception";
+    } catch (const EOrvException& e) {
+        EXPECT_EQ("The profile file \"" + path + "\" does not exist, so profile \"Nightly\" was not found.",
+                  std::string(e.what()));
+    }
+}
+
 TEST_F(IndFileDefinitionTest, CompoundFileStoreKeepsTheStream) {
     TOrvProfiles store;
     store.SetStreamingType(TStreamingType::stOLEDOC);

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -180,7 +183,11 @@ TEST_F(KeyboardEditorTest, NewWithLeftCtrlAndRIsKeptAndShownInBothLists) {
     editor.btnNewMapClick();
     Press(kLCtrl);
     Press(kKeyR);
+    DialogPrompter prompter;
+    prompter.answers = {PromptAnswer::Yes};
     editor.btnKbdAcceptClick();
+    EXPECT_EQ((std::vector<std::string>{"Keyboard Mapping|Left Control + R is already mapped to Reset.\nMap it to Enter instead?"}),
+              prompter.boxes);
     EXPECT_EQ(0, editor.EditMode());
     const TOrvKeybMap& added = SelectedFunction().KeyMaps().Items(SelectedFunction().KeyMaps().Count() - 1);
     EXPECT_EQ(kKeyR, added.ScanCode);
@@ -205,7 +212,9 @@ TEST_F(KeyboardEditorTest, AcceptTakesAModifierAloneAndRefusesNoKey) {
     EXPECT_EQ(1, editor.EditMode());
 
     Press(kLCtrl);
+    prompter.answers = {PromptAnswer::Yes};
     editor.btnKbdAcceptClick();
+    EXPECT_EQ(2u, prompter.boxes.size()) << "Reset holds left Ctrl alone";
     EXPECT_EQ(0, editor.EditMode());
     const TOrvKeybMap& added = SelectedFunction().KeyMaps().Items(SelectedFunction().KeyMaps().Count() - 1);
     EXPECT_EQ(kLCtrl, added.ScanCode);
@@ -237,7 +246,10 @@ TEST_F(KeyboardEditorTest, EditChangesTheSelectedCombination) {
     EXPECT_EQ(2, editor.EditMode());
     Press(kKeyE);
     Press(285);
+    DialogPrompter prompter;
+    prompter.answers = {PromptAnswer::Yes};
     editor.btnKbdAcceptClick();
+    EXPECT_EQ(1u, prompter.boxes.size()) << "EraseInput holds right Ctrl+E";
     const TOrvKeybMap& first = SelectedFunction().KeyMaps().Items(0);
     EXPECT_EQ(kKeyE, first.ScanCode);
     EXPECT_TRUE(first.RControl);
@@ -559,6 +571,126 @@ TEST_P(KeyboardShowEditor, EditsAndTheActiveKeyboardAreSaved) {
 
 INSTANTIATE_TEST_SUITE_P(BothForms, KeyboardShowEditor, ::testing::Values(TStreamingType::stXML, TStreamingType::stOLEDOC),
                          [](const auto& info) { return info.param == TStreamingType::stXML ? "Xml" : "Compound"; });
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+constexpr int kLShift = 42;
+constexpr int kF5 = 63;
+
+// Every caption, the named keys' and the layout's included, is drawn whole inside its key.
+TEST_F(KeyboardEditorTest, EveryKeyCaptionFitsItsKey) {
+    editor.RefreshKeyLabels();
+    ASSERT_EQ(102u, editor.KeyButtons().size());
+    const int frame = editor.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editor.KeyButton(1));
+    for (const QToolButton* key : editor.KeyButtons()) {
+        const QSize text = QFontMetrics(key->font()).size(Qt::TextShowMnemonic, key->text());
+        const QRect inside = key->rect().adjusted(frame, frame, -frame, -frame);
+        EXPECT_LE(text.width(), inside.width()) << key->objectName().toStdString() << " \"" << key->text().toStdString() << '"';
+        EXPECT_LE(text.height(), inside.height()) << key->objectName().toStdString();
+        EXPECT_TRUE(key->parentWidget()->rect().contains(key->geometry())) << key->objectName().toStdString();
+    }
+    for (int named : {338, 339, 327, 335, 329, 337, 311, 70}) {
+        EXPECT_FALSE(editor.KeyButton(named)->text().isEmpty()) << named;
+    }
+    EXPECT_EQ(QStringLiteral("PAGE\nDOWN"), editor.KeyButton(337)->text());
+    EXPECT_EQ(QStringLiteral("PRINT\nSCR"), editor.KeyButton(311)->text());
+    EXPECT_LE(editor.findChild<QWidget*>(QStringLiteral("pnlKeyboard"))->geometry().right(), editor.width());
+}
+
+TEST_F(KeyboardEditorTest, ListsShowTheirColumnsWithoutAHorizontalScrollBar) {
+    CopyAs("Mine");
+    // A long list of combinations in one row must not bring the bar back either.
+    SelectFunction(QStringLiteral("Enter"));
+    DialogPrompter prompter;
+    prompter.answers.assign(5, PromptAnswer::Yes);
+    for (const int key : {kKeyR, kKeyE, 20, 21, 22}) {
+        editor.btnNewMapClick();
+        Press(kLCtrl);
+        Press(key);
+        editor.btnKbdAcceptClick();
+        ASSERT_EQ(0, editor.EditMode());
+    }
+    editor.show();
+    QApplication::processEvents();
+    for (QTreeWidget* list : {Functions(), Combinations()}) {
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << list->objectName().toStdString();
+        EXPECT_EQ(0, list->horizontalScrollBar()->maximum()) << list->objectName().toStdString();
+        EXPECT_LE(list->geometry().right(), editor.width()) << list->objectName().toStdString();
+    }
+    EXPECT_GE(Functions()->columnWidth(0), static_cast<QAbstractItemView*>(Functions())->sizeHintForColumn(0));
+    EXPECT_GE(Combinations()->columnWidth(0), static_cast<QAbstractItemView*>(Combinations())->sizeHintForColumn(0));
+    const QWidget* newButton = Child<QWidget>("btnNewMap");
+    EXPECT_GT(newButton->x(), Combinations()->geometry().right());
+    EXPECT_LE(newButton->geometry().right(), editor.width());
+    editor.hide();
+}
+
+// Left Shift+F5 belongs to PF17 in the built-in keyboard; giving it to PF1 asks first.
+struct TakeOverCase {
+    const char* name;
+    PromptAnswer answer;
+    bool bound;
+};
+class KeyboardTakeOverTest : public KeyboardEditorTest, public ::testing::WithParamInterface<TakeOverCase> {};
+
+TEST_P(KeyboardTakeOverTest, ACombinationOfAnotherFunctionIsBoundOnlyWhenTheUserAgrees) {
+    CopyAs("Mine");
+    SelectFunction(QStringLiteral("PF17"));
+    const TOrvKeybFunction& pf17 = SelectedFunction();
+    const std::size_t pf17Maps = pf17.KeyMaps().Count();
+    SelectFunction(QStringLiteral("PF1"));
+    const std::size_t pf1Maps = SelectedFunction().KeyMaps().Count();
+
+    DialogPrompter prompter;
+    prompter.answers = {GetParam().answer};
+    editor.btnNewMapClick();
+    Press(kLShift);
+    Press(kF5);
+    editor.btnKbdAcceptClick();
+    ASSERT_EQ(1u, prompter.boxes.size());
+    EXPECT_EQ("Keyboard Mapping|Left Shift + F5 is already mapped to PF17.\nMap it to PF1 instead?", prompter.boxes[0]);
+
+    const TOrvKeybMaps& pf1 = SelectedFunction().KeyMaps();
+    const auto holds = [](const TOrvKeybMaps& maps) {
+        for (std::size_t i = 0; i < maps.Count(); ++i) {
+            const TOrvKeybMap& m = maps.Items(i);
+            if (m.ScanCode == kF5 && m.LShift && !m.RShift && !m.LControl && !m.LMenu) return true;
+        }
+        return false;
+    };
+    if (GetParam().bound) {
+        EXPECT_EQ(0, editor.EditMode());
+        EXPECT_TRUE(holds(pf1));
+        EXPECT_FALSE(holds(pf17.KeyMaps())) << "one combination, one function";
+        EXPECT_EQ(pf17Maps - 1, pf17.KeyMaps().Count());
+        const auto row = Functions()->findItems(QStringLiteral("PF17"), Qt::MatchExactly, 0);
+        ASSERT_EQ(1, row.size());
+        EXPECT_FALSE(row.front()->text(1).contains(QStringLiteral("Left Shift")));
+    } else {
+        EXPECT_EQ(1, editor.EditMode()) << "still editing, to choose another key or cancel";
+        EXPECT_FALSE(holds(pf1));
+        EXPECT_TRUE(holds(pf17.KeyMaps()));
+        editor.btnKbdCancelClick();
+        EXPECT_EQ(pf1Maps, SelectedFunction().KeyMaps().Count());
+    }
+    // A combination nobody holds is bound without a question.
+    SelectFunction(QStringLiteral("PF2"));
+    editor.btnNewMapClick();
+    Press(kLCtrl);
+    Press(kF5);
+    editor.btnKbdAcceptClick();
+    EXPECT_EQ(1u, prompter.boxes.size());
+    EXPECT_EQ(0, editor.EditMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeyboardTakeOverTest,
+                         ::testing::Values(TakeOverCase{"Yes", PromptAnswer::Yes, true},
+                                           TakeOverCase{"No", PromptAnswer::No, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv

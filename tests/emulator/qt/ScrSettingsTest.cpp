@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "emulator/qt/OrvColorBox.h"
 #include "emulator/qt/OrvScreen.h"
@@ -325,7 +327,9 @@ TEST_F(ScrSettingsTest, AFaceTheSystemLacksIsKeptAndAListedOneChosen) {
     screen->ScreenProps().Font().Size = 13;
     Load();
     auto dialog = Open();
-    EXPECT_EQ(dialog->cbFont().currentIndex(), -1);
+    // The box shows the fixed-pitch face drawn in its place, never an empty box.
+    ASSERT_GE(dialog->cbFont().currentIndex(), 0);
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(dialog->cbFont().currentText())) << dialog->cbFont().currentText().toStdString();
     dialog->bOkClick();
     EXPECT_EQ(screen->ScreenProps().Font().Name, "No Such Face");
     EXPECT_EQ(screen->ScreenProps().Font().Size, 13);
@@ -352,6 +356,26 @@ TEST_F(ScrSettingsTest, MonoKeepsFixedPitchFaces) {
     EXPECT_LE(dialog->cbFont().count(), all);
     for (int i = 0; i < dialog->cbFont().count(); ++i) {
         EXPECT_TRUE(QFontDatabase::isFixedPitch(dialog->cbFont().itemText(i))) << dialog->cbFont().itemText(i).toStdString();
+    }
+}
+
+// Each family once: no "Family [Foundry]" twins, no symbol faces.
+TEST_F(ScrSettingsTest, TheFaceListNamesEachFamilyOnceAndNoSymbolFaces) {
+    Load();
+    auto dialog = Open();
+    std::set<QString> seen;
+    for (int i = 0; i < dialog->cbFont().count(); ++i) {
+        const QString face = dialog->cbFont().itemText(i);
+        EXPECT_FALSE(face.contains(QLatin1Char('['))) << face.toStdString();
+        EXPECT_TRUE(seen.insert(face.toLower()).second) << face.toStdString();
+        EXPECT_FALSE(QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol)) << face.toStdString();
+    }
+    for (const QString& family : QFontDatabase::families()) {
+        const QString base = family.section(QStringLiteral(" ["), 0, 0);
+        if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol) &&
+            QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
+            EXPECT_TRUE(seen.contains(base.toLower())) << family.toStdString();
+        }
     }
 }
 

@@ -1,6 +1,15 @@
 #include "engine/net/ConnectionPath.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "engine/net/HeadlessTlsClientHost.h"
 #include "engine/net/SocksTransport.h"
@@ -92,8 +101,87 @@ TEST(ConnectionPathTest, OnlySetUpAndCertificateFailuresShowTheirOwnText) {
     using F = TransportFault;
     EXPECT_EQ(ConnectFailureMessage({F::TlsSetup, "The SSL method SSL3 is broken"}), "The SSL method SSL3 is broken");
     EXPECT_EQ(ConnectFailureMessage({F::CertificateRefused, "Invalid certificate"}), "Invalid certificate");
-    for (const F fault : {F::Resolve, F::Connect, F::Timeout, F::Proxy, F::Tls, F::Closed, F::Io})
-        EXPECT_EQ(ConnectFailureMessage({fault, "details"}), "The connection could not be established.");
+    struct Case {
+        TransportError error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{F::Resolve, "details"}, " The host name was not found."},
+        {{F::Connect, "details", ECONNREFUSED}, " The host refused the connection: nothing listens on that port."},
+        {{F::Connect, "details", EHOSTUNREACH}, " The host cannot be reached from this computer."},
+        {{F::Connect, "details", ENETUNREACH}, " The host cannot be reached from this computer."},
+        {{F::Connect, "details", EACCES}, " details"},
+        {{F::Timeout, "details"}, " The host did not answer in time."},
+        {{F::Proxy, "The SOCKS server refused."}, " The SOCKS server refused."},
+        {{F::Tls, "details"}, " details"},
+        {{F::Closed, "details"}, " The host closed the connection."},
+        {{F::Io, ""}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConnectFailureMessage(c.error), std::string("The connection could not be established.") + c.reason)
+            << static_cast<int>(c.error.fault) << " " << c.error.systemError;
+    }
+}
+
+// A listener whose queue is full: the kernel drops further handshakes, so a connect to it
+// can only time out.
+class FullListener final {
+public:
+    FullListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_queued.push_back(fd);
+        }
+    }
+    ~FullListener() {
+        for (const int fd : m_queued) ::close(fd);
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_queued;
+};
+
+TEST(ConnectionPathTest, ARealConnectFailureNamesItsReason) {
+    using namespace std::chrono_literals;
+    FullListener full;
+    ASSERT_NE(0, full.Port());
+    struct Case {
+        const char* name;
+        std::string host;
+        int port;
+        std::chrono::milliseconds bound;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown name", "nonexistent.invalid", 23, 10s, "The host name was not found."},
+        {"closed port", "127.0.0.1", peers::FreePort(), 10s, "The host refused the connection: nothing listens on that port."},
+        {"no answer", "127.0.0.1", full.Port(), 300ms, "The host did not answer in time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpTransport transport;
+        ASSERT_FALSE(transport.Connect(c.host, c.port, c.bound));
+        EXPECT_EQ(std::string("The connection could not be established. ") + c.reason,
+                  ConnectFailureMessage(transport.LastError()))
+            << transport.LastError().text;
+    }
 }
 
 // The session's part of a connection, as small as the gateway needs: the byte machine

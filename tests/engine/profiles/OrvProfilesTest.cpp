@@ -190,6 +190,18 @@ TEST_F(OrvProfilesTest, LastUsedProfile) {
     EXPECT_NE(ReadFileBytes(path).find("<Connections MRUName=\"B\" MRUId=\"1\">"), std::string::npos);
 }
 
+TEST_F(OrvProfilesTest, AMissingFileIsNamedInsteadOfAMissingProfile) {
+    const std::string path = Path("absent.xml");
+    TOrvProfiles store;
+    store.SetFileName(path);
+    const std::string missing = "The profile file \"" + path + "\" does not exist, so profile \"A\" was not found.";
+    EXPECT_EQ(Raised([&] { store.Rename("Connections", "A", "", "", "X"); }), "EOrvException: " + missing);
+    EXPECT_EQ(Raised([&] { store.Delete("Connections", "A"); }), "EOrvException: " + missing);
+    EXPECT_EQ(store.ProfileNotFoundText("A"), missing);
+    WriteFileBytes(path, File("<Connections/>"));
+    EXPECT_EQ(store.ProfileNotFoundText("A"), "Profile \"A\" not found!") << "the file is there";
+}
+
 TEST_F(OrvProfilesTest, RenameAndDelete) {
     const std::string path = Path("p.xml");
     WriteFileBytes(path, File("<Connections MRUId=\"1\">" + Connection("A", "1") + Connection("B", "") + "</Connections>"));

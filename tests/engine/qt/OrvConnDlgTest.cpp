@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/qt/FrmSecurity.h"
 #include "engine/qt/OrvConnDlg.h"
 #include "engine/qt/SessionKinds.h"
 #include "engine/session/OrvTelnet.h"
@@ -368,6 +369,18 @@ TEST_F(ConnDlgTest, EmbeddedFillsItsParentWithoutOkAndCancel) {
     dialog->findChild<QLineEdit*>(QStringLiteral("ePort"))->setText(QStringLiteral("24"));
     dialog->CloseEmbedded(true);
     EXPECT_EQ(24, session->GetPort());
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Untitled, the window manager shows the program's name over the sub-dialog instead.
+TEST(SecurityDialogTest, IsTitledAfterTheButtonThatOpensIt) {
+    const TfrmSecurity security;
+    EXPECT_EQ(QStringLiteral("Security"), security.windowTitle());
 }
 
 }  // namespace

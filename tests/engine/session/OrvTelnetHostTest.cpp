@@ -114,7 +114,8 @@ TEST_P(TelnetHostSyncTest, TheClientDisconnects) {
 TEST_P(TelnetHostSyncTest, NobodyListeningFailsTheConnect) {
     Connect(peers::FreePort(), GetParam());
     ASSERT_TRUE(log->WaitFor(ceSessionConnectFail));
-    EXPECT_EQ("The connection could not be established.", session->LastErrMsg());
+    EXPECT_EQ("The connection could not be established. The host refused the connection: nothing listens on that port.",
+              session->LastErrMsg());
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ((std::vector<int>{ceConnecting, ceSessionConnectFail}), log->Codes({0, 1, 2, 10}));
 }

@@ -672,8 +672,9 @@ TEST_F(TelnetReaderTest, AFailedConnectIsReportedWithItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {TransportFault::Connect, "Connection refused", "The connection could not be established."},
-        {TransportFault::Tls, "handshake failure", "The connection could not be established."},
+        {TransportFault::Connect, "Connection refused", "The connection could not be established. Connection refused"},
+        {TransportFault::Resolve, "Cannot resolve", "The connection could not be established. The host name was not found."},
+        {TransportFault::Tls, "handshake failure", "The connection could not be established. handshake failure"},
         {TransportFault::TlsSetup, "TLS method SSL2 is not available", "TLS method SSL2 is not available"},
         {TransportFault::CertificateRefused, "Invalid certificate", "Invalid certificate"},
     };
