@@ -30,7 +30,7 @@ using telnet::kWont;
 
 
 // Key strings with "@" mnemonics, typed over the field from the cursor's offset on.
-constexpr KeyPolicy kMnemonicKeys{
+constexpr KeyPolicy k3270MnemonicKeys{
     .syntax = KeySyntax::Mnemonics,
     .typing = KeyTyping::OverwriteAtCursor,
     .cursorRange = CursorRange::HalfOpen,
@@ -529,7 +529,7 @@ void TOrv3270E::RunKeys(const std::string& text) {
         TOrvTelnet::SendKeys(text);
         return;
     }
-    if (const auto aid = TypeUnderScreenLock(kMnemonicKeys, text)) SetAidKey(*aid);
+    if (const auto aid = TypeUnderScreenLock(k3270MnemonicKeys, text)) SetAidKey(*aid);
 }
 
 }  // namespace orv

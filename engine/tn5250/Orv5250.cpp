@@ -51,7 +51,7 @@ std::optional<std::uint8_t> MnemonicKey(std::string_view name) {
 
 // Key strings with "@" mnemonics; text replaces the cursor field's whole text, and the cell
 // after a field still counts as the field's for the cursor.
-constexpr KeyPolicy kMnemonicKeys{
+constexpr KeyPolicy k5250MnemonicKeys{
     .syntax = KeySyntax::Mnemonics,
     .typing = KeyTyping::ReplaceField,
     .cursorRange = CursorRange::Closed,
@@ -539,7 +539,7 @@ void TOrv5250::InterpretKeys(const std::string& keys) {
         TOrvComApi::SendKeys(keys);
         return;
     }
-    if (const auto aid = TypeUnderScreenLock(kMnemonicKeys, keys)) SetAidKey(*aid);
+    if (const auto aid = TypeUnderScreenLock(k5250MnemonicKeys, keys)) SetAidKey(*aid);
 }
 
 bool TOrv5250::SendAid(const std::string& name) {
