@@ -1,14 +1,9 @@
 #include "emulator/qt/WindowTitle.h"
 
 #include "engine/session/OrvComApi.h"
+#include "engine/session/TelnetSettings.h"
 
 namespace orv {
-
-namespace {
-
-constexpr int kTelnetPort = 23;
-
-}  // namespace
 
 std::string TerminalWindowTitle(const TOrvComApi& session, std::string_view program) {
     const std::string kind = session.GetSessionType();

@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: its global using-directives make Variant ambiguous beside other tests.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
+#include "platform/com/Dispatch.h"
 #include "tests/com/ComTestBase.h"
 #include "tests/support/TestFolder.h"
 
@@ -28,6 +29,15 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A new object of the class registered under progId, asked for IDispatch.
+inline orv::com::ComPtr<orv::com::IDispatch> Create(const char* progId) {
+    orv::com::ComPtr<orv::com::IDispatch> made;
+    EXPECT_EQ(orv::com::CreateObjectByProgID(progId, orv::com::IID_IDispatch, reinterpret_cast<void**>(made.Out())),
+              orv::S_OK)
+        << progId;
+    return made;
 }
 
 class LibraryTest : public ComTest {

@@ -24,12 +24,6 @@ using orv::com::Variant;
 
 using orv::com::test::CodeOf;
 
-ComPtr<IDispatch> Create(const char* progId) {
-    ComPtr<IDispatch> control;
-    EXPECT_EQ(CreateObjectByProgID(progId, IID_IDispatch, reinterpret_cast<void**>(control.Out())), S_OK) << progId;
-    return control;
-}
-
 class Orv3270ControlTest : public LibraryTest {
 protected:
     void SetUp() override {

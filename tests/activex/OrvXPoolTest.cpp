@@ -28,12 +28,6 @@ namespace {
 
 using orv::com::Variant;
 
-ComPtr<IDispatch> Create(const char* progId) {
-    ComPtr<IDispatch> made;
-    EXPECT_EQ(CreateObjectByProgID(progId, IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK) << progId;
-    return made;
-}
-
 // The pool's counts as "acquired/released/count".
 std::string Counts(DispatchClient& pool) {
     return std::to_string(pool.Get("AcquiredCount").ToI4()) + "/" + std::to_string(pool.Get("ReleasedCount").ToI4()) +

@@ -26,12 +26,6 @@ using orv::com::Variant;
 
 using orv::test::kBoundMs;
 
-ComPtr<IDispatch> Create(const char* progId) {
-    ComPtr<IDispatch> made;
-    EXPECT_EQ(CreateObjectByProgID(progId, IID_IDispatch, reinterpret_cast<void**>(made.Out())), S_OK) << progId;
-    return made;
-}
-
 class OrvXSyncTest : public LibraryTest {
 protected:
     void SetUp() override {

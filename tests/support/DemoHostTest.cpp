@@ -30,7 +30,7 @@ constexpr std::uint8_t kIac = 0xFF, kDont = 0xFE, kDo = 0xFD, kWont = 0xFC, kWil
                        kEor = 0xEF;
 constexpr std::uint8_t kBinary = 0, kTerminalType = 24, kEorOption = 25, kNewEnviron = 39;
 
-std::string TempPath(const std::string& name) { return TestTempPath("demohost", name); }
+std::string DemoTempPath(const std::string& name) { return TestTempPath("demohost", name); }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -196,7 +196,7 @@ TelnetTerminal::Options Tn5250Terminal(Bytes environReply = {0}) {
 
 // ------------------------------------------------------- TN3270E paths
 
-std::string AsciiHex(const std::string& text) { return Hex(Ascii(text)); }
+std::string DemoAsciiHex(const std::string& text) { return Hex(Ascii(text)); }
 
 struct Negotiation {
     std::string name;
@@ -204,9 +204,9 @@ struct Negotiation {
 };
 
 std::vector<Negotiation> Negotiations() {
-    const std::string type = AsciiHex("IBM-3278-2-E");
+    const std::string type = DemoAsciiHex("IBM-3278-2-E");
     const std::string request = "> FF FA 28 02 07 " + type;
-    const std::string assigned = "< FF FA 28 02 04 " + type + " 01 " + AsciiHex("DEMO0001") + " FF F0";
+    const std::string assigned = "< FF FA 28 02 04 " + type + " 01 " + DemoAsciiHex("DEMO0001") + " FF F0";
     // The BIND that follows agreed BIND-IMAGE: 24 x 80 by default and as the alternate size.
     const std::string bind = "< 03 00 00 00 00 31 01 03 03 B1 90 30 80 00 00 85 85 00 00 02 00 00 00 00 00 18 50 18 50 "
                              "7F 00 00 08 C4 C5 D4 D6 C1 D7 D7 D3 FF EF";
@@ -226,19 +226,19 @@ std::vector<Negotiation> Negotiations() {
          steps(start, {request + " FF F0", assigned, "> FF FA 28 03 07 00 01 FF F0", "< FF FA 28 03 07 00 FF F0",
                        "> FF FA 28 03 04 00 FF F0", bind, "< 00 00 00 00 01 F5 C3", "close"})},
         {"BasicTn3270eWithDeviceName",
-         steps(start, {request + " 01 " + AsciiHex("LU1") + " FF F0",
-                       "< FF FA 28 02 04 " + type + " 01 " + AsciiHex("LU1") + " FF F0", "> FF FA 28 03 07 FF F0",
+         steps(start, {request + " 01 " + DemoAsciiHex("LU1") + " FF F0",
+                       "< FF FA 28 02 04 " + type + " 01 " + DemoAsciiHex("LU1") + " FF F0", "> FF FA 28 03 07 FF F0",
                        "< FF FA 28 03 04 FF F0", "< 00 00 00 00 00 F5 C3", "close"})},
         {"BadDeviceNameRejectedThenRetried",
-         steps(start, {request + " 01 " + AsciiHex("BAD NAME") + " FF F0", "< FF FA 28 02 06 05 03 FF F0",
+         steps(start, {request + " 01 " + DemoAsciiHex("BAD NAME") + " FF F0", "< FF FA 28 02 06 05 03 FF F0",
                        request + " FF F0", assigned, "> FF FA 28 03 07 00 FF F0", "< FF FA 28 03 04 00 FF F0", bind,
                        "< 00 00 00 00 01 F5 C3", "close"})},
         {"AssociateRejected",
-         steps(start, {request + " 00 " + AsciiHex("PRT1") + " FF F0", "< FF FA 28 02 06 05 02 FF F0", "close"})},
+         steps(start, {request + " 00 " + DemoAsciiHex("PRT1") + " FF F0", "< FF FA 28 02 06 05 02 FF F0", "close"})},
         {"PrinterRejectedThenPlainTn3270",
-         steps(steps(start, {"> FF FA 28 02 07 " + AsciiHex("IBM-3287-1") + " FF F0", "< FF FA 28 02 06 05 04 FF F0",
+         steps(steps(start, {"> FF FA 28 02 07 " + DemoAsciiHex("IBM-3287-1") + " FF F0", "< FF FA 28 02 06 05 04 FF F0",
                              "> FF FC 28", "< FF FE 28"}),
-               {plain[0], plain[1], plain[2], "> FF FA 18 00 " + AsciiHex("IBM-3278-2@LU9") + " FF F0",
+               {plain[0], plain[1], plain[2], "> FF FA 18 00 " + DemoAsciiHex("IBM-3278-2@LU9") + " FF F0",
                 "< FF FD 19 FF FB 19 FF FD 00 FF FB 00", "> FF FB 19 FF FD 19 FF FB 00 FF FD 00", "< F5 C3",
                 "close"})},
         {"FunctionsNeverAgreed",
@@ -246,7 +246,7 @@ std::vector<Negotiation> Negotiations() {
                        "> FF FA 28 03 07 01 FF F0", "< FF FA 28 03 07 FF F0", "> FF FA 28 03 07 01 FF F0",
                        "< FF FA 28 03 07 FF F0", "end"})},
         {"NotA3270Terminal",
-         {"< FF FD 28", "> FF FC 28", plain[0], plain[1], plain[2], "> FF FA 18 00 " + AsciiHex("VT100") + " FF F0",
+         {"< FF FD 28", "> FF FC 28", plain[0], plain[1], plain[2], "> FF FA 18 00 " + DemoAsciiHex("VT100") + " FF F0",
           "end"}},
         {"EndlessSubnegotiation", steps(start, {"> FF FA 28 " + Hex(Bytes(5000, 0x00)), "end"})},
     };
@@ -339,7 +339,7 @@ std::string ConnectCommand(const std::string& prefix, std::uint16_t port) {
 
 TEST(DemoHost, S3270WalksThroughEveryScreenOverTn3270e) {
     FakeHostOptions options;
-    options.capturePath = TempPath("capture.pcap");
+    options.capturePath = DemoTempPath("capture.pcap");
     {
         FakeHost host(FakeHostScript::Demo("3270"), options);
         ASSERT_TRUE(host.Started()) << host.Report();
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(DemoHost, DemoHostNamedSession, testing::ValuesIn(kName
 
 TEST(DemoHost, ScriptedTn5250SessionDecodesInTshark) {
     FakeHostOptions options;
-    options.capturePath = TempPath("capture.pcap");
+    options.capturePath = DemoTempPath("capture.pcap");
     {
         FakeHost host(FakeHostScript::Demo("5250"), options);
         ASSERT_TRUE(host.Started()) << host.Report();

@@ -17,7 +17,7 @@
 namespace orv {
 namespace {
 
-std::string TempPath(const std::string& name) { return TestTempPath("fakehost", name); }
+std::string FakeHostTempPath(const std::string& name) { return TestTempPath("fakehost", name); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -117,8 +117,8 @@ class FakeHostExchange : public testing::TestWithParam<Exchange> {};
 TEST_P(FakeHostExchange, PlaysScriptAndCapturesDecodableTelnet) {
     const Exchange& exchange = GetParam();
     FakeHostOptions options;
-    options.capturePath = TempPath("capture.pcap");
-    options.logPath = TempPath("transcript.log");
+    options.capturePath = FakeHostTempPath("capture.pcap");
+    options.logPath = FakeHostTempPath("transcript.log");
     {
         FakeHost host(FakeHostScript::Text(exchange.script), options);
         ASSERT_TRUE(host.Started()) << host.Report();
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(FakeHost, FakeHostBadScript, testing::ValuesIn(kBadScri
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FakeHost, MissingScriptFileIsAScriptError) {
-    FakeHost host(FakeHostScript::File(TempPath("absent.script")));
+    FakeHost host(FakeHostScript::File(FakeHostTempPath("absent.script")));
     EXPECT_FALSE(host.Finish());
     EXPECT_EQ(FakeHost::kScriptError, host.ExitCode()) << host.Report();
 }
