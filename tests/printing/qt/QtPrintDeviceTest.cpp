@@ -139,7 +139,7 @@ TEST_F(QtPrintTest, TextStartsInsideTheMarginsOnEveryPage) {
         printer.SetMarginLeft(c.left);
         printer.SetMarginTop(c.top);
         printer.BeginDoc();
-        printer.Write(Bytes("FIRST\r\nSECOND\fNEXTPAGE"));
+        printer.Write(TextBytes("FIRST\r\nSECOND\fNEXTPAGE"));
         printer.EndDoc();
         const std::vector<WordBox> words = Words(printer.LastOutputFile());
         ASSERT_EQ(3u, words.size()) << c.name << test::PdfText(printer.LastOutputFile(), "-bbox");
