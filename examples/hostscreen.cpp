@@ -45,7 +45,10 @@
 // STORE (an XML file or a compound file) as it was stored, in the same order with the
 // others; a definition without a time-out gets --timeout. Each prints the byte count and the
 // screen that follows; a failed transfer, or a definition that cannot be loaded, prints the
-// message and ends with status 1.
+// message and ends with status 1. A transfer waits for the host to start it for --timeout
+// (whole seconds, at least 1); a host that answers with a screen of its own instead ends it
+// with "can't start." ("Unknown IND$FILE error." for a send of data) and the screen's first
+// non-blank lines: can't start. The host showed: "...".
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -71,6 +74,7 @@
 #include "automation/macro/OrvMacro.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "automation/transfer/OrvIndFile.h"
+#include "automation/transfer/TransferFailure.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -393,7 +397,9 @@ bool Transfer(TOrvComApi& session, const Options& options, const Options::Transf
     try {
         file.Run();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "hostscreen: %s %s: %s\n", send ? "send" : "receive", host.c_str(), e.what());
+        // Read now: the screen the host answered with is what tells why it did not start.
+        const std::string message = ToUtf8(TransferFailureText(e.what(), &session));
+        std::fprintf(stderr, "hostscreen: %s %s: %s\n", send ? "send" : "receive", host.c_str(), message.c_str());
         return false;
     }
     std::printf("\n%s %lld bytes %s %s\n", send ? "Sent" : "Received", static_cast<long long>(file.Bytes()),

@@ -30,7 +30,9 @@
 // editor over the first screen ("hotspots", "xmlvirtual"); with --screenshot the picture is of
 // the editor instead.
 // Transfer > File Transfer... (3270 only) opens "File Transfer Settings" and runs the transfer
-// it starts, with the progress box; its definitions are kept in the profile store. --show transfer
+// it starts, with the progress box; its definitions are kept in the profile store. A transfer
+// the host did not start is reported with the first lines of the screen it showed instead.
+// --show transfer
 // opens that form once the screens are up; with --screenshot the picture is the
 // form's instead.
 // The screen is the emulator's: it shows the host cursor, and the keyboard lock and 5250
@@ -69,6 +71,7 @@
 #include "automation/qt/IndFileQtForms.h"
 #include "automation/qt/OrvIndFileSettings.h"
 #include "automation/transfer/OrvIndFile.h"
+#include "automation/transfer/TransferFailure.h"
 #include "platform/qt/DispatcherWaker.h"
 #include "engine/qt/FrmAbout.h"
 #include "emulator/qt/KeyboardEditor.h"
@@ -444,8 +447,14 @@ QAction* AddTransferMenu(QMainWindow& main, TOrvTelnet& session, TOrvIndFile& tr
     }
     transfer.SetOrvProfiles(store);
     transfer.SetOrvCom(&session);
-    QObject::connect(action, &QAction::triggered, &main,
-                     [&main, &transfer] { WarnOnFailure(&main, "File Transfer", [&transfer] { transfer.Run(); }); });
+    QObject::connect(action, &QAction::triggered, &main, [&main, &session, &transfer] {
+        try {
+            transfer.Run();
+        } catch (const std::exception& e) {
+            // Read now: the screen the host answered with is what tells why it did not start.
+            Warn(&main, "File Transfer", TransferFailureText(e.what(), &session));
+        }
+    });
     return action;
 }
 

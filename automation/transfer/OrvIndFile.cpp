@@ -1,5 +1,6 @@
 // Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "automation/transfer/OrvIndFile.h"
+#include "automation/transfer/TransferFailure.h"
 
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
@@ -26,8 +27,8 @@ namespace orv {
 namespace {
 
 constexpr const char* kCancelled = "cancelled by user.";
-constexpr const char* kCantStart = "can't start.";
-constexpr const char* kUnknownError = "Unknown IND$FILE error.";
+constexpr const char* kCantStart = kTransferCantStart;
+constexpr const char* kUnknownError = kTransferUnknownError;
 constexpr const char* kDisconnected = "Session disconnected";
 constexpr const char* kTimeout = "Timeout.";
 constexpr int kFaultLevel = 1;

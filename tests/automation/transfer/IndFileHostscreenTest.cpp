@@ -1,6 +1,7 @@
 // hostscreen --receive against hosts that break the DFT exchange: a data block that does not
 // hold what it declares, and data before the host's open. The program ends with the reason
-// and status 1, and the old local file stays (the abort reply itself: DftDataTest).
+// and status 1, and the old local file stays (the abort reply itself: DftDataTest). A host
+// that never starts the transfer is named with what it showed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
@@ -68,6 +70,37 @@ TEST(IndFileHostscreenTest, ABrokenExchangeEndsTheReceiveAndKeepsTheOldFile) {
         EXPECT_EQ("old contents\n", ReadAll(local));
         EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()))
             << "a temporary file was left";
+    }
+}
+
+// The sign-on panel is no command line: the demo host takes the typed command for a user ID
+// and answers with its panel again. The program ends within its own time-out, well before the
+// component's default of a minute, and says what the host showed.
+TEST(IndFileHostscreenTest, ATransferOnTheWrongScreenEndsWithWhatTheHostShowed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> transfer;
+        const char* message;
+    };
+    TestFolder folder("indfile-hostscreen");
+    const std::string local = (folder.Path() / "data.txt").string();
+    std::ofstream(local, std::ios::binary) << "some data\r\n";
+    const Case cases[] = {
+        {"receive", {"--receive", "DATA", (folder.Path() / "back.txt").string()}, "receive DATA: can't start."},
+        {"send of data", {"--send", local, "DATA"}, "send DATA: Unknown IND$FILE error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(FakeHostScript::Demo("3270"));
+        ASSERT_TRUE(host.Started()) << host.Report();
+        std::vector<std::string> args{ORV_HOSTSCREEN, "--timeout", "2000"};
+        args.insert(args.end(), c.transfer.begin(), c.transfer.end());
+        args.push_back("127.0.0.1:" + std::to_string(host.Port()));
+        ChildProcess run(args);
+        ASSERT_TRUE(run.Wait(kBound)) << run.Describe();
+        EXPECT_EQ(1, run.ExitCode()) << run.Output();
+        EXPECT_NE(std::string::npos, run.Errors().find(std::string(c.message) + " The host showed: \"")) << run.Errors();
+        EXPECT_NE(std::string::npos, run.Errors().find("Sign On")) << run.Errors();
     }
 }
 

@@ -9,7 +9,6 @@
 #include "engine/base/OrvExceptions.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "tests/support/TelnetTestSupport.h"
-#include "tests/support/WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -336,7 +335,7 @@ TEST_F(XmlVirtualTest, ConnectingAgainRightAfterADisconnectPlaysFromTheStartFile
         const int screens = log->Count(ceScreenChanged);
         const int unlocks = log->Count(ceKbdUnLocked);
         host->Disconnect();
-        ASSERT_TRUE(host->ConnectAndWait(test::kBoundMs)) << c.start << ": [" << host->LastErrMsg() << "]";
+        ASSERT_TRUE(host->ConnectAndWait(kXmlBoundMs)) << c.start << ": [" << host->LastErrMsg() << "]";
         ASSERT_TRUE(log->WaitFor(ceScreenChanged, screens + 1)) << c.start;
         ASSERT_TRUE(log->WaitFor(ceKbdUnLocked, unlocks + 1)) << c.start;
         EXPECT_TRUE(host->IsConnected()) << c.start;
