@@ -1642,9 +1642,14 @@ class DemoServer:
 
     def run(self) -> None:
         ident = 0
+        # SIGTERM may be delivered to a connection's thread; Python runs its handler only in the
+        # main thread, so accept must return now and then for a stop to take effect.
+        self._listener.settimeout(0.25)
         while True:
             try:
                 sock, _ = self._listener.accept()
+            except TimeoutError:
+                continue
             except OSError as error:  # out of descriptors, say: let connections end
                 print(f"fakehost: accept: {error}", file=sys.stderr, flush=True)
                 time.sleep(0.5)
