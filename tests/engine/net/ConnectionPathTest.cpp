@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/telnet/TelnetMachine.h"
 #include "engine/net/TlsTransport.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/NetPeers.h"
 
 namespace orv {
@@ -128,16 +130,12 @@ TEST(ConnectionPathTest, OnlySetUpAndCertificateFailuresShowTheirOwnText) {
 class FullListener final {
 public:
     FullListener() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_listener = ListenOnLoopback(0, m_port);
+        if (m_listener < 0) return;
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 0) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
         for (int i = 0; i < 2; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -154,7 +152,7 @@ public:
 
 private:
     int m_listener = -1;
-    int m_port = 0;
+    std::uint16_t m_port = 0;
     std::vector<int> m_queued;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/platform/MainThreadTest.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/NetPeers.h"
 
 namespace orv {
@@ -65,17 +66,7 @@ TEST_F(ConnectWaitTest, AnEarlierFailureDoesNotEndTheNextConnectsWait) {
 // Takes connections into its backlog and never says a word: a TLS handshake with it stalls.
 class SilentListener final {
 public:
-    SilentListener() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-    }
+    SilentListener() { m_socket = ListenOnLoopback(4, m_port); }
     ~SilentListener() {
         if (m_socket >= 0) ::close(m_socket);
     }
