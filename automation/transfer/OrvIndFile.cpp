@@ -4,6 +4,7 @@
 
 #include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/base/TextCase.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "platform/AtomicFile.h"
@@ -37,12 +38,6 @@ constexpr int kScreenStepMs = 1000;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::Now().time_since_epoch()).count();
-}
-
-std::string Trim(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The events of a DFT request wait until its lock is released: a handler may well ask the
@@ -474,7 +469,7 @@ void TOrvIndFile::FtComplete(const std::string& message) {
     bool failed = false;
     {
         std::scoped_lock lock(m_streamCs);
-        m_run.message = Trim(message);
+        m_run.message = TrimSpaces(message);
         // A received file that cannot take the local file's place fails the transfer.
         ReleaseStream(m_run.message.empty());
         failed = !m_run.message.empty();

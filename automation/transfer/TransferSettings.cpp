@@ -1,6 +1,7 @@
 // Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "automation/transfer/TransferSettings.h"
 
+#include "engine/base/TextCase.h"
 #include "engine/codepage/OrvTables.h"
 #include "platform/Format.h"
 
@@ -15,12 +16,6 @@ namespace {
 // nothing.
 const char* OptionText(std::span<const char* const> table, std::size_t value) {
     return value < table.size() ? table[value] : "";
-}
-
-std::string Trim(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ std::string TransferSettings::BuildParams() const {
             if (LRecl > 0) options += Format(" LRECL %d", LRecl);
         }
     }
-    if (HostKind != hTSO && !options.empty()) options = " (" + Trim(options) + " ) ";
+    if (HostKind != hTSO && !options.empty()) options = " (" + TrimSpaces(options) + " ) ";
     return Format("%s %s %s%s", FtCommand.c_str(), Direction == ftReceive ? "GET" : "PUT", HostFileName.c_str(),
                   options.c_str());
 }

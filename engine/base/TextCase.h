@@ -1,5 +1,5 @@
 #pragma once
-// Upper case as the host names and settings compare it: ASCII letters only, whatever the
+// Upper case and spaces as the host names and settings treat them: ASCII letters only, whatever the
 // process locale.
 #include <string>
 #include <string_view>
@@ -12,6 +12,13 @@ inline std::string UpperAscii(std::string_view text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return result;
+}
+
+// text without its leading and trailing spaces.
+inline std::string TrimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 // Equal but for the case of ASCII letters.
