@@ -1,0 +1,71 @@
+#pragma once
+// What a container and a control say to each other about the control's place: the client
+// site the container gives (its IDispatch answers the ambient properties), the control's
+// IOleObject subset, and the native window ids that stand for widgets of this process.
+//
+// Threads: sites and controls live on the apartment's main thread.
+#include <cstdint>
+#include <functional>
+
+#include "platform/com/Unknown.h"
+
+namespace orv::com {
+
+inline constexpr IID IID_IOleClientSite =
+    MakeGuid(0x00000118, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+inline constexpr IID IID_IOleObject =
+    MakeGuid(0x00000112, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+// The ambient property a control reads to learn whether its container is designing it.
+inline constexpr DISPID DISPID_AMBIENT_USERMODE = -709;
+
+// MiscStatus bits a control registers and GetMiscStatus answers.
+inline constexpr std::uint32_t OLEMISC_INVISIBLEATRUNTIME = 0x400;
+inline constexpr std::uint32_t OLEMISC_ALIGNABLE = 0x8000;
+inline constexpr std::uint32_t DVASPECT_CONTENT = 1;
+inline constexpr std::uint32_t OLECLOSE_SAVEIFDIRTY = 0;
+inline constexpr std::uint32_t OLECLOSE_NOSAVE = 1;
+
+// A native window id: what QWidget::winId() gives, never an address.
+using NativeWindow = std::uintptr_t;
+
+// The container's side of one embedded control. Its ambient properties are read through
+// the site's IDispatch (DISPID_AMBIENT_...).
+class IOleClientSite : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IOleClientSite;
+    using Base = IUnknown;
+    virtual HRESULT SaveObject() = 0;
+    virtual HRESULT ShowObject() = 0;
+    virtual HRESULT OnShowWindow(bool showing) = 0;
+    virtual HRESULT RequestNewObjectLayout() = 0;
+
+protected:
+    ~IOleClientSite() = default;
+};
+
+// The subset of a control's object interface that the library's containers use.
+class IOleObject : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IOleObject;
+    using Base = IUnknown;
+    // A null site takes the control out of its container.
+    virtual HRESULT SetClientSite(IOleClientSite* site) = 0;
+    virtual HRESULT GetClientSite(IOleClientSite** site) = 0;
+    // The class's registered MiscStatus for DVASPECT_CONTENT.
+    virtual HRESULT GetMiscStatus(std::uint32_t aspect, std::uint32_t* status) = 0;
+    // The container lets the control go: it drops its site (and hides its widget).
+    virtual HRESULT Close(std::uint32_t saveOption) = 0;
+
+protected:
+    ~IOleObject() = default;
+};
+
+// The widget a native window id names in this process: the Qt side installs the resolver
+// (QWidget::find); without one, or for an id no widget of this process has, it is null.
+// The result is a QWidget* to the Qt side and opaque to everyone else.
+using WidgetResolver = std::function<void*(NativeWindow id)>;
+void SetWidgetResolver(WidgetResolver resolver);
+void* WidgetOfWindow(NativeWindow id);
+
+}  // namespace orv::com
