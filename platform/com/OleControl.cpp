@@ -1,5 +1,7 @@
 #include "platform/com/OleControl.h"
 
+#include "platform/com/ErrorInfo.h"
+
 #include <mutex>
 #include <utility>
 
@@ -12,7 +14,28 @@ WidgetResolver& Resolver() {
     return resolver;
 }
 
+std::mutex frameLock;
+PropertyFrameForm& Frame() {
+    static PropertyFrameForm form;
+    return form;
+}
+
 }  // namespace
+
+void SetPropertyFrameForm(PropertyFrameForm form) {
+    std::scoped_lock lock(frameLock);
+    Frame() = std::move(form);
+}
+
+HRESULT OleCreatePropertyFrame(const PropertyFrameRequest& request) {
+    PropertyFrameForm form;
+    {
+        std::scoped_lock lock(frameLock);
+        form = Frame();
+    }
+    if (!form) return ReportError({E_FAIL, IID_NULL, "OrvLib", kNeedsDisplayText});
+    return form(request);
+}
 
 void SetWidgetResolver(WidgetResolver resolver) {
     std::scoped_lock lock(resolverLock);
