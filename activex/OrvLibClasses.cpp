@@ -97,6 +97,15 @@ std::string Named(const char* format, const char* name) {
 
 std::span<const LibraryClass> OrvLibClassTable() { return kClasses; }
 
+std::optional<std::uint32_t> ControlMiscStatus(const com::CLSID& clsid) {
+    for (const LibraryClass& row : kClasses) {
+        if (row.kind == ClassKind::Control && Guid::Parse(row.clsid) == clsid) {
+            return com::RegisteredMiscStatus(row.miscStatus);
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<com::ModuleClass> CheckedClasses(const com::TypeLibDesc& library, std::span<const LibraryClass> rows) {
     std::vector<com::ModuleClass> classes;
     for (const LibraryClass& row : rows) {

@@ -3,6 +3,7 @@
 // are made, as data. A row is switched on when its class is built (it has `create`); the
 // rows still off are neither served nor registered.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct LibraryClass {
 };
 
 std::span<const LibraryClass> OrvLibClassTable();
+
+// The MiscStatus registered for the content aspect of the table's control `clsid`; none for a
+// class the table has no control row for.
+std::optional<std::uint32_t> ControlMiscStatus(const com::CLSID& clsid);
 
 // The rows switched on, as the module serves them, each checked against `library`: a coclass
 // whose CLSID the library lacks fails with "Type information missing for class %s", one with

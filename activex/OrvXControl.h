@@ -11,6 +11,10 @@
 // control went finds the point detached and calls nobody. A container asking for the
 // control's property pages gets Derived::kPages (none when the class names none).
 //
+// A container places the control through IOleObject: the control keeps the client site it is
+// given until it is given another, null or Close, or until it goes; the site never holds the
+// control, so the pair makes no cycle. The control reads design mode through the site.
+//
 // Made in two steps (Create): the constructor makes the component (through
 // Derived::MakeComponent when it has one), then InitializeControl
 // binds the component's events to the relays (Derived::BindEvents, when it has one).
@@ -22,13 +26,16 @@
 #include <string>
 
 #include "activex/ControlVariants.h"
+#include "activex/OrvLibClasses.h"
 #include "activex/OrvLibModule.h"
 #include "activex/Prompts.h"
 #include "platform/ComponentHandles.h"
 #include "platform/ComponentLink.h"
+#include "platform/com/ClientSite.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/DispatchObject.h"
+#include "platform/com/OleControl.h"
 #include "platform/com/OleError.h"
 #include "platform/com/PropertyPages.h"
 
@@ -47,7 +54,8 @@ T* LinkedComponent(const com::Variant& value);
 
 template <class Derived, class Primary, class Engine, class... Others>
 class OrvXControl
-    : public com::DispatchObject<Derived, Primary, com::IConnectionPointContainer, com::ISpecifyPropertyPages, Others...> {
+    : public com::DispatchObject<Derived, Primary, com::IConnectionPointContainer, com::ISpecifyPropertyPages,
+                                 com::IOleObject, Others...> {
 public:
     // The usual `create` of the factory table: made, aggregated when there is an outer, and
     // initialised. A failure shows the "DAX Error" box before it reaches the factory.
@@ -77,6 +85,34 @@ public:
             return com::FillPages({}, pages);
         }
     }
+
+    com::HRESULT SetClientSite(com::IOleClientSite* site) override {
+        m_site = com::ComPtr<com::IOleClientSite>(site);
+        return S_OK;
+    }
+    com::HRESULT GetClientSite(com::IOleClientSite** site) override {
+        if (!site) return E_POINTER;
+        *site = com::ComPtr<com::IOleClientSite>(m_site).Detach();
+        return S_OK;
+    }
+    // The content aspect answers the class's registered value; the other aspects answer what
+    // the registry holds for them, the class's default of 0.
+    com::HRESULT GetMiscStatus(std::uint32_t aspect, std::uint32_t* status) override {
+        if (!status) return E_POINTER;
+        *status = 0;
+        const auto registered = ControlMiscStatus(Derived::Coclass().clsid);
+        if (!registered) return E_NOTIMPL;
+        if (aspect == com::DVASPECT_CONTENT) *status = *registered;
+        return S_OK;
+    }
+    // Nothing of a control is saved into its container, so every save option closes alike.
+    com::HRESULT Close(std::uint32_t) override {
+        m_site.Reset();
+        return S_OK;
+    }
+
+    // Whether the container is designing the control (com::InDesignMode over its site).
+    bool DesignMode() const { return com::InDesignMode(m_site.Get()); }
 
     std::int32_t GetControlHandle() override { return ComponentHandles::HandleOf(Current()); }
 
@@ -149,6 +185,7 @@ private:
     std::string m_letGo;  // why the control let go of its current component; empty while it has not
     com::ConnectionPoints m_points{static_cast<com::IConnectionPointContainer*>(this)};
     com::ConnectionPoint* m_events = nullptr;  // held by m_points
+    com::ComPtr<com::IOleClientSite> m_site;
 };
 
 template <class T>

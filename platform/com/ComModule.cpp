@@ -116,7 +116,7 @@ std::vector<RegistryEntry> ComModule::RegistrationEntries(const std::string& mod
         entries.push_back({key + "\\Version", "", version});
         if (type.kind != ClassKind::Control) continue;
         entries.push_back({key + "\\MiscStatus", "", "0"});
-        entries.push_back({key + "\\MiscStatus\\1", "", std::to_string(type.miscStatus | kMiscStatusFactoryFlags)});
+        entries.push_back({key + "\\MiscStatus\\1", "", std::to_string(RegisteredMiscStatus(type.miscStatus))});
         entries.push_back({key + "\\ToolboxBitmap32", "", path + "," + std::to_string(type.bitmap)});
         entries.push_back({key + "\\Control", "", ""});
         entries.push_back({key + "\\Verb", "", ""});

@@ -48,6 +48,8 @@ ComPtr<IUnknown> Instantiate(IUnknown* outer) {
 // Added to every control's MiscStatus before it is registered: recompose on resize, can't
 // link inside, inside-out, activate when visible, set client site first.
 inline constexpr std::uint32_t kMiscStatusFactoryFlags = 0x20191;
+// What registration writes for a control's content aspect, from its table value.
+constexpr std::uint32_t RegisteredMiscStatus(std::uint32_t tableValue) { return tableValue | kMiscStatusFactoryFlags; }
 
 // One registry value a registration writes.
 struct RegistryEntry {

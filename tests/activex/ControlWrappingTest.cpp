@@ -239,6 +239,14 @@ TEST_F(ControlWrappingTest, AControlNamesItsPagesInTaskMemoryAndOneWithoutPagesN
     EXPECT_EQ(profiles->GetPages(nullptr), E_POINTER);
 }
 
+TEST_F(ControlWrappingTest, AControlOutsideTheLibrarysTableHasNoRegisteredMiscStatus) {
+    const auto bell = MakeBell().As<IOleObject>();
+    ASSERT_TRUE(bell);
+    std::uint32_t status = 7;
+    EXPECT_EQ(bell->GetMiscStatus(DVASPECT_CONTENT, &status), E_NOTIMPL);
+    EXPECT_EQ(status, 0u);
+}
+
 TEST_F(ControlWrappingTest, TheAboutBoxAndTheCreationErrorGoThroughThePrompter) {
     RecordingPrompter prompter;
     Prompter* before = SetPrompter(&prompter);
