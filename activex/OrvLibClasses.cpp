@@ -11,12 +11,20 @@
 #include "activex/OrvXProfiles.h"
 #include "activex/OrvXSecurity.h"
 #include "activex/OrvXSync.h"
+#include "activex/QtPresence.h"
 
 namespace orv::activex {
 namespace {
 
 using com::ClassKind;
 using com::Instancing;
+
+// An object's creation plugs the library's Qt side first, as a control's does.
+template <com::ComPtr<com::IUnknown> (*Make)(com::IUnknown*)>
+com::ComPtr<com::IUnknown> Plugged(com::IUnknown* outer) {
+    PlugQtOnce();
+    return Make(outer);
+}
 
 // A client that reaches the factory of a field object gets one over an empty list of no
 // session (a blank field of 80 by 24): the library hands real ones out through its controls.
@@ -40,8 +48,8 @@ constexpr LibraryClass kClasses[] = {
     {3, ClassKind::Control, "OrvXMacro", "{05881966-3DF0-4D57-8244-D16125E7A41A}", "TOrvXMacro", "TOrvMacro", 5, 0x400, Instancing::Multi, nullptr, nullptr},
     {4, ClassKind::Control, "OrvXProfiles", "{0835D927-1F14-4F6B-A181-786837EC8956}", "TOrvXProfiles", "TOrvProfiles", 7, 0x400, Instancing::Multi, &TOrvXProfiles::Create, &TOrvXProfiles::ImplementsInterface},
     {5, ClassKind::Control, "OrvXStatusBar", "{DC68E12B-8DD1-464C-B763-38BE09ED9422}", "TOrvXStatusBar", "TOrvStatusBar", 6, 0x8000, Instancing::Multi, nullptr, nullptr},
-    {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXField>, &TORVXField::ImplementsInterface},
-    {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, &InternalObject<TORVXFields>, &TORVXFields::ImplementsInterface},
+    {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&InternalObject<TORVXField>>, &TORVXField::ImplementsInterface},
+    {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&InternalObject<TORVXFields>>, &TORVXFields::ImplementsInterface},
     {8, ClassKind::Page, "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "TOrvTelnetPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {9, ClassKind::Control, "ORV5250X", "{08E09611-5C08-4813-86D4-7A8B1C5A5F67}", "TORV5250X", "TOrv5250", 2, 0x400, Instancing::Multi, &TORV5250X::Create, &TORV5250X::ImplementsInterface},
     {10, ClassKind::Control, "ORV3270X", "{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}", "TORV3270X", "TOrv3270E", 1, 0x400, Instancing::Multi, &TORV3270X::Create, &TORV3270X::ImplementsInterface},
@@ -76,8 +84,8 @@ constexpr LibraryClass kClasses[] = {
     {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, nullptr, nullptr},
     {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, nullptr, nullptr},
-    {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &TOrvXPool::Create, &TOrvXPool::ImplementsInterface},
-    {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &TOrvXSecurity::Create, &TOrvXSecurity::ImplementsInterface},
+    {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXPool::Create>, &TOrvXPool::ImplementsInterface},
+    {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXSecurity::Create>, &TOrvXSecurity::ImplementsInterface},
 };
 
 const com::CoclassDesc* FindCoclass(const com::TypeLibDesc& library, const com::CLSID& clsid) {

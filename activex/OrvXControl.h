@@ -17,7 +17,10 @@
 //
 // Made in two steps (Create): the constructor makes the component (through
 // Derived::MakeComponent when it has one), then InitializeControl
-// binds the component's events to the relays (Derived::BindEvents, when it has one).
+// binds the component's events to the relays (Derived::BindEvents, when it has one). A
+// visible control names its widget's maker (Derived::MakeWidget, ControlWidget.h): its
+// widget is made with it, and without a QApplication its creation fails. Every creation first
+// plugs the library's Qt side when the program has a QApplication (QtPresence.h).
 //
 // Threads: members run on the apartment thread (DispatchObject); relays may fire from any.
 #include <cstdint>
@@ -26,9 +29,11 @@
 #include <string>
 
 #include "activex/ControlVariants.h"
+#include "activex/ControlWidget.h"
 #include "activex/OrvLibClasses.h"
 #include "activex/OrvLibModule.h"
 #include "activex/Prompts.h"
+#include "activex/QtPresence.h"
 #include "platform/ComponentHandles.h"
 #include "platform/ComponentLink.h"
 #include "platform/com/ClientSite.h"
@@ -61,8 +66,10 @@ public:
     // initialised. A failure shows the "DAX Error" box before it reaches the factory.
     static com::ComPtr<com::IUnknown> Create(com::IUnknown* outer) {
         try {
+            PlugQtOnce();
             Derived* made = new Derived;
             com::ComPtr<com::IUnknown> result = outer ? made->AttachOuter(outer) : com::ComPtr<com::IUnknown>(static_cast<Primary*>(made));
+            if constexpr (requires { Derived::MakeWidget(nullptr); }) made->m_widget = MakeControlWidget(&Derived::MakeWidget);
             made->InitializeControl();
             return result;
         } catch (const std::exception& error) {
@@ -151,6 +158,14 @@ protected:
         m_points.Detach();
     }
 
+    // A visible control's widget (null for an invisible one), and its id for IWidgetControl.
+    ControlWidget* Widget() const { return m_widget.get(); }
+    com::HRESULT WidgetId(com::NativeWindow* id) const {
+        if (!id) return E_POINTER;
+        *id = m_widget ? m_widget->Window() : 0;
+        return *id != 0 ? S_OK : E_FAIL;
+    }
+
     // The event connection point, for relays that must outlive a firing's start; null for a
     // control without events.
     com::ComPtr<com::ConnectionPoint> EventPoint() const { return com::ComPtr<com::ConnectionPoint>(m_events); }
@@ -186,6 +201,7 @@ private:
     com::ConnectionPoints m_points{static_cast<com::IConnectionPointContainer*>(this)};
     com::ConnectionPoint* m_events = nullptr;  // held by m_points
     com::ComPtr<com::IOleClientSite> m_site;
+    std::unique_ptr<ControlWidget> m_widget;   // last member: the widget goes before the component
 };
 
 template <class T>

@@ -13,6 +13,8 @@
 #include "activex/SessionControlRules.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/OrvProfiles.h"
+#include "engine/session/SessionEditor.h"
+#include "platform/com/OleControl.h"
 
 namespace orv::activex {
 
@@ -45,9 +47,13 @@ public:
     void SetCodePage(orvlib::ORVXCP value) override { this->Current().SetCodePage(CodePageTextOf(value)); }
     std::int32_t GetXLockDelay() override { return this->Current().XLockDelay(); }
     void SetXLockDelay(std::int32_t value) override { this->Current().SetXLockDelay(value); }
-    // A client's window handle names nothing in this process, and the installed editor would
-    // take it for a widget: the editor opens as a dialog over the active window instead.
-    void ShowEditor(std::int32_t /*handleParent*/) override { this->Current().ShowEditor(nullptr); }
+    // A handle that names a widget of this process gets the editor embedded in it; 0, or any
+    // other number, opens it as a dialog over the active window. The number is only looked up.
+    void ShowEditor(std::int32_t handleParent) override {
+        if (!SessionEditorInstalled()) throw com::OleError(E_FAIL, com::kNeedsDisplayText);
+        const auto id = static_cast<com::NativeWindow>(static_cast<std::uint32_t>(handleParent));
+        this->Current().ShowEditor(com::WidgetOfWindow(id));
+    }
     void SetProfilesControl(const com::Variant& value) override {
         this->Current().SetOrvProfiles(LinkedComponent<TOrvProfiles>(value));
     }

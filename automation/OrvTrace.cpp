@@ -80,6 +80,8 @@ void TOrvTrace::SetViewerHook(ViewerHook hook) {
     Process().viewer = std::move(hook);
 }
 
+bool TOrvTrace::ViewerHookInstalled() { return static_cast<bool>(Viewer().show); }
+
 std::size_t TOrvTrace::ServedClients() {
     const auto server = Server();
     return server ? server->ClientCount() : 0;

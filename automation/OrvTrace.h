@@ -61,6 +61,7 @@ public:
     };
     // Process-wide; an empty hook removes it.
     static void SetViewerHook(ViewerHook hook);
+    static bool ViewerHookInstalled();
     // The clients the process's trace server serves now; 0 without a server.
     static std::size_t ServedClients();
 

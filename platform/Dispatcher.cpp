@@ -95,6 +95,12 @@ void Dispatcher::SetWaker(Waker waker) {
     std::swap(state.waker, waker);  // the old waker dies outside the lock
 }
 
+bool Dispatcher::HasWaker() {
+    State& state = TheState();
+    std::scoped_lock lock(state.mutex);
+    return static_cast<bool>(state.waker);
+}
+
 void Dispatcher::InvokeBlocking(Call call) {
     RequireCall(call);
     if (IsMainThread() || !HasMainThread()) {

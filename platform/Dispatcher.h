@@ -48,6 +48,7 @@ public:
     static bool HasMainThread();
 
     static void SetWaker(Waker waker);
+    static bool HasWaker();
 
     // Runs call on the main thread and returns when it has run. On the main thread, or while
     // no main thread is named, it runs at once in the caller. Otherwise it is queued, the main

@@ -17,6 +17,8 @@ InstalledForm<PrinterEditorForm>& TheForm() {
 
 void SetPrinterEditorForm(PrinterEditorForm form) { TheForm().Set(std::move(form)); }
 
+bool PrinterEditorInstalled() { return static_cast<bool>(TheForm().Get()); }
+
 bool ShowPrinterEditor(TOrvPrinter& printer) {
     const PrinterEditorForm form = TheForm().Get();
     if (!form) throw EPrinter(kNoPrinterEditor);

@@ -18,6 +18,7 @@ using PrinterEditorForm = std::function<bool(TOrvPrinter& printer)>;
 
 // An empty form removes the installed one.
 void SetPrinterEditorForm(PrinterEditorForm form);
+bool PrinterEditorInstalled();
 // EPrinter kNoPrinterEditor when no form is installed (a headless program).
 bool ShowPrinterEditor(TOrvPrinter& printer);
 

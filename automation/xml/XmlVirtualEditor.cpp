@@ -18,6 +18,8 @@ InstalledForm<XmlVirtualEditorForm>& TheForm() {
 
 void SetXmlVirtualEditorForm(XmlVirtualEditorForm form) { TheForm().Set(std::move(form)); }
 
+bool XmlVirtualEditorInstalled() { return static_cast<bool>(TheForm().Get()); }
+
 void ShowXmlVirtualEditor(TOrvXmlVirtual& host, void* parent) {
     const XmlVirtualEditorForm form = TheForm().Get();
     if (!form) throw EOrvException(kNoXmlVirtualEditor);

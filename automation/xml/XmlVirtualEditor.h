@@ -17,6 +17,7 @@ using XmlVirtualEditorForm = std::function<void(TOrvXmlVirtual& host, void* pare
 
 // An empty form removes the installed one.
 void SetXmlVirtualEditorForm(XmlVirtualEditorForm form);
+bool XmlVirtualEditorInstalled();
 // EOrvException kNoXmlVirtualEditor when no form is installed (a headless program).
 void ShowXmlVirtualEditor(TOrvXmlVirtual& host, void* parent);
 

@@ -18,6 +18,8 @@ InstalledForm<KeyboardEditorForm>& TheForm() {
 
 void SetKeyboardEditorForm(KeyboardEditorForm form) { TheForm().Set(std::move(form)); }
 
+bool KeyboardEditorInstalled() { return static_cast<bool>(TheForm().Get()); }
+
 int TOrvCustomKeyboardMap::ShowEditor(void* parent) {
     const KeyboardEditorForm form = TheForm().Get();
     if (!form) return 0;

@@ -17,5 +17,6 @@ using KeyboardEditorForm = std::function<void(TOrvCustomKeyboardMap& map, TOrvKe
 
 // An empty form removes the installed one.
 void SetKeyboardEditorForm(KeyboardEditorForm form);
+bool KeyboardEditorInstalled();
 
 }  // namespace orv

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "platform/qt/QtPrompter.h"
 
 namespace orv {
@@ -51,6 +53,11 @@ QPixmap AboutPicture() {
     return picture;
 }
 
+std::string& TheProductText() {
+    static std::string text;
+    return text;
+}
+
 }  // namespace
 
 std::string AboutVersionText(int major, int minor, int release, int build) {
@@ -64,6 +71,10 @@ std::string AboutText() {
     return std::string(kProductTitle) + " V " +
            AboutVersionText(ORV_VERSION_MAJOR, ORV_VERSION_MINOR, ORV_VERSION_PATCH, ORV_VERSION_TWEAK);
 }
+
+void TfrmAbout::SetProductText(std::string text) { TheProductText() = std::move(text); }
+
+std::string TfrmAbout::ProductText() { return TheProductText(); }
 
 TfrmAbout::TfrmAbout(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -120,7 +131,8 @@ int TfrmAbout::Execute() {
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
-    m_label->setText(QString::fromLatin1(AboutText().c_str()));
+    const std::string product = ProductText();
+    m_label->setText(QString::fromLatin1((product.empty() ? AboutText() : product + "\n" + AboutText()).c_str()));
     auto* panel1 = static_cast<QFrame*>(m_panel2->parentWidget());
     if (m_aboutMode) {
         static_cast<QFrame*>(m_panel2)->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -155,7 +167,8 @@ void TfrmAbout::SplashTimeUp() {
 }
 
 void InstallAboutBox() {
-    QtPrompter::SetAboutForm([](QWidget* parent) {
+    QtPrompter::SetAboutForm([](QWidget* parent, const std::string& productLine) {
+        if (!productLine.empty()) TfrmAbout::SetProductText(productLine);
         TfrmAbout about(parent);
         about.Execute();
     });

@@ -1,7 +1,8 @@
 #pragma once
 // TfrmAbout: the about box of every component and control and, shown without Execute, the
-// splash screen that closes itself after three seconds. The text is the product title, " V "
-// and the version of the build (AboutVersionText). GUI thread only.
+// splash screen that closes itself after three seconds. The text is the product text set last
+// in the process (a control's product line), when there is one, as its first line, then the
+// product title, " V " and the version of the build (AboutVersionText). GUI thread only.
 #include <QDialog>
 
 #include <string>
@@ -20,6 +21,10 @@ std::string AboutText();
 class TfrmAbout final : public QDialog {
 public:
     static constexpr int kSplashMs = 3000;
+
+    // Process-wide, kept for every later box; empty shows the about text alone.
+    static void SetProductText(std::string text);
+    static std::string ProductText();
 
     explicit TfrmAbout(QWidget* parent = nullptr);
     ~TfrmAbout() override;
@@ -43,7 +48,8 @@ private:
     bool m_busyCursor = false;
 };
 
-// Makes this box the about box of the Qt prompter (the controls' AboutBox).
+// Makes this box the about box of the Qt prompter (the controls' AboutBox): the prompter's
+// product line becomes the product text.
 void InstallAboutBox();
 
 }  // namespace orv

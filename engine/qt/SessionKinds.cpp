@@ -36,6 +36,12 @@ void SessionKinds::Register(const std::string& sessionType, Maker maker) {
         registry.makers.erase(UpperAscii(sessionType));
 }
 
+bool SessionKinds::Knows(std::string_view sessionType) {
+    Registry& registry = TheRegistry();
+    std::scoped_lock guard(registry.lock);
+    return registry.makers.contains(UpperAscii(sessionType));
+}
+
 std::unique_ptr<TOrvTelnet> SessionKinds::Make(std::string_view sessionType) {
     Maker maker;
     {

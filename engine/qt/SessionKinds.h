@@ -21,6 +21,7 @@ public:
     static void Register(const std::string& sessionType, Maker maker);
     // A new session without owner, or null for a type no maker knows (compared without case).
     static std::unique_ptr<TOrvTelnet> Make(std::string_view sessionType);
+    static bool Knows(std::string_view sessionType);
 };
 
 }  // namespace orv

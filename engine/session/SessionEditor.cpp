@@ -20,6 +20,8 @@ void SetSessionEditorForm(SessionEditorForm form) {
     TheForm().Set(std::move(form));
 }
 
+bool SessionEditorInstalled() { return static_cast<bool>(TheForm().Get().Show); }
+
 void ShowSessionEditor(TOrvTelnet& session, void* parent) {
     const SessionEditorForm form = TheForm().Get();
     if (form.Show) form.Show(session, parent);

@@ -19,6 +19,8 @@ struct SessionEditorForm {
 
 // A form with no Show removes the installed one.
 void SetSessionEditorForm(SessionEditorForm form);
+// False in a program that installed none (a headless one).
+bool SessionEditorInstalled();
 void ShowSessionEditor(TOrvTelnet& session, void* parent);
 void CloseSessionEditor(TOrvTelnet& session, bool applyChanges);
 

@@ -42,6 +42,11 @@ void SetWidgetResolver(WidgetResolver resolver) {
     Resolver() = std::move(resolver);
 }
 
+bool HasWidgetResolver() {
+    std::scoped_lock lock(resolverLock);
+    return static_cast<bool>(Resolver());
+}
+
 void* WidgetOfWindow(NativeWindow id) {
     WidgetResolver resolver;
     {

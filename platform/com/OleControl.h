@@ -84,6 +84,7 @@ protected:
 using WidgetResolver = std::function<void*(NativeWindow id)>;
 void SetWidgetResolver(WidgetResolver resolver);
 void* WidgetOfWindow(NativeWindow id);
+bool HasWidgetResolver();
 
 // The property frame of some objects: one tab per page, OK, Cancel and Apply. The Qt side
 // installs the form; without one (no display) the call fails with E_FAIL and

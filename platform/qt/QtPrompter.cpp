@@ -47,9 +47,11 @@ void QtPrompter::ShowError(const std::string& caption, const std::string& text) 
 
 void QtPrompter::SetAboutForm(AboutForm form) { TheAboutForm().Set(std::move(form)); }
 
+bool QtPrompter::AboutFormInstalled() { return static_cast<bool>(TheAboutForm().Get()); }
+
 void QtPrompter::ShowAbout(const std::string& productLine) {
     if (const AboutForm form = TheAboutForm().Get()) {
-        form(QApplication::activeWindow());
+        form(QApplication::activeWindow(), productLine);
         return;
     }
     QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About"), Text(productLine));

@@ -1,7 +1,8 @@
 #pragma once
 // The prompter of a Qt program: boxes and questions as Qt dialogs over the active window.
 // Plugged for the life of the object. GUI thread only. The about box is the program's: it
-// installs it with SetAboutForm; without one the box shows the product line.
+// installs it with SetAboutForm and shows the product line it is given; without one a
+// message box shows the product line.
 #include <functional>
 
 #include "platform/Prompter.h"
@@ -28,9 +29,10 @@ public:
     // "Description|pattern|..." as Qt's filter list ("Description (pattern);;...").
     static std::string QtFilter(std::string_view filter);
 
-    // Shows the about box over the given parent; an empty form removes it.
-    using AboutForm = std::function<void(QWidget* parent)>;
+    // Shows the about box with productLine over the given parent; an empty form removes it.
+    using AboutForm = std::function<void(QWidget* parent, const std::string& productLine)>;
     static void SetAboutForm(AboutForm form);
+    static bool AboutFormInstalled();
 
 private:
     Prompter* m_previous = nullptr;

@@ -204,7 +204,7 @@ TEST_F(Orv3270ControlTest, TheAboutBoxNamesTheProduct) {
     } prompter;
     Prompter* before = SetPrompter(&prompter);
     control->Call("AboutBox");
-    control->Call("ShowEditor");
+    EXPECT_EQ(CodeOf([&] { control->Call("ShowEditor"); }), E_FAIL) << "no connection editor in this program";
     control->Call("CloseEditor", {Variant(true)});
     SetPrompter(before);
     EXPECT_EQ(prompter.lines, std::vector<std::string>{"Orvane TN3270E ActiveX Control"});

@@ -66,9 +66,11 @@ TEST(FrmAboutTest, InstalledItIsTheAboutBoxOfTheQtPrompter) {
     QtPrompter prompter;
     InstallAboutBox();
     bool aboutBox = false;
+    QString text;
     QTimer::singleShot(50, [&] {
         auto* about = dynamic_cast<TfrmAbout*>(QApplication::activeModalWidget());
         aboutBox = about != nullptr && about->AboutMode();
+        if (about) text = about->findChild<QLabel*>(QStringLiteral("Label1"))->text();
         if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
     });
     QTimer guard;
@@ -78,7 +80,12 @@ TEST(FrmAboutTest, InstalledItIsTheAboutBoxOfTheQtPrompter) {
     guard.start(5000);
     prompter.ShowAbout("product line");
     QtPrompter::SetAboutForm({});
+    const std::string kept = TfrmAbout::ProductText();
+    TfrmAbout::SetProductText({});
     EXPECT_TRUE(aboutBox);
+    EXPECT_EQ(QString::fromLatin1("product line\n") + QString::fromLatin1(AboutText().c_str()), text)
+        << "the product line is the first line";
+    EXPECT_EQ("product line", kept) << "later boxes show it too";
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "activex/qt/QtPlug.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "activex/QtPresence.h"
+#include "activex/qt/NativeWidgets.h"
+#include "automation/OrvTrace.h"
+#include "automation/qt/FrmTrace.h"
+#include "automation/qt/IndFileQtForms.h"
+#include "automation/qt/OrvXmlVirtualEd.h"
+#include "automation/transfer/IndFileForms.h"
+#include "automation/xml/XmlVirtualEditor.h"
+#include "emulator/keyboard/KeyboardEditor.h"
+#include "emulator/qt/KeyboardEditor.h"
+#include "emulator/qt/QtFontCatalog.h"
+#include "emulator/style/FontCatalog.h"
+#include "engine/qt/FrmAbout.h"
+#include "engine/qt/SessionForms.h"
+#include "engine/qt/SessionKinds.h"
+#include "engine/session/SessionEditor.h"
+#include "platform/Dispatcher.h"
+#include "platform/Prompter.h"
+#include "platform/qt/DispatcherWaker.h"
+#include "platform/qt/QtPrompter.h"
+#include "printing/PrinterEditor.h"
+#include "printing/qt/OrvPrinterEd.h"
+#include "printing/qt/PrinterSessionKinds.h"
+
+namespace orv::activex {
+namespace {
+
+// An object the plug made, freed when the piece is taken out.
+template <class T>
+Unplug Owned() {
+    auto made = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+    return [made] { made->reset(); };
+}
+
+Unplug PlugWaker() { return Dispatcher::HasWaker() ? Unplug{} : Owned<DispatcherWaker>(); }
+Unplug PlugPrompter() { return CurrentPrompter() ? Unplug{} : Owned<QtPrompter>(); }
+Unplug PlugFontCatalog() { return InstalledFontCatalog() ? Unplug{} : Owned<QtFontCatalog>(); }
+
+Unplug PlugWidgetResolver() {
+    if (com::HasWidgetResolver()) return {};
+    InstallWidgetResolver();
+    return [] { com::SetWidgetResolver({}); };
+}
+
+Unplug PlugAboutBox() {
+    if (QtPrompter::AboutFormInstalled()) return {};
+    InstallAboutBox();
+    return [] { QtPrompter::SetAboutForm({}); };
+}
+
+Unplug PlugConnectionEditor() {
+    if (SessionEditorInstalled()) return {};
+    InstallConnectionEditor();
+    return [] { SetSessionEditorForm({}); };
+}
+
+Unplug PlugPrinterSessionKinds() {
+    constexpr const char* kKinds[] = {"TN3287", "TN3812"};
+    for (const char* kind : kKinds) {
+        if (SessionKinds::Knows(kind)) return {};
+    }
+    InstallPrinterSessionKinds();
+    return [] {
+        for (const char* kind : {"TN3287", "TN3812"}) SessionKinds::Register(kind, {});
+    };
+}
+
+Unplug PlugPrinterEditor() {
+    if (PrinterEditorInstalled()) return {};
+    InstallQtPrinterEditor();
+    return [] { SetPrinterEditorForm({}); };
+}
+
+Unplug PlugKeyboardEditor() {
+    if (KeyboardEditorInstalled()) return {};
+    InstallKeyboardEditor();
+    return [] { SetKeyboardEditorForm({}); };
+}
+
+Unplug PlugXmlVirtualEditor() {
+    if (XmlVirtualEditorInstalled()) return {};
+    InstallXmlVirtualEditor();
+    return [] { SetXmlVirtualEditorForm({}); };
+}
+
+Unplug PlugTransferForms() {
+    const IndFileForms installed = InstalledIndFileForms();
+    if (installed.EditSettings || installed.ShowProgress) return {};
+    InstallIndFileForms();
+    return [] { RemoveIndFileForms(); };
+}
+
+Unplug PlugTraceViewer() {
+    if (TOrvTrace::ViewerHookInstalled()) return {};
+    InstallTraceViewer();
+    return [] { TOrvTrace::SetViewerHook({}); };
+}
+
+// The library's own forms (the property frame among them) join at the end of this list.
+constexpr PieceInstaller kPieces[] = {
+    &PlugWaker,         &PlugPrompter,         &PlugFontCatalog,   &PlugWidgetResolver,
+    &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrinterEditor,
+    &PlugKeyboardEditor, &PlugXmlVirtualEditor, &PlugTransferForms, &PlugTraceViewer,
+};
+
+class Plug final : public QObject {
+public:
+    explicit Plug(QObject* application) : QObject(application) {
+        for (const PieceInstaller install : QtPlugPieces()) {
+            if (Unplug unplug = install()) m_unplugs.push_back(std::move(unplug));
+        }
+    }
+    ~Plug() override {
+        // The controls' widgets go with their parking widget while the application still stands.
+        delete m_parking.data();
+        for (auto unplug = m_unplugs.rbegin(); unplug != m_unplugs.rend(); ++unplug) (*unplug)();
+    }
+    Plug(const Plug&) = delete;
+    Plug& operator=(const Plug&) = delete;
+
+    QWidget* Parking() {
+        if (!m_parking) {
+            m_parking = new QWidget;
+            m_parking->setObjectName(QStringLiteral("OrvLibParking"));
+            m_parking->setAttribute(Qt::WA_DontShowOnScreen);
+        }
+        return m_parking;
+    }
+
+private:
+    std::vector<Unplug> m_unplugs;
+    QPointer<QWidget> m_parking;
+};
+
+// The plug of the current application; only its thread reaches it.
+Plug* CurrentPlug() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || QThread::currentThread() != application->thread()) return nullptr;
+    static QPointer<Plug> plug;
+    if (!plug) plug = new Plug(application);
+    return plug;
+}
+
+}  // namespace
+
+std::span<const PieceInstaller> QtPlugPieces() { return kPieces; }
+
+QWidget* ParkingWidget() {
+    Plug* plug = CurrentPlug();
+    return plug ? plug->Parking() : nullptr;
+}
+
+void PlugQtOnce() { CurrentPlug(); }
+
+}  // namespace orv::activex

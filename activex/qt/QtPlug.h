@@ -1,0 +1,29 @@
+#pragma once
+// What the library plugs at its first object in a program with a QApplication, piece by
+// piece, each only when the program has not plugged it itself (PlugQtOnce, activex/QtPresence.h).
+// The plug is a child of the application: when the application goes, each piece it plugged is
+// taken out again, in reverse order, and the parking widget of visible controls goes too, so
+// nothing it made outlives the application.
+//
+// Threads: the QApplication's thread.
+#include <functional>
+#include <span>
+
+class QWidget;
+
+namespace orv::activex {
+
+// Takes one plugged piece out again.
+using Unplug = std::function<void()>;
+// Plugs one piece unless the program did, and answers how to take it out; empty when it
+// plugged nothing.
+using PieceInstaller = Unplug (*)();
+
+// The pieces, in the order they are plugged.
+std::span<const PieceInstaller> QtPlugPieces();
+
+// The hidden widget visible controls' widgets are made under (plugging first), or null
+// without a QApplication on this thread.
+QWidget* ParkingWidget();
+
+}  // namespace orv::activex

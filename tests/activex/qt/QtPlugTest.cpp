@@ -1,0 +1,85 @@
+// The library's first object in a program with a QApplication plugs what the program lacks,
+// leaves what it plugged itself, and everything plugged goes with the application.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QtLibraryTest.h"
+#include "automation/OrvTrace.h"
+#include "automation/transfer/IndFileForms.h"
+#include "automation/xml/XmlVirtualEditor.h"
+#include "emulator/keyboard/KeyboardEditor.h"
+#include "emulator/style/FontCatalog.h"
+#include "engine/qt/SessionKinds.h"
+#include "engine/session/OrvTelnet.h"
+#include "engine/session/SessionEditor.h"
+#include "platform/Dispatcher.h"
+#include "platform/Prompter.h"
+#include "platform/com/DispatchClient.h"
+#include "platform/com/OleControl.h"
+#include "platform/qt/QtPrompter.h"
+#include "printing/PrinterEditor.h"
+
+using namespace orv;
+using namespace orv::com;
+
+namespace {
+
+using orv::com::Variant;
+
+struct Pieces {
+    bool waker, resolver, fonts, about, printerKinds, printerEditor, keyboard, xmlVirtual, transfer, trace;
+};
+
+Pieces PluggedPieces() {
+    return {Dispatcher::HasWaker(),      HasWidgetResolver(),       InstalledFontCatalog() != nullptr,
+            QtPrompter::AboutFormInstalled(), SessionKinds::Knows("TN3812"), PrinterEditorInstalled(),
+            KeyboardEditorInstalled(),   XmlVirtualEditorInstalled(), InstalledIndFileForms().EditSettings != nullptr,
+            TOrvTrace::ViewerHookInstalled()};
+}
+
+std::vector<bool> AsList(const Pieces& p) {
+    return {p.waker, p.resolver, p.fonts, p.about, p.printerKinds, p.printerEditor, p.keyboard, p.xmlVirtual,
+            p.transfer, p.trace};
+}
+
+class QtPlugTest : public QtLibraryTest {};
+
+TEST_F(QtPlugTest, TheFirstObjectPlugsWhatTheProgramLacksAndTheApplicationTakesItAway) {
+    // The program's own prompter and connection editor stay as they are.
+    Prompter own;
+    Prompter* before = SetPrompter(&own);
+    std::vector<void*> shownIn;
+    SetSessionEditorForm({[&](TOrvTelnet&, void* parent) { shownIn.push_back(parent); }, [](TOrvTelnet&, bool) {}});
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, false)) << "nothing before the first object";
+    {
+        DispatchClient control(Create("OrvLib.ORV3270X"));
+        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, true));
+        EXPECT_EQ(CurrentPrompter(), &own);
+        control.Call("ShowEditor", {Variant(std::int32_t{0})});
+        EXPECT_EQ(shownIn.size(), 1u) << "the program's editor is the one shown";
+        DispatchClient second(Create("OrvLib.ORV5250X"));
+    }
+    m_application.reset();
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, false)) << "the plug goes with the application";
+    EXPECT_EQ(CurrentPrompter(), &own);
+    EXPECT_TRUE(SessionEditorInstalled()) << "what the program plugged stays";
+    SetSessionEditorForm({});
+    SetPrompter(before);
+}
+
+TEST_F(QtPlugTest, WithoutAPrompterOfItsOwnTheProgramGetsTheQtPrompterUntilTheApplicationGoes) {
+    ASSERT_EQ(CurrentPrompter(), nullptr);
+    DispatchClient pool(Create("OrvLib.OrvXPool"));
+    EXPECT_NE(dynamic_cast<QtPrompter*>(CurrentPrompter()), nullptr);
+    EXPECT_TRUE(SessionEditorInstalled());
+    m_application.reset();
+    EXPECT_EQ(CurrentPrompter(), nullptr);
+    EXPECT_FALSE(SessionEditorInstalled());
+    // An object that outlives the application still works and goes without harm.
+    pool.Put("TimeOut", Variant(std::int32_t{5}));
+    EXPECT_EQ(pool.Get("TimeOut").ToI4(), 5);
+}
+
+}  // namespace
