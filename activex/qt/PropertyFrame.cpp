@@ -108,6 +108,8 @@ PropertyFrame::PropertyFrame(const com::PropertyFrameRequest& request, const Pag
     }
 
     auto* column = new QVBoxLayout(this);
+    // The pages are laid out for one size; a larger frame would only show empty space.
+    column->setSizeConstraint(QLayout::SetFixedSize);
     if (m_pages.empty()) {
         auto* none = new QLabel(QString::fromLatin1(kNoPagesText));
         none->setObjectName(QStringLiteral("lbNoPages"));
