@@ -217,6 +217,8 @@ com::HRESULT RunPropertyFrame(const com::PropertyFrameRequest& request, const Pa
 }
 
 void InstallPropertyFrame() {
+    // Pages find the frame's tabs by their window ids.
+    InstallWidgetResolver();
     com::SetPropertyFrameForm([](const com::PropertyFrameRequest& request) {
         return RunPropertyFrame(request, [](const com::CLSID& clsid, com::IPropertyPage** page) {
             return com::CoCreateInstance(clsid, nullptr, com::IID_IPropertyPage, reinterpret_cast<void**>(page));

@@ -28,8 +28,9 @@ namespace orv::activex {
 // Installs the frame as the runtime's property frame form (com::SetPropertyFrameForm): from
 // then on com::OleCreatePropertyFrame opens it modally, over WidgetOf(request.owner) when
 // that names a widget, and answers S_OK when it closes. It fails with E_FAIL and
-// com::kNeedsDisplayText when the calling thread has no QApplication. Once per process is
-// enough; a second call changes nothing.
+// com::kNeedsDisplayText when the calling thread has no QApplication. It installs the widget
+// resolver too (InstallWidgetResolver), which the pages need. Once per process is enough; a
+// second call changes nothing.
 void InstallPropertyFrame();
 
 // Makes the page of a CLSID: the installed frame asks the runtime (CoCreateInstance). A

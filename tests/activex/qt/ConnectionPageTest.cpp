@@ -13,7 +13,6 @@
 
 #include "FrameDriver.h"
 #include "activex/PageIds.h"
-#include "activex/qt/NativeWidgets.h"
 #include "activex/qt/PropertyFrame.h"
 #include "activex/qt/PropertyPage.h"
 #include "platform/com/DispatchClient.h"
@@ -38,7 +37,6 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_EQ(DllRegisterServer(), S_OK);
-        InstallWidgetResolver();
         InstallPropertyFrame();
     }
     void TearDown() override {
