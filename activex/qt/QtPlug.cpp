@@ -11,6 +11,7 @@
 
 #include "activex/QtPresence.h"
 #include "activex/qt/NativeWidgets.h"
+#include "activex/qt/PropertyFrame.h"
 #include "automation/OrvTrace.h"
 #include "automation/qt/FrmTrace.h"
 #include "automation/qt/IndFileQtForms.h"
@@ -107,11 +108,18 @@ Unplug PlugTraceViewer() {
     return [] { TOrvTrace::SetViewerHook({}); };
 }
 
-// The library's own forms (the property frame among them) join at the end of this list.
+Unplug PlugPropertyFrame() {
+    if (com::HasPropertyFrameForm()) return {};
+    InstallPropertyFrame();
+    return [] { com::SetPropertyFrameForm({}); };
+}
+
+// The library's own forms join at the end of this list.
 constexpr PieceInstaller kPieces[] = {
     &PlugWaker,         &PlugPrompter,         &PlugFontCatalog,   &PlugWidgetResolver,
     &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrinterEditor,
     &PlugKeyboardEditor, &PlugXmlVirtualEditor, &PlugTransferForms, &PlugTraceViewer,
+    &PlugPropertyFrame,
 };
 
 class Plug final : public QObject {

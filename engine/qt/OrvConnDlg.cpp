@@ -1,5 +1,6 @@
 #include "engine/qt/OrvConnDlg.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -107,6 +108,23 @@ void TOrvConnDlg::BuildControls() {
     m_queueGroup->hide();
     m_printerGroup->hide();
     m_content->setMinimumHeight(kClientHeight - m_buttonPanel->sizeHint().height());
+    WatchEdits();
+}
+
+// Only signals that a person's own action raises, so that filling the controls marks nothing.
+// A button that edits counts when pressed, whatever its question is answered.
+void TOrvConnDlg::WatchEdits() {
+    for (auto* edit : findChildren<QLineEdit*>()) connect(edit, &QLineEdit::textEdited, this, [this] { Edited(); });
+    for (auto* list : findChildren<QComboBox*>()) connect(list, &QComboBox::activated, this, [this] { Edited(); });
+    for (auto* button : findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName();
+        if (name == QStringLiteral("btnOk") || name == QStringLiteral("btnCancel")) continue;
+        connect(button, &QAbstractButton::clicked, this, [this] { Edited(); });
+    }
+}
+
+void TOrvConnDlg::Edited() const {
+    if (m_onEdit) m_onEdit();
 }
 
 QGroupBox* TOrvConnDlg::BuildHostGroup() {

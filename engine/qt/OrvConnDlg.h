@@ -13,6 +13,7 @@
 // Threads: the GUI thread only. The edited session must outlive the dialog.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,11 @@ public:
     void Ok();
     void Cancel();
 
+    // Called after each change a person makes in the controls (typing, ticking, picking, the
+    // buttons that edit); never for what the dialog sets itself. A page uses it as its
+    // "modified" mark.
+    void SetOnEdit(std::function<void()> edited) { m_onEdit = std::move(edited); }
+
     const std::string& UserId() const { return m_userId; }
     const std::string& Password() const { return m_password; }
 
@@ -112,6 +118,8 @@ private:
     int InsertProfileItem(const std::string& name);
     int ProfileIndexOf(const std::string& name) const;
     void ShowFailure(const std::exception& error);
+    void WatchEdits();
+    void Edited() const;
 
     QWidget* m_parentControl;
     TOrvTelnet* m_session = nullptr;
@@ -125,6 +133,7 @@ private:
     std::string m_gatewayAddress;
     std::string m_gatewayPort;
     int m_profileIndex = -1;
+    std::function<void()> m_onEdit;
 
     QWidget* m_content = nullptr;
     QGroupBox* m_hostGroup = nullptr;

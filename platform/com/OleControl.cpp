@@ -27,6 +27,11 @@ void SetPropertyFrameForm(PropertyFrameForm form) {
     Frame() = std::move(form);
 }
 
+bool HasPropertyFrameForm() {
+    std::scoped_lock lock(frameLock);
+    return static_cast<bool>(Frame());
+}
+
 HRESULT OleCreatePropertyFrame(const PropertyFrameRequest& request) {
     PropertyFrameForm form;
     {

@@ -99,6 +99,7 @@ struct PropertyFrameRequest {
 };
 using PropertyFrameForm = std::function<HRESULT(const PropertyFrameRequest& request)>;
 void SetPropertyFrameForm(PropertyFrameForm form);
+bool HasPropertyFrameForm();
 HRESULT OleCreatePropertyFrame(const PropertyFrameRequest& request);
 
 }  // namespace orv::com

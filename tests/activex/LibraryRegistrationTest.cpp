@@ -174,9 +174,10 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields", "ORV5250X", "ORV3270X",
+    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields",
+                                            "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "OrvXSync", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 8u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 9u);
 }
 
 }  // namespace

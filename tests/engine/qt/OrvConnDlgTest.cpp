@@ -7,8 +7,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -369,6 +371,33 @@ TEST_F(ConnDlgTest, EmbeddedFillsItsParentWithoutOkAndCancel) {
     dialog->findChild<QLineEdit*>(QStringLiteral("ePort"))->setText(QStringLiteral("24"));
     dialog->CloseEmbedded(true);
     EXPECT_EQ(24, session->GetPort());
+}
+
+TEST_F(ConnDlgTest, APersonsEditsAreReportedAndTheDialogsOwnFillingIsNot) {
+    const auto session = Session3270("host");
+    Open(*session);
+    int edits = 0;
+    m_dialog->SetOnEdit([&] { ++edits; });
+    m_dialog->ApplyConnectionString("other;PORT=24;TRM=IBM-3278-3");
+    m_dialog->UseDefault();
+    m_dialog->Reset();
+    EXPECT_EQ(0, edits);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case kCases[] = {
+        {"typing an address", [&] { QTest::keyClicks(Edit("eAddress"), "x"); }},
+        {"typing a port", [&] { QTest::keyClicks(Edit("ePort"), "1"); }},
+        {"ticking a box", [&] { Find<QCheckBox>("chkKeepalive")->click(); }},
+        {"picking a terminal", [&] { QTest::keyClick(List("cbTermType"), Qt::Key_Down); }},
+        {"the default table button", [&] { Find<QPushButton>("bDefault")->click(); }},
+    };
+    for (const Case& c : kCases) {
+        const int before = edits;
+        c.act();
+        EXPECT_EQ(before + 1, edits) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The factories of the library's property pages. Pages are forms, so they are made on the Qt
+// side (activex/qt/); the class table reaches them through these declarations. Pages are not
+// aggregated: an outer object fails with CLASS_E_NOAGGREGATION.
+#include "platform/com/Unknown.h"
+
+namespace orv::activex {
+
+// "Connection Setting" of the display session controls (kConnectionPage).
+com::ComPtr<com::IUnknown> CreateTelnetPage(com::IUnknown* outer);
+
+}  // namespace orv::activex
