@@ -32,16 +32,9 @@ struct Control {
 const Control kControls[] = {{"OrvLib.ORV3270X", "property-frame-3270.png"},
                              {"OrvLib.ORV5250X", "property-frame-5250.png"}};
 
+// The frame is the one the library plugs at its first object, as in a container's process.
 class ConnectionPageTest : public QtLibraryTest {
 protected:
-    void SetUp() override {
-        QtLibraryTest::SetUp();
-        InstallPropertyFrame();
-    }
-    void TearDown() override {
-        com::SetPropertyFrameForm(nullptr);
-        QtLibraryTest::TearDown();
-    }
 
     // The control's own pages in the installed frame, the script run on it.
     static HRESULT OpenPages(const com::ComPtr<com::IDispatch>& control, const std::function<void(PropertyFrame&)>& script) {

@@ -122,6 +122,7 @@ const std::vector<std::string> kUnappliedOrder{"SetPageSite", "SetObjects(1)",  
 class PropertyFrameTest : public ComTest {
 protected:
     static void SetUpTestSuite() { InstallWidgetResolver(); }
+    static void TearDownTestSuite() { com::SetWidgetResolver({}); }
     void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
     void TearDown() override {
         m_application.reset();
