@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
     if (!options) return Usage();
     if (NoDisplay()) {
         if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
-        std::printf("No display available: writing the window to %s\n", options->screenshot.c_str());
+        std::printf("No display available: writing the picture to %s\n", options->screenshot.c_str());
         std::fflush(stdout);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }

@@ -36,7 +36,7 @@ host() { "$comhost" --registry "$registry" "$@"; }
 out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$comhost" --registry "$registry" \
         'c:=OrvLib.ORV3270X' 'c.Host="127.0.0.1"' 'c.Host')
 echo "$out"
-grep -qx 'No display available: writing the window to comhost.png' <<<"$out" || fail "no word of the picture"
+grep -qx 'No display available: writing the picture to comhost.png' <<<"$out" || fail "no word of the picture"
 grep -qx '127.0.0.1' <<<"$out" || fail "the steps did not print"
 plausible_png "$work/comhost.png"
 
