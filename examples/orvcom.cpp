@@ -4,284 +4,47 @@
 //   orvcom [--registry FILE] register|unregister MODULE
 //   orvcom [--registry FILE] classes
 //   orvcom [--registry FILE] members PROGID
-//   orvcom [--registry FILE] [--events] PROGID STEP...
+//   orvcom [--registry FILE] [--events] [PROGID] STEP...
 //
-// A step is Name (get or call, printing the result), Name=VALUE (put), Name(ARG,...) (call
-// or indexed get), chained with "." through returned objects, or wait(MS) (pump events).
-// Values are integers, true, false or "text". PROGID may also be a CLSID in braces.
+// The steps (examples/ComSteps.h) get, put and call members by name, make and name objects
+// (NAME:=PROGID, NAME:=CHAIN) and address them (NAME.Member). The first argument is the
+// PROGID (or a CLSID in braces) of the object unnamed steps address unless it makes a name.
+// --events prints the events of that object and of every object a step names.
 // It uses the object runtime only, never a class of the engine.
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "examples/ComSteps.h"
 #include "examples/NamedFile.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
-#include "platform/com/ConnectionPoint.h"
-#include "platform/com/DispatchClient.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/EventSink.h"
 #include "platform/com/RegistryFile.h"
 
 namespace {
 
 using namespace orv;
 using namespace orv::com;
-
-// A failure with what the user needs to see: the code, who reported it and why.
-struct Failure {
-    HRESULT code;
-    std::string source;
-    std::string description;
-};
-
-// The thread's error information after a failed runtime call, or the code's own text.
-Failure FailureOf(HRESULT code) {
-    Failure failure{code, "", HResultText(code)};
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.Out()) == S_OK && info) {
-        BSTR text = nullptr;
-        if (info->GetSource(&text) == S_OK) failure.source = Bstr::Adopt(text).ToAnsi();
-        text = nullptr;
-        if (info->GetDescription(&text) == S_OK) {
-            if (std::string description = Bstr::Adopt(text).ToAnsi(); !description.empty()) failure.description = description;
-        }
-    }
-    return failure;
-}
-
-void Check(HRESULT code) {
-    if (Failed(code)) throw FailureOf(code);
-}
-
-[[noreturn]] void Refuse(const std::string& what) { throw Failure{E_INVALIDARG, "orvcom", what}; }
-
-// ---- steps --------------------------------------------------------------------------------
-
-struct Call {
-    std::string name;
-    std::vector<Variant> args;
-};
-
-struct Step {
-    std::vector<Call> chain;
-    std::optional<Variant> assigned;
-};
-
-class StepParser {
-public:
-    explicit StepParser(std::string_view text) : m_text(text) {}
-
-    Step Parse() {
-        Step step;
-        while (true) {
-            Call call{Name(), {}};
-            if (Take('(')) call.args = Arguments();
-            step.chain.push_back(std::move(call));
-            if (Take('.')) continue;
-            if (Take('=')) step.assigned = Value();
-            if (m_pos != m_text.size()) Refuse(Where("unexpected text"));
-            return step;
-        }
-    }
-
-private:
-    std::string Where(const std::string& what) const {
-        return what + " at position " + std::to_string(m_pos + 1) + " of step " + std::string(m_text);
-    }
-    bool Take(char c) {
-        if (m_pos < m_text.size() && m_text[m_pos] == c) {
-            ++m_pos;
-            return true;
-        }
-        return false;
-    }
-    static bool IsNameChar(char c, bool first) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (!first && c >= '0' && c <= '9');
-    }
-    std::string Name() {
-        const std::size_t start = m_pos;
-        while (m_pos < m_text.size() && IsNameChar(m_text[m_pos], m_pos == start)) ++m_pos;
-        if (m_pos == start) Refuse(Where("a member name is expected"));
-        return std::string(m_text.substr(start, m_pos - start));
-    }
-    std::vector<Variant> Arguments() {
-        std::vector<Variant> args;
-        if (Take(')')) return args;
-        do {
-            args.push_back(Value());
-        } while (Take(','));
-        if (!Take(')')) Refuse(Where("\")\" is expected"));
-        return args;
-    }
-    Variant Value() {
-        if (Take('"')) return Text();
-        for (const auto& [word, value] : {std::pair{"true", true}, std::pair{"false", false}}) {
-            if (m_text.substr(m_pos, std::string_view(word).size()) == word) {
-                m_pos += std::string_view(word).size();
-                return Variant(value);
-            }
-        }
-        return Integer();
-    }
-    Variant Text() {
-        std::string text;
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos++];
-            if (c == '"') return Variant(std::string_view(text));
-            if (c == '\\' && m_pos < m_text.size()) {
-                text += m_text[m_pos++];
-                continue;
-            }
-            text += c;
-        }
-        Refuse(Where("a text is not closed"));
-    }
-    Variant Integer() {
-        const std::size_t start = m_pos;
-        if (m_pos < m_text.size() && m_text[m_pos] == '-') ++m_pos;
-        long long value = 0;
-        const std::size_t digits = m_pos;
-        while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
-            value = value * 10 + (m_text[m_pos++] - '0');
-            if (value > 2147483648LL) Refuse(Where("an integer out of range"));
-        }
-        if (m_pos == digits) Refuse(Where("a value (integer, true, false or \"text\") is expected"));
-        if (m_text[start] == '-') value = -value;
-        if (value > 2147483647LL) Refuse(Where("an integer out of range"));
-        return Variant(static_cast<std::int32_t>(value));
-    }
-
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-};
-
-std::string Show(const Variant& value) {
-    Variant plain;
-    VariantCopyInd(plain.Out(), &value.Raw());
-    switch (plain.Type()) {
-        case VT_EMPTY: return "";
-        case VT_BOOL: return plain.Bool() ? "true" : "false";
-        case VT_DISPATCH:
-        case VT_UNKNOWN: return "(object)";
-        case VT_BSTR: return plain.Ansi();
-        default: break;
-    }
-    try {
-        return plain.ToAnsi();
-    } catch (const OleError&) {
-        return "(value of type " + std::to_string(plain.Type()) + ")";
-    }
-}
-
-void RunStep(const ComPtr<IDispatch>& object, std::string_view text) {
-    const Step step = StepParser(text).Parse();
-    const Call& first = step.chain.front();
-    if (step.chain.size() == 1 && !step.assigned && (first.name == "wait" || first.name == "WAIT")) {
-        if (first.args.size() != 1 || first.args[0].Type() != VT_I4) Refuse("wait needs one integer, the milliseconds");
-        if (first.args[0].I4() < 0) Refuse("wait needs 0 or more milliseconds, not " + std::to_string(first.args[0].I4()));
-        Check(PumpApartment(first.args[0].I4()));
-        return;
-    }
-    ComPtr<IDispatch> current = object;
-    for (std::size_t i = 0; i + 1 < step.chain.size(); ++i) {
-        const Call& link = step.chain[i];
-        current = DispatchClient(current).CallArgs(link.name, link.args).Dispatch();
-        if (!current) Refuse(link.name + " did not return an object");
-    }
-    const Call& last = step.chain.back();
-    DispatchClient client(current);
-    if (step.assigned) {
-        client.PutArgs(last.name, *step.assigned, last.args);
-        return;
-    }
-    if (const std::string shown = Show(client.CallArgs(last.name, last.args)); !shown.empty()) {
-        std::printf("%s\n", shown.c_str());
-        std::fflush(stdout);
-    }
-}
-
-// ---- events -------------------------------------------------------------------------------
-
-ComPtr<ITypeLib> LibraryOf(const ComPtr<IDispatch>& object) {
-    ComPtr<ITypeInfo> info;
-    ComPtr<ITypeLib> library;
-    if (object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Out()) != S_OK || !info) return library;
-    info->GetContainingTypeLib(library.Out(), nullptr);
-    return library;
-}
-
-std::string MemberName(const ComPtr<ITypeInfo>& type, DISPID id) {
-    BSTR name = nullptr;
-    if (type && type->GetDocumentation(id, &name, nullptr) == S_OK) return Bstr::Adopt(name).ToAnsi();
-    return "event " + std::to_string(id);
-}
-
-HRESULT PrintEvent(const ComPtr<ITypeInfo>& type, DISPID id, const DISPPARAMS& params) {
-    std::string line = MemberName(type, id) + "(";
-    for (std::uint32_t i = params.cArgs; i > 0; --i) {
-        const Variant value = Variant::CopyOf(params.rgvarg[i - 1]);
-        const bool quoted = (value.Type() & VT_TYPEMASK) == VT_BSTR;
-        line += (i == params.cArgs ? "" : ", ") + std::string(quoted ? "\"" : "") + Show(value) + (quoted ? "\"" : "");
-    }
-    std::printf("%s)\n", line.c_str());
-    std::fflush(stdout);
-    return S_OK;
-}
-
-// Connects a printing sink to every event interface of the object; the connections go with
-// the returned holders.
-struct Connection {
-    ComPtr<IConnectionPoint> point;
-    std::uint32_t cookie;
-};
-
-std::vector<Connection> ConnectEvents(const ComPtr<IDispatch>& object) {
-    std::vector<Connection> connections;
-    const auto container = object.As<IConnectionPointContainer>();
-    if (!container) return connections;
-    const auto library = LibraryOf(object);
-    ComPtr<IEnumConnectionPoints> points;
-    Check(container->EnumConnectionPoints(points.Out()));
-    IConnectionPoint* raw = nullptr;
-    while (points->Next(1, &raw, nullptr) == S_OK) {
-        auto point = ComPtr<IConnectionPoint>::Adopt(raw);
-        IID iid;
-        Check(point->GetConnectionInterface(&iid));
-        ComPtr<ITypeInfo> type;
-        if (library) library->GetTypeInfoOfGuid(iid, type.Out());
-        auto sink = New<EventSink>(std::vector<IID>{iid},
-                                   [type](DISPID id, DISPPARAMS& params) { return PrintEvent(type, id, params); });
-        std::uint32_t cookie = 0;
-        Check(point->Advise(sink.Get(), &cookie));
-        connections.push_back({point, cookie});
-    }
-    return connections;
-}
+using examples::Check;
+using examples::ClassNamed;
+using examples::Failure;
+using examples::FailureOf;
 
 // ---- commands -----------------------------------------------------------------------------
 
-CLSID ClassOf(const std::string& name) {
-    if (!name.empty() && name.front() == '{') {
-        if (const auto clsid = Guid::Parse(name)) return *clsid;
-        Refuse("not a CLSID: " + name);
-    }
-    CLSID clsid;
-    Check(CLSIDFromProgID(name, clsid));
-    return clsid;
-}
-
-int Drive(const std::string& name, bool events, const std::vector<std::string>& steps) {
-    ComPtr<IDispatch> object;
-    Check(CoCreateInstance(ClassOf(name), nullptr, IID_IDispatch, reinterpret_cast<void**>(object.Out())));
-    std::vector<Connection> connections;
-    if (events) connections = ConnectEvents(object);
-    for (const auto& step : steps) RunStep(object, step);
-    for (const auto& connection : connections) connection.point->Unadvise(connection.cookie);
+// The steps run on the command line's object (when the first argument is a PROGID) and on
+// the objects they name.
+int Drive(const std::vector<std::string>& args, bool events) {
+    const bool hasProgId = examples::IsProgIdArgument(args.front());
+    const std::vector<std::string> texts(args.begin() + (hasProgId ? 1 : 0), args.end());
+    const std::vector<examples::Step> steps = examples::ParseSteps(texts, hasProgId);
+    examples::StepHost host;
+    examples::StepRunner runner(host, events);
+    if (hasProgId) runner.MakeUnnamed(args.front());
+    for (const auto& step : steps) runner.Run(step);
     return 0;
 }
 
@@ -341,7 +104,7 @@ void PrintMembers(ComPtr<ITypeInfo> type, const char* prefix) {
 }
 
 int Members(const std::string& name) {
-    const CLSID clsid = ClassOf(name);
+    const CLSID clsid = ClassNamed(name);
     const RegistryTree tree = RegistryFile::Default().Read();
     const std::string key = ClassKey(clsid);
     const auto libid = Guid::Parse(tree.GetValue(key + "\\TypeLib").value_or(""));
@@ -367,7 +130,14 @@ int Usage() {
                  "usage: orvcom [--registry FILE] register|unregister MODULE\n"
                  "       orvcom [--registry FILE] classes\n"
                  "       orvcom [--registry FILE] members PROGID\n"
-                 "       orvcom [--registry FILE] [--events] PROGID STEP...\n");
+                 "       orvcom [--registry FILE] [--events] [PROGID] STEP...\n"
+                 "steps:  Member  Member(ARG,...)  A.B(ARG).C  Member=VALUE  wait(MS)\n"
+                 "        NAME:=PROGID  NAME:={CLSID}  NAME:=CHAIN  NAME.Member...\n"
+                 "  A NAME is made by an earlier step. Right of :=, a chain starts at a NAME; else\n"
+                 "  words joined by points with no parenthesis are a ProgID, other text a chain on\n"
+                 "  PROGID's object. VALUE: integer, true, false, \"text\", NAME, NAME.CHAIN.\n"
+                 "  Byte arrays print as: bytes L..U HEX (bytes 1..2 0AFF); zero bytes in text as \\0.\n"
+                 "  Without PROGID every step but wait addresses a NAME.\n");
     return 2;
 }
 
@@ -395,29 +165,13 @@ int Run(std::vector<std::string> args) {
     Check(CoInitialize(nullptr));
     if (command == "members" && args.size() == 2) return Members(args[1]);
     if (command == "members" || command == "classes") return Usage();
-    return Drive(command, events, {args.begin() + 1, args.end()});
-}
-
-void Print(const Failure& failure) {
-    std::fprintf(stderr, "orvcom: error 0x%08X\n  source: %s\n  description: %s\n",
-                 static_cast<unsigned>(failure.code), failure.source.c_str(), failure.description.c_str());
+    return Drive(args, events);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int status = 1;
-    try {
-        status = Run({argv + 1, argv + argc});
-    } catch (const Failure& failure) {
-        Print(failure);
-    } catch (const DispatchError& error) {
-        Print({error.Code(), error.Source(), error.what()});
-    } catch (const OleError& error) {
-        Print({error.Code(), "orvcom", error.what()});
-    } catch (const std::exception& error) {
-        Print({E_FAIL, "orvcom", error.what()});
-    }
+    const int status = examples::RunPrintingFailures("orvcom", [&] { return Run({argv + 1, argv + argc}); });
     SetErrorInfo(0, nullptr);
     if (IsApartmentThread()) CoUninitialize();
     return status;

@@ -30,7 +30,7 @@ case $ORV_STAND_IN in
   *) exec sleep 60 ;;
 esac
 """
-PROGRAMS = ["hostscreen", "hostterm", "tracedump", "ohioscreen", "xmlbroker", "orvcom", "orvpool",
+PROGRAMS = ["hostscreen", "hostterm", "tracedump", "ohioscreen", "xmlbroker", "orvcom", "orvpool", "comhost",
             "printfile", "hostprint", "lpdserver", "orv_bench", "orv_session_scale"]
 # Each option once to its end (the program ending or failing) and once ended by a signal (to
 # tools/run alone, or to its process group as Ctrl+C does); the two kinds of each alternate
@@ -55,6 +55,7 @@ CASES = [
     (["--mirror"], "ends", "SIGTERM"),
     (["--com"], "fails", "SIGINT"),
     (["--com", "5250"], "ends", "SIGTERM"),
+    (["--com", "pages"], "fails", "SIGINT"),
     (["--emulator"], "fails", "SIGINT"),
     (["--emulator", "--demo", "5250"], "ends", "SIGTERM"),
     (["--emulator", "--show", "xmlvirtual"], "fails", "SIGINT"),

@@ -9,6 +9,7 @@
 #include "platform/Event.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/DispatchClient.h"
 #include "platform/com/DispatchObject.h"
 
 namespace {
@@ -71,6 +72,18 @@ public:
     ComPtr<IDispatch> GetGreeter() override { return New<Greeter>(); }
 
     void Fail(const std::string& message) override { throw std::runtime_error(message); }
+
+    // Another counter, reached by name as a script client would.
+    std::int32_t AddCounter(const ComPtr<IDispatch>& other) override {
+        if (!other) throw std::invalid_argument("AddCounter needs a counter");
+        return Add(DispatchClient(other).Get("Value").ToI4());
+    }
+
+    std::vector<std::uint8_t> Bytes(const std::string& text) override { return {text.begin(), text.end()}; }
+
+    std::string Join(const std::string& first, const std::string& second) override {
+        return first + '\0' + second;
+    }
 
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override {
         return m_points.EnumConnectionPoints(points);
