@@ -30,51 +30,7 @@ done
 
 # Named styles come from the --store file: its current style paints the input fields yellow
 # (their background too, so the empty fields of the sign-on screen show it).
-png_count() {
-    python3 - "$1" "$2" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-want = bytes(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
-pos, idat, head = 8, b"", None
-while pos < len(data):
-    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + size]
-    if kind == b"IHDR": head = struct.unpack(">IIBBBBB", body)
-    if kind == b"IDAT": idat += body
-    pos += 12 + size
-width, height, depth, colour = head[:4]
-assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
-bpp = 3 if colour == 2 else 4
-raw, stride, rows, prev = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
-# Most rows are unfiltered or "up"; only the others need the byte-by-byte loop.
-for y in range(height):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    if f == 2:
-        line = bytearray((x + b) & 0xFF for x, b in zip(line, prev))
-    elif f != 0:
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                pred = a
-            elif f == 3:
-                pred = (a + b) // 2
-            else:
-                p = a + b - c
-                pred = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + pred) & 0xFF
-    rows.append(line)
-    prev = line
-count = 0
-for line in rows:
-    i = line.find(want)
-    while i >= 0:
-        if i % bpp == 0:
-            count += 1
-        i = line.find(want, i + 1)
-print(count)
-PY
-}
+png_count() { python3 "$(dirname "$0")/../tests/support/png_count.py" "$1" "$2"; }
 start_demo 3270
 cp "$source_dir/tests/data/emulator/hostterm-styles.xml" "$work/styles.xml"
 QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml" --screenshot "$work/styled.png" \
