@@ -17,9 +17,7 @@
 #include "platform/com/ErrorInfo.h"
 
 namespace orv::activex {
-namespace {
-
-constexpr const char* kSource = "OrvLib";
+namespace frame_detail {
 
 // The frame's side of one page; it outlives the frame only while a page still holds it, and
 // then tells nobody.
@@ -40,6 +38,12 @@ public:
 private:
     PropertyFrame* m_frame;
 };
+
+}  // namespace frame_detail
+
+namespace {
+
+constexpr const char* kSource = "OrvLib";
 
 // The thread's error information of a failed call, or the code's own text.
 std::string FailureText(com::HRESULT code) {
@@ -71,7 +75,7 @@ QString Latin1(const std::string& text) { return QString::fromLatin1(text.data()
 
 struct PropertyFrame::Page {
     com::ComPtr<com::IPropertyPage> page;
-    com::ComPtr<PageSite> site;
+    com::ComPtr<frame_detail::PageSite> site;
     std::string caption;
     std::string error;  // why the page could not be opened; empty while it is open
     QWidget* tab = nullptr;
@@ -140,7 +144,7 @@ void PropertyFrame::OpenPage(Page& page, const com::CLSID& clsid, const PageMake
     com::HRESULT step = maker(clsid, page.page.Out());
     if (Succeeded(step) && !page.page) step = E_UNEXPECTED;
     if (Failed(step)) return page.Failed(step);
-    page.site = com::New<PageSite>(this);
+    page.site = com::New<frame_detail::PageSite>(this);
     step = page.page->SetPageSite(page.site.Get());
     if (Failed(step)) return page.Failed(step);
     step = page.page->SetObjects(static_cast<std::uint32_t>(objects.size()), objects.data());
