@@ -174,10 +174,10 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields",
+    EXPECT_EQ(on, (std::vector<std::string>{"OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "OrvXSync", "OrvXTrace", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 10u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 11u);
 }
 
 }  // namespace
