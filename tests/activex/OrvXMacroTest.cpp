@@ -10,6 +10,7 @@
 #include "LibraryTestBase.h"
 #include "OrvLib.h"
 #include "automation/macro/OrvMacro.h"
+#include "platform/ThreadId.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/EventSink.h"
@@ -45,6 +46,7 @@ protected:
     void Listen(const ComPtr<IDispatch>& object, const std::string& name) {
         auto sink = New<EventSink>(std::vector<IID>{orvlib::IOrvXMacroEventsDesc().iid}, [this, name](DISPID id, DISPPARAMS&) {
             heard.push_back(name + ":" + std::to_string(id));
+            if (ThreadId::Current() != mainThread) offMain.push_back(heard.back());
             return S_OK;
         });
         ComPtr<IConnectionPoint> point;
@@ -60,6 +62,8 @@ protected:
     std::unique_ptr<DispatchClient> macro;
     std::vector<std::pair<ComPtr<IConnectionPoint>, std::uint32_t>> advised;
     std::vector<std::string> heard;
+    std::vector<std::string> offMain;  // events that reached a sink off the test's thread
+    const std::uint32_t mainThread = ThreadId::Current();
 };
 
 TEST_F(OrvXMacroTest, UnconnectedStartsRaiseOnlyTheirStopEventsOnEverySinkNewestFirst) {
@@ -218,6 +222,7 @@ TEST_P(MacroStoreTest, ARecordedSignOnPlaysBackToTheSameScreen) {
     EXPECT_TRUE(PumpUntil([&] { return Heard("starter:4"); }));
     EXPECT_TRUE(session.Call("WaitFor", {Variant("signed on as JOE"), Variant(kBoundMs)}).Bool());
     session.Call("Disconnect");
+    EXPECT_TRUE(offMain.empty()) << offMain.front();
 }
 
 }  // namespace
