@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # comhost against the component library, registered into a registry of its own: the window's
 # picture with no display at all (comhost.png, and it says so) and with --screenshot (kept in
-# the build folder), the 3270 control's about box, design mode reaching the control, and its
-# property frame grabbed.
+# the build folder), the 3270 control's about box, design mode reaching the control (and a
+# trace control, which then writes nothing), and its property frame grabbed.
 #   comhost_test.sh COMHOST ORVCOM LIBRARY BINARY_DIR
 set -euo pipefail
 comhost=$1
@@ -56,6 +56,14 @@ echo "$out"
 grep -qx 'c is being designed' <<<"$out" || fail "design mode did not reach the control"
 out=$(QT_QPA_PLATFORM=offscreen host --screenshot "$work/run.png" 'c:=OrvLib.ORV3270X')
 if grep -q 'being designed' <<<"$out"; then fail "design mode without --design"; fi
+# A trace control being designed only remembers Active: it writes no file.
+traces=$work/traces
+mkdir -p "$traces"
+out=$(QT_QPA_PLATFORM=offscreen host --design --screenshot "$work/trace.png" 't:=OrvLib.OrvXTrace' \
+        "t.Directory=\"$traces\"" 't.Active=true' 't.Active' 't.Trace("designing")')
+echo "$out"
+grep -qx 'true' <<<"$out" || fail "the designed trace did not read Active back"
+[ -z "$(ls -A "$traces")" ] || fail "a designed trace wrote a file"
 
 # The property frame of a 3270 control, grabbed while open.
 frame=$binary_dir/comhost-properties.png
