@@ -121,9 +121,11 @@ public:
     // Whether the container is designing the control (com::InDesignMode over its site).
     bool DesignMode() const { return com::InDesignMode(m_site.Get()); }
 
-    std::int32_t GetControlHandle() override { return ComponentHandles::HandleOf(Current()); }
+    // Not every control's interface has the handle members (the broker has none), so these
+    // override only where it does.
+    std::int32_t GetControlHandle() { return ComponentHandles::HandleOf(Current()); }
 
-    void SetControlHandle(std::int32_t value) override {
+    void SetControlHandle(std::int32_t value) {
         Engine* target = ComponentHandles::ResolveAs<Engine>(value);
         if (!target) throw com::OleError(kBadLinkCode, kBadHandleText);
         m_letGo.clear();
