@@ -13,6 +13,7 @@
 #include "activex/OrvXSecurity.h"
 #include "activex/OrvXSync.h"
 #include "activex/OrvXXmlBroker.h"
+#include "activex/OrvXXmlClient.h"
 #include "activex/QtPresence.h"
 
 namespace orv::activex {
@@ -77,7 +78,7 @@ constexpr LibraryClass kClasses[] = {
     {30, ClassKind::Object, "OHIOSessions", "{E128324E-8BC8-46B5-8AA5-3F0FDF113E7D}", "TOHIOSessions", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {31, ClassKind::Object, "OHIO", "{F8C274C9-CA53-4065-BC5B-414CE5201366}", "TOHIO", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {32, ClassKind::Control, "ORVXXmlBroker", "{70ACBBEA-7B43-418E-BC88-68306AE19E9B}", "TORVXXmlBroker", "TOrvXmlBroker", 17, 0x400, Instancing::Multi, &TORVXXmlBroker::Create, &TORVXXmlBroker::ImplementsInterface},
-    {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, nullptr, nullptr},
+    {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, &TORVXXmlClient::Create, &TORVXXmlClient::ImplementsInterface},
     {34, ClassKind::Object, "OrvXLPDJob", "{399D5300-1189-4706-BD8F-41F230B6A845}", "TOrvXLPDJob", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {35, ClassKind::Object, "OrvXLPDJobs", "{38E5AE7E-2AE8-4454-9096-4E32A377C1B3}", "TOrvXLPDJobs", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {36, ClassKind::Object, "OrvXLPDQueue", "{0644EF85-31F6-413F-AD0E-90D8CB836E7C}", "TOrvXLPDQueue", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
