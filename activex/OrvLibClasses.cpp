@@ -14,6 +14,7 @@
 #include "activex/OrvXSync.h"
 #include "activex/OrvXXmlBroker.h"
 #include "activex/OrvXXmlClient.h"
+#include "activex/OrvXXmlVirtual.h"
 #include "activex/QtPresence.h"
 
 namespace orv::activex {
@@ -86,7 +87,7 @@ constexpr LibraryClass kClasses[] = {
     {38, ClassKind::Page, "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "TOrvXLPDPrinterPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, nullptr, nullptr},
     {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, nullptr, nullptr},
+    {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, &TOrvXXmlVirtual::Create, &TOrvXXmlVirtual::ImplementsInterface},
     {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXPool::Create>, &TOrvXPool::ImplementsInterface},
     {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXSecurity::Create>, &TOrvXSecurity::ImplementsInterface},
 };

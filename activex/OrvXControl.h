@@ -121,8 +121,8 @@ public:
     // Whether the container is designing the control (com::InDesignMode over its site).
     bool DesignMode() const { return com::InDesignMode(m_site.Get()); }
 
-    // Not every control's interface has the handle members (the broker has none), so these
-    // override only where it does.
+    // Not every control's interface has the handle members or AboutBox (the broker has no
+    // handle, the virtual host no about box), so these override only where it does.
     std::int32_t GetControlHandle() { return ComponentHandles::HandleOf(Current()); }
 
     void SetControlHandle(std::int32_t value) {
@@ -133,7 +133,7 @@ public:
         m_current = target;
     }
 
-    void AboutBox() override { ShowAbout(Derived::kAboutLine); }
+    void AboutBox() { ShowAbout(Derived::kAboutLine); }
 
     // The component the members act on.
     Engine& Current() const {
