@@ -14,6 +14,7 @@
 #include "OrvLib.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchClient.h"
+#include "platform/ThreadId.h"
 #include "platform/com/EventSink.h"
 
 using namespace orv;
@@ -32,6 +33,7 @@ class XmlVirtualControlTest : public LibraryTest {
 protected:
     struct Sink {
         std::vector<DISPID> heard;
+        int offMain = 0;  // calls on another thread than the test's
         ComPtr<EventSink> object;
         std::uint32_t cookie = 0;
         int Count(DISPID id) const { return static_cast<int>(std::count(heard.begin(), heard.end(), id)); }
@@ -59,8 +61,9 @@ protected:
         Sink* raw = sink.get();
         std::vector<IID> iids{orvlib::IORVXEventsDesc().iid};
         if (newScreen) iids.push_back(orvlib::IOrvXXmlVirtualEventsDesc().iid);
-        raw->object = New<EventSink>(iids, [raw](DISPID id, DISPPARAMS&) {
+        raw->object = New<EventSink>(iids, [raw, main = ThreadId::Current()](DISPID id, DISPPARAMS&) {
             raw->heard.push_back(id);
+            if (ThreadId::Current() != main) ++raw->offMain;
             return S_OK;
         });
         EXPECT_EQ(point->Advise(raw->object.Get(), &raw->cookie), S_OK);
@@ -162,6 +165,7 @@ TEST_F(XmlVirtualControlTest, OnNewScreenDecidesWhetherTheHostPagesByItself) {
         } else {
             EXPECT_TRUE(Shows("Main Menu")) << "the next screen";
         }
+        for (const auto& sink : sinks) EXPECT_EQ(sink->offMain, 0) << "the loader's events too reach the main thread";
 
         host->Call("Disconnect");
         ASSERT_TRUE(PumpUntil([&] { return !host->Call("IsConnected").Bool(); }, 5s));
