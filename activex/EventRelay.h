@@ -28,6 +28,15 @@ public:
         // Outside the lock: the firing waits for the apartment thread, which may be detaching.
         if (point) point->Fire(id, args);
     }
+    // ConnectionPoint::FireThrough; 0 once detached.
+    std::size_t FireThrough(const com::IID& iid, com::DISPID id) {
+        com::ComPtr<com::ConnectionPoint> point;
+        {
+            std::scoped_lock hold(m_lock);
+            point = m_point;
+        }
+        return point ? point->FireThrough(iid, id) : 0;
+    }
     void Detach() {
         std::scoped_lock hold(m_lock);
         m_point.Reset();

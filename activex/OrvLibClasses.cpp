@@ -14,6 +14,9 @@
 #include "activex/OrvXSecurity.h"
 #include "activex/OrvXSync.h"
 #include "activex/OrvXTrace.h"
+#include "activex/OrvXXmlBroker.h"
+#include "activex/OrvXXmlClient.h"
+#include "activex/OrvXXmlVirtual.h"
 #include "activex/QtPresence.h"
 
 namespace orv::activex {
@@ -77,8 +80,8 @@ constexpr LibraryClass kClasses[] = {
     {29, ClassKind::Object, "OHIOSession", "{4F146D55-C607-49CE-B5EE-7B3330E6084F}", "TOHIOSession", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {30, ClassKind::Object, "OHIOSessions", "{E128324E-8BC8-46B5-8AA5-3F0FDF113E7D}", "TOHIOSessions", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {31, ClassKind::Object, "OHIO", "{F8C274C9-CA53-4065-BC5B-414CE5201366}", "TOHIO", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {32, ClassKind::Control, "ORVXXmlBroker", "{70ACBBEA-7B43-418E-BC88-68306AE19E9B}", "TORVXXmlBroker", "TOrvXmlBroker", 17, 0x400, Instancing::Multi, nullptr, nullptr},
-    {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, nullptr, nullptr},
+    {32, ClassKind::Control, "ORVXXmlBroker", "{70ACBBEA-7B43-418E-BC88-68306AE19E9B}", "TORVXXmlBroker", "TOrvXmlBroker", 17, 0x400, Instancing::Multi, &TORVXXmlBroker::Create, &TORVXXmlBroker::ImplementsInterface},
+    {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, &TORVXXmlClient::Create, &TORVXXmlClient::ImplementsInterface},
     {34, ClassKind::Object, "OrvXLPDJob", "{399D5300-1189-4706-BD8F-41F230B6A845}", "TOrvXLPDJob", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {35, ClassKind::Object, "OrvXLPDJobs", "{38E5AE7E-2AE8-4454-9096-4E32A377C1B3}", "TOrvXLPDJobs", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {36, ClassKind::Object, "OrvXLPDQueue", "{0644EF85-31F6-413F-AD0E-90D8CB836E7C}", "TOrvXLPDQueue", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
@@ -86,7 +89,7 @@ constexpr LibraryClass kClasses[] = {
     {38, ClassKind::Page, "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "TOrvXLPDPrinterPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, nullptr, nullptr},
     {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, nullptr, nullptr},
+    {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, &TOrvXXmlVirtual::Create, &TOrvXXmlVirtual::ImplementsInterface},
     {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXPool::Create>, &TOrvXPool::ImplementsInterface},
     {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXSecurity::Create>, &TOrvXSecurity::ImplementsInterface},
 };

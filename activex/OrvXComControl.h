@@ -150,6 +150,9 @@ protected:
 
     TOrvComApi& Session() const { return this->Current(); }
 
+    // The relay BindEvents made, for handlers that fire events with arguments.
+    const std::shared_ptr<EventRelay>& Relay() const { return m_relay; }
+
     // A session handler that fires event `id` on the control's sinks; BindEvents made the relay.
     OrvNotifyEvent RelayOf(com::DISPID id) const {
         return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };

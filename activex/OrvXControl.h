@@ -121,9 +121,11 @@ public:
     // Whether the container is designing the control (com::InDesignMode over its site).
     bool DesignMode() const { return com::InDesignMode(m_site.Get()); }
 
-    std::int32_t GetControlHandle() override { return ComponentHandles::HandleOf(Current()); }
+    // Not every control's interface has the handle members or AboutBox (the broker has no
+    // handle, the virtual host no about box), so these override only where it does.
+    std::int32_t GetControlHandle() { return ComponentHandles::HandleOf(Current()); }
 
-    void SetControlHandle(std::int32_t value) override {
+    void SetControlHandle(std::int32_t value) {
         Engine* target = ComponentHandles::ResolveAs<Engine>(value);
         if (!target) throw com::OleError(kBadLinkCode, kBadHandleText);
         m_letGo.clear();
@@ -131,7 +133,7 @@ public:
         m_current = target;
     }
 
-    void AboutBox() override { ShowAbout(Derived::kAboutLine); }
+    void AboutBox() { ShowAbout(Derived::kAboutLine); }
 
     // The component the members act on.
     Engine& Current() const {

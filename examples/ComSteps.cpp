@@ -417,7 +417,47 @@ void StepRunner::Add(const std::string& name, const std::string& progId, ComPtr<
     if (m_events) Connect(object, name.empty() ? "" : name + ".");
 }
 
-// A printing sink on every event interface of the object.
+namespace {
+
+// The event interfaces other than `iid` that the object's class names: the class is the
+// library's coclass whose default interface the object has.
+std::vector<IID> FurtherSources(const ComPtr<ITypeLib>& library, const ComPtr<IDispatch>& object, const IID& iid) {
+    std::vector<IID> further;
+    ComPtr<ITypeInfo> own;
+    TypeAttr ownAttr{};
+    if (!library || object->GetTypeInfo(0, LOCALE_USER_DEFAULT, own.Out()) != S_OK || own->GetTypeAttr(&ownAttr) != S_OK) {
+        return further;
+    }
+    for (std::uint32_t i = 0; i < library->GetTypeInfoCount(); ++i) {
+        ComPtr<ITypeInfo> type;
+        TypeAttr attr{};
+        if (library->GetTypeInfo(i, type.Out()) != S_OK || type->GetTypeAttr(&attr) != S_OK || attr.kind != TypeKind::Coclass) {
+            continue;
+        }
+        std::vector<IID> sources;
+        bool isTheClass = false;
+        for (std::uint32_t n = 0; n < attr.implTypeCount; ++n) {
+            ComPtr<ITypeInfo> implemented;
+            TypeAttr implementedAttr{};
+            std::int32_t flags = 0;
+            if (type->GetImplType(n, implemented.Out(), &flags) != S_OK || implemented->GetTypeAttr(&implementedAttr) != S_OK) {
+                continue;
+            }
+            if (flags & IMPLTYPEFLAG_FSOURCE) {
+                if (implementedAttr.guid != iid) sources.push_back(implementedAttr.guid);
+            } else if (implementedAttr.guid == ownAttr.guid) {
+                isTheClass = true;
+            }
+        }
+        if (isTheClass) return sources;
+    }
+    return further;
+}
+
+}  // namespace
+
+// A printing sink on every event interface of the object; the sink of a point also answers
+// the further event interfaces its class names, each printed by its own names.
 void StepRunner::Connect(const ComPtr<IDispatch>& object, const std::string& prefix) {
     const auto container = object.As<IConnectionPointContainer>();
     if (!container) return;
@@ -431,10 +471,18 @@ void StepRunner::Connect(const ComPtr<IDispatch>& object, const std::string& pre
         Check(point->GetConnectionInterface(&iid));
         ComPtr<ITypeInfo> type;
         if (library) library->GetTypeInfoOfGuid(iid, type.Out());
-        auto sink = New<EventSink>(std::vector<IID>{iid}, [this, type, prefix](DISPID id, DISPPARAMS& params) {
-            m_host.Print(EventLine(prefix, type, id, params));
-            return S_OK;
-        });
+        const auto printing = [this, prefix](const ComPtr<ITypeInfo>& named) {
+            return [this, named, prefix](DISPID id, DISPPARAMS& params) {
+                m_host.Print(EventLine(prefix, named, id, params));
+                return S_OK;
+            };
+        };
+        auto sink = New<EventSink>(std::vector<IID>{iid}, printing(type));
+        for (const IID& further : FurtherSources(library, object, iid)) {
+            ComPtr<ITypeInfo> furtherType;
+            library->GetTypeInfoOfGuid(further, furtherType.Out());
+            sink->Answer(further, ComPtr<IDispatch>(New<EventSink>(std::vector<IID>{further}, printing(furtherType))));
+        }
         std::uint32_t cookie = 0;
         Check(point->Advise(sink.Get(), &cookie));
         m_connections.push_back({point, cookie});

@@ -13,7 +13,9 @@ A description (*.tld) is line-oriented; '#' starts a comment line:
     coclass Name {GUID} "help"
       default Interface
       source DispInterface
+      [source SecondDispInterface]
 
+A second source line names a further event interface; the first stays the default one.
 Kinds are method, propget, propput and propputref; flags hidden, nonbrowsable, restricted.
 Types: I2 I4 R8 BSTR BOOL UI1 VARIANT DISPATCH UNKNOWN BYTES (a byte array), an enumeration
 or an interface of the library. Every dual interface becomes an abstract C++ class with
@@ -117,7 +119,7 @@ def parse_head(line, enums, interfaces, coclasses):
         return interfaces[-1]
     if m := COCLASS.match(line):
         coclasses.append({"what": "coclass", "name": m.group(1), "guid": guid_parts(m, 2),
-                          "help": m.group(7) or "", "default": None, "source": None})
+                          "help": m.group(7) or "", "default": None, "source": None, "source2": None})
         return coclasses[-1]
     raise DescriptionError("not a library, enum, interface, dispinterface or coclass line")
 
@@ -130,9 +132,12 @@ def parse_item(line, current):
         current["values"].append((m.group(1), int(m.group(2))))
     elif current["what"] == "coclass":
         m = IMPLEMENTS.match(line)
-        if not m or current[m.group(1)]:
-            raise DescriptionError("not one default or source interface")
-        current[m.group(1)] = m.group(2)
+        role = m.group(1) if m else None
+        if role == "source" and current["source"]:
+            role = "source2"
+        if not m or current[role]:
+            raise DescriptionError("not one default and at most two source interfaces")
+        current[role] = m.group(2)
     else:
         current["members"].append(parse_member(line))
 
@@ -175,7 +180,7 @@ def resolve(enums, interfaces, coclasses):
                 if t not in BASIC and t not in enum_names and t not in by_name:
                     raise DescriptionError(f"{interface['name']}.{member['name']}: unknown type {t}")
     for coclass in coclasses:
-        for role in ("default", "source"):
+        for role in ("default", "source", "source2"):
             if coclass[role] and coclass[role] not in by_name:
                 raise DescriptionError(f"{coclass['name']}: unknown interface {coclass[role]}")
     return by_name
@@ -373,9 +378,10 @@ def source(lib, ns, source_name):
                 f'k{e["name"]}Values, {len(e["values"])}}};', ""]
     for c in lib["coclasses"]:
         source_iface = f"&k{c['source']}Interface" if c["source"] else "nullptr"
+        second = f", &k{c['source2']}Interface" if c["source2"] else ""
         out += [f"constexpr orv::com::CoclassDesc k{c['name']}Class = {{",
                 f'    "{c["name"]}", {guid_init(c["guid"])}, "{c["help"]}", &k{c["default"]}Interface, '
-                f'{source_iface}, "{name}.{c["name"]}"}};', ""]
+                f'{source_iface}, "{name}.{c["name"]}"{second}}};', ""]
     for kind, items, suffix, ctype in (("enums", lib["enums"], "Enum", "EnumDesc"),
                                        ("interfaces", lib["interfaces"], "Interface", "InterfaceDesc"),
                                        ("coclasses", lib["coclasses"], "Class", "CoclassDesc")):

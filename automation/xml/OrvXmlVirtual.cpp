@@ -239,12 +239,16 @@ bool TOrvXmlVirtual::SendAid(const std::string& name) {
         OnNewScreen(*this);
         return true;
     }
+    PageAfter(name);
+    return true;
+}
+
+void TOrvXmlVirtual::PageAfter(const std::string& name) {
     const auto key = AttentionKeyNumber(name, KeyReader::Names);
     int step = 0;
     if (key == akPF8 || key == akPgDown) step = 1;
     if (key == akPF7 || key == akPgUp) step = -1;
     ShowChosen([step](int current) { return current + step; });
-    return true;
 }
 
 // ---- Settings ----

@@ -52,6 +52,8 @@ public:
     const std::string& StartName() const { return m_startName; }
     // The file name (without folder) of the screen last loaded.
     std::string CurrentScreen() const;
+    // Stores the name only: no screen is loaded, and the next loaded screen replaces it.
+    void SetCurrentScreen(const std::string& value) { m_currentScreen.Set(value); }
     // Each as folder + "/" + name, in the order found.
     std::vector<std::string> FileList() const;
     // The index in FileList of the screen shown; -1 while not connected.
@@ -65,6 +67,8 @@ public:
     void ConnectRemote() override;
     void DisconnectRemote() override;
     bool SendAid(const std::string& name) override;
+    // The built-in navigation after the AID `name`: the next, the previous or the same file.
+    void PageAfter(const std::string& name);
     // Shows FileList's entry at index: past the end is 0, negative the last. Nothing with an
     // empty list.
     void ShowScreen(int index);

@@ -1,12 +1,14 @@
 // The 3270 control as a script drives it: a call by name on a live control, and a whole
 // screen of 40 fields read through HostFields by name, as a client walks it after each
-// screen. Targets: 1,000,000 calls by name a second; 5,000 screens a second.
+// screen, and the broker's OUTPUT document of that screen by name, as scripts poll it.
+// Targets: 1,000,000 calls by name a second; 5,000 screens a second; 5,000 documents a second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "activex/ORV3270X.h"
+#include "activex/OrvXXmlBroker.h"
 #include "bench/FormScreens.h"
 #include "bench/SessionFeed.h"
 #include "platform/ComponentHandles.h"
@@ -106,5 +108,29 @@ void BM_Fields_Screen_24x80(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Fields_Screen_24x80);
+
+// The broker linked to the live control, fed the form offline; each document's name is
+// looked up afresh, as a script that polls XML does.
+void BM_XmlBroker_XmlByName(benchmark::State& state) {
+    LiveControl live;
+    bench::ShowScreen(live.Session(), bench::Form3270_24x80());
+    const ComPtr<IDispatch> broker = activex::TORVXXmlBroker::Create(nullptr).As<IDispatch>();
+    DispatchClient(broker).Put("TelnetControl", Variant(&live.Object()));
+    const Bstr name("XML");
+    const OLECHAR* names[] = {name.Get()};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    std::size_t length = 0;
+    for (auto _ : state) {
+        DISPID id = 0;
+        broker->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+        Variant document;
+        broker->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, document.Out(), nullptr, nullptr);
+        length = document.Raw().vt == VT_BSTR ? SysStringLen(document.Raw().bstrVal) : 0;
+        benchmark::DoNotOptimize(length);
+    }
+    if (live.Session().GetHostFields()->Count() < 40 || length < 4000) state.SkipWithError("no document of the form");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_XmlBroker_XmlByName);
 
 }  // namespace

@@ -78,12 +78,22 @@ class CrLfWriter final : public pugi::xml_writer {
 public:
     explicit CrLfWriter(std::string& out) : m_out(out) {}
 
+    // Whole runs between line ends are appended at once: a screen document is written
+    // many times a second.
     void write(const void* data, std::size_t size) override {
-        const std::string_view bytes(static_cast<const char*>(data), size);
-        for (const char c : bytes) {
-            if (c == '\n' && !m_afterCr) m_out += '\r';
-            m_out += c;
-            m_afterCr = c == '\r';
+        std::string_view bytes(static_cast<const char*>(data), size);
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            const std::string_view run = bytes.substr(0, end);
+            if (!run.empty()) {
+                m_out.append(run);
+                m_afterCr = run.back() == '\r';
+            }
+            if (end == std::string_view::npos) break;
+            if (!m_afterCr) m_out += '\r';
+            m_out += '\n';
+            m_afterCr = false;
+            bytes.remove_prefix(end + 1);
         }
     }
 

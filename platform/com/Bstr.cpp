@@ -59,7 +59,9 @@ BSTR AllocBstrFromAnsi(std::string_view ansi) {
     BSTR text = SysAllocStringLen(nullptr, static_cast<std::uint32_t>(ansi.size()));
     if (!text) throw std::bad_alloc();
     for (std::size_t i = 0; i < ansi.size(); ++i) {
-        text[i] = static_cast<OLECHAR>(AnsiToUnicode(static_cast<unsigned char>(ansi[i])));
+        const auto c = static_cast<unsigned char>(ansi[i]);
+        // ASCII stays as it is; long documents are mostly ASCII.
+        text[i] = static_cast<OLECHAR>(c < 0x80 ? c : AnsiToUnicode(c));
     }
     return text;
 }

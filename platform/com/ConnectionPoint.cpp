@@ -138,6 +138,31 @@ void ConnectionPoint::FireHere(DISPID id, std::span<VARIANT> args) {
     }
 }
 
+std::size_t ConnectionPoint::FireThrough(const IID& iid, DISPID id, std::span<VARIANT> args) {
+    std::size_t answered = 0;
+    try {
+        Dispatcher::InvokeBlocking([&] {
+            std::vector<std::pair<std::uint32_t, ComPtr<IUnknown>>> sinks;
+            {
+                std::scoped_lock hold(m_lock);
+                for (const auto& connection : m_connections) sinks.emplace_back(connection.cookie, connection.advised);
+            }
+            DISPPARAMS params{args.data(), nullptr, static_cast<std::uint32_t>(args.size()), 0};
+            for (const auto& [cookie, advised] : sinks) {
+                if (!IsConnected(cookie)) continue;
+                ComPtr<IDispatch> sink;
+                if (advised->QueryInterface(iid, reinterpret_cast<void**>(sink.Out())) != S_OK || !sink) continue;
+                ++answered;
+                EXCEPINFO error{};
+                sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, &error, nullptr);
+                ClearExcepInfo(error);
+            }
+        });
+    } catch (const DispatcherShutDown&) {
+    }
+    return answered;
+}
+
 bool ConnectionPoint::IsConnected(std::uint32_t cookie) const {
     std::scoped_lock hold(m_lock);
     return std::any_of(m_connections.begin(), m_connections.end(),

@@ -116,6 +116,9 @@ public:
     // argument first). By-reference arguments point at one variable that every sink sees in
     // turn, so the last sink that wrote it wins. Sinks' failures are ignored.
     void Fire(DISPID id, std::span<VARIANT> args = {});
+    // The same through a further event interface `iid`, which each sink is asked for at the
+    // call: a sink without it is skipped. How many sinks answered.
+    std::size_t FireThrough(const IID& iid, DISPID id, std::span<VARIANT> args = {});
     std::size_t SinkCount() const;
     // Owner only, when it goes: drops the container and every sink.
     void Detach();

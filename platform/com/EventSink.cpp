@@ -8,6 +8,9 @@ namespace orv::com {
 
 HRESULT EventSink::QueryInterface(const IID& iid, void** object) {
     if (!object) return E_POINTER;
+    for (const auto& [answered, other] : m_others) {
+        if (answered == iid) return other->QueryInterface(IID_IDispatch, object);
+    }
     if (std::find(m_eventIids.begin(), m_eventIids.end(), iid) == m_eventIids.end()) {
         return Object::QueryInterface(iid, object);
     }

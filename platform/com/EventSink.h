@@ -1,8 +1,10 @@
 #pragma once
 // The client's end of events: an object that a connection point accepts for any of a list of
 // event interfaces and that hands each call to a function. It answers IDispatch and each
-// listed IID (all with the same IDispatch).
+// listed IID (all with the same IDispatch), and hands a further sink for an IID given to
+// Answer, for a client that hears a second event interface apart from the first.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
@@ -21,6 +23,8 @@ public:
         : m_eventIids(std::move(eventIids)), m_handler(std::move(handler)) {}
 
     HRESULT QueryInterface(const IID& iid, void** object) override;
+    // Asked for `iid`, the sink hands `other` (set up before the sink is advised).
+    void Answer(const IID& iid, ComPtr<IDispatch> other) { m_others.emplace_back(iid, std::move(other)); }
 
     HRESULT GetTypeInfoCount(std::uint32_t* count) override;
     HRESULT GetTypeInfo(std::uint32_t index, LCID locale, ITypeInfo** info) override;
@@ -32,6 +36,7 @@ public:
 private:
     const std::vector<IID> m_eventIids;
     Handler m_handler;
+    std::vector<std::pair<IID, ComPtr<IDispatch>>> m_others;
 };
 
 }  // namespace orv::com

@@ -96,6 +96,7 @@ struct CoclassDesc {
     const InterfaceDesc* defaultInterface;
     const InterfaceDesc* sourceInterface;  // null when the class raises no events
     const char* progId;                    // "Library.Coclass"
+    const InterfaceDesc* secondSource = nullptr;  // a further event interface, when the class names one
 };
 
 struct TypeLibDesc {

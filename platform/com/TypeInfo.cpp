@@ -62,7 +62,7 @@ public:
         } else {
             attr->guid = m_coclass->clsid;
             attr->kind = TypeKind::Coclass;
-            attr->implTypeCount = m_coclass->sourceInterface ? 2 : 1;
+            attr->implTypeCount = 1 + (m_coclass->sourceInterface ? 1 : 0) + (m_coclass->secondSource ? 1 : 0);
         }
         return S_OK;
     }
@@ -97,6 +97,9 @@ public:
         } else if (m_coclass && index == 1 && m_coclass->sourceInterface) {
             type = m_coclass->sourceInterface;
             typeFlags = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+        } else if (m_coclass && index == 2 && m_coclass->sourceInterface && m_coclass->secondSource) {
+            type = m_coclass->secondSource;
+            typeFlags = IMPLTYPEFLAG_FSOURCE;
         } else {
             return TYPE_E_ELEMENTNOTFOUND;
         }

@@ -176,8 +176,9 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
     }
     EXPECT_EQ(on, (std::vector<std::string>{"OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
-                                            "OrvXSync", "OrvXTrace", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 11u);
+                                            "OrvXSync", "OrvXTrace", "ORVXXmlBroker", "ORVXXmlClient", "OrvXXmlVirtual", "OrvXPool",
+                                            "OrvXSecurity"}));
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 14u);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST(MemberTableTest, EverySwitchedOnClassHasExactlyTheTranscribedMembers) {
         if (!type.coclass) continue;
         Describe(library, *type.coclass->defaultInterface, seen, described);
         if (type.coclass->sourceInterface) Describe(library, *type.coclass->sourceInterface, seen, described);
+        if (type.coclass->secondSource) Describe(library, *type.coclass->secondSource, seen, described);
     }
     for (const auto& row : transcribed) EXPECT_EQ(described.count(row), transcribed.count(row)) << "missing: " << row;
     for (const auto& row : described) EXPECT_EQ(transcribed.count(row), described.count(row)) << "not transcribed: " << row;
