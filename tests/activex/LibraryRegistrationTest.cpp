@@ -176,8 +176,8 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
     }
     EXPECT_EQ(on, (std::vector<std::string>{"OrvXProfiles", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
-                                            "OrvXSync", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 9u);
+                                            "Orv3287X", "Orv3812X", "OrvXSync", "OrvXPool", "OrvXSecurity"}));
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 11u);
 }
 
 }  // namespace
