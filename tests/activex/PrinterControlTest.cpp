@@ -252,6 +252,19 @@ TEST_F(Printer3287Test, TheDocumentWaitsAnswerTrueForTheJobAndFalseWithoutOne) {
     point->Unadvise(cookie);
 }
 
+TEST_F(Printer3287Test, TheDisplayControlsPrinterIsA3287ControlThatPrintsTheDemoJob) {
+    DispatchClient display(Create("OrvLib.ORV3270X"));
+    DispatchClient printer(display.Get("Printer").Dispatch());
+    FakeHost host(FakeHostScript::Demo("3287"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    printer.Put("SendToPrinter", Variant(false));
+    printer.Put("Host", Variant("127.0.0.1"));
+    printer.Put("Port", Variant(std::int32_t{host.Port()}));
+    printer.Call("Connect");
+    EXPECT_TRUE(PumpUntil([&] { return printer.Get("Text").ToAnsi() != ""; })) << host.Report();
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
 TEST_F(Printer3287Test, AttachModeTakesOnlyItsTwoValues) {
     EXPECT_EQ(control->Get("AttachMode").ToI4(), orvlib::amDirect);
     control->Put("AttachMode", Variant(std::int32_t{orvlib::amAssociate}));
