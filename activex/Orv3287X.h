@@ -23,6 +23,7 @@ struct Orv3287EventIds {
 class TOrv3287X final : public OrvXPrinterControl<TOrv3287X, orvlib::IOrv3287X, TOrv3287, Orv3287EventIds> {
 public:
     static constexpr const char* kAboutLine = "Orvane TN3287E ActiveX Control";
+    static constexpr com::CLSID kPages[] = {kPrinterPage3287};
     static const com::CoclassDesc& Coclass() { return orvlib::Orv3287XCoclass(); }
     static std::unique_ptr<TOrv3287> MakeComponent() { return TOrvComApi::Make<TOrv3287>(); }
 

@@ -23,6 +23,7 @@ struct Orv3812EventIds {
 class TOrv3812X final : public OrvXPrinterControl<TOrv3812X, orvlib::IOrv3812X, TOrv3812, Orv3812EventIds> {
 public:
     static constexpr const char* kAboutLine = "Orvane TN3812 ActiveX Control";
+    static constexpr com::CLSID kPages[] = {kPrinterPage3812};
     static const com::CoclassDesc& Coclass() { return orvlib::Orv3812XCoclass(); }
     static std::unique_ptr<TOrv3812> MakeComponent() { return TOrvComApi::Make<TOrv3812>(); }
 
