@@ -1,9 +1,15 @@
 #include "activex/ORV3270X.h"
 
+#include <string>
+#include <string_view>
+
+#include "activex/OrvLibClasses.h"
+
 namespace orv::activex {
 namespace {
 
 constexpr std::int32_t kLastTerminalType = orvlib::tt3278m5E;
+constexpr std::string_view kPrinterClass = "Orv3287X";
 
 }  // namespace
 
@@ -22,8 +28,16 @@ void TORV3270X::SetSocksInfo(std::int32_t iVersion, const std::string& sHost, st
 }
 
 com::ComPtr<com::IDispatch> TORV3270X::GetPrinter() {
-    if (!m_printer) throw com::OleError(CLASS_E_CLASSNOTAVAILABLE, kNoPrinterText);
-    return m_printer;
+    if (m_printer) return m_printer;
+    for (const LibraryClass& row : OrvLibClassTable()) {
+        if (std::string_view(row.name) != kPrinterClass || !row.create) continue;
+        com::ComPtr<com::IDispatch> made;
+        const com::HRESULT asked = row.create(nullptr)->QueryInterface(com::IID_IDispatch, reinterpret_cast<void**>(made.Out()));
+        if (Failed(asked)) throw com::OleError(asked);
+        m_printer = made;
+        return m_printer;
+    }
+    throw com::OleError(CLASS_E_CLASSNOTAVAILABLE, "The class " + std::string(kPrinterClass) + " is not available");
 }
 
 }  // namespace orv::activex

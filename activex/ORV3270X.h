@@ -17,8 +17,6 @@ class TORV3270X final : public OrvXTelnetControl<TORV3270X, orvlib::IORV3270X, T
 public:
     static constexpr const char* kAboutLine = "Orvane TN3270E ActiveX Control";
     static constexpr com::CLSID kPages[] = {kConnectionPage};
-    // What a Printer get answers while the library has no 3287 control.
-    static constexpr const char* kNoPrinterText = "The printer session control Orv3287X is not available";
     static const com::CoclassDesc& Coclass() { return orvlib::ORV3270XCoclass(); }
     static std::unique_ptr<TOrv3270E> MakeComponent() { return TOrvComApi::Make<TOrv3270E>(); }
 
@@ -30,7 +28,8 @@ public:
     bool GetIsExtended() override { return Current().Tn3270eMode(); }
     void SetSocksInfo(std::int32_t iVersion, const std::string& sHost, std::int32_t iPort, const std::string& sUserId,
                       const std::string& sPassword) override;
-    // The held printer control; CLASS_E_CLASSNOTAVAILABLE while none is held.
+    // The held printer control; with none held, a new 3287 control made through its class
+    // row is held from then on.
     com::ComPtr<com::IDispatch> GetPrinter() override;
     void SetPrinter(const com::ComPtr<com::IDispatch>& value) override { m_printer = value; }
 

@@ -6,6 +6,8 @@
 
 #include "activex/ORV3270X.h"
 #include "activex/ORV5250X.h"
+#include "activex/Orv3287X.h"
+#include "activex/Orv3812X.h"
 #include "activex/PageFactories.h"
 #include "activex/OrvXFields.h"
 #include "activex/OrvXMacro.h"
@@ -59,10 +61,10 @@ constexpr LibraryClass kClasses[] = {
     {8, ClassKind::Page, "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "TOrvTelnetPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateTelnetPage>, nullptr},
     {9, ClassKind::Control, "ORV5250X", "{08E09611-5C08-4813-86D4-7A8B1C5A5F67}", "TORV5250X", "TOrv5250", 2, 0x400, Instancing::Multi, &TORV5250X::Create, &TORV5250X::ImplementsInterface},
     {10, ClassKind::Control, "ORV3270X", "{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}", "TORV3270X", "TOrv3270E", 1, 0x400, Instancing::Multi, &TORV3270X::Create, &TORV3270X::ImplementsInterface},
-    {11, ClassKind::Page, "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "TOrvXPrinterEdPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {12, ClassKind::Control, "Orv3287X", "{70A525E4-B266-4977-9002-58451BD756A5}", "TOrv3287X", "TOrv3287", 12, 0x400, Instancing::Multi, nullptr, nullptr},
-    {13, ClassKind::Page, "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "TOrvXPrinterPage3812", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {14, ClassKind::Control, "Orv3812X", "{847F58D0-18E3-4BC5-8FB0-4908E3157FA9}", "TOrv3812X", "TOrv3812", 11, 0x400, Instancing::Multi, nullptr, nullptr},
+    {11, ClassKind::Page, "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "TOrvXPrinterEdPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreatePrinterPage3287>, nullptr},
+    {12, ClassKind::Control, "Orv3287X", "{70A525E4-B266-4977-9002-58451BD756A5}", "TOrv3287X", "TOrv3287", 12, 0x400, Instancing::Multi, &TOrv3287X::Create, &TOrv3287X::ImplementsInterface},
+    {13, ClassKind::Page, "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "TOrvXPrinterPage3812", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreatePrinterPage3812>, nullptr},
+    {14, ClassKind::Control, "Orv3812X", "{847F58D0-18E3-4BC5-8FB0-4908E3157FA9}", "TOrv3812X", "TOrv3812", 11, 0x400, Instancing::Multi, &TOrv3812X::Create, &TOrv3812X::ImplementsInterface},
     {15, ClassKind::Control, "OrvXSync", "{1AACA552-8FC5-11D4-B80B-000021482A7C}", "TOrvXSync", "TOrvSync", 8, 0x400, Instancing::Multi, &TOrvXSync::Create, &TOrvXSync::ImplementsInterface},
     {16, ClassKind::Control, "OrvXTrace", "{1AACA556-8FC5-11D4-B80B-000021482A7C}", "TOrvXTrace", "TOrvTrace", 9, 0x400, Instancing::Multi, &TOrvXTrace::Create, &TOrvXTrace::ImplementsInterface},
     {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, nullptr, nullptr},

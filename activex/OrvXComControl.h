@@ -14,6 +14,7 @@
 #include "activex/EventRelay.h"
 #include "activex/OrvXControl.h"
 #include "activex/OrvXFields.h"
+#include "activex/OrvXSessionMembers.h"
 #include "activex/SessionControlRules.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/OrvStrConsts.h"
@@ -51,8 +52,7 @@ protected:
 };
 
 template <class Derived, class Primary, class Engine>
-class OrvXComControl : public OrvXControl<Derived, Primary, Engine>, public PoolReturnable {
-    using Control = OrvXControl<Derived, Primary, Engine>;
+class OrvXComControl : public OrvXConnectMembers<OrvXControl<Derived, Primary, Engine>>, public PoolReturnable {
 
 public:
     void BindEvents() {
@@ -69,11 +69,6 @@ public:
         session.OnSendAid = relayOf(kOnSendAid);
     }
 
-    void Connect() override { Session().Connect(); }
-    void Disconnect() override { Session().Disconnect(); }
-    std::string GetHost() override { return Session().GetHost(); }
-    void SetHost(const std::string& value) override { Session().SetHost(value); }
-    bool IsConnected() override { return Session().IsConnected(); }
     com::ComPtr<com::IDispatch> GetHostFields() override {
         return com::New<TORVXFields>(Session().GetHostFields(), &Session());
     }

@@ -10,6 +10,7 @@
 
 #include "activex/AspPageHooks.h"
 #include "activex/OrvXComControl.h"
+#include "activex/OrvXSessionMembers.h"
 #include "activex/SessionControlRules.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/OrvProfiles.h"
@@ -21,30 +22,11 @@ namespace orv::activex {
 inline constexpr std::int32_t kLastSSLMethod = orvlib::metTLS1;
 
 template <class Derived, class Primary, class Engine>
-class OrvXTelnetControl : public OrvXComControl<Derived, Primary, Engine> {
+class OrvXTelnetControl : public OrvXTelnetMembers<OrvXComControl<Derived, Primary, Engine>> {
 public:
-    std::int32_t GetPort() override { return this->Current().GetPort(); }
-    void SetPort(std::int32_t value) override { this->Current().SetPort(value); }
-    bool GetDebug() override { return this->Current().Debug(); }
-    void SetDebug(bool value) override { this->Current().SetDebug(value); }
-    std::string GetDebugDir() override { return this->Current().DebugDir(); }
-    void SetDebugDir(const std::string& value) override { this->Current().SetDebugDir(value); }
-    std::string GetConversionTable() override { return this->Current().GetConversionTable(); }
-    void SetConversionTable(const std::string& value) override { this->Current().SetConversionTable(value); }
-    std::string GetDeviceName() override { return this->Current().GetDeviceName(); }
-    void SetDeviceName(const std::string& value) override { this->Current().SetDeviceName(value); }
     std::string GetLocation() override { return this->Current().Location(); }
     void SetLocation(const std::string& value) override { this->Current().SetLocation(value); }
     bool ClassNameIs(const std::string& name) override { return SameText(this->Current().ClassName(), name); }
-    // Never fails: a text without a number reads as 0.
-    orvlib::ORVXCP GetCodePage() override {
-        try {
-            return static_cast<orvlib::ORVXCP>(CodePageNumberOf(this->Current().CodePage()));
-        } catch (const std::exception&) {
-            return orvlib::cpDefault;
-        }
-    }
-    void SetCodePage(orvlib::ORVXCP value) override { this->Current().SetCodePage(CodePageTextOf(value)); }
     std::int32_t GetXLockDelay() override { return this->Current().XLockDelay(); }
     void SetXLockDelay(std::int32_t value) override { this->Current().SetXLockDelay(value); }
     // A handle that names a widget of this process gets the editor embedded in it; 0, or any
@@ -54,11 +36,6 @@ public:
         const auto id = static_cast<com::NativeWindow>(static_cast<std::uint32_t>(handleParent));
         this->Current().ShowEditor(com::WidgetOfWindow(id));
     }
-    void SetProfilesControl(const com::Variant& value) override {
-        this->Current().SetOrvProfiles(LinkedComponent<TOrvProfiles>(value));
-    }
-    std::string GetSubKey() override { return this->Current().GetSubKey(); }
-    void SetSubKey(const std::string& value) override { this->Current().SetSubKey(value); }
     std::string GetLastErrMsg() override { return this->Current().LastErrMsg(); }
     void CloseEditor(bool applyChanges) override { this->Current().CloseEditor(applyChanges); }
     bool GetKeepAlive() override { return this->Current().KeepAlive(); }

@@ -8,5 +8,8 @@ namespace orv::activex {
 
 // "Connection Setting" of the display session controls (kConnectionPage).
 com::ComPtr<com::IUnknown> CreateTelnetPage(com::IUnknown* outer);
+// "Printer Setup" of the 3287 control (kPrinterPage3287) and of the 3812 control (kPrinterPage3812).
+com::ComPtr<com::IUnknown> CreatePrinterPage3287(com::IUnknown* outer);
+com::ComPtr<com::IUnknown> CreatePrinterPage3812(com::IUnknown* outer);
 
 }  // namespace orv::activex

@@ -539,6 +539,11 @@ std::size_t TOrvPrinter::LoadFromStream(std::span<const std::uint8_t> stream) {
     return reader.Position();
 }
 
+void TOrvPrinter::LoadFromStreamChecked(std::span<const std::uint8_t> stream) {
+    FilerReader reader(stream);
+    LoadRecord(reader);
+}
+
 void TOrvPrinter::LoadRecord(FilerReader& reader) {
     Guard guard(m_device->Lock());
     const int version = reader.ReadInteger();

@@ -134,6 +134,9 @@ public:
     // Reads a record of version 1 to 4 from the start of stream; never raises: a failure
     // ends the reading and what was applied stays. Gives the bytes read.
     std::size_t LoadFromStream(std::span<const std::uint8_t> stream);
+    // As LoadFromStream, but a record that cannot be read whole raises the reader's error
+    // (what was applied before stays; the caller restores it).
+    void LoadFromStreamChecked(std::span<const std::uint8_t> stream);
 
     void RecalcCharSize();
     void RecalcLimits();

@@ -99,6 +99,7 @@ com::HRESULT PropertyPage::Activate(com::NativeWindow parent, const com::RECT* r
         // The editor may size the page to itself; the frame's rectangle holds.
         page->setGeometry(Geometry(*rect));
         m_dirty = false;
+        if (ChangedWhenShown()) SetDirty(true);
     });
 }
 

@@ -59,6 +59,9 @@ protected:
     virtual void FreeEditor() = 0;
     // What the editor needs with the current font (an empty size when nothing is known).
     virtual QSize EditorSize() const = 0;
+    // A page whose editor changes the component directly is modified from the start, so the
+    // frame offers Apply at once.
+    virtual bool ChangedWhenShown() const { return false; }
 
     void SetDirty(bool dirty);
 

@@ -348,7 +348,9 @@ void TOrvPrinterEd::SetPrinter(TOrvPrinter* printer) {
 void TOrvPrinterEd::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_updating) return;
-    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    // Centred only as a window of its own; embedded in a page, its parent places it.
+    const QScreen* screen = this->screen();
+    if (isWindow() && screen) move(screen->availableGeometry().center() - rect().center());
     LoadFromPrinter();
     m_updating = false;
 }

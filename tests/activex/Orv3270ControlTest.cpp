@@ -152,20 +152,19 @@ TEST_F(Orv3270ControlTest, TheCertificatePasswordIsNeverReadBack) {
     EXPECT_EQ(control->Get("SSLKeyFile").ToAnsi(), "/keys/client.pem");
 }
 
-TEST_F(Orv3270ControlTest, PrinterHoldsWhatItWasGivenAndNamesTheMissingControlOtherwise) {
-    try {
-        control->Get("Printer");
-        ADD_FAILURE() << "a printer with none held";
-    } catch (const DispatchError& error) {
-        EXPECT_EQ(error.Code(), CLASS_E_CLASSNOTAVAILABLE);
-        EXPECT_NE(std::string(error.what()).find("Orv3287X"), std::string::npos) << error.what();
-    }
+TEST_F(Orv3270ControlTest, PrinterHoldsWhatItWasGivenAndMakesA3287ControlOtherwise) {
+    const ComPtr<IDispatch> made = control->Get("Printer").Dispatch();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made.As<orvlib::IOrv3287X>()) << "a 3287 control";
+    EXPECT_EQ(control->Get("Printer").Dispatch().Get(), made.Get()) << "read twice, the same";
     DispatchClient other(Create("OrvLib.OrvXProfiles"));
     control->Put("Printer", Variant(other.Object().Get()));
     EXPECT_EQ(control->Get("Printer").Dispatch().Get(), other.Object().Get()) << "read twice, the same";
     EXPECT_EQ(control->Get("Printer").Dispatch().Get(), other.Object().Get());
     control->Put("Printer", Variant(static_cast<IDispatch*>(nullptr)));
-    EXPECT_EQ(CodeOf([&] { control->Get("Printer"); }), CLASS_E_CLASSNOTAVAILABLE);
+    const ComPtr<IDispatch> again = control->Get("Printer").Dispatch();
+    ASSERT_TRUE(again.As<orvlib::IOrv3287X>());
+    EXPECT_NE(again.Get(), made.Get()) << "after a put of nothing, a new one";
 }
 
 TEST_F(Orv3270ControlTest, ScreenRowOutsideTheScreenIsAnIndexError) {

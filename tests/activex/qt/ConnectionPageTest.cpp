@@ -38,12 +38,7 @@ protected:
 
     // The control's own pages in the installed frame, the script run on it.
     static HRESULT OpenPages(const com::ComPtr<com::IDispatch>& control, const std::function<void(PropertyFrame&)>& script) {
-        com::CAUUID named{};
-        EXPECT_EQ(control.As<com::ISpecifyPropertyPages>()->GetPages(&named), S_OK);
-        const std::vector<com::CLSID> pages(named.pElems, named.pElems + named.cElems);
-        com::CoTaskMemFree(named.pElems);
-        com::IUnknown* objects[] = {control.Get()};
-        return WithFrame([&] { return com::OleCreatePropertyFrame({0, "Session", objects, pages}); }, script);
+        return OpenControlPages(control, "Session", script);
     }
 
     static QLineEdit* Edit(QWidget& frame, const char* name) {

@@ -8,8 +8,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "activex/qt/PropertyFrame.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/PropertyPages.h"
 
 namespace orv::activex {
 
@@ -43,6 +46,17 @@ auto WithFrame(Open&& open, const std::function<void(PropertyFrame&)>& script) {
     auto result = open();
     EXPECT_TRUE(ran) << "the frame never opened";
     return result;
+}
+
+// The pages the control names, in the installed frame under `caption`, the script run on it.
+inline com::HRESULT OpenControlPages(const com::ComPtr<com::IDispatch>& control, const char* caption,
+                                     const std::function<void(PropertyFrame&)>& script) {
+    com::CAUUID named{};
+    EXPECT_EQ(control.As<com::ISpecifyPropertyPages>()->GetPages(&named), S_OK);
+    const std::vector<com::CLSID> pages(named.pElems, named.pElems + named.cElems);
+    com::CoTaskMemFree(named.pElems);
+    com::IUnknown* objects[] = {control.Get()};
+    return WithFrame([&] { return com::OleCreatePropertyFrame({0, caption, objects, pages}); }, script);
 }
 
 }  // namespace orv::activex

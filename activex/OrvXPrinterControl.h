@@ -1,0 +1,92 @@
+#pragma once
+// The base of the printer session controls (the 3287 and the 3812 control): the connection
+// members and Telnet settings they share with the display controls, the printer's settings
+// record as bytes (PrinterCfg), the text of the last print data, whether jobs print, the
+// printer editor, and the session's events relayed under the DISPIDs of the control's own
+// event interface (Ids: kOnConnect .. kOnDataAvailable). Neither control stops its session's
+// events when it goes.
+//
+// Threads: members on the apartment thread; events reach the sinks there too (EventRelay).
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "activex/EventRelay.h"
+#include "activex/OrvXSessionMembers.h"
+#include "platform/com/SafeArray.h"
+#include "printing/OrvPrinter.h"
+
+namespace orv::activex {
+
+template <class Derived, class Primary, class Engine, class Ids>
+class OrvXPrinterControl
+    : public OrvXTelnetMembers<OrvXConnectMembers<OrvXControl<Derived, Primary, Engine>>> {
+public:
+    void BindEvents() {
+        m_relay = std::make_shared<EventRelay>(this->EventPoint());
+        Engine& session = this->Own();
+        session.OnConnect = RelayOf(Ids::kOnConnect);
+        session.OnConnectionFail = RelayOf(Ids::kOnConnectionFail);
+        session.OnDisconnect = RelayOf(Ids::kOnDisconnect);
+        // Kept by the print stream, which raises them.
+        session.SetOnStartDocument(RelayOf(Ids::kOnStartDocument));
+        session.SetOnEndDocument(RelayOf(Ids::kOnEndDocument));
+        session.SetOnDataAvailable(RelayOf(Ids::kOnDataAvailable));
+    }
+
+    bool GetIsConnected() override { return this->IsConnected(); }
+    std::string GetText() override { return this->Current().Text(); }
+    bool GetSendToPrinter() override { return this->Current().SendToPrinter(); }
+    void SetSendToPrinter(bool value) override { this->Current().SetSendToPrinter(value); }
+    void ShowPrinterEditor() override { this->Current().ShowPrinterEditor(); }
+
+    // The record with lower bound 1.
+    com::Variant GetPrinterCfg() override {
+        std::vector<std::uint8_t> record;
+        this->Current().Printer().SaveToStream(record);
+        return com::Variant(record, 1);
+    }
+    // All or nothing: a record that cannot be read whole puts the printer back as it was and
+    // fails with the reader's text.
+    void SetPrinterCfg(const com::Variant& value) override {
+        const std::vector<std::uint8_t> record = RecordOf(value);
+        TOrvPrinter& printer = this->Current().Printer();
+        std::vector<std::uint8_t> before;
+        printer.SaveToStream(before);
+        try {
+            printer.LoadFromStreamChecked(record);
+        } catch (const std::exception& error) {
+            printer.LoadFromStream(before);
+            throw com::OleError(E_UNEXPECTED, error.what());
+        }
+    }
+
+protected:
+    OrvXPrinterControl() = default;
+    ~OrvXPrinterControl() override {
+        if (m_relay) m_relay->Detach();
+    }
+
+private:
+    // Every element of a byte array, whatever its bounds; anything else fails as a conversion.
+    static std::vector<std::uint8_t> RecordOf(const com::Variant& value) {
+        com::Variant bytes(value);
+        if (const com::HRESULT converted = bytes.ChangeType(com::VT_ARRAY | com::VT_UI1); Failed(converted)) {
+            throw com::OleError(E_UNEXPECTED, com::OleError(converted).what());
+        }
+        if (const com::HRESULT checked = com::CheckByteArray(bytes.Raw().parray); Failed(checked)) {
+            throw com::OleError(E_UNEXPECTED, com::OleError(checked).what());
+        }
+        return com::BytesOfArray(*bytes.Raw().parray);
+    }
+
+    OrvNotifyEvent RelayOf(com::DISPID id) const {
+        return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
+    }
+
+    std::shared_ptr<EventRelay> m_relay;
+};
+
+}  // namespace orv::activex
