@@ -21,6 +21,8 @@
 using namespace orv;
 using namespace orv::com;
 
+// Named, so that a unity batch holding another control's test keeps each file's event numbers apart.
+namespace xmlclient_control {
 namespace {
 
 using orv::com::Variant;
@@ -214,3 +216,4 @@ TEST_F(XmlClientControlTest, GetScreenFieldsHandsOneCollectionToEverySinkInTurn)
 }
 
 }  // namespace
+}  // namespace xmlclient_control

@@ -21,6 +21,8 @@ using namespace orv;
 using namespace orv::com;
 using namespace std::chrono_literals;
 
+// Named, so that a unity batch holding another control's test keeps each file's event numbers apart.
+namespace xmlvirtual_control {
 namespace {
 
 using orv::com::Variant;
@@ -182,3 +184,4 @@ TEST_F(XmlVirtualControlTest, TheSecondEventInterfaceHasNoPointOfItsOwn) {
 }
 
 }  // namespace
+}  // namespace xmlvirtual_control

@@ -29,7 +29,7 @@ struct PrinterControl {
     QSize nominal;
     const char* picture;
 };
-const PrinterControl kControls[] = {{"OrvLib.Orv3287X", {283, 294}, "printer-page-3287.png"},
+const PrinterControl kPrinterControls[] = {{"OrvLib.Orv3287X", {283, 294}, "printer-page-3287.png"},
                                     {"OrvLib.Orv3812X", {225, 212}, "printer-page-3812.png"}};
 
 class PrinterPageTest : public QtLibraryTest {
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(PrinterPageTest, ThePageShowsTheEditorWithoutItsButtonsAndOffersApplyAtOnce) {
-    for (const PrinterControl& kind : kControls) {
+    for (const PrinterControl& kind : kPrinterControls) {
         SCOPED_TRACE(kind.progId);
         const auto control = Create(kind.progId);
         const HRESULT result = OpenPages(control, [&](PropertyFrame& frame) {
@@ -80,7 +80,7 @@ TEST_F(PrinterPageTest, ThePageShowsTheEditorWithoutItsButtonsAndOffersApplyAtOn
 }
 
 TEST_F(PrinterPageTest, OkKeepsTheEditsAndCancelPutsThePrinterBack) {
-    for (const PrinterControl& kind : kControls) {
+    for (const PrinterControl& kind : kPrinterControls) {
         SCOPED_TRACE(kind.progId);
         for (const char* button : {"frameCancel", "frameOk"}) {
             const auto control = Create(kind.progId);
