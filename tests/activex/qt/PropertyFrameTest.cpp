@@ -24,7 +24,7 @@ namespace {
 
 using com::HRESULT;
 
-struct ToySpec {
+struct ToyPageSetup {
     com::CLSID clsid;
     const char* caption;
     com::SIZE size;
@@ -35,7 +35,7 @@ struct ToySpec {
 // A page with one check box: ticking it modifies the page.
 class ToyPage final : public com::Object<com::IPropertyPage> {
 public:
-    ToyPage(std::vector<std::string>& calls, const ToySpec& spec) : m_calls(calls), m_spec(spec) {}
+    ToyPage(std::vector<std::string>& calls, const ToyPageSetup& setup) : m_calls(calls), m_setup(setup) {}
     ~ToyPage() override { m_calls.push_back("Release"); }
 
     HRESULT SetPageSite(com::IPropertyPageSite* site) override {
@@ -49,15 +49,15 @@ public:
     }
     HRESULT GetPageInfo(com::PROPPAGEINFO* info) override {
         m_calls.push_back("GetPageInfo");
-        const std::string caption = m_spec.caption;
+        const std::string caption = m_setup.caption;
         info->pszTitle = static_cast<com::OLECHAR*>(com::CoTaskMemAlloc((caption.size() + 1) * sizeof(com::OLECHAR)));
         for (std::size_t i = 0; i <= caption.size(); ++i) info->pszTitle[i] = i < caption.size() ? caption[i] : 0;
-        info->size = m_spec.size;
+        info->size = m_setup.size;
         return S_OK;
     }
     HRESULT Activate(com::NativeWindow parent, const com::RECT* rect, bool /*modal*/) override {
         m_calls.push_back("Activate");
-        if (m_spec.failActivate) return Refuse("No room for the toy");
+        if (m_setup.failActivate) return Refuse("No room for the toy");
         QWidget* host = WidgetOf(parent);
         if (!host) return Refuse("The frame's window id names no widget");
         m_rect = *rect;
@@ -87,7 +87,7 @@ public:
     HRESULT IsPageDirty() override { return m_dirty ? S_OK : S_FALSE; }
     HRESULT Apply() override {
         m_calls.push_back("Apply");
-        if (m_spec.failApply) return Refuse("The toy refuses the change");
+        if (m_setup.failApply) return Refuse("The toy refuses the change");
         m_dirty = false;
         m_site->OnStatusChange(com::PROPPAGESTATUS_CLEAN);
         return S_OK;
@@ -99,7 +99,7 @@ private:
     static HRESULT Refuse(const char* why) { return com::ReportError({E_FAIL, com::IID_IPropertyPage, "ToyPage", why, 0}); }
 
     std::vector<std::string>& m_calls;
-    ToySpec m_spec;
+    ToyPageSetup m_setup;
     com::ComPtr<com::IPropertyPageSite> m_site;
     QCheckBox* m_edit = nullptr;
     com::RECT m_rect{};
@@ -129,12 +129,12 @@ protected:
         ComTest::TearDown();
     }
 
-    // Opens the frame over one object with a page per spec, the script run on it.
-    HRESULT Run(std::vector<ToySpec> specs, const std::function<void(PropertyFrame&)>& script) {
-        m_specs = std::move(specs);
-        m_calls.assign(m_specs.size(), {});
+    // Opens the frame over one object with a page per setup, the script run on it.
+    HRESULT Run(std::vector<ToyPageSetup> setups, const std::function<void(PropertyFrame&)>& script) {
+        m_setups = std::move(setups);
+        m_calls.assign(m_setups.size(), {});
         std::vector<com::CLSID> pages;
-        for (const ToySpec& spec : m_specs) pages.push_back(spec.clsid);
+        for (const ToyPageSetup& setup : m_setups) pages.push_back(setup.clsid);
         const auto thing = com::New<Thing>();
         com::IUnknown* objects[] = {thing.Get()};
         const com::PropertyFrameRequest request{0, "Toy", objects, pages};
@@ -143,9 +143,9 @@ protected:
 
     PageMaker Maker() {
         return [this](const com::CLSID& clsid, com::IPropertyPage** page) -> HRESULT {
-            for (std::size_t i = 0; i < m_specs.size(); ++i) {
-                if (m_specs[i].clsid != clsid || clsid == kUnknown) continue;
-                auto made = com::New<ToyPage>(m_calls[i], m_specs[i]);
+            for (std::size_t i = 0; i < m_setups.size(); ++i) {
+                if (m_setups[i].clsid != clsid || clsid == kUnknown) continue;
+                auto made = com::New<ToyPage>(m_calls[i], m_setups[i]);
                 m_pages.push_back(made.Get());
                 *page = made.Detach();
                 return S_OK;
@@ -161,7 +161,7 @@ protected:
         Tab(frame, index)->findChild<QCheckBox*>(QStringLiteral("toyEdit"))->click();
     }
 
-    std::vector<ToySpec> m_specs;
+    std::vector<ToyPageSetup> m_setups;
     std::vector<std::vector<std::string>> m_calls;
     std::vector<ToyPage*> m_pages;  // valid while the frame is open
 
@@ -251,7 +251,7 @@ TEST_F(PropertyFrameTest, ObjectsWithoutPagesGetAFrameThatSaysSo) {
 }
 
 TEST_F(PropertyFrameTest, APageThatCannotBeMadeOrOpenedShowsWhyAndTheOthersWork) {
-    ToySpec refusing{kSecond, "Refusing", {200, 100}};
+    ToyPageSetup refusing{kSecond, "Refusing", {200, 100}};
     refusing.failActivate = true;
     Run({{kUnknown, "Unknown", {200, 100}}, refusing, {kThird, "Third", {200, 100}}}, [&](PropertyFrame& frame) {
         const char* kWhy[] = {"Class not registered", "No room for the toy"};
@@ -270,7 +270,7 @@ TEST_F(PropertyFrameTest, APageThatCannotBeMadeOrOpenedShowsWhyAndTheOthersWork)
 }
 
 TEST_F(PropertyFrameTest, OffTheApplicationsThreadTheFrameNeedsADisplayAndMakesNoPage) {
-    m_specs = {{kFirst, "First", {200, 100}}};
+    m_setups = {{kFirst, "First", {200, 100}}};
     m_calls.assign(1, {});
     const com::CLSID pages[] = {kFirst};
     HRESULT result = S_OK;
