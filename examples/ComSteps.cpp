@@ -291,17 +291,8 @@ std::vector<Step> ParseSteps(std::span<const std::string> texts, bool hasProgId)
 bool IsProgIdArgument(std::string_view argument) { return argument.find(":=") == std::string_view::npos; }
 
 Failure FailureOf(HRESULT code) {
-    Failure failure{code, "", HResultText(code)};
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.Out()) == S_OK && info) {
-        BSTR text = nullptr;
-        if (info->GetSource(&text) == S_OK) failure.source = Bstr::Adopt(text).ToAnsi();
-        text = nullptr;
-        if (info->GetDescription(&text) == S_OK) {
-            if (std::string description = Bstr::Adopt(text).ToAnsi(); !description.empty()) failure.description = description;
-        }
-    }
-    return failure;
+    ErrorParts parts = ErrorOfFailedCall(code);
+    return {code, std::move(parts.source), std::move(parts.description)};
 }
 
 void Check(HRESULT code) {

@@ -6,7 +6,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <string>
 
 #include "activex/qt/NativeWidgets.h"
@@ -45,22 +44,6 @@ namespace {
 
 constexpr const char* kSource = "OrvLib";
 
-// The thread's error information of a failed call, or the code's own text.
-std::string FailureText(com::HRESULT code) {
-    com::ComPtr<com::IErrorInfo> info;
-    if (com::GetErrorInfo(0, info.Out()) == S_OK && info) {
-        com::BSTR raw = nullptr;
-        info->GetDescription(&raw);
-        const com::Bstr text = com::Bstr::Adopt(raw);
-        if (!text.View().empty()) return text.ToAnsi();
-    }
-    std::string text = HResultText(code);
-    if (!text.empty()) return text;
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "Error 0x%08X", static_cast<unsigned>(code));
-    return hex;
-}
-
 std::string TakeTitle(com::OLECHAR* title) {
     if (!title) return {};
     std::u16string_view view(title);
@@ -95,7 +78,7 @@ struct PropertyFrame::Page {
         page.Reset();
     }
     void Failed(com::HRESULT code) {
-        error = FailureText(code);
+        error = com::ErrorOfFailedCall(code).description;
         LetGo();
     }
 };
@@ -191,7 +174,7 @@ bool PropertyFrame::ApplyPages() {
         if (!page.active || page.page->IsPageDirty() != S_OK) continue;
         const com::HRESULT applied = page.page->Apply();
         if (Succeeded(applied)) continue;
-        const std::string text = FailureText(applied);
+        const std::string text = com::ErrorOfFailedCall(applied).description;
         if (m_tabs) m_tabs->setCurrentIndex(static_cast<int>(i));
         PageStatusChanged();
         MessageBox(windowTitle().toStdString(), text, PromptButtons::Ok, PromptIcon::Error);

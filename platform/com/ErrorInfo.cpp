@@ -1,5 +1,7 @@
 #include "platform/com/ErrorInfo.h"
 
+#include <cstdio>
+
 #include <exception>
 #include <new>
 
@@ -110,6 +112,25 @@ void ClearExcepInfo(EXCEPINFO& info) {
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
     info = EXCEPINFO{};
+}
+
+ErrorParts ErrorOfFailedCall(HRESULT code) {
+    ErrorParts parts;
+    parts.code = code;
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.Out()) == S_OK && info) {
+        BSTR text = nullptr;
+        if (info->GetSource(&text) == S_OK) parts.source = Bstr::Adopt(text).ToAnsi();
+        text = nullptr;
+        if (info->GetDescription(&text) == S_OK) parts.description = Bstr::Adopt(text).ToAnsi();
+    }
+    if (parts.description.empty()) parts.description = HResultText(code);
+    if (parts.description.empty()) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "Error 0x%08X", static_cast<unsigned>(code));
+        parts.description = hex;
+    }
+    return parts;
 }
 
 }  // namespace orv::com

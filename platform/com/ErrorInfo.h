@@ -66,6 +66,10 @@ ComPtr<IErrorInfo> MakeErrorInfo(const ErrorParts& parts);
 ErrorParts CurrentExceptionToError(const ErrorSource& source) noexcept;
 HRESULT ReportError(const ErrorParts& parts) noexcept;
 
+// What a failed call left as the thread's error information: its source and description,
+// the description falling back to the code's own text (never empty).
+ErrorParts ErrorOfFailedCall(HRESULT code);
+
 // Fills a caller's EXCEPINFO from the parts.
 void FillExcepInfo(const ErrorParts& parts, EXCEPINFO& info) noexcept;
 
