@@ -17,16 +17,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$orvcom" --registry "$registry" register "$library"
 
 # Width and height of a PNG, refused when it is none.
-png_size() {
-    python3 -c 'import struct, sys
-data = open(sys.argv[1], "rb").read(24)
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-print("%d %d" % struct.unpack(">II", data[16:24]))' "$1"
-}
+png_size() { python3 "$(dirname "$0")/../tests/support/png.py" size "$1"; }
 plausible_png() {
     local width height
     [ -f "$1" ] || fail "no picture at $1"
-    read -r width height <<<"$(png_size "$1")"
+    IFS=x read -r width height <<<"$(png_size "$1")"
     [ "$width" -ge 200 ] && [ "$height" -ge 150 ] || fail "$1 is ${width}x$height, too small for a window"
     [ "$(stat -c %s "$1")" -ge 1000 ] || fail "$1 is too small to hold a window"
 }

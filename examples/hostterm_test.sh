@@ -10,12 +10,7 @@ source "$source_dir/examples/demo_host.sh"
 work=$(mktemp -d)
 trap 'stop_demo; rm -rf "$work"' EXIT
 
-png_size() {
-    python3 -c 'import struct, sys
-data = open(sys.argv[1], "rb").read(24)
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-print("%dx%d" % struct.unpack(">II", data[16:24]))' "$1"
-}
+png_size() { python3 "$(dirname "$0")/../tests/support/png.py" size "$1"; }
 
 for kind in 3270 5250; do
     start_demo "$kind"
@@ -30,7 +25,7 @@ done
 
 # Named styles come from the --store file: its current style paints the input fields yellow
 # (their background too, so the empty fields of the sign-on screen show it).
-png_count() { python3 "$(dirname "$0")/../tests/support/png_count.py" "$1" "$2"; }
+png_count() { python3 "$(dirname "$0")/../tests/support/png.py" count "$1" "$2"; }
 start_demo 3270
 cp "$source_dir/tests/data/emulator/hostterm-styles.xml" "$work/styles.xml"
 QT_QPA_PLATFORM=offscreen "$hostterm" --timeout 10000 --store "$work/styles.xml" --screenshot "$work/styled.png" \

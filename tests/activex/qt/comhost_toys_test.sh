@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 registry=$work/registry
 fail() { echo "FAIL: $*" >&2; exit 1; }
-amber() { python3 "$(dirname "$0")/../../support/png_count.py" "$1" ffb000; }
+amber() { python3 "$(dirname "$0")/../../support/png.py" count "$1" ffb000; }
 
 "$orvcom" --registry "$registry" register "$library"
 "$orvcom" --registry "$registry" register "$toys"

@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
-"""Counts the pixels of one colour in a PNG (8-bit RGB or RGBA), for the scripts' picture checks.
+"""What the scripts' picture checks read from a PNG: its size, or how many pixels have one colour
+(8-bit RGB or RGBA).
 
-    png_count.py PICTURE RRGGBB
+    png.py size PICTURE            prints WIDTHxHEIGHT; fails when the file is no PNG
+    png.py count PICTURE RRGGBB    prints the number of pixels of that colour
 """
 import struct, sys, zlib
+
+if sys.argv[1] == "size":
+    data = open(sys.argv[2], "rb").read(24)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    print("%dx%d" % struct.unpack(">II", data[16:24]))
+    sys.exit(0)
+sys.argv = sys.argv[1:]
 data = open(sys.argv[1], "rb").read()
 want = bytes(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
 pos, idat, head = 8, b"", None
