@@ -30,17 +30,22 @@ void NotificationList::Add(Component* subscriber, std::uint8_t code, std::uint32
 
 void NotificationList::Remove(std::uint8_t code, const OrvNotifyMethod& handler) {
     code &= kCodeMask;
-    std::scoped_lock lock(m_lock);
-    for (auto i = m_entries.size(); i-- > 0;) {
-        auto& entry = *m_entries[i];
-        if (entry.Code != code || !entry.Handler || !(entry.Handler == handler)) continue;
-        if (m_walks > 0) {
-            entry.Handler = {};
-        } else {
-            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<EntryPtr> removed;
+    {
+        std::scoped_lock lock(m_lock);
+        for (auto i = m_entries.size(); i-- > 0;) {
+            auto& entry = *m_entries[i];
+            if (entry.Code != code || !entry.Handler || !(entry.Handler == handler)) continue;
+            removed.push_back(m_entries[i]);
+            if (m_walks > 0) {
+                entry.Handler = {};
+            } else {
+                m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            break;
         }
-        return;
     }
+    AwaitRuns(removed);
 }
 
 void NotificationList::ForgetSubscriber(Component& subscriber) {
@@ -49,16 +54,49 @@ void NotificationList::ForgetSubscriber(Component& subscriber) {
 }
 
 void NotificationList::DropSubscriber(Component& subscriber) {
-    std::scoped_lock lock(m_lock);
-    std::erase(m_subscribers, &subscriber);
-    if (m_walks == 0) {
-        std::erase_if(m_entries, [&](const auto& e) { return e->Subscriber == &subscriber; });
-        return;
+    std::vector<EntryPtr> removed;
+    {
+        std::scoped_lock lock(m_lock);
+        std::erase(m_subscribers, &subscriber);
+        for (const auto& entry : m_entries) {
+            if (entry->Subscriber == &subscriber) removed.push_back(entry);
+        }
+        if (m_walks == 0) {
+            std::erase_if(m_entries, [&](const auto& e) { return e->Subscriber == &subscriber; });
+        } else {
+            for (const auto& entry : removed) {
+                entry->Handler = {};
+                entry->Subscriber = nullptr;
+            }
+        }
     }
-    for (auto& entry : m_entries) {
-        if (entry->Subscriber != &subscriber) continue;
-        entry->Handler = {};
-        entry->Subscriber = nullptr;
+    AwaitRuns(removed);
+}
+
+void NotificationList::EndRunLocked(const EntryPtr& entry) {
+    const auto self = std::this_thread::get_id();
+    const auto at = std::find_if(m_running.begin(), m_running.end(),
+                                 [&](const Running& r) { return r.Entry == entry && r.Thread == self; });
+    if (at == m_running.end()) return;
+    m_running.erase(at);
+    m_runEnded.Set();
+}
+
+void NotificationList::AwaitRuns(const std::vector<EntryPtr>& removed) {
+    if (removed.empty()) return;
+    const auto self = std::this_thread::get_id();
+    for (;;) {
+        {
+            std::scoped_lock lock(m_lock);
+            const bool busy = std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) {
+                return r.Thread != self && std::find(removed.begin(), removed.end(), r.Entry) != removed.end();
+            });
+            if (!busy) return;
+            m_runEnded.Reset();
+        }
+        // Briefly: another remover may reset the signal this one waits for. On the main
+        // thread the wait runs queued calls, which a synchronous handler may be waiting on.
+        m_runEnded.Wait(20);
     }
 }
 
@@ -88,7 +126,11 @@ bool NotificationList::Dispatch(std::uint8_t code, TOrvComApi& sender, const Eve
     bool synchronous = false;
     while (walk.Next(call, synchronous)) {
         if (synchronous) {
-            if (!handOff.Run(call, sender)) return false;
+            // Checked again where it runs: its entry may have gone while the call waited.
+            const OrvNotifyEvent live = [&walk, &call](TOrvComApi& s) {
+                if (walk.CurrentLive()) call(s);
+            };
+            if (!handOff.Run(live, sender)) return false;
             continue;
         }
         try {
@@ -107,13 +149,21 @@ NotificationList::Walk::Walk(NotificationList& list, std::uint8_t code) : m_list
 
 NotificationList::Walk::~Walk() {
     std::scoped_lock lock(m_list.m_lock);
+    if (m_handedOut) m_list.EndRunLocked(m_current);
     --m_list.m_walks;
+}
+
+bool NotificationList::Walk::CurrentLive() const {
+    std::scoped_lock lock(m_list.m_lock);
+    return m_current && m_current->Handler;
 }
 
 bool NotificationList::Walk::Next(OrvNotifyEvent& call, bool& synchronous) {
     std::scoped_lock lock(m_list.m_lock);
     auto& list = m_list.m_entries;
     std::size_t i = 0;
+    if (m_handedOut) m_list.EndRunLocked(m_current);
+    m_handedOut = false;
     if (m_current) {
         const auto at = std::find(list.begin(), list.end(), m_current);
         if (at == list.end()) return false;  // the list was emptied under the walk
@@ -134,6 +184,8 @@ bool NotificationList::Walk::Next(OrvNotifyEvent& call, bool& synchronous) {
     }
     if (i >= list.size()) return false;
     m_current = list[i];
+    m_list.m_running.push_back({m_current, std::this_thread::get_id()});
+    m_handedOut = true;
     call = m_current->Handler.Call();
     synchronous = m_current->Synchronous;
     return true;

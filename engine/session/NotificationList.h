@@ -10,13 +10,17 @@
 //
 // Threads: any thread; every call takes the list's lock for a short time. Handlers are never
 // run under it: a walk hands out one handler at a time, so a handler may subscribe and
-// unsubscribe while the walk goes on.
+// unsubscribe while the walk goes on. Removing entries waits for handlers of theirs that
+// other threads are running (a subscriber goes right after), running what is queued for the
+// main thread meanwhile; a handler that removes its own entry does not wait for itself.
 #include "engine/session/EventHandOff.h"
 #include "engine/session/OrvNotification.h"
+#include "platform/Event.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -31,11 +35,12 @@ public:
     void Add(Component* subscriber, std::uint8_t code, std::uint32_t threadMode, std::int32_t priority,
              bool synchronous, OrvNotifyMethod handler);
     // Removes the last entry in dispatch order of that code and handler; nothing when there
-    // is none.
+    // is none. Returns when no other thread runs its handler.
     void Remove(std::uint8_t code, const OrvNotifyMethod& handler);
     // Forgets the component in the list of subscribed components; its entries stay.
     void ForgetSubscriber(Component& subscriber);
-    // Forgets the component and removes its entries: it is going.
+    // Forgets the component and removes its entries: it is going. Returns when no other
+    // thread runs a handler of theirs.
     void DropSubscriber(Component& subscriber);
     void Clear();
 
@@ -58,18 +63,33 @@ public:
         // The next live entry of the code: its handler and whether it runs synchronously.
         // False at the end of the list, or when the list was emptied under the walk.
         bool Next(OrvNotifyEvent& call, bool& synchronous);
+        // Whether the entry last handed out is still live: a synchronous handler that waited
+        // for the main thread may have been removed meanwhile.
+        bool CurrentLive() const;
 
     private:
         NotificationList& m_list;
         const std::uint8_t m_code;
         std::shared_ptr<TOrvNotification> m_current;  // the entry the walk stands on
+        bool m_handedOut = false;                      // its handler may be running
     };
 
 private:
+    using EntryPtr = std::shared_ptr<TOrvNotification>;
+    struct Running {
+        EntryPtr Entry;
+        std::thread::id Thread;
+    };
+
+    void EndRunLocked(const EntryPtr& entry);
+    void AwaitRuns(const std::vector<EntryPtr>& removed);
+
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<TOrvNotification>> m_entries;  // dispatch order
     std::vector<Component*> m_subscribers;                      // each component once
     int m_walks = 0;  // walks running; dead entries are erased only by a lone walk
+    std::vector<Running> m_running;  // entries whose handler a walk has handed out
+    Event m_runEnded{ResetMode::Manual};
 };
 
 }  // namespace orv

@@ -2,12 +2,17 @@
 // that go while walks run over the list, also walks nested in a handler.
 #include "engine/session/NotificationList.h"
 
+#include "platform/Event.h"
+#include "platform/Thread.h"
 #include "tests/support/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -143,6 +148,57 @@ TEST_F(NotificationListTest, AThrowingHandlerEndsTheWalk) {
     a.action = [](TOrvComApi&) { throw std::runtime_error("handler"); };
     EXPECT_FALSE(Dispatch(ceScreenChanged));
     EXPECT_EQ((Strings{"a"}), m_log.Take());
+}
+
+// A subscriber may go the moment its entries are removed, so removal waits for a handler of
+// theirs that another thread runs.
+TEST_F(NotificationListTest, RemovalReturnsOnlyAfterAnotherThreadsRunOfTheHandlerEnds) {
+    struct Case {
+        const char* name;
+        bool dropSubscriber;  // else the one entry is removed
+    };
+    for (const Case& c : {Case{"remove", false}, Case{"drop the subscriber", true}}) {
+        SCOPED_TRACE(c.name);
+        m_recorders.clear();
+        m_list.Clear();
+        Recorder& a = Subscribe("a", ceScreenChanged, 0);
+        Event started(ResetMode::Manual);
+        std::atomic<bool> finished{false};
+        a.action = [&](TOrvComApi&) {
+            started.Set();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            finished = true;
+        };
+        Thread reader([&] { Dispatch(ceScreenChanged); });
+        ASSERT_EQ(WaitResult::Signalled, started.Wait(kBoundMs));
+        if (c.dropSubscriber) {
+            m_list.DropSubscriber(a);
+        } else {
+            m_list.Remove(ceScreenChanged, a.Method());
+        }
+        EXPECT_TRUE(finished);
+        ASSERT_EQ(WaitResult::Signalled, reader.Join(kBoundMs));
+        EXPECT_TRUE(m_list.Entries().empty());
+    }
+}
+
+// A synchronous handler waits for the main thread; when that thread drops the subscriber
+// meanwhile, the handler does not run and neither thread waits for the other for ever.
+TEST_F(NotificationListTest, ASynchronousHandlerWaitingForTheMainThreadDoesNotRunOnceDropped) {
+    Recorder& gate = Subscribe("gate", ceScreenChanged, 1);
+    m_recorders.push_back(std::make_unique<Recorder>("late", m_log));
+    Recorder& late = *m_recorders.back();
+    m_list.Add(&late, ceScreenChanged, 0, 0, true, late.Method());
+    m_handOff.SetSynchronize(true);
+    Event started(ResetMode::Manual);
+    gate.action = [&](TOrvComApi&) { started.Set(); };
+    Thread reader([&] { Dispatch(ceScreenChanged); });
+    ASSERT_EQ(WaitResult::Signalled, started.Wait(kBoundMs));
+    // Without running queued calls: the reader gets to wait for this thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_list.DropSubscriber(late);
+    ASSERT_EQ(WaitResult::Signalled, reader.Join(kBoundMs));
+    EXPECT_EQ((Strings{"gate"}), m_log.Take());
 }
 
 }  // namespace
