@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "activex/EventRelay.h"
 #include "activex/OrvXSessionMembers.h"
+#include "platform/Dispatcher.h"
 #include "platform/com/SafeArray.h"
 #include "printing/OrvPrinter.h"
 
@@ -30,14 +33,16 @@ public:
         session.OnConnect = RelayOf(Ids::kOnConnect);
         session.OnConnectionFail = RelayOf(Ids::kOnConnectionFail);
         session.OnDisconnect = RelayOf(Ids::kOnDisconnect);
-        // Kept by the print stream, which raises them.
-        session.SetOnStartDocument(RelayOf(Ids::kOnStartDocument));
-        session.SetOnEndDocument(RelayOf(Ids::kOnEndDocument));
-        session.SetOnDataAvailable(RelayOf(Ids::kOnDataAvailable));
+        // Kept by the print stream, which raises them. Queued, not waited for: a sink may wait
+        // inside one for the document's end, which the session's thread brings next.
+        session.SetOnStartDocument(QueuedOf(Ids::kOnStartDocument));
+        session.SetOnEndDocument(QueuedOf(Ids::kOnEndDocument));
+        session.SetOnDataAvailable(QueuedOf(Ids::kOnDataAvailable));
     }
 
     bool GetIsConnected() override { return this->IsConnected(); }
-    std::string GetText() override { return this->Current().Text(); }
+    // Inside a data event, that event's text: the session may hold later data meanwhile.
+    std::string GetText() override { return *m_eventText ? **m_eventText : this->Current().Text(); }
     bool GetSendToPrinter() override { return this->Current().SendToPrinter(); }
     void SetSendToPrinter(bool value) override { this->Current().SetSendToPrinter(value); }
     void ShowPrinterEditor() override { this->Current().ShowPrinterEditor(); }
@@ -85,8 +90,26 @@ private:
     OrvNotifyEvent RelayOf(com::DISPID id) const {
         return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
     }
+    // The event goes to the apartment thread's queue, in order with the relayed ones, with
+    // the text the session holds as it is raised.
+    OrvNotifyEvent QueuedOf(com::DISPID id) const {
+        return [relay = m_relay, held = m_eventText, id](TOrvComApi& sender) {
+            auto fire = [relay, held, id, text = static_cast<Engine&>(sender).Text()] {
+                std::optional<std::string> outer = std::exchange(*held, text);
+                relay->Fire(id);
+                *held = std::move(outer);
+            };
+            if (!Dispatcher::HasMainThread()) {
+                fire();
+                return;
+            }
+            Dispatcher::Post(std::move(fire));
+        };
+    }
 
     std::shared_ptr<EventRelay> m_relay;
+    // Apartment thread only.
+    std::shared_ptr<std::optional<std::string>> m_eventText = std::make_shared<std::optional<std::string>>();
 };
 
 }  // namespace orv::activex

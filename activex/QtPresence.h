@@ -1,7 +1,7 @@
 #pragma once
 // The library's Qt side as its Qt-free classes see it (defined in activex/qt/). A container
 // with a QApplication gets what a Qt program plugs itself: the dispatcher's waker, the Qt
-// prompter, the font catalog, the widget resolver and the engine's forms.
+// prompter, the font catalog, the widget resolver, the Qt print devices and the engine's forms.
 //
 // Threads: any; only a call on the QApplication's thread plugs anything.
 namespace orv::activex {

@@ -42,6 +42,8 @@ bool PrintJobOutput::StartDocument(const char* title) {
 
 void PrintJobOutput::Deliver(std::string_view text) {
     m_text.Set(text);
+    // Before the event: a WaitForData woken by it must find the count moved.
+    if (m_session) m_session->CountScreen();
     Raise(ceScreenChanged, OnDataAvailable());
 }
 

@@ -61,6 +61,12 @@ void SetPrintDeviceFactory(PrintDeviceFactory factory) {
     objects.shared.reset();
 }
 
+bool PrintDeviceFactoryInstalled() {
+    auto& objects = TheObjects();
+    std::scoped_lock lock(objects.lock);
+    return static_cast<bool>(objects.factory);
+}
+
 std::shared_ptr<PrintDevice> NewPrintDevice() {
     auto& objects = TheObjects();
     PrintDeviceFactory factory;

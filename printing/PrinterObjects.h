@@ -17,6 +17,8 @@ using PrintDeviceFactory = std::function<std::shared_ptr<PrintDevice>()>;
 // Also drops the process-wide object, so the next shared printer gets one from the new
 // factory. An empty factory restores the default (no printer installed).
 void SetPrintDeviceFactory(PrintDeviceFactory factory);
+// Whether a program installed a back end.
+bool PrintDeviceFactoryInstalled();
 std::shared_ptr<PrintDevice> NewPrintDevice();
 std::shared_ptr<PrintDevice> SharedPrintDevice();
 

@@ -31,8 +31,10 @@
 #include "platform/qt/DispatcherWaker.h"
 #include "platform/qt/QtPrompter.h"
 #include "printing/PrinterEditor.h"
+#include "printing/PrinterObjects.h"
 #include "printing/qt/OrvPrinterEd.h"
 #include "printing/qt/PrinterSessionKinds.h"
+#include "printing/qt/QtPrintDevice.h"
 
 namespace orv::activex {
 namespace {
@@ -77,6 +79,13 @@ Unplug PlugPrinterSessionKinds() {
     };
 }
 
+// Printer sessions in a container print through Qt, onto CUPS queues or into PDF files.
+Unplug PlugPrintDevices() {
+    if (PrintDeviceFactoryInstalled()) return {};
+    InstallQtPrintDevices();
+    return [] { SetPrintDeviceFactory({}); };
+}
+
 Unplug PlugPrinterEditor() {
     if (PrinterEditorInstalled()) return {};
     InstallQtPrinterEditor();
@@ -117,7 +126,7 @@ Unplug PlugPropertyFrame() {
 // The library's own forms join at the end of this list.
 constexpr PieceInstaller kPieces[] = {
     &PlugWaker,         &PlugPrompter,         &PlugFontCatalog,   &PlugWidgetResolver,
-    &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrinterEditor,
+    &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrintDevices, &PlugPrinterEditor,
     &PlugKeyboardEditor, &PlugXmlVirtualEditor, &PlugTransferForms, &PlugTraceViewer,
     &PlugPropertyFrame,
 };

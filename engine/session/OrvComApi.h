@@ -296,6 +296,9 @@ public:
     // The new, empty lists of a new screen, for the rebuild to fill.
     std::shared_ptr<IOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
     void ResetScreenCounter() { m_history.ResetCounter(); }
+    // Data that stands in for a screen without lists (a printer's text): the waits for a new
+    // screen see it by the counter.
+    void CountScreen() { m_history.CountScreen(); }
     void ClearHistory() { m_history.Clear(); }
 
     // The derived lists: fields/FieldLists.h.

@@ -200,10 +200,38 @@ protected:
         control = std::make_unique<DispatchClient>(Create("OrvLib.Orv3287X"));
     }
     void TearDown() override {
+        if (point) point->Unadvise(cookie);
+        point.Reset();
+        sink.Reset();
         control.reset();
         LibraryTest::TearDown();
     }
+    // One sink on the control's events; each is logged, then handed to onEvent.
+    void Listen(std::function<void(DISPID)> onEvent) {
+        sink = New<EventSink>(std::vector<IID>{orvlib::IOrv3287XEventsDesc().iid},
+                              [this, onEvent = std::move(onEvent)](DISPID id, DISPPARAMS&) {
+                                  heard.push_back(id);
+                                  if (onEvent) onEvent(id);
+                                  return S_OK;
+                              });
+        ASSERT_EQ(control->Object().As<IConnectionPointContainer>()->FindConnectionPoint(
+                      orvlib::IOrv3287XEventsDesc().iid, point.Out()),
+                  S_OK);
+        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+    }
+    void ConnectTo(const FakeHost& host) {
+        control->Put("SendToPrinter", Variant(false));
+        control->Put("Host", Variant("127.0.0.1"));
+        control->Put("Port", Variant(std::int32_t{host.Port()}));
+        control->Call("Connect");
+    }
+    bool Heard(DISPID id) const { return std::find(heard.begin(), heard.end(), id) != heard.end(); }
+
     std::unique_ptr<DispatchClient> control;
+    ComPtr<EventSink> sink;
+    ComPtr<IConnectionPoint> point;
+    std::uint32_t cookie = 0;
+    std::vector<DISPID> heard;
 };
 
 // A printer LU whose one job comes in steps, with pauses long enough for a client's wait to
@@ -229,27 +257,34 @@ TEST_F(Printer3287Test, TheDocumentWaitsAnswerTrueForTheJobAndFalseWithoutOne) {
     }
     FakeHost host(FakeHostScript::Text(kSlowJob));
     ASSERT_TRUE(host.Started()) << host.Report();
-    bool connected = false;
-    auto sink = New<EventSink>(std::vector<IID>{orvlib::IOrv3287XEventsDesc().iid}, [&](DISPID id, DISPPARAMS&) {
-        if (id == 4) connected = true;
-        return S_OK;
-    });
-    ComPtr<IConnectionPoint> point;
-    std::uint32_t cookie = 0;
-    ASSERT_EQ(control->Object().As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IOrv3287XEventsDesc().iid,
-                                                                                     point.Out()),
-              S_OK);
-    ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-    control->Put("SendToPrinter", Variant(false));
-    control->Put("Host", Variant("127.0.0.1"));
-    control->Put("Port", Variant(std::int32_t{host.Port()}));
-    control->Call("Connect");
-    ASSERT_TRUE(PumpUntil([&] { return connected; })) << host.Report();
+    Listen(nullptr);
+    ConnectTo(host);
+    ASSERT_TRUE(PumpUntil([&] { return Heard(4); })) << host.Report();
     EXPECT_TRUE(control->Call("WaitForStartDoc", {Variant(kBoundMs)}).Bool());
-    EXPECT_TRUE(control->Call("WaitForEndDoc", {Variant(kBoundMs)}).Bool());
+    EXPECT_TRUE(control->Call("WaitForData", {Variant(kBoundMs)}).Bool());
     EXPECT_EQ(control->Get("Text").ToAnsi().substr(0, 2), "AB");
+    EXPECT_TRUE(control->Call("WaitForEndDoc", {Variant(kBoundMs)}).Bool());
     EXPECT_TRUE(host.Finish()) << host.Report();
-    point->Unadvise(cookie);
+}
+
+// The session's thread goes on while a sink runs, so a sink may wait inside the document's
+// start for its end; the events that come meanwhile reach it inside that wait, in order.
+TEST_F(Printer3287Test, ASinkWaitsInsideTheDocumentsStartForItsEnd) {
+    FakeHost host(FakeHostScript::Text(kSlowJob));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    int waits = 0;
+    bool ended = false;
+    std::string textInData;
+    Listen([&](DISPID id) {
+        if (id == 1 && waits++ == 0) ended = control->Call("WaitForEndDoc", {Variant(kBoundMs)}).Bool();
+        if (id == 3) textInData = control->Get("Text").ToAnsi();
+    });
+    ConnectTo(host);
+    ASSERT_TRUE(PumpUntil([&] { return Heard(6); })) << host.Report();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ((std::vector<DISPID>{4, 1, 3, 2, 6}), heard);
+    EXPECT_EQ(textInData.substr(0, 2), "AB");
+    EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
 TEST_F(Printer3287Test, TheDisplayControlsPrinterIsA3287ControlThatPrintsTheDemoJob) {

@@ -4,7 +4,7 @@
 Usage:
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] SCRIPT
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3270|5250 [--files DIR] [--ft-mode dft|cut]
-    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE]
+    fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3287 [--job FILE] [--hold SECONDS]
     fakehost.py [--timeout SECONDS] [--port N] [--capture FILE] [--log FILE] --demo 3812 [--job FILE]
                 [--startup CODE] [--transform]
 
@@ -35,7 +35,9 @@ bounds the negotiation; a terminal may sit on a screen for an hour.
         ../data/print/report.job beside this file): either a text file of
         typed records, one a line ("scs HEX", "3270 HEX", "eoj"; blank lines
         and "#" comments allowed), or any other file, sent as raw SCS in
-        SCS-DATA records of at most 1024 bytes and a PRINT-EOJ.
+        SCS-DATA records of at most 1024 bytes and a PRINT-EOJ. --hold
+        SECONDS keeps the connection that long after the job before it closes,
+        as a host that waits with its next job.
   3812: a TN5250 printer: NEW-ENVIRON SEND (the IS variables are checked
         and noted in the transcript), TERMINAL-TYPE IBM-3812-1, EOR, BINARY;
         then the start-up response record (code I902, or --startup CODE),
@@ -784,6 +786,7 @@ WORKSTATION_NAME = re.compile(r"[A-Z0-9@#$_]{1,10}")
 
 HOST_FILES = indfile.HostFiles(None)  # what IND$FILE moves; --files keeps them in a folder
 FT_MODE = "dft"  # how IND$FILE moves it: structured fields, or frames painted on the screen (--ft-mode)
+PRINT_HOLD = 0.0  # seconds the printer demo keeps the connection after its job (--hold)
 REPAINT = "repaint"  # the record was malformed or an attention: show the screen again
 IGNORE = "ignore"    # the record needs no answer (a response, an acknowledgement)
 
@@ -1351,6 +1354,7 @@ class Demo3287Application(Application):
             sequence = self._send(channel, data_type, data, ask)
             if ask:
                 self._await_response(channel, sequence)
+        time.sleep(PRINT_HOLD)
         conn.close(0)
 
     def _negotiate(self, channel: TelnetChannel, deadline: float) -> None:
@@ -1708,6 +1712,8 @@ def parse_arguments(argv):
     parser.add_argument("--capture", help="write a pcap of the sessions to this file")
     parser.add_argument("--log", help="write a hex transcript of the sessions to this file")
     parser.add_argument("--job", help="the print job of --demo 3287 or 3812 (default: the demo report)")
+    parser.add_argument("--hold", type=float, default=0.0,
+                        help="seconds --demo 3287 keeps the connection after its job (default 0)")
     parser.add_argument("--startup", default="I902", help="the start-up response code of --demo 3812 (default I902)")
     parser.add_argument("--transform", action="store_true",
                         help="--demo 3812 sends a host print transform instead of SCS")
@@ -1723,6 +1729,10 @@ def parse_arguments(argv):
         parser.error("give a script or --demo KIND")
     if args.job is not None and args.demo not in ("3287", "3812"):
         parser.error("--job goes with --demo 3287 or 3812")
+    if args.hold and args.demo != "3287":
+        parser.error("--hold goes with --demo 3287")
+    if not 0 <= args.hold <= 60:
+        parser.error("--hold takes 0 to 60 seconds")
     if (args.startup != "I902" or args.transform) and args.demo != "3812":
         parser.error("--startup and --transform go with --demo 3812")
     if not STARTUP_CODE.fullmatch(args.startup):
@@ -1737,9 +1747,10 @@ def run_demo(args) -> int:
         job = load_job(args.job or DEFAULT_JOB) if args.demo in ("3287", "3812") else None
         if args.demo == "3812":
             job = (b"".join(data for data_type, data in job if data_type == DATA_SCS), args.startup, args.transform)
-        global HOST_FILES, FT_MODE
+        global HOST_FILES, FT_MODE, PRINT_HOLD
         HOST_FILES = indfile.HostFiles(args.files)
         FT_MODE = args.ft_mode
+        PRINT_HOLD = args.hold
         recorder = Recorder(args.capture, args.log)
         server = DemoServer(args.demo, args.timeout, recorder, args.port, job)
     except (OSError, ScriptError) as error:

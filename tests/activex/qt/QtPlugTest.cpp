@@ -20,6 +20,7 @@
 #include "platform/com/OleControl.h"
 #include "platform/qt/QtPrompter.h"
 #include "printing/PrinterEditor.h"
+#include "printing/PrinterObjects.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -29,18 +30,19 @@ namespace {
 using orv::com::Variant;
 
 struct Pieces {
-    bool waker, resolver, fonts, about, printerKinds, printerEditor, keyboard, xmlVirtual, transfer, trace;
+    bool waker, resolver, fonts, about, printerKinds, printDevices, printerEditor, keyboard, xmlVirtual, transfer, trace;
 };
 
 Pieces PluggedPieces() {
     return {Dispatcher::HasWaker(),      HasWidgetResolver(),       InstalledFontCatalog() != nullptr,
-            QtPrompter::AboutFormInstalled(), SessionKinds::Knows("TN3812"), PrinterEditorInstalled(),
+            QtPrompter::AboutFormInstalled(), SessionKinds::Knows("TN3812"), PrintDeviceFactoryInstalled(),
+            PrinterEditorInstalled(),
             KeyboardEditorInstalled(),   XmlVirtualEditorInstalled(), InstalledIndFileForms().EditSettings != nullptr,
             TOrvTrace::ViewerHookInstalled()};
 }
 
 std::vector<bool> AsList(const Pieces& p) {
-    return {p.waker, p.resolver, p.fonts, p.about, p.printerKinds, p.printerEditor, p.keyboard, p.xmlVirtual,
+    return {p.waker, p.resolver, p.fonts, p.about, p.printerKinds, p.printDevices, p.printerEditor, p.keyboard, p.xmlVirtual,
             p.transfer, p.trace};
 }
 
@@ -52,17 +54,17 @@ TEST_F(QtPlugTest, TheFirstObjectPlugsWhatTheProgramLacksAndTheApplicationTakesI
     Prompter* before = SetPrompter(&own);
     std::vector<void*> shownIn;
     SetSessionEditorForm({[&](TOrvTelnet&, void* parent) { shownIn.push_back(parent); }, [](TOrvTelnet&, bool) {}});
-    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, false)) << "nothing before the first object";
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, false)) << "nothing before the first object";
     {
         DispatchClient control(Create("OrvLib.ORV3270X"));
-        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, true));
+        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, true));
         EXPECT_EQ(CurrentPrompter(), &own);
         control.Call("ShowEditor", {Variant(std::int32_t{0})});
         EXPECT_EQ(shownIn.size(), 1u) << "the program's editor is the one shown";
         DispatchClient second(Create("OrvLib.ORV5250X"));
     }
     m_application.reset();
-    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(10, false)) << "the plug goes with the application";
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, false)) << "the plug goes with the application";
     EXPECT_EQ(CurrentPrompter(), &own);
     EXPECT_TRUE(SessionEditorInstalled()) << "what the program plugged stays";
     SetSessionEditorForm({});
