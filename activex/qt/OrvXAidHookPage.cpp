@@ -13,12 +13,9 @@
 namespace orv::activex {
 namespace {
 
-// The editor as the page shows it: a plain child, as small as its controls allow.
-void Embed(TKeyboardEditor& editor, QWidget& page) {
-    editor.setParent(&page, Qt::Widget);
-    editor.setMinimumSize(0, 0);
-    editor.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
+// The editor as the page shows it: a plain child. It keeps the fixed size it gives itself,
+// which grows with its lists and its on-screen keyboard.
+void Embed(TKeyboardEditor& editor, QWidget& page) { editor.setParent(&page, Qt::Widget); }
 
 }  // namespace
 
@@ -37,7 +34,7 @@ void TOrvXAidHookPage::MakeEditor(std::int32_t handle, QWidget& page) {
     page.setWindowTitle(editor->windowTitle());
     auto* fill = new QVBoxLayout(&page);
     fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(editor.get());
+    fill->addWidget(editor.get(), 0, Qt::AlignLeft | Qt::AlignTop);
     editor->show();
     m_editor = editor.release();
     m_hook = &hook;
@@ -62,7 +59,7 @@ QSize TOrvXAidHookPage::EditorSize() const {
     QWidget holder;
     auto* probe = new TKeyboardEditor(&holder);
     Embed(*probe, holder);
-    return probe->sizeHint();
+    return probe->minimumSize();
 }
 
 com::ComPtr<com::IUnknown> CreateAidHookPage(com::IUnknown* outer) {
