@@ -251,6 +251,28 @@ TEST_F(AidHookControlTest, OneSinkAtATime) {
     ASSERT_EQ(Listen(), S_OK) << "free again once the first went";
 }
 
+// A program without a QApplication: the maps and keyboards work, the hook watches nothing and
+// the editor cannot show.
+class AidHookWithoutDisplayTest : public AidHookControlTest {
+protected:
+    bool WithApplication() const override { return false; }
+};
+
+TEST_F(AidHookWithoutDisplayTest, TheMapsWorkAndTheEditorNeedsADisplay) {
+    hook->Put("HWND", Variant(std::int32_t{77}));
+    EXPECT_EQ(hook->Get("HWND").ToI4(), 77);
+    EXPECT_EQ(Engine().GetWindowHandle(), nullptr) << "no widget to watch";
+    const Variant map = hook->Get("Mapping3270");
+    EXPECT_EQ(LowerBound(map), 1);
+    hook->Put("Mapping3270", map);
+    try {
+        hook->Call("ShowEditor");
+        ADD_FAILURE() << "the editor showed";
+    } catch (const com::DispatchError& error) {
+        EXPECT_STREQ(error.what(), com::kNeedsDisplayText);
+    }
+}
+
 // Keys typed into a watched line edit while the hook feeds an emulator signed on to the demo host.
 class AidHookKeysTest : public AidHookControlTest {
 protected:
