@@ -7,9 +7,10 @@
 // members with an error that says so, and destroying the control frees its own component
 // only. Handles are ComponentHandles numbers. A control whose coclass names an event
 // interface has one connection point for it, with any number of sinks (one where the
-// wrapping table says so), newest first; its relays fire through the point, on the apartment thread, and a relay that arrives after the
-// control went finds the point detached and calls nobody. A container asking for the
-// control's property pages gets Derived::kPages (none when the class names none).
+// wrapping table says so), newest first; its relays fire through the point, on the
+// apartment thread, and a relay that arrives after the control went finds the point
+// detached and calls nobody. A container asking for the control's property pages gets
+// Derived::kPages (none when the class names none).
 //
 // A container places the control through IOleObject: the control keeps the client site it is
 // given until it is given another, null or Close, or until it goes; the site never holds the
