@@ -12,8 +12,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdint>
@@ -39,8 +37,8 @@
 #include "platform/com/DispatchClient.h"
 #include "platform/com/EventSink.h"
 #include "platform/com/SafeArray.h"
+#include "tests/emulator/qt/KeyboardEditorSteps.h"
 #include "tests/support/FakeHost.h"
-#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/WaitBounds.h"
 
 namespace orv::activex {
@@ -50,7 +48,7 @@ using com::ComPtr;
 using com::DispatchClient;
 using com::Variant;
 
-constexpr int kLeftCtrl = 29, kKeyE = 18;
+constexpr int kKeyE = 18;
 
 // Counts the key presses that reach a widget past the application's filters.
 class PressCounter final : public QObject {
@@ -418,25 +416,6 @@ TEST_F(AidHookKeysTest, KeysRaiseTheEventsWhichMayCancelThem) {
     EXPECT_EQ(other->text(), QStringLiteral("a"));
 }
 
-// What a user does in the page: copies "[Standard]", gives "Enter" left Ctrl + E and makes
-// the copy active.
-void GiveEnterLeftCtrlE(TKeyboardEditor& editor) {
-    ScriptedPrompter prompter({"Copy of [Standard]"});
-    auto button = [&editor](const char* name) { return editor.findChild<QPushButton*>(QString::fromLatin1(name)); };
-    button("btnCopyAs")->click();
-    ASSERT_EQ("Copy of [Standard]", editor.Keyboards().Current()->KeyboardName());
-    auto* functions = editor.findChild<QTreeWidget*>(QStringLiteral("vwFuncList"));
-    const auto enter = functions->findItems(QStringLiteral("Enter"), Qt::MatchExactly, 0);
-    ASSERT_EQ(1, enter.size());
-    functions->setCurrentItem(enter.front());
-    button("btnNewMap")->click();
-    editor.KeyButton(kLeftCtrl)->click();
-    editor.KeyButton(kKeyE)->click();
-    editor.findChild<QToolButton*>(QStringLiteral("btnKbdAccept"))->click();
-    button("btnSetDefault")->click();
-    ASSERT_EQ(1, editor.ActiveIndex());
-}
-
 TEST_F(AidHookControlTest, ThePageShowsTheEditorOnTheCurrentMapAndApplyKeepsTheEdits) {
     for (const std::int32_t kind : {orvlib::k5250, orvlib::k3270}) {
         hook->Put("KbdKind", Variant(kind));
@@ -466,7 +445,7 @@ TEST_F(AidHookControlTest, ThePageShowsTheEditorOnTheCurrentMapAndApplyKeepsTheE
         OpenControlPages(object, "Keys", [&](PropertyFrame& frame) {
             auto* editor = dynamic_cast<TKeyboardEditor*>(frame.findChild<QDialog*>());
             ASSERT_NE(editor, nullptr);
-            GiveEnterLeftCtrlE(*editor);
+            test::GiveEnterLeftCtrlE(*editor);
             Button(frame, close)->click();
             if (frame.isVisible()) Button(frame, "frameCancel")->click();
         });
