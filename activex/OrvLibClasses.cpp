@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "activex/AidHookFactory.h"
 #include "activex/ORV3270X.h"
 #include "activex/ORV5250X.h"
 #include "activex/Orv3287X.h"
@@ -51,8 +52,8 @@ com::ComPtr<com::IUnknown> InternalObject(com::IUnknown* outer) {
 
 // Pages have no instancing of their own; Multi stands for "registered".
 constexpr LibraryClass kClasses[] = {
-    {1, ClassKind::Page, "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "TOrvXAidHookPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {2, ClassKind::Control, "OrvXAidHook", "{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}", "TOrvXAidHook", "TOrvAidHook", 4, 0x400, Instancing::Multi, nullptr, nullptr},
+    {1, ClassKind::Page, "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "TOrvXAidHookPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateAidHookPage>, nullptr},
+    {2, ClassKind::Control, "OrvXAidHook", "{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}", "TOrvXAidHook", "TOrvAidHook", 4, 0x400, Instancing::Multi, &CreateAidHook, &AidHookImplements},
     {3, ClassKind::Control, "OrvXMacro", "{05881966-3DF0-4D57-8244-D16125E7A41A}", "TOrvXMacro", "TOrvMacro", 5, 0x400, Instancing::Multi, &TOrvXMacro::Create, &TOrvXMacro::ImplementsInterface},
     {4, ClassKind::Control, "OrvXProfiles", "{0835D927-1F14-4F6B-A181-786837EC8956}", "TOrvXProfiles", "TOrvProfiles", 7, 0x400, Instancing::Multi, &TOrvXProfiles::Create, &TOrvXProfiles::ImplementsInterface},
     {5, ClassKind::Control, "OrvXStatusBar", "{DC68E12B-8DD1-464C-B763-38BE09ED9422}", "TOrvXStatusBar", "TOrvStatusBar", 6, 0x8000, Instancing::Multi, nullptr, nullptr},

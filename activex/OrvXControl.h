@@ -6,10 +6,11 @@
 // one is a self-clearing link, so a control whose current component has gone fails its
 // members with an error that says so, and destroying the control frees its own component
 // only. Handles are ComponentHandles numbers. A control whose coclass names an event
-// interface has one connection point for it, with any number of sinks, newest first; its
-// relays fire through the point, on the apartment thread, and a relay that arrives after the
-// control went finds the point detached and calls nobody. A container asking for the
-// control's property pages gets Derived::kPages (none when the class names none).
+// interface has one connection point for it, with any number of sinks (one where the
+// wrapping table says so), newest first; its relays fire through the point, on the
+// apartment thread, and a relay that arrives after the control went finds the point
+// detached and calls nobody. A container asking for the control's property pages gets
+// Derived::kPages (none when the class names none).
 //
 // A container places the control through IOleObject: the control keeps the client site it is
 // given until it is given another, null or Close, or until it goes; the site never holds the
@@ -27,6 +28,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "activex/ControlVariants.h"
 #include "activex/ControlWidget.h"
@@ -43,6 +45,7 @@
 #include "platform/com/OleControl.h"
 #include "platform/com/OleError.h"
 #include "platform/com/PropertyPages.h"
+#include "platform/com/SafeArray.h"
 
 namespace orv::activex {
 
@@ -56,6 +59,19 @@ inline constexpr const char* kBadHandleText = "The handle does not denote a live
 // throws OleError 0x800A017F.
 template <class T>
 T* LinkedComponent(const com::Variant& value);
+
+// Every element of a byte array, whatever its bounds; anything else fails as a conversion
+// (E_UNEXPECTED with the conversion's text).
+inline std::vector<std::uint8_t> ByteArrayOf(const com::Variant& value) {
+    com::Variant bytes(value);
+    if (const com::HRESULT converted = bytes.ChangeType(com::VT_ARRAY | com::VT_UI1); Failed(converted)) {
+        throw com::OleError(E_UNEXPECTED, com::OleError(converted).what());
+    }
+    if (const com::HRESULT checked = com::CheckByteArray(bytes.Raw().parray); Failed(checked)) {
+        throw com::OleError(E_UNEXPECTED, com::OleError(checked).what());
+    }
+    return com::BytesOfArray(*bytes.Raw().parray);
+}
 
 template <class Derived, class Primary, class Engine, class... Others>
 class OrvXControl
@@ -190,8 +206,9 @@ private:
 
     void InitializeControl() {
         const com::CoclassDesc& coclass = Derived::Coclass();
-        if (coclass.sourceInterface && ControlVariantOf(coclass.name).events) {
-            m_events = &m_points.Add(coclass.sourceInterface->iid, com::SinkPolicy::Many);
+        const ControlVariant variant = ControlVariantOf(coclass.name);
+        if (coclass.sourceInterface && variant.events) {
+            m_events = &m_points.Add(coclass.sourceInterface->iid, variant.oneSink ? com::SinkPolicy::One : com::SinkPolicy::Many);
         }
         if constexpr (requires(Derived& d) { d.BindEvents(); }) static_cast<Derived*>(this)->BindEvents();
     }

@@ -56,7 +56,7 @@ public:
     // All or nothing: a record that cannot be read whole puts the printer back as it was and
     // fails with the reader's text.
     void SetPrinterCfg(const com::Variant& value) override {
-        const std::vector<std::uint8_t> record = RecordOf(value);
+        const std::vector<std::uint8_t> record = ByteArrayOf(value);
         TOrvPrinter& printer = this->Current().Printer();
         std::vector<std::uint8_t> before;
         printer.SaveToStream(before);
@@ -75,18 +75,6 @@ protected:
     }
 
 private:
-    // Every element of a byte array, whatever its bounds; anything else fails as a conversion.
-    static std::vector<std::uint8_t> RecordOf(const com::Variant& value) {
-        com::Variant bytes(value);
-        if (const com::HRESULT converted = bytes.ChangeType(com::VT_ARRAY | com::VT_UI1); Failed(converted)) {
-            throw com::OleError(E_UNEXPECTED, com::OleError(converted).what());
-        }
-        if (const com::HRESULT checked = com::CheckByteArray(bytes.Raw().parray); Failed(checked)) {
-            throw com::OleError(E_UNEXPECTED, com::OleError(checked).what());
-        }
-        return com::BytesOfArray(*bytes.Raw().parray);
-    }
-
     OrvNotifyEvent RelayOf(com::DISPID id) const {
         return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
     }

@@ -6,6 +6,8 @@
 
 namespace orv::activex {
 
+// "Keyboard Mapping" of the keyboard hook control (kAidHookPage).
+com::ComPtr<com::IUnknown> CreateAidHookPage(com::IUnknown* outer);
 // "Connection Setting" of the display session controls (kConnectionPage).
 com::ComPtr<com::IUnknown> CreateTelnetPage(com::IUnknown* outer);
 // "Printer Setup" of the 3287 control (kPrinterPage3287) and of the 3812 control (kPrinterPage3812).

@@ -78,7 +78,9 @@ TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHa
     ASSERT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}"));
     EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXField", clsid), CO_E_CLASSSTRING) << "internal instancing";
-    EXPECT_EQ(CLSIDFromProgID("OrvLib.OrvXAidHook", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    ASSERT_EQ(CLSIDFromProgID("OrvLib.OrvXAidHook", clsid), S_OK);
+    EXPECT_EQ(clsid, *Guid::Parse("{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}"));
 }
 
 TEST_F(RegistrationTest, TheLibraryMayUnloadOnlyWithoutLiveObjectsAndCleansUpOnce) {
@@ -174,12 +176,12 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
+    EXPECT_EQ(on, (std::vector<std::string>{"{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "OrvXAidHook", "OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 18u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 20u);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -35,9 +33,9 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "platform/Dispatcher.h"
+#include "tests/emulator/qt/KeyboardEditorSteps.h"
 #include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeHost.h"
-#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/WaitBounds.h"
 
 namespace orv {
@@ -205,30 +203,6 @@ TEST_F(TerminalDemoHostTest, A3270HostIsSignedOnAndBrowsedByKeys) { SignOnAndBac
 
 TEST_F(TerminalDemoHostTest, A5250HostIsSignedOnAndBrowsedByKeys) { SignOnAndBack<TOrv5250>("5250"); }
 
-// What a user does in "Keyboard Mapping": copies "[Standard]", gives "Enter" the combination
-// left Ctrl + E on the on-screen keyboard, makes the copy active and closes the dialog.
-void GiveEnterLeftCtrlE(TKeyboardEditor& editor) {
-    ScriptedPrompter prompter({"Copy of [Standard]"});
-    auto button = [&editor](const char* name) { return editor.findChild<QPushButton*>(QString::fromLatin1(name)); };
-    ASSERT_NE(nullptr, button("btnCopyAs"));
-    button("btnCopyAs")->click();
-    ASSERT_EQ(std::vector<std::string>{"Keyboard Mapping|New name|Copy of [Standard]"}, prompter.Asked());
-    ASSERT_EQ("Copy of [Standard]", editor.Keyboards().Current()->KeyboardName());
-    auto* functions = editor.findChild<QTreeWidget*>(QStringLiteral("vwFuncList"));
-    const auto enter = functions->findItems(QStringLiteral("Enter"), Qt::MatchExactly, 0);
-    ASSERT_EQ(1, enter.size());
-    functions->setCurrentItem(enter.front());
-    button("btnNewMap")->click();
-    ASSERT_EQ(1, editor.EditMode());
-    editor.KeyButton(kLCtrl)->click();
-    editor.KeyButton(kKeyE)->click();
-    editor.findChild<QToolButton*>(QStringLiteral("btnKbdAccept"))->click();
-    ASSERT_EQ(0, editor.EditMode());
-    EXPECT_TRUE(enter.front()->text(1).endsWith(QStringLiteral(" or Left Control + E"))) << enter.front()->text(1).toStdString();
-    button("btnSetDefault")->click();
-    EXPECT_EQ(1, editor.ActiveIndex());
-}
-
 TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
     FakeHost host(FakeHostScript::Demo("3270"));
     ASSERT_TRUE(host.Started()) << host.Report();
@@ -265,7 +239,7 @@ TEST_F(TerminalDemoHostTest, AKeyGivenEnterInTheKeyboardEditorSendsEnter) {
         }
         played = true;
         EXPECT_EQ(QStringLiteral("3270 Keyboard Mapping"), editor->windowTitle());
-        GiveEnterLeftCtrlE(*editor);
+        test::GiveEnterLeftCtrlE(*editor);
         editor->Exit1Click();
     };
     QTimer::singleShot(0, &timers, play);
