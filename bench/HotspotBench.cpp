@@ -95,5 +95,33 @@ void BM_Hotspots_Match_24x80(benchmark::State& state) {
 }
 BENCHMARK(BM_Hotspots_Match_24x80);
 
+// The same screen and set with one client pattern that would backtrack for ages on a row
+// with a long run of non-digits (the title row): its search stops at the match limit, so
+// the hotspot gives up on the screen and a screen costs a bounded time.
+void BM_Hotspots_Runaway_24x80(benchmark::State& state) {
+    TOrvHotspots set;
+    Fill(set);
+    TOrvHotspot& runaway = set.Items().Add();
+    runaway.SetViewAs(TOrvHotspotViewAs::hsLink);
+    runaway.SetPattern(R"((\D+)+\d{5})");
+    runaway.SetActionFieldData("x");
+    std::vector<std::shared_ptr<THostFields>> screens;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (next == screens.size()) {
+            state.PauseTiming();
+            screens.clear();
+            for (std::size_t i = 0; i < kScreensPerFill; ++i) screens.push_back(MakeScreen());
+            next = 0;
+            state.ResumeTiming();
+        }
+        set.MatchScreen(screens[next]);
+        benchmark::DoNotOptimize(screens[next]->Count());
+        ++next;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Hotspots_Runaway_24x80);
+
 }  // namespace
 }  // namespace orv
