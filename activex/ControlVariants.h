@@ -18,10 +18,11 @@ enum class HandleMode {
 
 struct ControlVariant {
     std::string_view coclass;
-    bool events;                  // has an event connection point (any number of sinks)
+    bool events;                  // has an event connection point
     bool pageHooks;               // OnStartPage and OnEndPage with their lock
     bool disableEventsWhenGoing;  // its own session's events stop before it is freed
     HandleMode handleMode;
+    bool oneSink = false;         // a second advise is refused while a sink is connected
 };
 
 inline constexpr std::array kControlVariants{
@@ -32,6 +33,7 @@ inline constexpr std::array kControlVariants{
     ControlVariant{"ORVXXmlClient", true, false, false, HandleMode::Remember},
     ControlVariant{"OrvXXmlVirtual", true, false, false, HandleMode::Replace},
     ControlVariant{"ORVXXmlBroker", false, false, false, HandleMode::None},
+    ControlVariant{"OrvXHotSpots", true, false, false, HandleMode::Remember, true},
 };
 
 constexpr ControlVariant ControlVariantOf(std::string_view coclass) {

@@ -6,7 +6,8 @@
 // one is a self-clearing link, so a control whose current component has gone fails its
 // members with an error that says so, and destroying the control frees its own component
 // only. Handles are ComponentHandles numbers. A control whose coclass names an event
-// interface has one connection point for it, with any number of sinks, newest first; its
+// interface has one connection point for it, with any number of sinks (one where
+// ControlVariants.h says so), newest first; its
 // relays fire through the point, on the apartment thread, and a relay that arrives after the
 // control went finds the point detached and calls nobody. A container asking for the
 // control's property pages gets Derived::kPages (none when the class names none).
@@ -190,8 +191,10 @@ private:
 
     void InitializeControl() {
         const com::CoclassDesc& coclass = Derived::Coclass();
-        if (coclass.sourceInterface && ControlVariantOf(coclass.name).events) {
-            m_events = &m_points.Add(coclass.sourceInterface->iid, com::SinkPolicy::Many);
+        const ControlVariant variant = ControlVariantOf(coclass.name);
+        if (coclass.sourceInterface && variant.events) {
+            m_events = &m_points.Add(coclass.sourceInterface->iid,
+                                     variant.oneSink ? com::SinkPolicy::One : com::SinkPolicy::Many);
         }
         if constexpr (requires(Derived& d) { d.BindEvents(); }) static_cast<Derived*>(this)->BindEvents();
     }
