@@ -74,9 +74,8 @@ void Fill(TOrvHotspots& set) {
     link("Nothing here matches", "x");
 }
 
-void BM_Hotspots_Match_24x80(benchmark::State& state) {
-    TOrvHotspots set;
-    Fill(set);
+// Matches a fresh screen at each iteration; the screens are made outside the timing.
+void MatchScreens(benchmark::State& state, TOrvHotspots& set) {
     std::vector<std::shared_ptr<THostFields>> screens;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -93,6 +92,12 @@ void BM_Hotspots_Match_24x80(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+
+void BM_Hotspots_Match_24x80(benchmark::State& state) {
+    TOrvHotspots set;
+    Fill(set);
+    MatchScreens(state, set);
+}
 BENCHMARK(BM_Hotspots_Match_24x80);
 
 // The same screen and set with one client pattern that would backtrack for ages on a row
@@ -105,21 +110,7 @@ void BM_Hotspots_Runaway_24x80(benchmark::State& state) {
     runaway.SetViewAs(TOrvHotspotViewAs::hsLink);
     runaway.SetPattern(R"((\D+)+\d{5})");
     runaway.SetActionFieldData("x");
-    std::vector<std::shared_ptr<THostFields>> screens;
-    std::size_t next = 0;
-    for (auto _ : state) {
-        if (next == screens.size()) {
-            state.PauseTiming();
-            screens.clear();
-            for (std::size_t i = 0; i < kScreensPerFill; ++i) screens.push_back(MakeScreen());
-            next = 0;
-            state.ResumeTiming();
-        }
-        set.MatchScreen(screens[next]);
-        benchmark::DoNotOptimize(screens[next]->Count());
-        ++next;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    MatchScreens(state, set);
 }
 BENCHMARK(BM_Hotspots_Runaway_24x80);
 
