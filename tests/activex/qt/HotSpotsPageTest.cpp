@@ -1,13 +1,14 @@
 // The "Hot Spots Settings" page of the hotspot control in the installed property frame, over a
 // control linked to an XML profile store: its size and picture, and a hotspot added in the
 // embedded editor, kept by Apply and dropped by Cancel. ShowEditor embeds the same editor in
-// a widget whose id it is given.
+// a widget whose id it is given, or opens it as a dialog for 0.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -116,6 +117,22 @@ TEST_F(HotSpotsPageTest, ShowEditorEmbedsTheEditorInTheWidgetItNames) {
     auto* editor = container.findChild<TOrvHotSpotsDlg*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->cmbHotSpots().count(), 1);
+}
+
+TEST_F(HotSpotsPageTest, ShowEditorWithZeroOpensTheEditorAsADialog) {
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<TOrvHotSpotsDlg*>(QApplication::activeModalWidget());
+        if (!modal || seen) return;
+        seen = true;
+        EXPECT_EQ(modal->cmbHotSpots().count(), 1);
+        modal->reject();
+    });
+    poll.start(20);
+    DispatchClient(m_control).Call("ShowEditor", {Variant(std::int32_t{0})});
+    EXPECT_TRUE(seen) << "no modal editor showed";
+    EXPECT_EQ(Count(), 1);
 }
 
 }  // namespace orv::activex::hotspots_page
