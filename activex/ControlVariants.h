@@ -34,6 +34,7 @@ inline constexpr std::array kControlVariants{
     ControlVariant{"OrvXXmlVirtual", true, false, false, HandleMode::Replace},
     ControlVariant{"ORVXXmlBroker", false, false, false, HandleMode::None},
     ControlVariant{"OrvXAidHook", true, false, false, HandleMode::Remember, true},
+    ControlVariant{"OrvXHotSpots", true, false, false, HandleMode::Remember, true},
 };
 
 constexpr ControlVariant ControlVariantOf(std::string_view coclass) {

@@ -11,6 +11,7 @@
 #include "activex/Orv3812X.h"
 #include "activex/PageFactories.h"
 #include "activex/OrvXFields.h"
+#include "activex/OrvXHotSpots.h"
 #include "activex/OrvXMacro.h"
 #include "activex/OrvXPool.h"
 #include "activex/OrvXProfiles.h"
@@ -71,9 +72,9 @@ constexpr LibraryClass kClasses[] = {
     {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, nullptr, nullptr},
     {18, ClassKind::Page, "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "TOrvXEmulatorPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {19, ClassKind::Control, "OrvXEmulator", "{E7925D51-07EB-4B54-A988-781C7AD9B1EF}", "TOrvXEmulator", "TOrvEmulator", 3, 0x8000, Instancing::Multi, nullptr, nullptr},
-    {20, ClassKind::Page, "{530EB99C-3736-4483-B199-1E678E5A5C93}", "{530EB99C-3736-4483-B199-1E678E5A5C93}", "TOrvHotSpotsPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {21, ClassKind::Object, "OrvXHotSpot", "{C526F141-0205-4C5D-A5DB-0CC3914D9D7A}", "TOrvXHotSpot", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {22, ClassKind::Control, "OrvXHotSpots", "{1D2BBFA4-A57D-4F2A-A913-312235AB1385}", "TOrvXHotSpots", "TOrvHotspots", 14, 0x400, Instancing::Multi, nullptr, nullptr},
+    {20, ClassKind::Page, "{530EB99C-3736-4483-B199-1E678E5A5C93}", "{530EB99C-3736-4483-B199-1E678E5A5C93}", "TOrvHotSpotsPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateHotSpotsPage>, nullptr},
+    {21, ClassKind::Object, "OrvXHotSpot", "{C526F141-0205-4C5D-A5DB-0CC3914D9D7A}", "TOrvXHotSpot", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&TOrvXHotSpot::CreateDetached>, &TOrvXHotSpot::ImplementsInterface},
+    {22, ClassKind::Control, "OrvXHotSpots", "{1D2BBFA4-A57D-4F2A-A913-312235AB1385}", "TOrvXHotSpots", "TOrvHotspots", 14, 0x400, Instancing::Multi, &TOrvXHotSpots::Create, &TOrvXHotSpots::ImplementsInterface},
     {23, ClassKind::Object, "OHIOPosition", "{FB4A2F69-CE23-479E-AC92-D724428DF6B4}", "TOHIOPosition", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {24, ClassKind::Object, "OHIOField", "{68D67006-887D-4264-A777-06F4E6C8CCBF}", "TOHIOField", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {25, ClassKind::Object, "OHIOFields", "{8CCDD9CF-5118-4D7C-9C30-238A63138F83}", "TOHIOFields", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},

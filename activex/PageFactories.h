@@ -13,5 +13,7 @@ com::ComPtr<com::IUnknown> CreateTelnetPage(com::IUnknown* outer);
 // "Printer Setup" of the 3287 control (kPrinterPage3287) and of the 3812 control (kPrinterPage3812).
 com::ComPtr<com::IUnknown> CreatePrinterPage3287(com::IUnknown* outer);
 com::ComPtr<com::IUnknown> CreatePrinterPage3812(com::IUnknown* outer);
+// "Hot Spots Settings" of the hotspot control (kHotSpotsPage).
+com::ComPtr<com::IUnknown> CreateHotSpotsPage(com::IUnknown* outer);
 
 }  // namespace orv::activex

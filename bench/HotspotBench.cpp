@@ -74,9 +74,8 @@ void Fill(TOrvHotspots& set) {
     link("Nothing here matches", "x");
 }
 
-void BM_Hotspots_Match_24x80(benchmark::State& state) {
-    TOrvHotspots set;
-    Fill(set);
+// Matches a fresh screen at each iteration; the screens are made outside the timing.
+void MatchScreens(benchmark::State& state, TOrvHotspots& set) {
     std::vector<std::shared_ptr<THostFields>> screens;
     std::size_t next = 0;
     for (auto _ : state) {
@@ -93,7 +92,27 @@ void BM_Hotspots_Match_24x80(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+
+void BM_Hotspots_Match_24x80(benchmark::State& state) {
+    TOrvHotspots set;
+    Fill(set);
+    MatchScreens(state, set);
+}
 BENCHMARK(BM_Hotspots_Match_24x80);
+
+// The same screen and set with one client pattern that would backtrack for ages on a row
+// with a long run of non-digits (the title row): its search stops at the match limit, so
+// the hotspot gives up on the screen and a screen costs a bounded time.
+void BM_Hotspots_Runaway_24x80(benchmark::State& state) {
+    TOrvHotspots set;
+    Fill(set);
+    TOrvHotspot& runaway = set.Items().Add();
+    runaway.SetViewAs(TOrvHotspotViewAs::hsLink);
+    runaway.SetPattern(R"((\D+)+\d{5})");
+    runaway.SetActionFieldData("x");
+    MatchScreens(state, set);
+}
+BENCHMARK(BM_Hotspots_Runaway_24x80);
 
 }  // namespace
 }  // namespace orv

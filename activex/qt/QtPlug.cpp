@@ -13,8 +13,10 @@
 #include "activex/qt/NativeWidgets.h"
 #include "activex/qt/PropertyFrame.h"
 #include "automation/OrvTrace.h"
+#include "automation/hotspots/HotspotsEditor.h"
 #include "automation/qt/FrmTrace.h"
 #include "automation/qt/IndFileQtForms.h"
+#include "automation/qt/OrvHotSpotsDlg.h"
 #include "automation/qt/OrvXmlVirtualEd.h"
 #include "automation/transfer/IndFileForms.h"
 #include "automation/xml/XmlVirtualEditor.h"
@@ -117,6 +119,12 @@ Unplug PlugTraceViewer() {
     return [] { TOrvTrace::SetViewerHook({}); };
 }
 
+Unplug PlugHotspotsEditor() {
+    if (HotspotsEditorInstalled()) return {};
+    InstallHotSpotsEditor();
+    return [] { SetHotspotsEditorForm({}); };
+}
+
 Unplug PlugPropertyFrame() {
     if (com::HasPropertyFrameForm()) return {};
     InstallPropertyFrame();
@@ -128,7 +136,7 @@ constexpr PieceInstaller kPieces[] = {
     &PlugWaker,         &PlugPrompter,         &PlugFontCatalog,   &PlugWidgetResolver,
     &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrintDevices, &PlugPrinterEditor,
     &PlugKeyboardEditor, &PlugXmlVirtualEditor, &PlugTransferForms, &PlugTraceViewer,
-    &PlugPropertyFrame,
+    &PlugPropertyFrame,  &PlugHotspotsEditor,
 };
 
 class Plug final : public QObject {

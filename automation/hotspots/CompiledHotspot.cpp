@@ -6,6 +6,8 @@
 #include "automation/hotspots/OrvHotspot.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/fields/OrvHotSpotField.h"
+#include "engine/log/LogLevels.h"
+#include "engine/log/OrvIntfLogg.h"
 
 namespace orv {
 
@@ -131,76 +133,122 @@ CompiledHotspot::CompiledHotspot(TOrvHotspot& source)
       actionFieldData(source.ActionFieldData()),
       color(source.Color()),
       background(source.Background()),
+      description(source.Description()),
       expression(std::make_unique<HotspotRegex>(ExpressionOf(source))) {
     for (const auto& item : source.Items()) {
         items.push_back({std::make_unique<HotspotRegex>(item->Expression()), DoubleBackslashes(item->Action), item->Type});
     }
+    // Kept as given, so the user can correct it; until then it matches nothing.
+    if (!expression->Valid() && ProcessLogOn(kLogErrors)) {
+        LogText(kLogErrors, "Hotspot \"" + description + "\" matches nothing: its expression does not compile: " +
+                                expression->Error());
+    }
 }
 
-bool CompiledHotspot::ChooseAction(const RegexMatch& match, std::string& text, std::int32_t& type) const {
+CompiledHotspot::Choice CompiledHotspot::ChooseAction(const RegexMatch& match, std::string& text,
+                                                      std::int32_t& type) const {
     type = 0;
     if (items.empty()) {
         text = match.Substitute(actionFieldData);
-        return true;
+        return Choice::Chosen;
     }
     const std::string_view matched = match.Group(0);
     // Match data keep the search's work memory between searches; one per thread saves
     // allocating it for every match.
     thread_local RegexMatch itemMatch;
     for (const auto& item : items) {
-        if (!item.expression->Valid()) return false;
-        if (!item.expression->Search(matched, 0, itemMatch)) continue;
+        if (!item.expression->Valid()) return Choice::Abandon;
+        if (!item.expression->Search(matched, 0, itemMatch)) {
+            if (itemMatch.LimitReached()) return Choice::Limit;
+            continue;
+        }
         text = itemMatch.Substitute(item.action);
         type = item.type;
         if (type == 0 && AidNameToCode(text) != 0) text = "{" + text + "}";
-        return true;
+        return Choice::Chosen;
     }
     text.clear();
-    return true;
+    return Choice::Chosen;
 }
 
 void CompiledHotspot::Match(const std::vector<std::string>& lines, THostFields& fields) const {
     if (!active || lines.empty() || !expression->Valid()) return;
     const HotspotArea area = AreaOf(startRow, startCol, endRow, endCol, static_cast<int>(lines.size()));
+    struct Found {
+        int row;
+        int col;
+        std::string_view text;  // into lines
+        std::string action;
+        std::int32_t actionType;
+    };
+    // Every row is searched before any field is placed: a search that reaches a bound leaves
+    // the hotspot without fields on this screen, not with the rows before it.
+    std::vector<Found> found;
     thread_local RegexMatch match;
     for (int row = area.firstRow; row <= area.lastRow; ++row) {
         const std::string_view part = RowSegment(lines[static_cast<std::size_t>(row) - 1], area);
-        try {
-            for (std::size_t start = 0; start <= part.size() && expression->Search(part, start, match);
-                 start = match.Next()) {
-                if (viewAs == TOrvHotspotViewAs::hsNone) return;
-                const std::string_view matched = match.Group(0);
-                const std::string_view text = TrimBlanks(matched);
-                // A match of blanks alone would make a field nobody can see or press.
-                if (text.empty()) continue;
-                const auto lead = static_cast<int>(matched.size() - TrimLeft(matched).size());
-                const int col = area.firstCol - 1 + static_cast<int>(match.Offset(0)) + 1 + lead;
-                std::string action;
-                std::int32_t actionType = 0;
-                if (!ChooseAction(match, action, actionType)) break;
-                const FieldPtr under = fields.FieldAtRowCol(row, col, true);
-                auto field = CreateField<TOrvHotSpotField>(fields.Cols(), fields.Rows());
-                field->SetHotspot(hotspot);
-                field->SetToolbar(toolbar);
-                field->SetViewAs(static_cast<std::uint8_t>(viewAs));
-                field->SetRow(static_cast<std::int16_t>(row));
-                field->SetCol(static_cast<std::int16_t>(col));
-                field->SetLen(static_cast<std::int16_t>(text.size()));
-                field->PutData(text);
-                field->SetTemplate(0);
-                field->StoreAttr({TORVAttrTypes::attProtected, TORVAttrTypes::attAlphanumeric, TORVAttrTypes::attDisplay,
-                                  TORVAttrTypes::attNonModified});
-                field->SetEab(under ? under->Eab() : 0);
-                field->SetForeground(color);
-                field->SetBackground(background);
-                field->SetActionText(std::move(action));
-                field->SetActionType(actionType);
-                SpliceHotspotField(fields, field, under);
+        bool searching = true;
+        std::size_t start = 0;
+        while (searching && start <= part.size() && expression->Search(part, start, match)) {
+            start = match.Next();
+            if (viewAs == TOrvHotspotViewAs::hsNone) return;
+            const std::string_view matched = match.Group(0);
+            const std::string_view text = TrimBlanks(matched);
+            // A match of blanks alone would make a field nobody can see or press.
+            if (text.empty()) continue;
+            const auto lead = static_cast<int>(matched.size() - TrimLeft(matched).size());
+            const int col = area.firstCol - 1 + static_cast<int>(match.Offset(0)) + 1 + lead;
+            Found next{row, col, text, {}, 0};
+            switch (ChooseAction(match, next.action, next.actionType)) {
+            case Choice::Chosen:
+                found.push_back(std::move(next));
+                break;
+            case Choice::Abandon:
+                searching = false;
+                break;
+            case Choice::Limit:
+                LogLimit(row);
+                return;
             }
-        } catch (const std::exception&) {
-            // A field that cannot be placed abandons its row only.
+        }
+        if (match.LimitReached()) {
+            LogLimit(row);
+            return;
         }
     }
+    int abandoned = 0;  // a row whose field found no place
+    for (Found& hit : found) {
+        if (hit.row == abandoned) continue;
+        try {
+            const FieldPtr under = fields.FieldAtRowCol(hit.row, hit.col, true);
+            auto field = CreateField<TOrvHotSpotField>(fields.Cols(), fields.Rows());
+            field->SetHotspot(hotspot);
+            field->SetToolbar(toolbar);
+            field->SetViewAs(static_cast<std::uint8_t>(viewAs));
+            field->SetRow(static_cast<std::int16_t>(hit.row));
+            field->SetCol(static_cast<std::int16_t>(hit.col));
+            field->SetLen(static_cast<std::int16_t>(hit.text.size()));
+            field->PutData(hit.text);
+            field->SetTemplate(0);
+            field->StoreAttr({TORVAttrTypes::attProtected, TORVAttrTypes::attAlphanumeric, TORVAttrTypes::attDisplay,
+                              TORVAttrTypes::attNonModified});
+            field->SetEab(under ? under->Eab() : 0);
+            field->SetForeground(color);
+            field->SetBackground(background);
+            field->SetActionText(std::move(hit.action));
+            field->SetActionType(hit.actionType);
+            SpliceHotspotField(fields, field, under);
+        } catch (const std::exception&) {
+            // A field that cannot be placed abandons its row only.
+            abandoned = hit.row;
+        }
+    }
+}
+
+void CompiledHotspot::LogLimit(int row) const {
+    if (!ProcessLogOn(kLogErrors)) return;
+    LogText(kLogErrors, "Hotspot \"" + description + "\" matches nothing on this screen: its expression took too long on row " +
+                            std::to_string(row));
 }
 
 bool SpliceHotspotField(THostFields& fields, const std::shared_ptr<TOrvHotSpotField>& field, const FieldPtr& under) {

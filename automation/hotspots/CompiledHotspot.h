@@ -57,13 +57,19 @@ struct CompiledHotspot {
     std::string actionFieldData;
     ColorValue color;
     ColorValue background;
+    std::string description;  // names the hotspot in the log
     std::unique_ptr<HotspotRegex> expression;
     std::vector<Item> items;
 
 private:
-    // The key string and action type chosen for the matched text; false when an item
-    // expression does not compile (the row is abandoned).
-    bool ChooseAction(const RegexMatch& match, std::string& text, std::int32_t& type) const;
+    enum class Choice {
+        Chosen,
+        Abandon,  // an item expression does not compile: the row is abandoned
+        Limit,    // an item search reached a bound: the screen is
+    };
+    // The key string and action type chosen for the matched text.
+    Choice ChooseAction(const RegexMatch& match, std::string& text, std::int32_t& type) const;
+    void LogLimit(int row) const;
 };
 
 // Splices a hotspot field into the list in place of the text it covers; false when it found

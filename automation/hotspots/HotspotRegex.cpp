@@ -12,6 +12,23 @@ namespace {
 pcre2_code* Code(void* code) { return static_cast<pcre2_code*>(code); }
 pcre2_match_data* Data(void* data) { return static_cast<pcre2_match_data*>(data); }
 
+// Shared by every search of every thread: a search only reads its match context.
+pcre2_match_context* BoundedContext() {
+    static pcre2_match_context* const context = [] {
+        pcre2_match_context* made = pcre2_match_context_create(nullptr);
+        if (!made) throw std::bad_alloc();
+        pcre2_set_match_limit(made, HotspotRegex::kMatchLimit);
+        pcre2_set_depth_limit(made, HotspotRegex::kDepthLimit);
+        return made;
+    }();
+    return context;
+}
+
+bool IsLimit(int rc) {
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
 }  // namespace
 
 HotspotRegex::HotspotRegex(std::string_view expression) {
@@ -35,10 +52,14 @@ HotspotRegex::~HotspotRegex() { pcre2_code_free(Code(m_code)); }
 bool HotspotRegex::Search(std::string_view subject, std::size_t start, RegexMatch& match) const {
     match.m_subject = subject;
     match.m_count = 0;
+    match.m_limitReached = false;
     if (!m_code || start > subject.size()) return false;
     const int rc = pcre2_match(Code(m_code), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0,
-                               Data(match.m_data), nullptr);
-    if (rc < 0) return false;
+                               Data(match.m_data), BoundedContext());
+    if (rc < 0) {
+        match.m_limitReached = IsLimit(rc);
+        return false;
+    }
     // 0: more groups than the match data holds; the first kGroups are set.
     match.m_count = rc == 0 ? RegexMatch::kGroups : rc;
     return true;

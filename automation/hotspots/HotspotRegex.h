@@ -2,6 +2,10 @@
 // A compiled hotspot expression: Perl-style syntax over 8-bit screen text (no UTF), case
 // sensitive unless the expression switches "(?i)" on.
 //
+// Expressions come from users and programs and run on every screen, so one search is bounded
+// (kMatchLimit, kDepthLimit): a search that reaches a bound ends without a match and says so
+// (RegexMatch::LimitReached), instead of backtracking for seconds on a row.
+//
 // Threads: a compiled expression is immutable; any number of threads may search with it at
 // once, each with its own RegexMatch.
 #include <cstddef>
@@ -15,6 +19,11 @@ class RegexMatch;
 
 class HotspotRegex final {
 public:
+    // Backtracking steps and nested backtracking frames one search may take. Rows are at most
+    // 132 characters, for which sound expressions need a few thousand steps at most.
+    static constexpr unsigned kMatchLimit = 100000;
+    static constexpr unsigned kDepthLimit = 2000;
+
     // An expression that fails to compile is kept as invalid (Valid() false): a hotspot with a
     // bad pattern matches nothing, but the set still loads and saves it.
     explicit HotspotRegex(std::string_view expression);
@@ -26,7 +35,8 @@ public:
     // The compiler's complaint when invalid, else empty.
     const std::string& Error() const { return m_error; }
 
-    // The first match at or after start; false when none (or the expression is invalid).
+    // The first match at or after start; false when none, when the expression is invalid, or
+    // when the search reached a bound (match.LimitReached()).
     bool Search(std::string_view subject, std::size_t start, RegexMatch& match) const;
 
 private:
@@ -52,6 +62,8 @@ public:
     std::string_view Group(int n) const;
     // Where the next search starts: after the match, one on after an empty match.
     std::size_t Next() const;
+    // The last search ended at a bound of HotspotRegex, not for want of a match.
+    bool LimitReached() const { return m_limitReached; }
 
     // The template with "$0" to "$9" replaced by the match and its groups; a backslash takes
     // the next character as it is (a backslash at the end stays).
@@ -62,6 +74,7 @@ private:
     void* m_data;  // pcre2_match_data_8
     std::string_view m_subject;
     int m_count = 0;  // groups set by the last search
+    bool m_limitReached = false;
 };
 
 }  // namespace orv

@@ -120,6 +120,10 @@ public:
     // The compiled definition; built on first use after a change. Call under the set's lock.
     std::shared_ptr<const CompiledHotspot> Compiled();
 
+    // Expires when the hotspot goes: a holder outside the set (an automation object) checks it
+    // before every use of the hotspot.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
+
 private:
     template <class Change>
     void Edit(Change change);
@@ -144,6 +148,7 @@ private:
     Guid m_id;
     std::int32_t m_locationIndex = 0;
     std::shared_ptr<const CompiledHotspot> m_compiled;  // null after a change
+    std::shared_ptr<const void> m_lifetime = std::make_shared<const char>('\0');
 };
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "automation/hotspots/HotspotsEditor.h"
 #include "automation/hotspots/HotspotRegex.h"
 #include "automation/hotspots/OrvHotspots.h"
 #include "emulator/qt/OrvColorBox.h"
@@ -526,6 +527,10 @@ bool ShowHotSpotsDlg(TOrvHotspots& set, QWidget* parent) {
     TOrvHotSpotsDlg dialog;
     dialog.SetHotspots(&set);
     return dialog.Execute();
+}
+
+void InstallHotSpotsEditor() {
+    SetHotspotsEditorForm([](TOrvHotspots& set, void* parent) { ShowHotSpotsDlg(set, static_cast<QWidget*>(parent)); });
 }
 
 }  // namespace orv

@@ -198,4 +198,8 @@ private:
 // in parent, which then owns it (false).
 bool ShowHotSpotsDlg(TOrvHotspots& set, QWidget* parent = nullptr);
 
+// Installs ShowHotSpotsDlg as the editor of the Qt-free code (HotspotsEditor.h): a QWidget
+// parent embeds it, a null one runs it modally.
+void InstallHotSpotsEditor();
+
 }  // namespace orv

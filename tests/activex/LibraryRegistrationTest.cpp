@@ -180,8 +180,9 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace",
+                                            "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 20u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 23u);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST_F(ShowEditorTest, ZeroOrAnUnknownIdOpensItAsADialog) {
 }
 
 TEST_F(ShowEditorTest, AboutBoxShowsTheControlsProductLineFirst) {
-    for (const Control& c : kControls) {
+    const Control aboutLines[] = {kControls[0], kControls[1], {"OrvLib.OrvXHotSpots", "Orvane Hot Spots"}};
+    for (const Control& c : aboutLines) {
         SCOPED_TRACE(c.progId);
         DispatchClient control(Create(c.progId));
         QString text;

@@ -8,7 +8,10 @@
 
 #include "automation/hotspots/CompiledHotspot.h"
 #include "automation/hotspots/OrvHotspots.h"
+#include "engine/log/LogLevels.h"
+#include "engine/log/OrvIntfLogg.h"
 #include "tests/automation/hotspots/HotspotTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 namespace orv::test {
 namespace {
@@ -345,3 +348,65 @@ TEST(HotspotMatch, EditsWhileAnotherThreadMatches) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test::hotspot_limits {
+
+// 40 letters "a" and a stop: "(a+)+$" tries every split of the letters before failing.
+const std::string kRunawayRow = std::string(40, 'a') + "!";
+
+TEST(HotspotRegexLimits, ARunawaySearchEndsAtTheBoundAndSaysSo) {
+    const HotspotRegex runaway("(a+)+$");
+    RegexMatch match;
+    EXPECT_FALSE(runaway.Search(kRunawayRow, 0, match));
+    EXPECT_TRUE(match.LimitReached());
+    EXPECT_TRUE(runaway.Search("aaaa", 0, match)) << "a row it matches quickly still matches";
+    EXPECT_FALSE(match.LimitReached());
+    EXPECT_FALSE(HotspotRegex("b+").Search(kRunawayRow, 0, match));
+    EXPECT_FALSE(match.LimitReached()) << "an ordinary miss is no limit";
+}
+
+TEST(HotspotRegexLimits, ARunawayHotspotMatchesNothingOnItsScreenAndTheOthersStillMatch) {
+    TestFolder logs("hotspot-limits");
+    SetLogDir(logs.Path().string());
+    SetLogLevel(kLogErrors);
+    TOrvHotspots set;
+    TOrvHotspot& runaway = set.Items().Add();
+    runaway.SetViewAs(TOrvHotspotViewAs::hsLink);
+    runaway.SetDescription("Runaway");
+    runaway.SetPattern("(a+)+$");
+    runaway.SetActionFieldData("run");
+    TOrvHotspot& help = set.Items().Add();
+    help.SetViewAs(TOrvHotspotViewAs::hsLink);
+    help.SetPattern("Help");
+    help.SetActionFieldData("{HELP}");
+
+    // Row 1 alone would give the runaway hotspot a field; a later row stops it for the screen.
+    std::vector<ScreenField> rows{{1, 1, "aaa"}};
+    for (int row = 2; row <= 23; ++row) rows.push_back({row, 1, kRunawayRow});
+    rows.push_back({24, 1, "Help"});
+    const auto screen = MakeScreen(rows);
+    set.MatchScreen(screen);
+    SetLogLevel(0);
+    const std::string dump = Dump(*screen);
+    EXPECT_EQ(dump.find("-> run"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("24,1 'Help' -> {HELP}"), std::string::npos) << dump;
+    const std::string log = ReadFolderBytes(logs.Path());
+    EXPECT_NE(log.find("Hotspot \"Runaway\" matches nothing on this screen: its expression took too long on row 2"), std::string::npos) << log;
+
+    const auto next = MakeScreen({{1, 1, "aaa"}, {24, 1, "Help"}});
+    set.MatchScreen(next);
+    EXPECT_EQ(Dump(*next), "1,1 'aaa' -> run | 24,1 'Help' -> {HELP}") << "the next screen matches as before";
+}
+
+TEST(HotspotRegexLimits, APatternThatDoesNotCompileIsKeptAndMatchesNothing) {
+    TOrvHotspots set;
+    TOrvHotspot& broken = set.Items().Add();
+    broken.SetViewAs(TOrvHotspotViewAs::hsLink);
+    broken.SetPattern("(unclosed");
+    const auto screen = MakeScreen({{1, 1, "(unclosed"}});
+    set.MatchScreen(screen);
+    EXPECT_EQ(Dump(*screen), "1,1 '(unclosed'");
+    EXPECT_EQ(set.Items().GetItem(0).Pattern(), "(unclosed");
+}
+
+}  // namespace orv::test::hotspot_limits
