@@ -3,11 +3,14 @@
 // answers the typed command with the DFT exchange of one file, in blocks of 16367 bytes,
 // and ends it with the host's completion message and a fresh screen.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/tn3270/Orv3270E.h"
 #include "tests/support/InProcessHost.h"
 
 namespace orv::bench {
@@ -72,6 +75,18 @@ inline bool ServeTransfer(InProcessHost& host, bool put, const Bytes& file) {
                       ask(Data(reinterpret_cast<const std::uint8_t*>(message.data()), message.size())) &&
                       ask(Wsf(0x4112, {}));
     return done && host.SendRecord(kScreen);
+}
+
+// Connects session to host, which shows kScreen: the host's side runs while the session waits
+// for its connection, which the first screen completes.
+inline bool ConnectToHost(TOrv3270E& session, InProcessHost& host) {
+    session.SetHost("127.0.0.1");
+    session.SetPort(host.Port());
+    std::atomic<bool> shown = false;
+    std::thread hostSide([&] { shown = host.WaitForClient(kBoundMs) && host.SendRecord(kScreen); });
+    const bool connected = session.ConnectAndWait(kBoundMs);
+    hostSide.join();
+    return connected && shown && session.WaitFor("CMD", kBoundMs, false, 0);
 }
 
 inline Bytes BenchFile(std::size_t size) {

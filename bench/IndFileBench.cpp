@@ -40,10 +40,7 @@ void MeasureTransfers(benchmark::State& state, bool put, const Bytes& file, std:
                       const std::function<bool(InProcessHost&, const TOrvIndFile&)>& serve) {
     InProcessHost host;
     auto session = TOrvComApi::Make<TOrv3270E>();
-    session->SetHost("127.0.0.1");
-    session->SetPort(host.Port());
-    if (!session->ConnectAndWait(kBoundMs) || !host.WaitForClient(kBoundMs) || !host.SendRecord(kScreen) ||
-        !session->WaitFor("CMD", kBoundMs, false, 0)) {
+    if (!ConnectToHost(*session, host)) {
         state.SkipWithError("no connection");
         return;
     }

@@ -38,10 +38,7 @@ void BM_IndFileControl_Dft(benchmark::State& state) {
     bench::Bytes received(file.size() + 1);
     InProcessHost host;
     auto session = TOrvComApi::Make<TOrv3270E>();
-    session->SetHost("127.0.0.1");
-    session->SetPort(host.Port());
-    if (!session->ConnectAndWait(bench::kBoundMs) || !host.WaitForClient(bench::kBoundMs) ||
-        !host.SendRecord(bench::kScreen) || !session->WaitFor("CMD", bench::kBoundMs, false, 0)) {
+    if (!bench::ConnectToHost(*session, host)) {
         state.SkipWithError("no connection");
         return;
     }
