@@ -79,19 +79,23 @@ protected:
         FakeHostOptions options;
         options.filesPath = HostFolder().string();
         options.ftMode = ftMode;
-        host = std::make_unique<FakeHost>(FakeHostScript::Demo("3270"), options);
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(std::make_unique<FakeHost>(FakeHostScript::Demo("3270"), options), "Sign On"));
+        ASSERT_TRUE(session->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
+        session->Call("SendKeys", {Variant("guest@Tdemo@E")});
+        ASSERT_TRUE(session->Call("WaitFor", {Variant("Main Menu"), Variant(kBoundMs)}).Bool());
+        ASSERT_TRUE(session->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
+        Link();
+    }
+    // A 3270 control connected to `started`, showing `first`.
+    void ConnectTo(std::unique_ptr<FakeHost> started, const char* first) {
+        host = std::move(started);
         ASSERT_TRUE(host->Started()) << host->Report();
         sessionObject = Create("OrvLib.ORV3270X");
         session = std::make_unique<DispatchClient>(sessionObject);
         session->Put("Host", Variant("127.0.0.1"));
         session->Put("Port", Variant(std::int32_t{host->Port()}));
         session->Call("Connect");
-        ASSERT_TRUE(session->Call("WaitFor", {Variant("Sign On"), Variant(kBoundMs)}).Bool());
-        ASSERT_TRUE(session->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
-        session->Call("SendKeys", {Variant("guest@Tdemo@E")});
-        ASSERT_TRUE(session->Call("WaitFor", {Variant("Main Menu"), Variant(kBoundMs)}).Bool());
-        ASSERT_TRUE(session->Call("WaitForUnlock", {Variant(kBoundMs)}).Bool());
-        Link();
+        ASSERT_TRUE(session->Call("WaitFor", {Variant(first), Variant(kBoundMs)}).Bool());
     }
     void Link() {
         file->Put("ShowEditor", Variant(false));
@@ -443,14 +447,7 @@ TEST_F(IndFileControlTest, AHostQuietMidTransferTimesOut) {
     send F3 00 08 D0 45 11 01 00 00 IAC EOR
     expect-record 88 00 09 D0 00 08 69 04 01 00
 )";
-    host = std::make_unique<FakeHost>(FakeHostScript::Text(script));
-    ASSERT_TRUE(host->Started()) << host->Report();
-    sessionObject = Create("OrvLib.ORV3270X");
-    session = std::make_unique<DispatchClient>(sessionObject);
-    session->Put("Host", Variant("127.0.0.1"));
-    session->Put("Port", Variant(std::int32_t{host->Port()}));
-    session->Call("Connect");
-    ASSERT_TRUE(session->Call("WaitFor", {Variant("CMD"), Variant(kBoundMs)}).Bool());
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(std::make_unique<FakeHost>(FakeHostScript::Text(script)), "CMD"));
     Link();
     Listen();
     file->Put("TimeOut", Variant(std::int32_t{1}));
