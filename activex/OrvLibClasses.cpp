@@ -12,6 +12,7 @@
 #include "activex/PageFactories.h"
 #include "activex/OrvXFields.h"
 #include "activex/OrvXHotSpots.h"
+#include "activex/OrvXIndFile.h"
 #include "activex/OrvXMacro.h"
 #include "activex/OrvXPool.h"
 #include "activex/OrvXProfiles.h"
@@ -69,7 +70,7 @@ constexpr LibraryClass kClasses[] = {
     {14, ClassKind::Control, "Orv3812X", "{847F58D0-18E3-4BC5-8FB0-4908E3157FA9}", "TOrv3812X", "TOrv3812", 11, 0x400, Instancing::Multi, &TOrv3812X::Create, &TOrv3812X::ImplementsInterface},
     {15, ClassKind::Control, "OrvXSync", "{1AACA552-8FC5-11D4-B80B-000021482A7C}", "TOrvXSync", "TOrvSync", 8, 0x400, Instancing::Multi, &TOrvXSync::Create, &TOrvXSync::ImplementsInterface},
     {16, ClassKind::Control, "OrvXTrace", "{1AACA556-8FC5-11D4-B80B-000021482A7C}", "TOrvXTrace", "TOrvTrace", 9, 0x400, Instancing::Multi, &TOrvXTrace::Create, &TOrvXTrace::ImplementsInterface},
-    {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, nullptr, nullptr},
+    {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, &TOrvXIndFile::Create, &TOrvXIndFile::ImplementsInterface},
     {18, ClassKind::Page, "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "TOrvXEmulatorPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
     {19, ClassKind::Control, "OrvXEmulator", "{E7925D51-07EB-4B54-A988-781C7AD9B1EF}", "TOrvXEmulator", "TOrvEmulator", 3, 0x8000, Instancing::Multi, nullptr, nullptr},
     {20, ClassKind::Page, "{530EB99C-3736-4483-B199-1E678E5A5C93}", "{530EB99C-3736-4483-B199-1E678E5A5C93}", "TOrvHotSpotsPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateHotSpotsPage>, nullptr},

@@ -149,7 +149,14 @@ public:
         m_current = target;
     }
 
-    void AboutBox() { ShowAbout(Derived::kAboutLine); }
+    // A control without a product line of its own (no kAboutLine) shows the line shown last.
+    void AboutBox() {
+        if constexpr (requires { Derived::kAboutLine; }) {
+            ShowAbout(Derived::kAboutLine);
+        } else {
+            ShowAboutAsLast();
+        }
+    }
 
     // The component the members act on.
     Engine& Current() const {

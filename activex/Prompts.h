@@ -9,5 +9,8 @@ namespace orv::activex {
 void ShowCreationError(const std::string& text);
 // The about box with a control's product line.
 void ShowAbout(const std::string& productLine);
+// The about box of a control without a product line: it shows the line shown last (none
+// before the first), as the box keeps what it was given.
+void ShowAboutAsLast();
 
 }  // namespace orv::activex

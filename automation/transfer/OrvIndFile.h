@@ -152,6 +152,9 @@ public:
     // rewound when the transfer starts; the caller keeps it alive until Run returned.
     // Null returns to the local file.
     void SetStream(std::iostream* stream);
+    // The lock under which a transfer moves the bytes of its stream: a caller's stream read
+    // or changed under it is never half-moved. Any thread; see the lock order above.
+    RecursiveLock& StreamLock() const { return m_streamCs; }
     void SetFtState(TFtState state) { m_run.state = state; }
     TFtState FtState() const { return m_run.state.load(); }
     std::int64_t Bytes() const { return m_run.bytes.load(); }

@@ -20,7 +20,7 @@ class TOrvComApi;
 struct TransferRun {
     std::atomic<TFtState> state{stNone};
     std::atomic<std::int64_t> bytes{0};
-    std::atomic<int> mode{1};  // 1 DFT, 0 CUT
+    std::atomic<int> mode{0};  // 1 DFT, 0 CUT; a run starts in DFT
     // Under the stream lock:
     std::iostream* stream = nullptr;  // the transfer's data, or none
     std::string message;              // why the transfer ended; empty while it goes well

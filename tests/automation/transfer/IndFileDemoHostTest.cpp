@@ -46,19 +46,6 @@ ByteString ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const ByteString& data) { std::ofstream(path, std::ios::binary) << data; }
 
-// The demo host's file: records, each a 4-byte big-endian length and its bytes.
-Records ReadHostRecords(const fs::path& path) {
-    const ByteString data = ReadFile(path);
-    Records records;
-    for (std::size_t at = 0; at + 4 <= data.size();) {
-        const std::size_t length = static_cast<std::uint8_t>(data[at]) << 24 | static_cast<std::uint8_t>(data[at + 1]) << 16 |
-                                   static_cast<std::uint8_t>(data[at + 2]) << 8 | static_cast<std::uint8_t>(data[at + 3]);
-        records.push_back(data.substr(at + 4, length));
-        at += 4 + length;
-    }
-    return records;
-}
-
 ByteString ToEbcdicStd(ByteString text) {
     for (auto& c : text) c = static_cast<char>(AsciiToEbcdicStd[static_cast<std::uint8_t>(c)]);
     return text;
@@ -205,7 +192,7 @@ TEST_P(IndFileDemoHostTest, PutAndGetByteForByte) {
         EXPECT_EQ(static_cast<std::int64_t>(c.data.size()), file.Bytes());
         EXPECT_EQ(std::string(GetParam()) == "cut" ? 0 : 1, file.FtMode());
         const Records expected = c.records();
-        const Records stored = ReadHostRecords(HostFile(hostName));
+        const Records stored = ReadDemoHostRecords(HostFile(hostName));
         ASSERT_EQ(expected.size(), stored.size());
         for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(test::Hex(expected[i]), test::Hex(stored[i])) << i;
 
@@ -236,7 +223,7 @@ TEST_P(IndFileDemoHostTest, ParamsNameTheLocalFileAndTheCommand) {
     WriteFile(Local("p.txt"), "abc\r\n");
     m_file->Send(Local("p.txt").string() + " PARAMS.TXT (ASCII CRLF RECFM V");
     EXPECT_EQ(Local("p.txt").string(), m_file->LocalFilename());
-    EXPECT_EQ(Records{ToEbcdicStd("abc")}, ReadHostRecords(HostFile("PARAMS.TXT")));
+    EXPECT_EQ(Records{ToEbcdicStd("abc")}, ReadDemoHostRecords(HostFile("PARAMS.TXT")));
 }
 
 TEST_P(IndFileDemoHostTest, AnAtSignInTheHostNameIsTypedAsIs) {
@@ -435,7 +422,7 @@ TEST_P(IndFileDemoHostTest, S3270StoresAndFetchesWhatWeDo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string n = std::to_string(++number);
-        EXPECT_TRUE(ReadHostRecords(HostFile("PEER" + n)) == ReadHostRecords(HostFile("OURS" + n)))
+        EXPECT_TRUE(ReadDemoHostRecords(HostFile("PEER" + n)) == ReadDemoHostRecords(HostFile("OURS" + n)))
             << s3270.Output().substr(0, 2000);
         ByteString peer = ReadFile(Local("peer" + n));
         if (!c.binary) {
