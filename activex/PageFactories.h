@@ -11,5 +11,7 @@ com::ComPtr<com::IUnknown> CreateTelnetPage(com::IUnknown* outer);
 // "Printer Setup" of the 3287 control (kPrinterPage3287) and of the 3812 control (kPrinterPage3812).
 com::ComPtr<com::IUnknown> CreatePrinterPage3287(com::IUnknown* outer);
 com::ComPtr<com::IUnknown> CreatePrinterPage3812(com::IUnknown* outer);
+// "Printer Setup" of the LPD control, on its default queue's printer (kLpdPrinterPage).
+com::ComPtr<com::IUnknown> CreateLpdPrinterPage(com::IUnknown* outer);
 
 }  // namespace orv::activex
