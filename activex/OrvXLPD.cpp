@@ -54,8 +54,6 @@ void TOrvXLPD::BindEvents() {
     TOrvLPD& server = Own();
     // A missing folder is made after the prompter's question; headless, without one.
     server.SetFolderPrompt([](const std::string& question) { return !CurrentPrompter() || Confirm("Confirm", question); });
-    // A new control takes jobs as it is: its default queue is there from the start.
-    server.DefaultQueue();
     server.OnConnect = CancelRelay(m_relay, Ids::kOnConnect);
     server.OnDisconnect = NotifyRelay(m_relay, Ids::kOnDisconnect);
     server.OnStartDataFile = CancelRelay(m_relay, Ids::kOnStartDataFile);
@@ -76,6 +74,19 @@ void TOrvXLPD::SetDeleteFileAfterPrint(orvlib::TxOrvLPDDelete value) {
     TOrvLPD& server = Current();
     CheckEnumValue(value, orvlib::ldYes, orvlib::ldClient);
     server.SetDeleteFileAfterPrint(static_cast<TOrvLPDDelete>(value));
+}
+
+void TOrvXLPD::SetActive(bool value) {
+    TOrvLPD& server = Current();
+    // A server without queues refuses every job; the default one takes the settings put so far.
+    if (value && !server.Active()) server.DefaultQueue();
+    server.SetActive(value);
+}
+
+void TOrvXLPD::CreateQueue(const std::string& queueName) {
+    TOrvLPD& server = Current();
+    server.DefaultQueue();
+    server.CreateQueue(queueName);
 }
 
 com::Variant TOrvXLPD::GetQueuePrinter() { return PrinterRecordOf(Current().QueuePrinter()); }

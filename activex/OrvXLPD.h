@@ -44,7 +44,8 @@ public:
     void BindEvents();
 
     bool GetActive() override { return Current().Active(); }
-    void SetActive(bool value) override { Current().SetActive(value); }
+    // Makes the default queue first when there is none.
+    void SetActive(bool value) override;
     std::int32_t GetPort() override { return Current().Port(); }
     void SetPort(std::int32_t value) override { Current().SetPort(value); }
     bool GetEnabled() override { return Current().Enabled(); }
@@ -85,7 +86,8 @@ public:
     void SaveToFile(const std::string& fileName) override { Current().SaveToFile(fileName); }
     // The queue of the job raising the event being handled; outside an event, for none.
     com::ComPtr<com::IDispatch> GetCurrentQueue() override;
-    void CreateQueue(const std::string& queueName) override { Current().CreateQueue(queueName); }
+    // After the default queue, made first when there is none: a new queue never becomes the default.
+    void CreateQueue(const std::string& queueName) override;
     void DeleteQueue(std::int32_t index, bool forceRemove) override { Current().DeleteQueue(index, forceRemove); }
 
 protected:

@@ -222,6 +222,12 @@ TEST_F(LpdControlTest, RlprJobRaisesTheTenEventsInOrderOnTheMainThreadWithTheJob
     ASSERT_NE(lastPacket, events.rend());
     EXPECT_TRUE(lastPacket->last);
     EXPECT_NE(Joined(7).find("Palice"), std::string::npos) << Joined(7);
+    // The settings put before Active reached the default queue: the data is spooled as sent.
+    std::string spooled = "(no data file)";
+    for (const auto& entry : std::filesystem::directory_iterator(Spool())) {
+        if (entry.path().filename().string().rfind("dfA", 0) == 0) spooled = ReadFileBytes(entry.path());
+    }
+    EXPECT_TRUE(spooled == text) << spooled.size() << " bytes spooled";
 
     // Outside an event the current queue stands for none.
     DispatchClient outside = Object(control->Get("CurrentQueue"));
