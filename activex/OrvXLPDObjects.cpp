@@ -93,7 +93,7 @@ com::ComPtr<com::IDispatch> TOrvXLPDQueue::GetCurrentJob() {
     TOrvLPDQueue& queue = m_ref.Queue();
     TOrvLPDJob* job = queue.CurrentJob();
     if (!job) return NewObject<TOrvXLPDJob>();
-    return NewObject<TOrvXLPDJob>(m_ref.Server(), job->weak_from_this());
+    return NewObject<TOrvXLPDJob>(m_ref.Server(), queue.weak_from_this(), job->weak_from_this());
 }
 
 std::int32_t TOrvXLPDQueue::GetControlHandle() { return ComponentHandles::HandleOfObject(m_ref.Shared()); }
@@ -140,8 +140,9 @@ com::ComPtr<com::IDispatch> TOrvXLPDQueues::GetItems(const com::Variant& index) 
 
 std::shared_ptr<TOrvLPDJob> TOrvXLPDJob::Listed() const {
     if (!m_server) return nullptr;
+    const std::shared_ptr<TOrvLPDQueue> queue = m_queue.lock();
     std::shared_ptr<TOrvLPDJob> job = m_job.lock();
-    if (!job || !job->Queue() || job->Queue()->Jobs().IndexOf(job.get()) < 0) return nullptr;
+    if (!queue || !job || queue->Jobs().IndexOf(job.get()) < 0) return nullptr;
     return job;
 }
 
@@ -156,8 +157,8 @@ std::int32_t TOrvXLPDJob::Count(std::uint64_t value) {
 }
 
 com::ComPtr<com::IDispatch> TOrvXLPDJob::GetQueue() {
-    const std::shared_ptr<TOrvLPDJob> job = Job();
-    return TOrvXLPDQueue::For(*m_server.Get(), job->Queue());
+    Job();
+    return NewObject<TOrvXLPDQueue>(*m_server.Get(), m_queue);
 }
 
 // ---- TOrvXLPDJobs ----
@@ -170,7 +171,7 @@ com::ComPtr<com::IDispatch> TOrvXLPDJobs::GetItems(const com::Variant& index) {
     if (!position) NotFound();
     std::weak_ptr<TOrvLPDJob> job = queue.Jobs().Weak(*position);
     if (job.expired()) NotFound();
-    return NewObject<TOrvXLPDJob>(m_ref.Server(), std::move(job));
+    return NewObject<TOrvXLPDJob>(m_ref.Server(), queue.weak_from_this(), std::move(job));
 }
 
 std::int32_t TOrvXLPDJobs::GetCount() {

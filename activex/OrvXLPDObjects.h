@@ -103,7 +103,10 @@ class TOrvXLPDJob final : public com::DispatchObject<TOrvXLPDJob, orvlib::IOrvXL
 public:
     static const com::CoclassDesc& Coclass() { return orvlib::OrvXLPDJobCoclass(); }
     TOrvXLPDJob() = default;  // for none
-    TOrvXLPDJob(TOrvLPD& server, std::weak_ptr<TOrvLPDJob> job) : m_server(&server), m_job(std::move(job)), m_none(false) {}
+    // job as listed on queue, which the object reads its list from: the job sets its own
+    // queue on its thread.
+    TOrvXLPDJob(TOrvLPD& server, std::weak_ptr<TOrvLPDQueue> queue, std::weak_ptr<TOrvLPDJob> job)
+        : m_server(&server), m_queue(std::move(queue)), m_job(std::move(job)), m_none(false) {}
 
     std::string GetBannerClass() override { return Job()->BannerClass(); }
     std::string GetHostName() override { return Job()->HostName(); }
@@ -139,6 +142,7 @@ private:
 
     com::ModuleReference m_hold{OrvLibModule()};
     ComponentLink<TOrvLPD> m_server;
+    std::weak_ptr<TOrvLPDQueue> m_queue;
     std::weak_ptr<TOrvLPDJob> m_job;
     bool m_none = true;
 };
