@@ -97,7 +97,10 @@ void TOrvXLPD::SetQueuePrinter(const com::Variant& value) {
 }
 
 com::ComPtr<com::IDispatch> TOrvXLPD::GetQueues() {
-    com::ComPtr<TOrvXLPDQueues> made = com::New<TOrvXLPDQueues>(Current());
+    TOrvLPD& server = Current();
+    // The list always starts with the default queue, as QueueName does.
+    server.DefaultQueue();
+    com::ComPtr<TOrvXLPDQueues> made = com::New<TOrvXLPDQueues>(server);
     return com::ComPtr<com::IDispatch>(static_cast<com::IDispatch*>(made.Get()));
 }
 

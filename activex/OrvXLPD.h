@@ -82,6 +82,7 @@ public:
     bool GetUseFormFeedChar() override { return Current().UseFormFeedChar(); }
     void SetUseFormFeedChar(bool value) override { Current().SetUseFormFeedChar(value); }
     void LoadFromFile(const std::string& fileName) override { Current().LoadFromFile(fileName); }
+    // Makes the default queue first when there is none.
     com::ComPtr<com::IDispatch> GetQueues() override;
     void SaveToFile(const std::string& fileName) override { Current().SaveToFile(fileName); }
     // The queue of the job raising the event being handled; outside an event, for none.

@@ -406,6 +406,17 @@ TEST_F(LpdControlTest, EverySettingIsRefusedWhileActiveWithTheEnginesMessageButU
     EXPECT_EQ(CodeOf([&] { control->Put("DeleteFileAfterPrint", Variant(std::int32_t{3})); }), E_INVALIDARG);
 }
 
+TEST_F(LpdControlTest, AMissingFolderIsMadeWithoutAQuestionInAProgramWithoutWindows) {
+    const std::string spool = m_folder.Path("new-spool"), debug = m_folder.Path("new-debug");
+    DispatchClient queue = Object(Object(control->Get("Queues")).Get("Items", {Variant(std::int32_t{0})}));
+    control->Put("SpoolDir", Variant(spool));
+    control->Put("DebugDir", Variant(debug));
+    EXPECT_TRUE(std::filesystem::is_directory(spool));
+    EXPECT_TRUE(std::filesystem::is_directory(debug));
+    EXPECT_EQ(control->Get("SpoolDir").Ansi(), spool + "/");
+    EXPECT_EQ(queue.Get("SpoolDir").Ansi(), spool + "/") << "passed to every queue";
+}
+
 TEST_F(LpdControlTest, QueuePrinterIsTheRecordWithLowerBoundOneAndAPutIsAllOrNothing) {
     const Variant record = control->Get("QueuePrinter");
     ASSERT_EQ(record.Type(), VT_ARRAY | VT_UI1);
