@@ -13,6 +13,8 @@
 #include "activex/OrvXFields.h"
 #include "activex/OrvXHotSpots.h"
 #include "activex/OrvXIndFile.h"
+#include "activex/OrvXLPD.h"
+#include "activex/OrvXLPDObjects.h"
 #include "activex/OrvXMacro.h"
 #include "activex/OrvXPool.h"
 #include "activex/OrvXProfiles.h"
@@ -52,6 +54,14 @@ com::ComPtr<com::IUnknown> InternalObject(com::IUnknown* outer) {
     return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(static_cast<com::IDispatch*>(made.Get())));
 }
 
+// An LPD object a client makes itself stands for no engine object (an empty list for the lists).
+template <class T>
+com::ComPtr<com::IUnknown> LpdObject(com::IUnknown* outer) {
+    if (outer) throw com::OleError(CLASS_E_NOAGGREGATION, "LPD objects are not aggregated");
+    com::ComPtr<T> made = com::New<T>();
+    return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(static_cast<com::IDispatch*>(made.Get())));
+}
+
 // Pages have no instancing of their own; Multi stands for "registered".
 constexpr LibraryClass kClasses[] = {
     {1, ClassKind::Page, "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "TOrvXAidHookPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateAidHookPage>, nullptr},
@@ -87,13 +97,13 @@ constexpr LibraryClass kClasses[] = {
     {31, ClassKind::Object, "OHIO", "{F8C274C9-CA53-4065-BC5B-414CE5201366}", "TOHIO", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {32, ClassKind::Control, "ORVXXmlBroker", "{70ACBBEA-7B43-418E-BC88-68306AE19E9B}", "TORVXXmlBroker", "TOrvXmlBroker", 17, 0x400, Instancing::Multi, &TORVXXmlBroker::Create, &TORVXXmlBroker::ImplementsInterface},
     {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, &TORVXXmlClient::Create, &TORVXXmlClient::ImplementsInterface},
-    {34, ClassKind::Object, "OrvXLPDJob", "{399D5300-1189-4706-BD8F-41F230B6A845}", "TOrvXLPDJob", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {35, ClassKind::Object, "OrvXLPDJobs", "{38E5AE7E-2AE8-4454-9096-4E32A377C1B3}", "TOrvXLPDJobs", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {36, ClassKind::Object, "OrvXLPDQueue", "{0644EF85-31F6-413F-AD0E-90D8CB836E7C}", "TOrvXLPDQueue", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {37, ClassKind::Object, "OrvXLPDQueues", "{BB8C9330-A89A-486E-BF20-6536124801AF}", "TOrvXLPDQueues", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {38, ClassKind::Page, "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "TOrvXLPDPrinterPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, nullptr, nullptr},
-    {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
+    {34, ClassKind::Object, "OrvXLPDJob", "{399D5300-1189-4706-BD8F-41F230B6A845}", "TOrvXLPDJob", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&LpdObject<TOrvXLPDJob>>, &TOrvXLPDJob::ImplementsInterface},
+    {35, ClassKind::Object, "OrvXLPDJobs", "{38E5AE7E-2AE8-4454-9096-4E32A377C1B3}", "TOrvXLPDJobs", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&LpdObject<TOrvXLPDJobs>>, &TOrvXLPDJobs::ImplementsInterface},
+    {36, ClassKind::Object, "OrvXLPDQueue", "{0644EF85-31F6-413F-AD0E-90D8CB836E7C}", "TOrvXLPDQueue", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&LpdObject<TOrvXLPDQueue>>, &TOrvXLPDQueue::ImplementsInterface},
+    {37, ClassKind::Object, "OrvXLPDQueues", "{BB8C9330-A89A-486E-BF20-6536124801AF}", "TOrvXLPDQueues", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&LpdObject<TOrvXLPDQueues>>, &TOrvXLPDQueues::ImplementsInterface},
+    {38, ClassKind::Page, "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "TOrvXLPDPrinterPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateLpdPrinterPage>, nullptr},
+    {39, ClassKind::Control, "OrvXLPD", "{09E15476-435B-47CD-ACE7-BB9C583B3747}", "TOrvXLPD", "TOrvLPD", 19, 0x400, Instancing::Multi, &TOrvXLPD::Create, &TOrvXLPD::ImplementsInterface},
+    {40, ClassKind::Object, "OrvXLPDStrings", "{EBE5E997-D977-4AD6-B90C-DF844FD957B1}", "TOrvXLPDStrings", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&LpdObject<TOrvXLPDStrings>>, &TOrvXLPDStrings::ImplementsInterface},
     {41, ClassKind::Control, "OrvXXmlVirtual", "{5D8628F6-F2FE-4FDD-B225-69FC5BC1876C}", "TOrvXXmlVirtual", "TOrvXmlVirtual", 20, 0x400, Instancing::Multi, &TOrvXXmlVirtual::Create, &TOrvXXmlVirtual::ImplementsInterface},
     {42, ClassKind::Object, "OrvXPool", "{E9F97DBD-406F-43B5-AE4D-A9493C1ED452}", "TOrvXPool", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXPool::Create>, &TOrvXPool::ImplementsInterface},
     {43, ClassKind::Object, "OrvXSecurity", "{BB418A51-D5A2-4789-9EDB-AC39F81398E9}", "TOrvXSecurity", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&TOrvXSecurity::Create>, &TOrvXSecurity::ImplementsInterface},

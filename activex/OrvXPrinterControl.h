@@ -17,8 +17,8 @@
 
 #include "activex/EventRelay.h"
 #include "activex/OrvXSessionMembers.h"
+#include "activex/PrinterRecord.h"
 #include "platform/Dispatcher.h"
-#include "platform/com/SafeArray.h"
 #include "printing/OrvPrinter.h"
 
 namespace orv::activex {
@@ -47,26 +47,9 @@ public:
     void SetSendToPrinter(bool value) override { this->Current().SetSendToPrinter(value); }
     void ShowPrinterEditor() override { this->Current().ShowPrinterEditor(); }
 
-    // The record with lower bound 1.
-    com::Variant GetPrinterCfg() override {
-        std::vector<std::uint8_t> record;
-        this->Current().Printer().SaveToStream(record);
-        return com::Variant(record, 1);
-    }
-    // All or nothing: a record that cannot be read whole puts the printer back as it was and
-    // fails with the reader's text.
-    void SetPrinterCfg(const com::Variant& value) override {
-        const std::vector<std::uint8_t> record = ByteArrayOf(value);
-        TOrvPrinter& printer = this->Current().Printer();
-        std::vector<std::uint8_t> before;
-        printer.SaveToStream(before);
-        try {
-            printer.LoadFromStreamChecked(record);
-        } catch (const std::exception& error) {
-            printer.LoadFromStream(before);
-            throw com::OleError(E_UNEXPECTED, error.what());
-        }
-    }
+    // The record with lower bound 1; a put is all or nothing (PrinterRecord.h).
+    com::Variant GetPrinterCfg() override { return PrinterRecordOf(this->Current().Printer()); }
+    void SetPrinterCfg(const com::Variant& value) override { LoadPrinterRecord(this->Current().Printer(), value); }
 
 protected:
     OrvXPrinterControl() = default;

@@ -4,7 +4,7 @@
 A description (*.tld) is line-oriented; '#' starts a comment line:
 
     library Name {GUID} MAJOR.MINOR "help"
-    enum Name "help"
+    enum Name [{GUID}] "help"
       value = 0
     interface Name {GUID} dual [: Base] "help"
       <kind> <dispid> Member([ref ][opt ]Type Param[ = default], ...)[ : Type][ flag...][ "help"]
@@ -53,7 +53,7 @@ FLAGS = {"hidden": "kMemberHidden", "nonbrowsable": "kMemberNonBrowsable", "rest
 GUID = r"\{([0-9A-Fa-f]{8})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})-([0-9A-Fa-f]{12})\}"
 HELP = r'(?:\s+"([^"]*)")?'
 LIBRARY = re.compile(r"^library (\w+) " + GUID + r" (\d+)\.(\d+)" + HELP + "$")
-ENUM = re.compile(r"^enum (\w+)" + HELP + "$")
+ENUM = re.compile(r"^enum (\w+)(?: " + GUID + ")?" + HELP + "$")
 VALUE = re.compile(r"^(\w+) = (-?\d+)$")
 INTERFACE = re.compile(r"^interface (\w+) " + GUID + r" dual(?: : (\w+))?" + HELP + "$")
 DISPINTERFACE = re.compile(r"^dispinterface (\w+) " + GUID + HELP + "$")
@@ -107,7 +107,8 @@ def parse_head(line, enums, interfaces, coclasses):
         return {"what": "library", "name": m.group(1), "guid": guid_parts(m, 2),
                 "major": int(m.group(7)), "minor": int(m.group(8)), "help": m.group(9) or ""}
     if m := ENUM.match(line):
-        enums.append({"what": "enum", "name": m.group(1), "help": m.group(2) or "", "values": []})
+        guid = guid_parts(m, 2) if m.group(2) else None
+        enums.append({"what": "enum", "name": m.group(1), "guid": guid, "help": m.group(7) or "", "values": []})
         return enums[-1]
     if m := INTERFACE.match(line):
         interfaces.append({"what": "interface", "name": m.group(1), "guid": guid_parts(m, 2),
@@ -374,8 +375,10 @@ def source(lib, ns, source_name):
     for e in lib["enums"]:
         out.append(f"constexpr orv::com::EnumValueDesc k{e['name']}Values[] = {{")
         out += [f'    {{"{n}", {v}}},' for n, v in e["values"]]
+        # An enumeration without a GUID leaves it null, as its table had it before GUIDs.
+        guid = f", {guid_init(e['guid'])}" if e["guid"] else ""
         out += ["};", f'constexpr orv::com::EnumDesc k{e["name"]}Enum = {{"{e["name"]}", "{e["help"]}", '
-                f'k{e["name"]}Values, {len(e["values"])}}};', ""]
+                f'k{e["name"]}Values, {len(e["values"])}{guid}}};', ""]
     for c in lib["coclasses"]:
         source_iface = f"&k{c['source']}Interface" if c["source"] else "nullptr"
         second = f", &k{c['source2']}Interface" if c["source2"] else ""

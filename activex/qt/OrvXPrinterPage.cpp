@@ -7,6 +7,7 @@
 
 #include "activex/PageFactories.h"
 #include "printing/PrinterSession.h"
+#include "printing/lpd/OrvLPD.h"
 #include "printing/qt/OrvPrinterEd.h"
 
 namespace orv::activex {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr QSize kPage3287{283, 294};
 constexpr QSize kPage3812{225, 212};
+constexpr QSize kPageLpd{283, 294};
 
 // The editor as a page shows it: a plain child without its own buttons, as small as its
 // controls allow.
@@ -34,9 +36,17 @@ TOrvPrinter& SessionPrinter(std::int32_t handle) {
     return session->Printer();
 }
 
-com::ComPtr<com::IUnknown> MakePrinterPage(com::IUnknown* outer, const char* className, QSize nominal) {
+// The printer of the LPD server's default queue.
+TOrvPrinter& LpdQueuePrinter(std::int32_t handle) {
+    auto* server = ComponentHandles::ResolveAs<TOrvLPD>(handle);
+    if (!server) throw com::OleError(E_INVALIDARG, kPageControlText);
+    return server->QueuePrinter();
+}
+
+com::ComPtr<com::IUnknown> MakePrinterPage(com::IUnknown* outer, const char* className, QSize nominal,
+                                           TOrvXPrinterPage::PrinterOf printerOf = &SessionPrinter) {
     if (outer) throw com::OleError(CLASS_E_NOAGGREGATION, "Property pages are not aggregated");
-    return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(new TOrvXPrinterPage(className, nominal, &SessionPrinter)));
+    return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(new TOrvXPrinterPage(className, nominal, printerOf)));
 }
 
 }  // namespace
@@ -83,6 +93,10 @@ com::ComPtr<com::IUnknown> CreatePrinterPage3287(com::IUnknown* outer) {
 
 com::ComPtr<com::IUnknown> CreatePrinterPage3812(com::IUnknown* outer) {
     return MakePrinterPage(outer, "TOrvXPrinterPage3812", kPage3812);
+}
+
+com::ComPtr<com::IUnknown> CreateLpdPrinterPage(com::IUnknown* outer) {
+    return MakePrinterPage(outer, "TOrvXLPDPrinterPage", kPageLpd, &LpdQueuePrinter);
 }
 
 }  // namespace orv::activex

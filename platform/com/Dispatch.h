@@ -58,7 +58,7 @@ inline constexpr std::int32_t IMPLTYPEFLAG_FDEFAULT = 0x1;
 inline constexpr std::int32_t IMPLTYPEFLAG_FSOURCE = 0x2;
 
 struct TypeAttr {
-    Guid guid;  // null for an enumeration
+    Guid guid;  // null for an enumeration the library gives no GUID
     TypeKind kind;
     std::uint16_t flags;  // the interface flags
     std::uint16_t funcCount;

@@ -87,6 +87,7 @@ struct EnumDesc {
     const char* help;
     const EnumValueDesc* values;
     std::uint16_t valueCount;
+    Guid guid{};  // null for an enumeration the library gives no GUID
 };
 
 struct CoclassDesc {

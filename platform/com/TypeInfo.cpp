@@ -51,6 +51,7 @@ public:
         if (!attr) return E_POINTER;
         *attr = TypeAttr{};
         if (m_enum) {
+            attr->guid = m_enum->guid;
             attr->kind = TypeKind::Enum;
             attr->varCount = m_enum->valueCount;
         } else if (m_interface) {

@@ -21,7 +21,7 @@ namespace orv {
 
 struct TOrvLPD::JobSlot {
     int socket = -1;
-    std::unique_ptr<TOrvLPDJob> job;
+    std::shared_ptr<TOrvLPDJob> job;
     std::unique_ptr<Thread> thread;
     std::atomic<bool> done{false};
 
@@ -148,7 +148,7 @@ void TOrvLPD::ClientConnect(int socket, std::uint32_t peer) {
     }
     auto slot = std::make_unique<JobSlot>();
     slot->socket = socket;
-    slot->job = std::make_unique<TOrvLPDJob>(*this, [socket](std::uint8_t byte) {
+    slot->job = std::make_shared<TOrvLPDJob>(*this, [socket](std::uint8_t byte) {
         return ::send(socket, &byte, 1, MSG_NOSIGNAL) == 1;
     });
     Log("ClientConnect - Client Connect");

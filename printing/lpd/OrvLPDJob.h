@@ -31,7 +31,9 @@ namespace orv {
 
 class TOrvScsDataStream;
 
-class TOrvLPDJob final {
+// Held by a shared pointer while it runs (TOrvLPD), so that a weak one taken while it is
+// listed stops a reader from reaching it once it is freed.
+class TOrvLPDJob final : public std::enable_shared_from_this<TOrvLPDJob> {
 public:
     static constexpr std::size_t kBlockSize = 8192;  // bytes read from the socket at a time
     static constexpr std::size_t kMaxLine = 8192;    // a command, subcommand or control line; longer is refused

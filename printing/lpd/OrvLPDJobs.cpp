@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "printing/lpd/OrvLPDJob.h"
+
 namespace orv {
 
 std::size_t TOrvLPDJobs::Count() const {
@@ -12,6 +14,11 @@ std::size_t TOrvLPDJobs::Count() const {
 TOrvLPDJob* TOrvLPDJobs::Items(std::size_t index) const {
     std::scoped_lock guard(m_lock);
     return index < m_items.size() ? m_items[index] : nullptr;
+}
+
+std::weak_ptr<TOrvLPDJob> TOrvLPDJobs::Weak(std::size_t index) const {
+    std::scoped_lock guard(m_lock);
+    return index < m_items.size() ? m_items[index]->weak_from_this() : std::weak_ptr<TOrvLPDJob>{};
 }
 
 int TOrvLPDJobs::IndexOf(const TOrvLPDJob* job) const {

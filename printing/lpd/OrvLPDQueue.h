@@ -18,7 +18,8 @@ namespace orv {
 
 class TOrvLPD;
 
-class TOrvLPDQueue final {
+// The server holds its queues by shared pointers (TOrvLPDQueues), so readers may keep weak ones.
+class TOrvLPDQueue final : public std::enable_shared_from_this<TOrvLPDQueue> {
 public:
     // Takes its defaults (flags, delete rule, spool folder) from server; a queue made
     // without a server refuses a name.

@@ -84,7 +84,7 @@ std::string TypeText(ITypeInfo& info, const char* help) {
     const std::string name = Name(info);
     switch (attr.kind) {
     case TypeKind::Enum:
-        text = "enum " + name + Help(help) + "\n";
+        text = "enum " + name + (attr.guid == Guid{} ? "" : " " + attr.guid.ToString()) + Help(help) + "\n";
         for (std::uint32_t i = 0; i < attr.varCount; ++i) {
             const EnumValueDesc* value = nullptr;
             EXPECT_EQ(info.GetVarDesc(i, &value), S_OK);

@@ -30,6 +30,29 @@ TEST(ComponentHandlesTest, AHandleDenotesItsComponentUntilItGoesAndIsNeverGivenA
     EXPECT_EQ(ComponentHandles::Resolve(handle), nullptr);
 }
 
+struct Queue {
+    int id = 0;
+};
+struct Other {};
+
+TEST(ComponentHandlesTest, ASharedObjectTakesANumberOfTheSameTableUntilItGoes) {
+    auto store = std::make_unique<Store>();
+    const std::int32_t component = ComponentHandles::HandleOf(*store);
+    auto queue = std::make_shared<Queue>();
+    const std::int32_t handle = ComponentHandles::HandleOfObject(queue);
+    EXPECT_GT(handle, component) << "one numbering for both";
+    EXPECT_EQ(ComponentHandles::HandleOfObject(queue), handle) << "asked twice";
+    EXPECT_EQ(ComponentHandles::ResolveObject<Queue>(handle), queue);
+    EXPECT_EQ(ComponentHandles::ResolveObject<Other>(handle), nullptr) << "another type";
+    EXPECT_EQ(ComponentHandles::Resolve(handle), nullptr) << "no component";
+    EXPECT_EQ(ComponentHandles::ResolveObject<Queue>(component), nullptr) << "a component's number";
+
+    queue.reset();
+    EXPECT_EQ(ComponentHandles::ResolveObject<Queue>(handle), nullptr) << "a stale handle";
+    auto next = std::make_shared<Queue>();
+    EXPECT_GT(ComponentHandles::HandleOfObject(next), handle) << "a new object, maybe at the same address";
+}
+
 TEST(ComponentHandlesTest, NumbersNeverGivenResolveToNothing) {
     for (const std::int32_t handle : {0, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
         EXPECT_EQ(ComponentHandles::Resolve(handle), nullptr) << handle;

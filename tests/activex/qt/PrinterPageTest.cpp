@@ -1,5 +1,6 @@
-// The "Printer Setup" pages of the printer session controls, in the installed property frame,
-// over controls made through the library; the printer is read back as its settings record.
+// The "Printer Setup" pages of the printer session controls and of the LPD control (its
+// default queue's printer), in the installed property frame, over controls made through the
+// library; the printer is read back as its settings record.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "platform/ComponentHandles.h"
 #include "platform/com/DispatchClient.h"
 #include "printing/PrinterSession.h"
+#include "printing/lpd/OrvLPD.h"
 #include "platform/com/PropertyPages.h"
 #include "QtLibraryTest.h"
 
@@ -24,13 +26,28 @@ namespace {
 
 using com::HRESULT;
 
+TOrvPrinter& SessionPrinter(std::int32_t handle) {
+    auto* session = ComponentHandles::ResolveAs<PrinterSession>(handle);
+    EXPECT_NE(session, nullptr);
+    return session->Printer();
+}
+TOrvPrinter& LpdPrinter(std::int32_t handle) {
+    auto* server = ComponentHandles::ResolveAs<TOrvLPD>(handle);
+    EXPECT_NE(server, nullptr);
+    return server->QueuePrinter();
+}
+
 struct PrinterControl {
     const char* progId;
     QSize nominal;
     const char* picture;
+    const char* record;  // the property that holds the printer's settings record
+    TOrvPrinter& (*printer)(std::int32_t handle);
 };
-const PrinterControl kPrinterControls[] = {{"OrvLib.Orv3287X", {283, 294}, "printer-page-3287.png"},
-                                    {"OrvLib.Orv3812X", {225, 212}, "printer-page-3812.png"}};
+const PrinterControl kPrinterControls[] = {
+    {"OrvLib.Orv3287X", {283, 294}, "printer-page-3287.png", "PrinterCfg", &SessionPrinter},
+    {"OrvLib.Orv3812X", {225, 212}, "printer-page-3812.png", "PrinterCfg", &SessionPrinter},
+    {"OrvLib.OrvXLPD", {283, 294}, "printer-page-lpd.png", "QueuePrinter", &LpdPrinter}};
 
 class PrinterPageTest : public QtLibraryTest {
 protected:
@@ -38,17 +55,15 @@ protected:
     static HRESULT OpenPages(const com::ComPtr<com::IDispatch>& control, const std::function<void(PropertyFrame&)>& script) {
         return OpenControlPages(control, "Printer", script);
     }
-    static std::vector<std::uint8_t> Record(const com::ComPtr<com::IDispatch>& control) {
-        return com::DispatchClient(control).Get("PrinterCfg").Bytes();
+    static std::vector<std::uint8_t> Record(const PrinterControl& kind, const com::ComPtr<com::IDispatch>& control) {
+        return com::DispatchClient(control).Get(kind.record).Bytes();
     }
     // Changes the printer under the open page, as the editor's own choices do.
-    static void ChangePrinter(const com::ComPtr<com::IDispatch>& control) {
-        const std::int32_t handle = com::DispatchClient(control).Call("GetControlHandle").ToI4();
-        auto* session = ComponentHandles::ResolveAs<PrinterSession>(handle);
-        ASSERT_NE(session, nullptr);
-        PrintFont font = session->Printer().Font();
+    static void ChangePrinter(const PrinterControl& kind, const com::ComPtr<com::IDispatch>& control) {
+        TOrvPrinter& printer = kind.printer(com::DispatchClient(control).Call("GetControlHandle").ToI4());
+        PrintFont font = printer.Font();
         font.Name = "Page Test Mono";
-        session->Printer().SetFont(font);
+        printer.SetFont(font);
     }
 };
 
@@ -84,16 +99,16 @@ TEST_F(PrinterPageTest, OkKeepsTheEditsAndCancelPutsThePrinterBack) {
         SCOPED_TRACE(kind.progId);
         for (const char* button : {"frameCancel", "frameOk"}) {
             const auto control = Create(kind.progId);
-            const std::vector<std::uint8_t> before = Record(control);
+            const std::vector<std::uint8_t> before = Record(kind, control);
             OpenPages(control, [&](PropertyFrame& frame) {
-                ChangePrinter(control);
+                ChangePrinter(kind, control);
                 Button(frame, button)->click();
                 EXPECT_FALSE(frame.isVisible()) << button;
             });
             if (std::string(button) == "frameOk") {
-                EXPECT_NE(Record(control), before) << "the change stays";
+                EXPECT_NE(Record(kind, control), before) << "the change stays";
             } else {
-                EXPECT_EQ(Record(control), before);
+                EXPECT_EQ(Record(kind, control), before);
             }
         }
     }

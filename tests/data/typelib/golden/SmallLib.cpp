@@ -67,16 +67,22 @@ constexpr orv::com::EnumValueDesc kSmallModeValues[] = {
 };
 constexpr orv::com::EnumDesc kSmallModeEnum = {"SmallMode", "Modes", kSmallModeValues, 2};
 
+constexpr orv::com::EnumValueDesc kSmallSideValues[] = {
+    {"ssLeft", 0},
+    {"ssRight", 1},
+};
+constexpr orv::com::EnumDesc kSmallSideEnum = {"SmallSide", "Sides", kSmallSideValues, 2, orv::com::MakeGuid(0x0D5E8B23, 0x3C4F, 0x4A6B, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D, 0x70)};
+
 constexpr orv::com::CoclassDesc kSmallClass = {
     "Small", orv::com::MakeGuid(0x0D5E8B22, 0x3C4F, 0x4A6B, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D, 0x70), "Small Object", &kISmallInterface, nullptr, "SmallLib.Small"};
 
-constexpr const orv::com::EnumDesc* kEnums[] = {&kSmallModeEnum};
+constexpr const orv::com::EnumDesc* kEnums[] = {&kSmallModeEnum, &kSmallSideEnum};
 constexpr const orv::com::InterfaceDesc* kInterfaces[] = {&kISmallInterface};
 constexpr const orv::com::CoclassDesc* kCoclasses[] = {&kSmallClass};
 
 constexpr orv::com::TypeLibDesc kLibrary = {
     "SmallLib", orv::com::MakeGuid(0x0D5E8B20, 0x3C4F, 0x4A6B, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D, 0x70), 1, 0, "Small library",
-    kEnums, 1, kInterfaces, 1, kCoclasses, 1};
+    kEnums, 2, kInterfaces, 1, kCoclasses, 1};
 
 // Found by DllGetTypeLib while this module is loaded.
 struct Registration {

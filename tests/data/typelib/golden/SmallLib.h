@@ -16,6 +16,11 @@ enum SmallMode : std::int32_t {
     smOn = 1,
 };
 
+enum SmallSide : std::int32_t {
+    ssLeft = 0,
+    ssRight = 1,
+};
+
 class ISmall : public orv::com::IDispatch {
 public:
     static constexpr orv::com::IID kIid = orv::com::MakeGuid(0x0D5E8B21, 0x3C4F, 0x4A6B, 0x8D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D, 0x70);
