@@ -6,6 +6,7 @@
 //
 // Threads: Fire from any thread (the point hands the call to the apartment thread); Detach
 // on the apartment thread.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -46,5 +47,11 @@ private:
     std::mutex m_lock;
     com::ComPtr<com::ConnectionPoint> m_point;
 };
+
+// An engine handler that fires `id` on the relay's sinks, for an event whose sender is Sender.
+template <class Sender>
+std::function<void(Sender&)> FireOf(const std::shared_ptr<EventRelay>& relay, com::DISPID id) {
+    return [relay, id](Sender&) { relay->Fire(id); };
+}
 
 }  // namespace orv::activex

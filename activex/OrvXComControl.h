@@ -150,7 +150,7 @@ protected:
 
     // A session handler that fires event `id` on the control's sinks; BindEvents made the relay.
     OrvNotifyEvent RelayOf(com::DISPID id) const {
-        return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
+        return FireOf<TOrvComApi>(m_relay, id);
     }
 
 private:

@@ -21,13 +21,10 @@ Engine EngineValue(std::int32_t value, std::int32_t last) {
 void TOrvXIndFile::BindEvents() {
     m_relay = std::make_shared<EventRelay>(EventPoint());
     TOrvIndFile& file = Own();
-    const auto relayOf = [relay = m_relay](com::DISPID id) {
-        return [relay, id](TOrvIndFile&) { relay->Fire(id); };
-    };
-    file.OnUpdateLength = relayOf(kOnUpdateLength);
-    file.OnRunning = relayOf(kOnRunning);
-    file.OnComplete = relayOf(kOnComplete);
-    file.OnAborting = relayOf(kOnAborting);
+    file.OnUpdateLength = FireOf<TOrvIndFile>(m_relay, kOnUpdateLength);
+    file.OnRunning = FireOf<TOrvIndFile>(m_relay, kOnRunning);
+    file.OnComplete = FireOf<TOrvIndFile>(m_relay, kOnComplete);
+    file.OnAborting = FireOf<TOrvIndFile>(m_relay, kOnAborting);
     // A receive into memory leaves exactly the bytes received, whatever was there before;
     // here, after the settings dialog, the direction is the one that runs.
     file.OnBeforeRun = [this](TOrvIndFile& sender) {

@@ -36,10 +36,6 @@ TOrvLPD::ReceiveEvent ReceiveRelay(std::shared_ptr<EventRelay> relay, com::DISPI
     };
 }
 
-TOrvLPD::NotifyEvent NotifyRelay(std::shared_ptr<EventRelay> relay, com::DISPID id) {
-    return [relay = std::move(relay), id](TOrvLPD&) { relay->Fire(id); };
-}
-
 }  // namespace
 
 com::ComPtr<com::IDispatch> TOrvXLPD::Forwarding(TOrvLPD& server) {
@@ -55,13 +51,13 @@ void TOrvXLPD::BindEvents() {
     // A missing folder is made after the prompter's question; headless, without one.
     server.SetFolderPrompt([](const std::string& question) { return !CurrentPrompter() || Confirm("Confirm", question); });
     server.OnConnect = CancelRelay(m_relay, Ids::kOnConnect);
-    server.OnDisconnect = NotifyRelay(m_relay, Ids::kOnDisconnect);
+    server.OnDisconnect = FireOf<TOrvLPD>(m_relay, Ids::kOnDisconnect);
     server.OnStartDataFile = CancelRelay(m_relay, Ids::kOnStartDataFile);
     server.OnReceiveDataFile = ReceiveRelay(m_relay, Ids::kOnReceiveDataFile);
-    server.OnEndDataFile = NotifyRelay(m_relay, Ids::kOnEndDataFile);
+    server.OnEndDataFile = FireOf<TOrvLPD>(m_relay, Ids::kOnEndDataFile);
     server.OnStartControlFile = CancelRelay(m_relay, Ids::kOnStartControlFile);
     server.OnReceiveControlFile = ReceiveRelay(m_relay, Ids::kOnReceiveControlFile);
-    server.OnEndControlFile = NotifyRelay(m_relay, Ids::kOnEndControlFile);
+    server.OnEndControlFile = FireOf<TOrvLPD>(m_relay, Ids::kOnEndControlFile);
     server.OnPrintDocument = CancelRelay(m_relay, Ids::kOnPrintDocument);
     server.OnPrintBanner = CancelRelay(m_relay, Ids::kOnPrintBanner);
 }

@@ -8,13 +8,10 @@ namespace orv::activex {
 void TOrvXMacro::BindEvents() {
     m_relay = std::make_shared<EventRelay>(EventPoint());
     TOrvMacro& macro = Own();
-    const auto relayOf = [relay = m_relay](com::DISPID id) {
-        return [relay, id](TOrvMacro&) { relay->Fire(id); };
-    };
-    macro.OnStartRecording = relayOf(kOnStartRecording);
-    macro.OnStopRecording = relayOf(kOnStopRecording);
-    macro.OnStartPlaying = relayOf(kOnStartPlaying);
-    macro.OnStopPlaying = relayOf(kOnStopPlaying);
+    macro.OnStartRecording = FireOf<TOrvMacro>(m_relay, kOnStartRecording);
+    macro.OnStopRecording = FireOf<TOrvMacro>(m_relay, kOnStopRecording);
+    macro.OnStartPlaying = FireOf<TOrvMacro>(m_relay, kOnStartPlaying);
+    macro.OnStopPlaying = FireOf<TOrvMacro>(m_relay, kOnStopPlaying);
 }
 
 TOrvXMacro::~TOrvXMacro() {

@@ -30,9 +30,9 @@ public:
     void BindEvents() {
         m_relay = std::make_shared<EventRelay>(this->EventPoint());
         Engine& session = this->Own();
-        session.OnConnect = RelayOf(Ids::kOnConnect);
-        session.OnConnectionFail = RelayOf(Ids::kOnConnectionFail);
-        session.OnDisconnect = RelayOf(Ids::kOnDisconnect);
+        session.OnConnect = FireOf<TOrvComApi>(m_relay, Ids::kOnConnect);
+        session.OnConnectionFail = FireOf<TOrvComApi>(m_relay, Ids::kOnConnectionFail);
+        session.OnDisconnect = FireOf<TOrvComApi>(m_relay, Ids::kOnDisconnect);
         // Kept by the print stream, which raises them. Queued, not waited for: a sink may wait
         // inside one for the document's end, which the session's thread brings next.
         session.SetOnStartDocument(QueuedOf(Ids::kOnStartDocument));
@@ -58,9 +58,6 @@ protected:
     }
 
 private:
-    OrvNotifyEvent RelayOf(com::DISPID id) const {
-        return [relay = m_relay, id](TOrvComApi&) { relay->Fire(id); };
-    }
     // The event goes to the apartment thread's queue, in order with the relayed ones, with
     // the text the session holds as it is raised.
     OrvNotifyEvent QueuedOf(com::DISPID id) const {
