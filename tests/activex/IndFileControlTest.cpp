@@ -59,8 +59,7 @@ protected:
         file = std::make_unique<DispatchClient>(fileObject);
     }
     void TearDown() override {
-        for (auto& [point, cookie] : advised) point->Unadvise(cookie);
-        advised.clear();
+        advised.Clear();
         if (session) {
             session->Call("Disconnect");
             session.reset();
@@ -106,7 +105,7 @@ protected:
     // A sink that notes each event by name, and FtMode when the transfer starts running.
     void Listen() {
         static const char* const kNames[] = {"", "length", "running", "complete", "aborting"};
-        auto sink = New<EventSink>(std::vector<IID>{orvlib::IOrvXIndFileEventsDesc().iid}, [this](DISPID id, DISPPARAMS&) {
+        advised.Add(fileObject, orvlib::IOrvXIndFileEventsDesc().iid, [this](DISPID id, DISPPARAMS&) {
             if (ThreadId::Current() != mainThread) offMain = true;
             const std::string name = id >= 1 && id <= 4 ? kNames[id] : "?";
             if (name == "length" && !heard.empty() && heard.back() == "length") return S_OK;  // one for a run of them
@@ -115,13 +114,6 @@ protected:
             if (onEvent) onEvent(name);
             return S_OK;
         });
-        ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(fileObject.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IOrvXIndFileEventsDesc().iid,
-                                                                                   point.Out()),
-                  S_OK);
-        std::uint32_t cookie = 0;
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-        advised.emplace_back(point, cookie);
     }
 
     TOrvIndFile& Engine() { return *ComponentHandles::ResolveAs<TOrvIndFile>(file->Call("GetControlHandle").ToI4()); }
@@ -141,7 +133,7 @@ protected:
     std::unique_ptr<FakeHost> host;
     ComPtr<IDispatch> sessionObject;
     std::unique_ptr<DispatchClient> session;
-    std::vector<std::pair<ComPtr<IConnectionPoint>, std::uint32_t>> advised;
+    AdvisedSinks advised;
     std::vector<std::string> heard;
     std::function<void(const std::string&)> onEvent;
     std::int32_t modeWhenRunning = -1;

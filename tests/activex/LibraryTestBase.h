@@ -6,11 +6,15 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/EventSink.h"
 #include "tests/com/ComTestBase.h"
 #include "tests/support/TestFolder.h"
 
@@ -39,6 +43,38 @@ inline orv::com::ComPtr<orv::com::IDispatch> Create(const char* progId) {
         << progId;
     return made;
 }
+
+// The sinks a test advises on objects' event points; Clear unadvises them, newest last.
+class AdvisedSinks {
+public:
+    ~AdvisedSinks() { Clear(); }
+
+    // A sink of the events of iid on object; false (the test failing) when it is not advised.
+    bool Add(const orv::com::ComPtr<orv::com::IDispatch>& object, const orv::com::IID& iid,
+             orv::com::EventSink::Handler handler) {
+        auto sink = orv::com::New<orv::com::EventSink>(std::vector<orv::com::IID>{iid}, std::move(handler));
+        orv::com::ComPtr<orv::com::IConnectionPoint> point;
+        EXPECT_EQ(object.As<orv::com::IConnectionPointContainer>()->FindConnectionPoint(iid, point.Out()), orv::S_OK);
+        if (!point) return false;
+        std::uint32_t cookie = 0;
+        const orv::HRESULT advised = point->Advise(sink.Get(), &cookie);
+        EXPECT_EQ(advised, orv::S_OK);
+        if (advised != orv::S_OK) return false;
+        m_advised.emplace_back(std::move(point), cookie);
+        return true;
+    }
+    void RemoveLast() {
+        m_advised.back().first->Unadvise(m_advised.back().second);
+        m_advised.pop_back();
+    }
+    void Clear() {
+        for (auto& [point, cookie] : m_advised) point->Unadvise(cookie);
+        m_advised.clear();
+    }
+
+private:
+    std::vector<std::pair<orv::com::ComPtr<orv::com::IConnectionPoint>, std::uint32_t>> m_advised;
+};
 
 class LibraryTest : public ComTest {
 protected:

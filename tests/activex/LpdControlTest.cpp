@@ -72,8 +72,7 @@ protected:
         Listen([this](DISPID id, DISPPARAMS& params) { return Record(id, params); });
     }
     void TearDown() override {
-        for (auto& [point, cookie] : advised) point->Unadvise(cookie);
-        advised.clear();
+        advised.Clear();
         control.reset();
         made.Reset();
         SetPrintDeviceFactory({});
@@ -84,12 +83,7 @@ protected:
 
     // A further sink, newest first in the control's list.
     void Listen(EventSink::Handler handler) {
-        auto sink = New<EventSink>(std::vector<IID>{LpdEvents()}, std::move(handler));
-        ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(LpdEvents(), point.Out()), S_OK);
-        std::uint32_t cookie = 0;
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-        advised.emplace_back(point, cookie);
+        advised.Add(made, LpdEvents(), std::move(handler));
     }
 
     HRESULT Record(DISPID id, DISPPARAMS& params) {
@@ -168,7 +162,7 @@ protected:
 
     ComPtr<IDispatch> made;
     std::unique_ptr<DispatchClient> control;
-    std::vector<std::pair<ComPtr<IConnectionPoint>, std::uint32_t>> advised;
+    AdvisedSinks advised;
     std::vector<Heard> events;
     std::function<void(DISPID, DISPPARAMS&)> onEvent;
     std::thread::id mainThread;

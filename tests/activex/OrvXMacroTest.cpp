@@ -35,8 +35,7 @@ protected:
         macro = std::make_unique<DispatchClient>(macroObject);
     }
     void TearDown() override {
-        for (auto& [point, cookie] : advised) point->Unadvise(cookie);
-        advised.clear();
+        advised.Clear();
         macro.reset();
         macroObject.Reset();
         LibraryTest::TearDown();
@@ -44,23 +43,17 @@ protected:
 
     // A sink on `object` that notes each event as "<name>:<dispid>".
     void Listen(const ComPtr<IDispatch>& object, const std::string& name) {
-        auto sink = New<EventSink>(std::vector<IID>{orvlib::IOrvXMacroEventsDesc().iid}, [this, name](DISPID id, DISPPARAMS&) {
+        advised.Add(object, orvlib::IOrvXMacroEventsDesc().iid, [this, name](DISPID id, DISPPARAMS&) {
             heard.push_back(name + ":" + std::to_string(id));
             if (ThreadId::Current() != mainThread) offMain.push_back(heard.back());
             return S_OK;
         });
-        ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(object.As<IConnectionPointContainer>()->FindConnectionPoint(orvlib::IOrvXMacroEventsDesc().iid, point.Out()),
-                  S_OK);
-        std::uint32_t cookie = 0;
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-        advised.emplace_back(point, cookie);
     }
     bool Heard(const std::string& event) const { return std::find(heard.begin(), heard.end(), event) != heard.end(); }
 
     ComPtr<IDispatch> macroObject;
     std::unique_ptr<DispatchClient> macro;
-    std::vector<std::pair<ComPtr<IConnectionPoint>, std::uint32_t>> advised;
+    AdvisedSinks advised;
     std::vector<std::string> heard;
     std::vector<std::string> offMain;  // events that reached a sink off the test's thread
     const std::uint32_t mainThread = ThreadId::Current();
@@ -82,8 +75,7 @@ TEST_F(OrvXMacroTest, UnconnectedStartsRaiseOnlyTheirStopEventsOnEverySinkNewest
     EXPECT_EQ(macro->Get("State").ToI4(), 0);
 
     // Letting one sink go leaves the other.
-    advised.back().first->Unadvise(advised.back().second);
-    advised.pop_back();
+    advised.RemoveLast();
     heard.clear();
     macro->Call("StartRecording");
     EXPECT_EQ(heard, (std::vector<std::string>{"first:2"}));

@@ -54,22 +54,18 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_EQ(DllRegisterServer(), S_OK);
-        sink = New<EventSink>(std::vector<IID>{GetParam().events()}, [this](DISPID id, DISPPARAMS&) {
-            events.push_back(id);
-            if (onEvent) onEvent(id);
-            return S_OK;
-        });
         made = Create(GetParam().progId);
         ASSERT_TRUE(made);
         control = std::make_unique<DispatchClient>(made);
-        ASSERT_EQ(made.As<IConnectionPointContainer>()->FindConnectionPoint(GetParam().events(), point.Out()), S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        ASSERT_TRUE(advised.Add(made, GetParam().events(), [this](DISPID id, DISPPARAMS&) {
+            events.push_back(id);
+            if (onEvent) onEvent(id);
+            return S_OK;
+        }));
     }
     void TearDown() override {
         onEvent = nullptr;
-        if (point) point->Unadvise(cookie);
-        point.Reset();
-        sink.Reset();
+        advised.Clear();
         control.reset();
         made.Reset();
         LibraryTest::TearDown();
@@ -86,9 +82,7 @@ protected:
 
     ComPtr<IDispatch> made;
     std::unique_ptr<DispatchClient> control;
-    ComPtr<EventSink> sink;
-    ComPtr<IConnectionPoint> point;
-    std::uint32_t cookie = 0;
+    AdvisedSinks advised;
     std::vector<DISPID> events;
     std::function<void(DISPID)> onEvent;
 };
@@ -200,24 +194,18 @@ protected:
         control = std::make_unique<DispatchClient>(Create("OrvLib.Orv3287X"));
     }
     void TearDown() override {
-        if (point) point->Unadvise(cookie);
-        point.Reset();
-        sink.Reset();
+        advised.Clear();
         control.reset();
         LibraryTest::TearDown();
     }
     // One sink on the control's events; each is logged, then handed to onEvent.
     void Listen(std::function<void(DISPID)> onEvent) {
-        sink = New<EventSink>(std::vector<IID>{orvlib::IOrv3287XEventsDesc().iid},
-                              [this, onEvent = std::move(onEvent)](DISPID id, DISPPARAMS&) {
-                                  heard.push_back(id);
-                                  if (onEvent) onEvent(id);
-                                  return S_OK;
-                              });
-        ASSERT_EQ(control->Object().As<IConnectionPointContainer>()->FindConnectionPoint(
-                      orvlib::IOrv3287XEventsDesc().iid, point.Out()),
-                  S_OK);
-        ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+        advised.Add(control->Object(), orvlib::IOrv3287XEventsDesc().iid,
+                    [this, onEvent = std::move(onEvent)](DISPID id, DISPPARAMS&) {
+                        heard.push_back(id);
+                        if (onEvent) onEvent(id);
+                        return S_OK;
+                    });
     }
     void ConnectTo(const FakeHost& host) {
         control->Put("SendToPrinter", Variant(false));
@@ -228,9 +216,7 @@ protected:
     bool Heard(DISPID id) const { return std::find(heard.begin(), heard.end(), id) != heard.end(); }
 
     std::unique_ptr<DispatchClient> control;
-    ComPtr<EventSink> sink;
-    ComPtr<IConnectionPoint> point;
-    std::uint32_t cookie = 0;
+    AdvisedSinks advised;
     std::vector<DISPID> heard;
 };
 
