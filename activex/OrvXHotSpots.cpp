@@ -7,18 +7,11 @@
 #include "engine/fields/OrvHotSpotField.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/Filer.h"
+#include "platform/HexText.h"
 
 namespace orv::activex {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // The engine keeps a style as a byte, as the stream form does.
 TOrvHotspotViewAs ViewAsOf(orvlib::TxOrvHotSpotViewAs value) {
@@ -26,16 +19,6 @@ TOrvHotspotViewAs ViewAsOf(orvlib::TxOrvHotSpotViewAs value) {
 }
 
 }  // namespace
-
-std::string HexOfBytes(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 0x0F];
-    }
-    return text;
-}
 
 std::vector<std::uint8_t> BytesOfHex(std::string_view text) {
     if (text.size() % 2 != 0) {
@@ -45,8 +28,8 @@ std::vector<std::uint8_t> BytesOfHex(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             throw com::OleError(E_INVALIDARG, "The set's hexadecimal text has a character that is no hexadecimal digit at " +
                                                   std::to_string(high < 0 ? i + 1 : i + 2));

@@ -36,9 +36,7 @@ inline constexpr com::DISPID kOnHotSpotPressed = 201;
 
 inline constexpr const char* kHotSpotGoneText = "The hot spot of this object no longer exists";
 
-// The set's bytes as two upper-case hexadecimal digits a byte, without separators.
-std::string HexOfBytes(std::span<const std::uint8_t> bytes);
-// The reverse; E_INVALIDARG for an odd length or a character that is no hexadecimal digit.
+// The set's bytes from HexOfBytes's text; E_INVALIDARG for an odd length or a character that is no hexadecimal digit.
 std::vector<std::uint8_t> BytesOfHex(std::string_view text);
 
 class TOrvXHotSpot final : public com::DispatchObject<TOrvXHotSpot, orvlib::IOrvXHotSpot> {

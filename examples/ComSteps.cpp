@@ -1,4 +1,5 @@
 #include "examples/ComSteps.h"
+#include "platform/HexText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -217,17 +218,6 @@ private:
     std::size_t m_pos = 0;
 };
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0xF];
-    }
-    return text;
-}
-
 std::string ShowBytes(const SAFEARRAY* array) {
     std::int32_t lower = 0;
     std::int32_t upper = 0;
@@ -236,7 +226,7 @@ std::string ShowBytes(const SAFEARRAY* array) {
         return "(an unreadable byte array)";
     std::string line = "bytes " + std::to_string(lower) + ".." + std::to_string(upper);
     const std::vector<std::uint8_t> bytes = BytesOfArray(*array);
-    return bytes.empty() ? line : line + " " + Hex(bytes);
+    return bytes.empty() ? line : line + " " + HexOfBytes(bytes);
 }
 
 std::string ShowText(std::string text) {

@@ -1,4 +1,5 @@
 #include "platform/Guid.h"
+#include "platform/HexText.h"
 
 #include <sys/random.h>
 
@@ -25,13 +26,6 @@ void FillRandom(std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The 16 bytes in text order, or nothing when the shape is wrong.
 std::optional<std::array<std::uint8_t, 16>> TextBytes(std::string_view text) {
     if (text.size() != kTextLength || text.front() != '{' || text.back() != '}') return std::nullopt;
@@ -45,8 +39,8 @@ std::optional<std::array<std::uint8_t, 16>> TextBytes(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes[count++] = static_cast<std::uint8_t>(high * 16 + low);
         i += 2;

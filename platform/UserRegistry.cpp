@@ -1,4 +1,5 @@
 #include "platform/UserRegistry.h"
+#include "platform/HexText.h"
 
 #include "platform/com/RegistryFile.h"
 
@@ -10,13 +11,6 @@ namespace orv {
 namespace {
 
 constexpr std::string_view kBinaryPrefix = "hex:";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A key path written with a closing "\" names the same key.
 std::string_view KeyPath(std::string_view path) {
@@ -54,8 +48,8 @@ std::optional<std::vector<std::uint8_t>> UserRegistry::ReadBinary(std::string_vi
     if (!text || !text->starts_with(kBinaryPrefix) || (text->size() - kBinaryPrefix.size()) % 2 != 0) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = kBinaryPrefix.size(); i < text->size(); i += 2) {
-        const int high = HexDigit((*text)[i]);
-        const int low = HexDigit((*text)[i + 1]);
+        const int high = HexDigitValue((*text)[i]);
+        const int low = HexDigitValue((*text)[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }
@@ -63,12 +57,7 @@ std::optional<std::vector<std::uint8_t>> UserRegistry::ReadBinary(std::string_vi
 }
 
 void UserRegistry::WriteBinary(std::string_view keyPath, std::string_view name, std::span<const std::uint8_t> bytes) const {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(kBinaryPrefix);
-    for (const std::uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
+    const std::string text = std::string(kBinaryPrefix) + HexOfBytes(bytes);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ignored);
     com::RegistryFile(m_path).Change([&](com::RegistryTree& tree) { tree.SetValue(KeyPath(keyPath), name, text); });

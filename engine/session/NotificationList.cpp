@@ -79,7 +79,7 @@ void NotificationList::EndRunLocked(const EntryPtr& entry) {
                                  [&](const Running& r) { return r.Entry == entry && r.Thread == self; });
     if (at == m_running.end()) return;
     m_running.erase(at);
-    m_runEnded.Set();
+    if (m_awaiting > 0) m_runEnded.Set();
 }
 
 void NotificationList::AwaitRuns(const std::vector<EntryPtr>& removed) {
@@ -93,10 +93,13 @@ void NotificationList::AwaitRuns(const std::vector<EntryPtr>& removed) {
             });
             if (!busy) return;
             m_runEnded.Reset();
+            ++m_awaiting;
         }
         // Briefly: another remover may reset the signal this one waits for. On the main
         // thread the wait runs queued calls, which a synchronous handler may be waiting on.
         m_runEnded.Wait(20);
+        std::scoped_lock lock(m_lock);
+        --m_awaiting;
     }
 }
 

@@ -90,6 +90,7 @@ private:
     int m_walks = 0;  // walks running; dead entries are erased only by a lone walk
     std::vector<Running> m_running;  // entries whose handler a walk has handed out
     Event m_runEnded{ResetMode::Manual};
+    int m_awaiting = 0;  // removers waiting for a run to end; only they need the signal
 };
 
 }  // namespace orv

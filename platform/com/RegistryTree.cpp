@@ -1,4 +1,5 @@
 #include "platform/com/RegistryTree.h"
+#include "platform/HexText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,13 +55,6 @@ void Quote(std::string_view text, std::string& out) {
     out += '"';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    const char lower = Lower(c);
-    if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-    return -1;
-}
-
 // Reads one line of the text form; every failure names what was expected.
 class LineReader {
 public:
@@ -95,8 +89,8 @@ private:
         const char c = m_line[m_pos++];
         if (c == '\\' || c == '"') return c;
         if (c != 'x' || m_line.size() - m_pos < 2) throw RegistryError("an unknown escape");
-        const int high = HexDigit(m_line[m_pos]);
-        const int low = HexDigit(m_line[m_pos + 1]);
+        const int high = HexDigitValue(m_line[m_pos]);
+        const int low = HexDigitValue(m_line[m_pos + 1]);
         if (high < 0 || low < 0) throw RegistryError("an escape needs two hex digits");
         m_pos += 2;
         return static_cast<char>(high * 16 + low);
