@@ -87,8 +87,36 @@ endfunction()
 # Registers the tests of a GoogleTest program with ctest. PLAIN_ONLY names test suites that
 # need no sanitizer (no threads, no outside input, no memory of their own: a dialog's layout);
 # they carry the label plain-only, which the sanitizer passes of tools/test leave out.
+#
+# With ORV_TESTS_PER_SUITE (the sanitizer trees of tools/test) each suite is one ctest test and
+# one process: a sanitized program needs about half a second to start (relocations, shadow
+# memory, the leak check at exit), which per test was most of the sanitizer passes' time.
 function(orv_discover_tests name)
   cmake_parse_arguments(ARG "" "" "PLAIN_ONLY" ${ARGN})
+  if(ORV_TESTS_PER_SUITE)
+    set(_exe "$<TARGET_FILE:${name}>")
+    set(_ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+    list(JOIN ARG_PLAIN_ONLY " " _plain)
+    file(GENERATE OUTPUT "${_include}" CONTENT
+"if(EXISTS [==[${_exe}]==])
+  if(NOT EXISTS [==[${_ctest_file}]==] OR [==[${_exe}]==] IS_NEWER_THAN [==[${_ctest_file}]==])
+    set(ORV_EXE [==[${_exe}]==])
+    set(ORV_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(ORV_CTEST_FILE [==[${_ctest_file}]==])
+    set(ORV_PLAIN_ONLY ${_plain})
+    set(ORV_TIMEOUT 900)
+    set(ORV_CHUNK 8)
+    include([==[${PROJECT_SOURCE_DIR}/cmake/OrvSuiteTests.cmake]==])
+  endif()
+  include([==[${_ctest_file}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+    return()
+  endif()
   set(_common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT ARG_PLAIN_ONLY)
     gtest_discover_tests(${name} ${_common} PROPERTIES TIMEOUT 300)

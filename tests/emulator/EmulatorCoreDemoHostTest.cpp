@@ -53,9 +53,8 @@ protected:
         EmulatorCore core(m_grid, m_props);
         core.SetOrvCom(session.get());
         ASSERT_TRUE(session->ConnectAndWait(kBoundMs)) << session->LastErrMsg();
-        ASSERT_TRUE(session->WaitFor("Sign On", kBoundMs, false, 0));
-        ASSERT_TRUE(session->WaitForUnlock(kBoundMs));
-        Dispatcher::ProcessPending();
+        // The grid takes the screen from posted calls: under load they can trail the session.
+        AwaitShown(*session, "Sign On", kind);
         EXPECT_EQ(rows, m_grid.Rows()) << kind;
 
         const auto inputs = session->GetEditFields()->Snapshot();

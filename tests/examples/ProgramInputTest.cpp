@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,18 +63,28 @@ TEST_F(ProgramInputTest, ABadInputFileIsRefusedWithItsNameAndReason) {
     };
     std::filesystem::create_directories(kBad[0].path);
     for (const auto& program : kPrograms) {
+        // A program's three runs at once: each is mostly a sanitized program's start.
+        struct Run {
+            const Bad* bad;
+            std::string call;
+            std::unique_ptr<ChildProcess> child;
+        };
+        std::vector<Run> runs;
         for (const auto& bad : kBad) {
             if (program.missingIsEmpty && bad.error == ENOENT) continue;
             std::vector<std::string> argv = program.argv;
             for (auto& arg : argv) arg = arg == "@" ? bad.path : arg;
             std::string call = program.name;
             for (std::size_t i = 1; i < argv.size(); ++i) call += " " + argv[i];
-            ChildProcess child(argv);
-            ASSERT_TRUE(child.Wait(kInputLimit)) << call << ": " << child.Describe();
-            EXPECT_EQ(child.ExitCode(), 1) << call << ": " << child.Describe() << "\n" << child.Errors();
-            const std::string expected =
-                std::string(program.name) + ": cannot read " + bad.path + ": " + std::strerror(bad.error) + "\n";
-            EXPECT_NE(child.Errors().find(expected), std::string::npos) << call << ": " << child.Errors();
+            runs.push_back({&bad, call, std::make_unique<ChildProcess>(argv)});
+        }
+        for (auto& run : runs) {
+            ChildProcess& child = *run.child;
+            ASSERT_TRUE(child.Wait(kInputLimit)) << run.call << ": " << child.Describe();
+            EXPECT_EQ(child.ExitCode(), 1) << run.call << ": " << child.Describe() << "\n" << child.Errors();
+            const std::string expected = std::string(program.name) + ": cannot read " + run.bad->path + ": " +
+                                         std::strerror(run.bad->error) + "\n";
+            EXPECT_NE(child.Errors().find(expected), std::string::npos) << run.call << ": " << child.Errors();
         }
     }
 }

@@ -30,6 +30,9 @@ using std::chrono::milliseconds;
 using test::kBoundMs;
 constexpr int kPlayTimeoutMs = 1000;
 constexpr milliseconds kMargin{2000};  // connecting and the first screen, on a loaded machine
+// A sanitized program of its own also needs seconds to start when every core is busy; still
+// well below the bound at which a run without the time-out is stopped.
+constexpr milliseconds kProgramMargin{5000};
 
 // A screen with one input field, then the AID taken and nothing more.
 const std::string kSilentAfterAid = std::string(test::kPlainCommandTyped) + "    sleep 3000\n";
@@ -93,7 +96,7 @@ TEST_F(MacroSilentHostTest, HostscreenEndsWithTheErrorAfterItsTimeout) {
     const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(1, run.ExitCode());
     EXPECT_NE(std::string::npos, run.Errors().find("keyboard locked")) << run.Errors();
-    EXPECT_LT(took, milliseconds(2 * kPlayTimeoutMs) + kMargin) << "the first screen's wait and the macro's";
+    EXPECT_LT(took, milliseconds(2 * kPlayTimeoutMs) + kProgramMargin) << "the first screen's wait and the macro's";
 }
 
 }  // namespace
