@@ -174,3 +174,31 @@ TEST_F(TemplateFiles, An8BitFileWithoutDeclarationKeepsItsCharacters) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Each demo template over a screen that shows its identification texts.
+TEST(DemoTemplates, SaveBackByteForByte) {
+    TestFolder folder("tpl-demo");
+    for (const char* name : {"SignOn.xtp", "Menu.xtp"}) {
+        const std::string path = std::string(ORV_SOURCE_DIR) + "/resources/demo/templates/" + name;
+        const std::string bytes = ReadBytes(path);
+        pugi::xml_document parsed;
+        ASSERT_TRUE(parsed.load_string(bytes.c_str())) << name;
+        std::vector<test::ScreenField> shown;
+        for (const auto match : parsed.document_element().child("rule").children("match")) {
+            shown.push_back({match.attribute("row").as_int(), match.attribute("col").as_int(),
+                             match.attribute("text").value()});
+        }
+        ScreenDesigner designer(test::MakeScreen(shown));
+        TOrvXmlTemplate templ(&designer);
+        templ.LoadFromFile(path);
+        EXPECT_GT(templ.Fields().size(), 5u) << name;
+        templ.SaveToFile(folder.Path(name));
+        EXPECT_EQ(ReadBytes(folder.Path(name)), bytes) << name;
+    }
+}
+
+}  // namespace
+}  // namespace orv
