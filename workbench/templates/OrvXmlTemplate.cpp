@@ -20,6 +20,13 @@ bool IsFolder(const std::string& path) {
 
 std::string XmlText(std::string_view text) { return EscapeXmlText(BlankControlBytes(text)); }
 
+// A tag read from a file is taken as written; one that is no element name is made into one, so
+// the document stays well-formed.
+std::string ElementName(const TOrvXmlArea& area) {
+    std::string name = area.GetTagName();
+    return name.empty() || IsXmlName(name) ? name : MakeXmlName(name);
+}
+
 std::string InFolder(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + "/" + name;
@@ -193,7 +200,7 @@ std::string TOrvXmlTemplate::GetXml() {
     std::vector<const TOrvXmlArea*> open;
     const TOrvXmlField* previous = nullptr;
     const auto close = [&] {
-        out += "</" + open.back()->GetTagName() + ">";
+        out += "</" + ElementName(*open.back()) + ">";
         open.pop_back();
     };
     for (int i = 0; i < m_areas->GetCount(); ++i) {
@@ -203,7 +210,7 @@ std::string TOrvXmlTemplate::GetXml() {
             continue;
         }
         if (area.Kind() == AreaKind::Custom) {
-            const std::string name = area.GetTagName();
+            const std::string name = ElementName(area);
             if (name.empty()) continue;
             out += "<" + name + ">";
             open.push_back(&area);
@@ -233,7 +240,7 @@ std::string TOrvXmlTemplate::GetXml() {
             }
             close();
         }
-        const std::string name = field.GetTagName();
+        const std::string name = ElementName(field);
         if (!name.empty()) {
             if (field.Has(TemplateFlag::Label)) {
                 out += "<" + name + ">";

@@ -128,6 +128,19 @@ std::string MakeXmlName(std::string_view text) {
     return name;
 }
 
+bool IsXmlName(std::string_view text) {
+    if (text.empty()) return false;
+    const auto startChar = [](unsigned char c) {
+        return IsAsciiLetter(static_cast<char>(c)) || c == '_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    };
+    if (!startChar(static_cast<unsigned char>(text[0]))) return false;
+    for (const char c : text.substr(1)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!startChar(u) && !IsDigit(c) && c != '-' && c != '.' && u != 0xB7) return false;
+    }
+    return true;
+}
+
 bool IsUpperCaseText(std::string_view text) {
     for (char c : text) {
         if (c >= 'a' && c <= 'z') return false;

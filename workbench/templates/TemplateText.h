@@ -24,6 +24,8 @@ std::string BlankControlBytes(std::string_view text);
 // An element name from a caption: ASCII letters, digits, "-" and "_" kept, a word after a
 // dropped character capitalised; "Item" when the first kept character is a digit or "-".
 std::string MakeXmlName(std::string_view text);
+// True when the text is an XML 1.0 element name in ISO-8859-1 (no ':' either: no namespaces).
+bool IsXmlName(std::string_view text);
 // True when the text equals its upper-case form (only ASCII letters change case).
 bool IsUpperCaseText(std::string_view text);
 // The pieces that splitting at the rule expression " +[\b,*\b]" yields; 1 without a match.

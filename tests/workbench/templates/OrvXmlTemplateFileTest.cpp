@@ -202,3 +202,25 @@ TEST(DemoTemplates, SaveBackByteForByte) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(TemplateFileTags, ATagThatIsNoElementNameIsMadeIntoOneInTheOutput) {
+    TestFolder folder("tpl-tags");
+    ScreenDesigner designer(test::RowsScreen({"abc"}));
+    TOrvXmlTemplate templ(&designer);
+    const auto area = [](const char* tag, int left) {
+        return "<area tag=\"" + std::string(tag) + "\" top=\"1\" left=\"" + std::to_string(left) + "\" bottom=\"1\" right=\"" +
+               std::to_string(left) + "\" type=\"Value\"/>";
+    };
+    WriteBytes(folder.Path("Tags.xtp"), "<xml-template><areas>" + area("1 bad", 1) + area("a&lt;b", 2) +
+                                            area("Gr\xE4\xDF" "e", 3) + "</areas></xml-template>");
+    templ.LoadFromFile(folder.Path("Tags.xtp"));
+    const std::string xml = templ.GetXml();
+    EXPECT_EQ(xml, "<Screen name=\"\"><Item>a</Item><aB>b</aB><Gr\xE4\xDF" "e>c</Gr\xE4\xDF" "e></Screen>");
+    EXPECT_TRUE(test::WellFormed(xml, folder.Path()));
+}
+
+}  // namespace
+}  // namespace orv
