@@ -1,6 +1,7 @@
 #include "workbench/templates/OrvXmlRuleSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "automation/hotspots/HotspotRegex.h"
@@ -140,7 +141,8 @@ std::string TOrvXmlRuleSet::ExtractRules(std::string_view content, std::string_v
 
 void TOrvXmlRuleSet::SplitRules(std::string_view rules, const std::string& path) {
     static const HotspotRegex idExpression("id=\"([A-F,0-9]+)\"", RegexDialect::Rule);
-    static unsigned long long unnamed = 0;  // ids of rules without one never meet a written id
+    // Ids of rules without one never meet a written id (those are hexadecimal digits only).
+    static std::atomic<unsigned long long> unnamed{0};
     const std::string fileName = std::filesystem::path(path).filename().string();
     bool first = true;
     for (const auto rule : RuleTexts(rules)) {
