@@ -67,7 +67,15 @@ TOrvXmlField::~TOrvXmlField() { Template().DropField(this); }
 std::string TOrvXmlField::GetTagName() const {
     const std::string& own = Tag();
     if (!own.empty()) return own;
-    if (Has(TemplateFlag::Var) && m_labelTie) return MakeXmlName(m_labelTie->GetTagName());
+    if (Has(TemplateFlag::Var) && m_labelTie) {
+        // A Var tied to a Var takes that one's name; a file may tie Vars in a circle.
+        const TOrvXmlField* tie = m_labelTie;
+        for (std::size_t steps = 0; tie->Tag().empty() && tie->Has(TemplateFlag::Var) && tie->m_labelTie; ++steps) {
+            if (steps > Template().Fields().size()) return {};
+            tie = tie->m_labelTie;
+        }
+        return MakeXmlName(tie->GetTagName());
+    }
     if (Has(TemplateFlag::Label)) return MakeXmlName(GetText());
     if (Has(TemplateFlag::Value)) return Has(TemplateFlag::Title) ? "Title" : "Text";
     return own;

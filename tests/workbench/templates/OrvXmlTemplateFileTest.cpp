@@ -224,3 +224,25 @@ TEST(TemplateFileTags, ATagThatIsNoElementNameIsMadeIntoOneInTheOutput) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(TemplateFileTies, VarsTiedInACircleHaveNoName) {
+    TestFolder folder("tpl-ties");
+    ScreenDesigner designer(test::RowsScreen({"ab"}));
+    TOrvXmlTemplate templ(&designer);
+    WriteBytes(folder.Path("Circle.xtp"),
+               "<xml-template><areas>"
+               "<area id=\"a\" top=\"1\" left=\"1\" bottom=\"1\" right=\"1\" label=\"b\" type=\"Var\"/>"
+               "<area id=\"b\" top=\"1\" left=\"2\" bottom=\"1\" right=\"2\" label=\"a\" type=\"Var\"/>"
+               "<area id=\"c\" top=\"2\" left=\"2\" bottom=\"2\" right=\"2\" label=\"c\" type=\"Var\"/>"
+               "</areas></xml-template>");
+    templ.LoadFromFile(folder.Path("Circle.xtp"));
+    ASSERT_EQ(templ.Fields().size(), 3u);
+    for (const TOrvXmlField* field : templ.Fields()) EXPECT_EQ(field->GetTagName(), "");
+    EXPECT_EQ(templ.GetXml(), "<Screen name=\"\"><Text>a</Text><Text>b</Text><Text></Text></Screen>");
+}
+
+}  // namespace
+}  // namespace orv
