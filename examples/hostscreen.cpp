@@ -28,6 +28,10 @@
 // the hotspot field that shows TEXT (as a user's click that the set lets through) and prints
 // the screen that follows; exit status 1 when no hotspot field shows TEXT.
 //
+// --templates DIR picks the template of each screen among the "*.xtp" files of DIR and prints,
+// after the screen, "template: NAME" and the screen as that template's document, or
+// "template: none"; a folder whose rules cannot be read or tested ends the run with status 1.
+//
 // --trace DIR records the session into a trace file in DIR (hidden fields as asterisks);
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
 // temporary folder): it waits up to the time-out for a first client before it connects, and
@@ -78,6 +82,7 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
+#include "workbench/templates/OrvXmlTemplate.h"
 #include "engine/tn5250/Orv5250Field.h"
 #include "engine/fields/OrvField.h"
 #include "engine/profiles/OrvProfiles.h"
@@ -125,6 +130,7 @@ struct Options {
     THostKind hostKind = hVM;
     std::string recordMacro;
     std::string playMacro;
+    std::string templates;
 };
 
 int Usage() {
@@ -132,7 +138,7 @@ int Usage() {
                  "usage: hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
                  "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] "
-                 "[--record-macro FILE] [--play-macro FILE] (TARGET | --profile FILE NAME)\n");
+                 "[--record-macro FILE] [--play-macro FILE] [--templates DIR] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -167,7 +173,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
                     arg == "--trace-port" || arg == "--press" || arg == "--hotspots" || arg == "--record-macro" ||
-                    arg == "--play-macro") &&
+                    arg == "--play-macro" || arg == "--templates") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--trace") options.traceDir = value;
@@ -184,6 +190,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--hotspots") options.hotspotFile = value;
             if (arg == "--record-macro") options.recordMacro = value;
             if (arg == "--play-macro") options.playMacro = value;
+            if (arg == "--templates") options.templates = value;
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -328,6 +335,26 @@ void PrintDocument(const std::string& document) {
     std::fflush(stdout);
 }
 
+// The template of the screen on its own line, then the screen as that template's document.
+bool PrintTemplate(TOrvXmlTemplate& templ) {
+    templ.Clear();
+    try {
+        if (!templ.SelectTemplate()) {
+            std::printf("template: none\n");
+            std::fflush(stdout);
+            return true;
+        }
+        const std::string xml = templ.GetXml();
+        std::printf("template: %s\n", ToUtf8(templ.GetScreenName()).c_str());
+        PrintDocument(xml);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "hostscreen: templates: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
 // The INPUT document with the values of non-display fields as asterisks: a password typed
 // into one is not shown.
 std::string MaskedInput(TOrvComApi& session) {
@@ -417,9 +444,19 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         // The input of each AID as the document a client would send for it.
         session.OnSendAid = [](TOrvComApi& sender) { PrintDocument(MaskedInput(sender)); };
     }
+    std::shared_ptr<TOrvXmlTemplate> templ;
+    if (!options.templates.empty()) {
+        templ = TOrvXmlTemplate::CreateForFolder(options.templates);
+        templ->SetSession(&session);
+    }
+    // False when the templates cannot identify the screen (a broken rule file, a bad expression).
     const auto print = [&] {
-        if (!options.xml) return PrintScreen(session, options.fields);
-        PrintDocument(broker.GetXml());
+        if (!options.xml) {
+            PrintScreen(session, options.fields);
+        } else {
+            PrintDocument(broker.GetXml());
+        }
+        return !templ || PrintTemplate(*templ);
     };
     // The connection and the first screen share one time-out: a host that sends without an
     // end of record holds up both waits.
@@ -427,7 +464,7 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
     if (!session.ConnectAndWait(options.timeoutMs)) return Fail(session, "the connection failed");
     if (!AwaitScreen(session, screens, 0, true, RemainingMs(connectStart, options.timeoutMs)))
         return Fail(session, "no screen came in time");
-    print();
+    if (!print()) return 1;
     TOrvMacro macro;
     macro.SetOrvCom(&session);
     macro.SetPlayTimeout(options.timeoutMs);
@@ -440,7 +477,7 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         }
         session.WaitForUnlock(options.timeoutMs);
         std::printf("\n");
-        print();
+        if (!print()) return 1;
     }
     if (!options.recordMacro.empty()) macro.StartRecording();
     SessionKeys target(session);
@@ -458,12 +495,12 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         }
         if (!AwaitScreen(session, screens, before, false, options.timeoutMs)) return Fail(session, "no screen came in time");
         std::printf("\n");
-        print();
+        if (!print()) return 1;
     }
     for (const auto& transfer : options.transfers) {
         if (!Transfer(session, options, transfer)) return 1;
         std::printf("\n");
-        print();
+        if (!print()) return 1;
     }
     if (!options.recordMacro.empty()) macro.StopRecording(options.recordMacro);
     session.OnSendAid = nullptr;

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstdint>
 #include <new>
 
 namespace orv {
@@ -31,10 +32,11 @@ bool IsLimit(int rc) {
 
 }  // namespace
 
-HotspotRegex::HotspotRegex(std::string_view expression) {
+HotspotRegex::HotspotRegex(std::string_view expression, RegexDialect dialect) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), 0,
+    const std::uint32_t options = dialect == RegexDialect::Rule ? PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY : 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), options,
                                      &errorCode, &errorOffset, nullptr);
     if (!code) {
         PCRE2_UCHAR buffer[256];

@@ -17,6 +17,11 @@ namespace orv {
 
 class RegexMatch;
 
+// Hotspot: PCRE2's defaults. Rule (the screen templates' identification texts): "." also
+// matches line breaks and "$" matches only at the subject's end, so an expression reads a
+// piece of several rows as one text.
+enum class RegexDialect { Hotspot, Rule };
+
 class HotspotRegex final {
 public:
     // Backtracking steps and nested backtracking frames one search may take. Rows are at most
@@ -26,7 +31,7 @@ public:
 
     // An expression that fails to compile is kept as invalid (Valid() false): a hotspot with a
     // bad pattern matches nothing, but the set still loads and saves it.
-    explicit HotspotRegex(std::string_view expression);
+    explicit HotspotRegex(std::string_view expression, RegexDialect dialect = RegexDialect::Hotspot);
     ~HotspotRegex();
     HotspotRegex(const HotspotRegex&) = delete;
     HotspotRegex& operator=(const HotspotRegex&) = delete;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# hostscreen --templates on the demo hosts: the sign-on and menu templates are chosen, a screen
+# without template says so, and on 3270 every value of a template's document is the text that
+# s3270 shows at that template area's row and columns.
+#   hostscreen_templates_test.sh HOSTSCREEN SOURCE_DIR
+set -euo pipefail
+hostscreen=$1
+source_dir=$2
+templates="$source_dir/resources/demo/templates"
+source "$source_dir/examples/demo_host.sh"
+end_children_with_script
+
+keys=(--keys 'joe{TAB}demo{ENTER}' --keys '1{ENTER}')
+for type in 3270 5250; do
+    start_demo "$type"
+    out=$("$hostscreen" --type "$type" --templates "$templates" --timeout 10000 "${keys[@]}" "127.0.0.1:$port")
+    stop_demo
+    echo "$out"
+    for line in 'template: SignOn' 'template: Menu' 'template: none'; do
+        grep -qx "$line" <<<"$out" || { echo "$type: no line \"$line\"" >&2; exit 1; }
+    done
+    [ "$type" = 3270 ] && hostscreen_out=$out
+done
+
+# A folder whose rules do not parse ends the run at the first screen, naming the file.
+broken=$(mktemp -d)
+scratch+=("$broken")
+printf '<xml-template><rule><match text="x"></rule></xml-template>' >"$broken/Bad.xtp"
+start_demo 3270
+status=0
+err=$("$hostscreen" --templates "$broken" --timeout 10000 "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
+stop_demo
+[ "$status" = 1 ] && grep -q "Bad.xtp" <<<"$err" || { echo "a broken rule file: status $status, \"$err\"" >&2; exit 1; }
+
+# A fresh host, so that s3270 gets the terminal name hostscreen got.
+start_demo 3270
+ascii=$(printf '%s\n' "Connect(127.0.0.1:$port)" 'Wait(10,InputField)' 'Ascii()' 'String("joe")' 'Tab()' \
+    'String("demo")' 'Enter()' 'Wait(10,InputField)' 'Ascii()' 'Disconnect()' | s3270)
+stop_demo
+
+HOSTSCREEN_OUT=$hostscreen_out S3270_OUT=$ascii python3 - "$templates" <<'PY'
+import os, re, sys
+import xml.etree.ElementTree as ET
+
+screens, rows = [], []
+for line in os.environ["S3270_OUT"].splitlines():
+    if line.startswith("data: "):
+        rows.append(line[6:])
+    elif rows:
+        screens.append(rows)
+        rows = []
+documents = re.findall(r"^template: (\w+)\n(<Screen .*)$", os.environ["HOSTSCREEN_OUT"], re.M)
+if len(screens) != 2 or [name for name, _ in documents[:2]] != ["SignOn", "Menu"]:
+    sys.exit(f"expected two s3270 screens and the SignOn and Menu documents: {len(screens)}, {documents}")
+for (name, document), screen in zip(documents, screens):
+    template = ET.parse(os.path.join(sys.argv[1], name + ".xtp")).getroot()
+    areas = sorted(template.iter("area"), key=lambda a: (int(a.get("top")), int(a.get("left"))))
+    expected = []
+    for area in areas:
+        if area.get("type") not in ("Value", "Var"):
+            continue
+        row, left, right = int(area.get("top")), int(area.get("left")), int(area.get("right"))
+        text = screen[row - 1][left - 1:right].strip()
+        if text:
+            expected.append(text)
+    got = [t.strip() for t in ET.fromstring(document).itertext() if t.strip()]
+    if got != expected:
+        sys.exit(f"{name}: the document holds {got}, s3270 shows {expected}")
+    print(f"{name}: {len(got)} values as s3270 shows them")
+PY

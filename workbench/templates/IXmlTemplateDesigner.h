@@ -1,0 +1,20 @@
+#pragma once
+// What a template needs of the designer that owns it: the analysed screen and repaints. The
+// designer outlives its template.
+#include <memory>
+
+namespace orv {
+
+class THostFields;
+
+class IXmlTemplateDesigner {
+public:
+    virtual ~IXmlTemplateDesigner() = default;
+    // The field list the template reads when no session is bound; may be null.
+    virtual std::shared_ptr<THostFields> GetFields() = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void Invalidate() = 0;
+};
+
+}  // namespace orv
