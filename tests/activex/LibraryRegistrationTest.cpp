@@ -78,7 +78,10 @@ TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHa
     ASSERT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}"));
     EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXField", clsid), CO_E_CLASSSTRING) << "internal instancing";
-    EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OrvXStatusBar", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    ASSERT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), S_OK);
+    EXPECT_EQ(clsid, *Guid::Parse("{057BE4F4-9D25-4FCB-BA8F-6DCF6A1ACDE0}"));
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOSession", clsid), CO_E_CLASSSTRING) << "internal instancing";
     ASSERT_EQ(CLSIDFromProgID("OrvLib.OrvXAidHook", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}"));
 }
