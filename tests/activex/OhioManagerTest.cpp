@@ -178,7 +178,7 @@ TEST_F(OhioManagerTest, ItemFindsByIndexAndNameAndAddSessionFillsTheFirstGap) {
     EXPECT_EQ(OhioErrorOf([&] { sessions.Call("AddSession", {Variant("127.0.0.1;TYPE=3270"), Variant("SESSION 1")}); }),
               "Already exists a session with that name.");
     // Resources that open nothing: an empty reference and nothing listed.
-    for (const char* resource : {"127.0.0.1;TYPE=VT220", "127.0.0.1;TYPE=3270;PORT=65537", "no-such-profile.xml"}) {
+    for (const char* resource : {"127.0.0.1;TYPE=VT220", "127.0.0.1;TYPE=3270;PORT=65536", "no-such-profile.xml"}) {
         EXPECT_FALSE(sessions.Call("AddSession", {Variant(resource), Variant("")}).Dispatch()) << resource;
         EXPECT_FALSE(Open(Variant(resource))) << resource;
     }
@@ -283,6 +283,8 @@ TEST_P(OhioManagerDemoTest, SessionAndManagerSinksHearTheSessionsEvents) {
         ASSERT_TRUE(sinks.Add(item.Object(), orvlib::IOHIOSessionEventsDesc().iid, second.Handler()));
         sinks.RemoveLast();
     }
+    // The manager the list answers is the control whose sink was advised above.
+    EXPECT_EQ(IdentityOf(Sessions().Get("Manager").Dispatch()), IdentityOf(manager->Object()));
 
     session.Call("Connect");
     ASSERT_TRUE(session.Call("WaitForConnect", {Variant(kBoundMs)}).Bool());
