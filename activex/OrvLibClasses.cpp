@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "activex/AidHookFactory.h"
+#include "activex/OHIOObjects.h"
 #include "activex/ORV3270X.h"
 #include "activex/ORV5250X.h"
 #include "activex/Orv3287X.h"
@@ -62,6 +63,14 @@ com::ComPtr<com::IUnknown> LpdObject(com::IUnknown* outer) {
     return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(static_cast<com::IDispatch*>(made.Get())));
 }
 
+// An OHIO object a client makes itself stands for none (a session list of no manager is empty).
+template <class T>
+com::ComPtr<com::IUnknown> OhioObjectOfNone(com::IUnknown* outer) {
+    if (outer) throw com::OleError(CLASS_E_NOAGGREGATION, "OHIO objects are not aggregated");
+    com::ComPtr<T> made = com::New<T>();
+    return com::ComPtr<com::IUnknown>(static_cast<com::IUnknown*>(static_cast<com::IDispatch*>(made.Get())));
+}
+
 // Pages have no instancing of their own; Multi stands for "registered".
 constexpr LibraryClass kClasses[] = {
     {1, ClassKind::Page, "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "TOrvXAidHookPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateAidHookPage>, nullptr},
@@ -86,15 +95,15 @@ constexpr LibraryClass kClasses[] = {
     {20, ClassKind::Page, "{530EB99C-3736-4483-B199-1E678E5A5C93}", "{530EB99C-3736-4483-B199-1E678E5A5C93}", "TOrvHotSpotsPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateHotSpotsPage>, nullptr},
     {21, ClassKind::Object, "OrvXHotSpot", "{C526F141-0205-4C5D-A5DB-0CC3914D9D7A}", "TOrvXHotSpot", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&TOrvXHotSpot::CreateDetached>, &TOrvXHotSpot::ImplementsInterface},
     {22, ClassKind::Control, "OrvXHotSpots", "{1D2BBFA4-A57D-4F2A-A913-312235AB1385}", "TOrvXHotSpots", "TOrvHotspots", 14, 0x400, Instancing::Multi, &TOrvXHotSpots::Create, &TOrvXHotSpots::ImplementsInterface},
-    {23, ClassKind::Object, "OHIOPosition", "{FB4A2F69-CE23-479E-AC92-D724428DF6B4}", "TOHIOPosition", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
+    {23, ClassKind::Object, "OHIOPosition", "{FB4A2F69-CE23-479E-AC92-D724428DF6B4}", "TOHIOPosition", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&OhioObjectOfNone<TOHIOPosition>>, &TOHIOPosition::ImplementsInterface},
     {24, ClassKind::Object, "OHIOField", "{68D67006-887D-4264-A777-06F4E6C8CCBF}", "TOHIOField", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {25, ClassKind::Object, "OHIOFields", "{8CCDD9CF-5118-4D7C-9C30-238A63138F83}", "TOHIOFields", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {26, ClassKind::Control, "OHIOManager", "{057BE4F4-9D25-4FCB-BA8F-6DCF6A1ACDE0}", "TOHIOManager", "TOrvOhioManager", 15, 0x400, Instancing::Multi, nullptr, nullptr},
+    {26, ClassKind::Control, "OHIOManager", "{057BE4F4-9D25-4FCB-BA8F-6DCF6A1ACDE0}", "TOHIOManager", "TOrvOhioManager", 15, 0x400, Instancing::Multi, &TOHIOManager::Create, &TOHIOManager::ImplementsInterface},
     {27, ClassKind::Object, "OHIOOIA", "{89DAC9CB-7876-4C6A-9A91-4DCD5E3C5CA7}", "TOHIOOIA", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
     {28, ClassKind::Object, "OHIOScreen", "{301D9750-D856-4638-BC54-0C933892E3A7}", "TOHIOScreen", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {29, ClassKind::Object, "OHIOSession", "{4F146D55-C607-49CE-B5EE-7B3330E6084F}", "TOHIOSession", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {30, ClassKind::Object, "OHIOSessions", "{E128324E-8BC8-46B5-8AA5-3F0FDF113E7D}", "TOHIOSessions", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
-    {31, ClassKind::Object, "OHIO", "{F8C274C9-CA53-4065-BC5B-414CE5201366}", "TOHIO", nullptr, 0, 0x0, Instancing::Internal, nullptr, nullptr},
+    {29, ClassKind::Object, "OHIOSession", "{4F146D55-C607-49CE-B5EE-7B3330E6084F}", "TOHIOSession", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&OhioObjectOfNone<TOHIOSession>>, &TOHIOSession::ImplementsInterface},
+    {30, ClassKind::Object, "OHIOSessions", "{E128324E-8BC8-46B5-8AA5-3F0FDF113E7D}", "TOHIOSessions", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&OhioObjectOfNone<TOHIOSessions>>, &TOHIOSessions::ImplementsInterface},
+    {31, ClassKind::Object, "OHIO", "{F8C274C9-CA53-4065-BC5B-414CE5201366}", "TOHIO", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&OhioObjectOfNone<TOHIO>>, &TOHIO::ImplementsInterface},
     {32, ClassKind::Control, "ORVXXmlBroker", "{70ACBBEA-7B43-418E-BC88-68306AE19E9B}", "TORVXXmlBroker", "TOrvXmlBroker", 17, 0x400, Instancing::Multi, &TORVXXmlBroker::Create, &TORVXXmlBroker::ImplementsInterface},
     {33, ClassKind::Control, "ORVXXmlClient", "{6DA5BBDA-AE27-4F80-A149-F753D2739220}", "TORVXXmlClient", "TOrvXmlClient", 18, 0x400, Instancing::Multi, &TORVXXmlClient::Create, &TORVXXmlClient::ImplementsInterface},
     {34, ClassKind::Object, "OrvXLPDJob", "{399D5300-1189-4706-BD8F-41F230B6A845}", "TOrvXLPDJob", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&LpdObject<TOrvXLPDJob>>, &TOrvXLPDJob::ImplementsInterface},

@@ -78,7 +78,10 @@ TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHa
     ASSERT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}"));
     EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXField", clsid), CO_E_CLASSSTRING) << "internal instancing";
-    EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OrvXStatusBar", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    ASSERT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), S_OK);
+    EXPECT_EQ(clsid, *Guid::Parse("{057BE4F4-9D25-4FCB-BA8F-6DCF6A1ACDE0}"));
+    EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOSession", clsid), CO_E_CLASSSTRING) << "internal instancing";
     ASSERT_EQ(CLSIDFromProgID("OrvLib.OrvXAidHook", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}"));
 }
@@ -181,10 +184,11 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace", "OrvXIndFile",
                                             "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
+                                            "OHIOPosition", "OHIOManager", "OHIOSession", "OHIOSessions", "OHIO",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXLPDJob", "OrvXLPDJobs", "OrvXLPDQueue",
                                             "OrvXLPDQueues", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "OrvXLPD",
                                             "OrvXLPDStrings", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 31u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 36u);
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+#include "activex/OHIOObjects.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "activex/ORV3270X.h"
+#include "activex/ORV5250X.h"
+#include "activex/OrvXTrace.h"
+#include "engine/base/OrvExceptions.h"
+#include "engine/log/OrvIntfLogg.h"
+#include "platform/ComponentHandles.h"
+#include "platform/com/OleError.h"
+
+namespace orv::activex {
+namespace {
+
+constexpr const char* kNoPositionText = "This object stands for no position";
+
+struct OhioEventIds {
+    OhioEvent event;
+    com::DISPID session;  // IOHIOSessionEvents
+    com::DISPID manager;  // IOHIOManagerEvents
+};
+
+constexpr std::array<OhioEventIds, kOhioEventCount> kOhioEventIds{{
+    {OhioEvent::Connect, 201, 212},
+    {OhioEvent::Disconnect, 202, 213},
+    {OhioEvent::ConnectionFail, 203, 214},
+    {OhioEvent::SessionState, 204, 215},
+    {OhioEvent::ScreenChange, 205, 210},
+    {OhioEvent::SendAid, 206, 211},
+    {OhioEvent::SystemLock, 207, 207},
+    {OhioEvent::SystemUnLock, 208, 208},
+}};
+
+// What the engine session's handlers are: the fan-out lives as long as they do.
+struct OhioFanOutHandler {
+    std::shared_ptr<OhioSessionFanOut> fanOut;
+    com::DISPID id;
+    void operator()(TOrvOhioSession&) const { fanOut->Fire(id); }
+};
+
+template <class T>
+com::ComPtr<com::IDispatch> AsDispatch(const com::ComPtr<T>& made) {
+    return com::ComPtr<com::IDispatch>(static_cast<com::IDispatch*>(made.Get()));
+}
+
+// A new control of the library bound with SetControlHandle to component.
+template <class Control, class Interface>
+com::ComPtr<com::IDispatch> BoundControl(Component& component) {
+    const com::ComPtr<Interface> control = Control::Create(nullptr).template As<Interface>();
+    control->SetControlHandle(ComponentHandles::HandleOf(component));
+    return com::ComPtr<com::IDispatch>(control.Get());
+}
+
+// The number a VARIANT holds, when it is a number at all.
+std::optional<double> NumberOf(const com::Variant& value) {
+    switch (value.Type()) {
+    case com::VT_I2:
+    case com::VT_I4:
+    case com::VT_UI1:
+    case com::VT_R8: return value.ToR8();
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// ---- OhioSessionFanOut ----
+
+std::shared_ptr<OhioSessionFanOut> OhioSessionFanOut::Of(TOrvOhioSession& session) {
+    if (const auto* handler = session.Handler(OhioEvent::Connect).target<OhioFanOutHandler>()) return handler->fanOut;
+    auto fanOut = std::make_shared<OhioSessionFanOut>(session);
+    for (const auto& ids : kOhioEventIds) session.SetHandler(ids.event, OhioFanOutHandler{fanOut, ids.session});
+    return fanOut;
+}
+
+OhioSessionFanOut* OhioSessionFanOut::Installed(const TOrvOhioSession& session) {
+    const auto* handler = session.Handler(OhioEvent::Connect).target<OhioFanOutHandler>();
+    return handler ? handler->fanOut.get() : nullptr;
+}
+
+void OhioSessionFanOut::Remove(const EventRelay* relay) {
+    std::erase_if(m_relays, [relay](const std::shared_ptr<EventRelay>& held) { return held.get() == relay; });
+}
+
+void OhioSessionFanOut::Fire(com::DISPID id) {
+    // A copy: a sink may release a session object, or take a new one, while it runs.
+    const std::vector<std::shared_ptr<EventRelay>> relays = m_relays;
+    for (const auto& relay : relays) relay->Fire(id);
+}
+
+// ---- TOHIOPosition, TOHIO ----
+
+TOrvOhioPosition& TOHIOPosition::Position() const {
+    if (!m_position) throw com::OleError(E_UNEXPECTED, kNoPositionText);
+    return *m_position;
+}
+
+com::Variant TOHIO::GetVendorObject() { return com::Variant(AsDispatch(com::New<TOHIO>()).Get()); }
+
+// ---- TOHIOSession ----
+
+TOHIOSession::TOHIOSession() {
+    com::ConnectionPoint& point = m_points.Add(Coclass().sourceInterface->iid, com::SinkPolicy::Many);
+    m_relay = std::make_shared<EventRelay>(com::ComPtr<com::ConnectionPoint>(&point));
+}
+
+TOHIOSession::TOHIOSession(std::shared_ptr<OhioManagerLink> manager, TOrvOhioSession& session)
+    : TOHIOSession() {
+    m_manager = std::move(manager);
+    const std::shared_ptr<OhioSessionFanOut> fanOut = OhioSessionFanOut::Of(session);
+    fanOut->Add(m_relay);
+    m_fanOut = fanOut;
+}
+
+TOHIOSession::~TOHIOSession() {
+    m_relay->Detach();
+    if (const auto fanOut = m_fanOut.lock()) fanOut->Remove(m_relay.get());
+}
+
+com::ComPtr<com::IDispatch> TOHIOSession::For(const std::shared_ptr<OhioManagerLink>& manager, TOrvOhioSession* session) {
+    if (!session) return AsDispatch(com::New<TOHIOSession>());
+    return AsDispatch(com::New<TOHIOSession>(manager, *session));
+}
+
+TOrvOhioSession* TOHIOSession::Engine() const {
+    const std::shared_ptr<OhioSessionFanOut> fanOut = m_fanOut.lock();
+    if (!fanOut || !m_manager || !m_manager->control) return nullptr;
+    // Listed, and with this fan-out: not a later session that took a closed one's place.
+    TOrvOhioSessions& list = m_manager->control->Own().Sessions();
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        TOrvOhioSession* listed = list.Item(i);
+        if (listed == &fanOut->Session() && OhioSessionFanOut::Installed(*listed) == fanOut.get()) return listed;
+    }
+    return nullptr;
+}
+
+com::Variant TOHIOSession::GetVendorObject() {
+    TOrvOhioSession* session = Engine();
+    if (!session) return {};
+    if (session->SessionType() == TOrvOhioSession::kType3270) {
+        return com::Variant(BoundControl<TORV3270X, orvlib::IORV3270X>(session->VendorObject()).Get());
+    }
+    return com::Variant(BoundControl<TORV5250X, orvlib::IORV5250X>(session->VendorObject()).Get());
+}
+
+void TOHIOSession::Connect() {
+    if (TOrvOhioSession* session = Engine()) session->Connect();
+}
+
+void TOHIOSession::Disconnect() {
+    if (TOrvOhioSession* session = Engine()) session->Disconnect();
+}
+
+std::string TOHIOSession::GetconfigurationResource() {
+    TOrvOhioSession* session = Engine();
+    return session ? session->configurationResource() : std::string();
+}
+
+std::string TOHIOSession::GetsessionName() {
+    TOrvOhioSession* session = Engine();
+    return session ? session->sessionName() : std::string();
+}
+
+std::int32_t TOHIOSession::GetSessionType() {
+    TOrvOhioSession* session = Engine();
+    return session ? session->SessionType() + 1 : orvlib::OHIO_TYPE_UNKNOWN;
+}
+
+std::int32_t TOHIOSession::GetSessionState() {
+    TOrvOhioSession* session = Engine();
+    return session ? session->SessionState() : 0;
+}
+
+com::ComPtr<com::IDispatch> TOHIOSession::GetManager() {
+    if (!Engine()) return {};
+    return m_manager->control->Self();
+}
+
+bool TOHIOSession::IsConnected() {
+    TOrvOhioSession* session = Engine();
+    return session && session->IsConnected();
+}
+
+bool TOHIOSession::WaitForConnect(std::int32_t timeOut) {
+    TOrvOhioSession* session = Engine();
+    return session && session->WaitForConnect(timeOut);
+}
+
+bool TOHIOSession::WaitForDisconnect(std::int32_t timeOut) {
+    TOrvOhioSession* session = Engine();
+    return !session || session->VendorObject().WaitForDisconnect(timeOut);
+}
+
+com::ComPtr<com::IDispatch> TOHIOSession::GetTrace() {
+    TOrvOhioSession* session = Engine();
+    if (!session) return {};
+    return BoundControl<TOrvXTrace, orvlib::IOrvXTrace>(session->Trace());
+}
+
+// ---- TOHIOSessions ----
+
+TOrvOhioManager* TOHIOSessions::Engine() const {
+    return m_manager && m_manager->control ? &m_manager->control->Own() : nullptr;
+}
+
+com::Variant TOHIOSessions::GetVendorObject() {
+    return com::Variant(AsDispatch(com::New<TOHIOSessions>(m_manager, m_control)).Get());
+}
+
+std::int32_t TOHIOSessions::GetCount() {
+    TOrvOhioManager* manager = Engine();
+    return manager ? manager->Sessions().Count() : 0;
+}
+
+com::ComPtr<com::IDispatch> TOHIOSessions::GetItem(const com::Variant& session) {
+    TOrvOhioManager* manager = Engine();
+    if (!manager) return {};
+    TOrvOhioSession* found = nullptr;
+    if (const std::optional<double> index = NumberOf(session)) {
+        if (*index >= 0 && *index < manager->Sessions().Count() && std::trunc(*index) == *index) {
+            found = manager->Sessions().Item(static_cast<std::int32_t>(*index));
+        }
+    } else if (session.Type() == com::VT_BSTR) {
+        found = manager->Sessions().Item(std::string_view(session.ToAnsi()));
+    }
+    if (!found) return {};
+    return TOHIOSession::For(m_manager, found);
+}
+
+com::ComPtr<com::IDispatch> TOHIOSessions::AddSession(const std::string& configurationResource, const std::string& sessionName) {
+    TOrvOhioManager* manager = Engine();
+    if (!manager) return {};
+    TOrvOhioSession* opened = OpenOhioResource(manager->Sessions(), configurationResource, sessionName);
+    if (!opened) return {};
+    return TOHIOSession::For(m_manager, opened);
+}
+
+void TOHIOSessions::CloseSession(const com::Variant& session) {
+    TOrvOhioManager* manager = Engine();
+    if (TOHIOSession* object = OhioSessionOf(session)) {
+        TOrvOhioSession* engine = object->Engine();
+        object->CloseSession();
+        if (manager && engine) manager->Sessions().CloseSessionOnComponent(engine->VendorObject());
+        return;
+    }
+    if (manager) manager->Sessions().CloseSession(session.ToAnsi());
+}
+
+// ---- TOHIOManager ----
+
+void TOHIOManager::BindEvents() {
+    m_link->control = this;
+    m_relay = std::make_shared<EventRelay>(EventPoint());
+    TOrvOhioManager& manager = Own();
+    for (const auto& ids : kOhioEventIds) {
+        // The link, not the control: the handler outlives neither, but reads only what lives.
+        OhioNotifyEvent handler = [relay = m_relay, link = m_link, id = ids.manager](TOrvOhioSession& sender) {
+            if (!link->control) return;
+            TOrvOhioSessions& list = link->control->Own().Sessions();
+            TOrvOhioSession* listed = nullptr;
+            for (std::int32_t i = 0; i < list.Count() && !listed; ++i) {
+                if (list.Item(i) == &sender) listed = list.Item(i);
+            }
+            const com::ComPtr<com::IDispatch> item = listed ? TOHIOSession::For(link, listed) : com::ComPtr<com::IDispatch>();
+            com::Variant argument(item.Get());
+            com::VARIANT raw = argument.Raw();
+            relay->Fire(id, {&raw, 1});
+        };
+        switch (ids.event) {
+        case OhioEvent::Connect: manager.setOnConnect(std::move(handler)); break;
+        case OhioEvent::Disconnect: manager.setOnDisconnect(std::move(handler)); break;
+        case OhioEvent::ConnectionFail: manager.setOnConnectionFail(std::move(handler)); break;
+        case OhioEvent::SessionState: manager.setOnSessionState(std::move(handler)); break;
+        case OhioEvent::ScreenChange: manager.setOnScreenChange(std::move(handler)); break;
+        case OhioEvent::SendAid: manager.setOnSendAid(std::move(handler)); break;
+        case OhioEvent::SystemLock: manager.setOnSystemLock(std::move(handler)); break;
+        case OhioEvent::SystemUnLock: manager.setOnSystemUnLock(std::move(handler)); break;
+        }
+    }
+}
+
+TOHIOManager::~TOHIOManager() {
+    // The sessions go with the engine manager after this: nothing of theirs reaches a sink,
+    // and the objects over them stand for none from now on.
+    m_link->control = nullptr;
+    if (m_relay) m_relay->Detach();
+}
+
+com::ComPtr<com::IDispatch> TOHIOManager::OpenSession(const com::Variant& configurationResource, const std::string& sessionName) {
+    TOrvOhioManager& manager = Own();
+    TOrvOhioSession* opened = nullptr;
+    if (configurationResource.Type() == com::VT_BSTR) {
+        opened = OpenOhioResource(manager.Sessions(), configurationResource.ToAnsi(), sessionName);
+    } else {
+        const std::string name = sessionName.empty() ? manager.Sessions().NewSessionName() : sessionName;
+        if (configurationResource.Type() == com::VT_DISPATCH) {
+            opened = manager.OpenSessionOnComponent(LinkedComponent<TOrvTelnet>(configurationResource), name);
+        } else if (const std::optional<double> number = NumberOf(configurationResource)) {
+            if (*number != 1 && *number != 2) throw EOrvException(TOrvOhioSessions::kBadConnectionType);
+            opened = manager.OpenSessionOfType(static_cast<std::int32_t>(*number) - 1, name);
+        } else {
+            throw com::OleError(DISP_E_TYPEMISMATCH, "A session control, a configuration resource or a session type is needed");
+        }
+    }
+    if (!opened) return {};
+    return TOHIOSession::For(m_link, opened);
+}
+
+void TOHIOManager::CloseSession(const com::Variant& session) {
+    TOrvOhioManager& manager = Own();
+    if (TOHIOSession* object = OhioSessionOf(session)) {
+        TOrvOhioSession* engine = object->Engine();
+        object->CloseSession();
+        if (engine) manager.Sessions().CloseSessionOnComponent(engine->VendorObject());
+        return;
+    }
+    manager.CloseSession(session.ToAnsi());
+}
+
+com::ComPtr<com::IDispatch> TOHIOManager::GetSessions() {
+    return AsDispatch(com::New<TOHIOSessions>(m_link, Self()));
+}
+
+// ---- helpers ----
+
+TOHIOSession* OhioSessionOf(const com::Variant& value) {
+    if (value.Type() != com::VT_DISPATCH || !value.Dispatch()) return nullptr;
+    const com::ComPtr<orvlib::IOHIOSession> typed = value.Dispatch().As<orvlib::IOHIOSession>();
+    return dynamic_cast<TOHIOSession*>(typed.Get());
+}
+
+TOrvOhioSession* OpenOhioResource(TOrvOhioSessions& list, const std::string& resource, const std::string& name) {
+    try {
+        return list.AddSession(resource, name);
+    } catch (const EOrvException& error) {
+        if (std::string_view(error.what()) != TOrvOhioSessions::kErrorInResource) throw;
+        // The resource itself stays out of the log: a connection string may carry a password.
+        LogText(1, "OHIO session \"" + name + "\" not opened: " + error.what());
+        return nullptr;
+    }
+}
+
+}  // namespace orv::activex
