@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 #include "tests/workbench/shell/ScriptTestNode.h"
+#include "tests/workbench/shell/ScriptQtApp.h"
 #include "workbench/shell/qt/JScriptEngine.h"
 
 namespace orv::script::test {
@@ -44,22 +44,15 @@ std::string RunFailure(TActiveScript& host, const std::string& text) {
 class ActiveScriptTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) s_app = new QCoreApplication(s_argc, s_argv);
+        EnsureQtApplication();
         RegisterJScriptEngine();
         RegisterScriptEngine(kFakeClsid, [](ScriptEngineSite& site) { return std::make_unique<ReportingEngine>(site); });
     }
     static void TearDownTestSuite() {
         UnregisterScriptEngine(kFakeClsid);
-        delete s_app;
-        s_app = nullptr;
     }
 
     ActiveScriptTest() { TestNodeClass(); }
-
-    static inline int s_argc = 1;
-    static inline char s_name[] = "test_workbench";
-    static inline char* s_argv[] = {s_name, nullptr};
-    static inline QCoreApplication* s_app = nullptr;
 };
 
 TEST_F(ActiveScriptTest, ErrorsBecomeOneExceptionWithLineAndPosition) {
