@@ -80,6 +80,18 @@ TEST_F(ActiveScriptTest, ASecondItemOfTheSameNameIsRefusedInAnyCase) {
     }
 }
 
+TEST_F(ActiveScriptTest, JScriptRefusesAnItemWithGlobalMembers) {
+    TTestNode node;
+    TActiveScript host;
+    host.SetScriptType(stJavaScript);
+    try {
+        host.AddObject("Node", ScriptRef::Of(&node), true);
+        FAIL() << "a global item was added";
+    } catch (const EScriptError& error) {
+        EXPECT_STREQ(error.what(), "Script error\r\nNot implemented");
+    }
+}
+
 TEST_F(ActiveScriptTest, ScriptTypeBackAndForthMakesNoEngine) {
     TActiveScript host;
     host.SetScriptType(stJavaScript);

@@ -96,7 +96,10 @@ public:
         m_wrap = QJSValue();
     }
 
-    HRESULT AddNamedItem(const std::string& name, bool /*globalMembers*/) override {
+    // Items whose members are global are not supported: the run would otherwise see names
+    // the script expects undefined.
+    HRESULT AddNamedItem(const std::string& name, bool globalMembers) override {
+        if (globalMembers) return E_NOTIMPL;
         const auto item = m_site.GetItemInfo(name);
         com::ComPtr<com::IDispatch> object = item ? item.As<com::IDispatch>() : nullptr;
         if (!object) return E_NOINTERFACE;

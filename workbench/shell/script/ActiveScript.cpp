@@ -216,8 +216,9 @@ void TActiveScript::AddNamedItem(const std::string& name, com::ComPtr<com::IUnkn
 }
 
 void TActiveScript::Execute(const std::string& text) {
+    Site();
     // The site stays while it runs, even when a host call resets this component.
-    const auto site = std::shared_ptr<TActiveScriptSite>(m_site ? m_site : (Site(), m_site));
+    const auto site = m_site;
     site->Execute(text);
 }
 

@@ -61,8 +61,6 @@ LevelFactory StandardLevel(std::string_view name) {
     return nullptr;
 }
 
-std::string Utf16ToAnsi(const com::OLECHAR* text) { return com::AnsiFromBstr(text); }
-
 }  // namespace
 
 std::string UpperName(std::string_view name) {
@@ -149,6 +147,7 @@ HRESULT TPersistentASTypeInfo::Invoke(com::DISPID id, InvokeKind kind, com::Vari
         }
         return S_OK;
     }
+    if (property.kind == PropertyKind::Class || property.kind == PropertyKind::Set) throw std::runtime_error(kUnsupported);
     const com::Variant& value = LastArgument(args);
     if (!property.set) throw std::runtime_error("Property " + property.name + " is read-only.");
     switch (property.kind) {
@@ -320,7 +319,7 @@ HRESULT TActiveShell::GetIDsOfNames(const com::IID&, const com::OLECHAR* const* 
     // The first name is the member; named arguments are not supported, so any further name
     // is unknown.
     for (std::uint32_t i = 0; i < count; ++i) {
-        ids[i] = i == 0 ? m_typeInfo->GetIDOfName(UpperName(Utf16ToAnsi(names[i]))) : com::DISPID_UNKNOWN;
+        ids[i] = i == 0 ? m_typeInfo->GetIDOfName(UpperName(com::AnsiFromBstr(names[i]))) : com::DISPID_UNKNOWN;
         if (ids[i] <= 0) {
             ids[i] = com::DISPID_UNKNOWN;
             answer = DISP_E_UNKNOWNNAME;

@@ -47,7 +47,7 @@ public:
     template <class T>
     static ScriptRef OfShared(std::shared_ptr<T> object) {
         static_assert(!std::is_base_of_v<Component, T>);
-        return OfObject(std::static_pointer_cast<void>(std::shared_ptr<T>(object)), object.get(), typeid(T));
+        return OfObject(object, object.get(), typeid(T));
     }
 
     const ScriptClass* Class() const { return m_class; }
@@ -150,7 +150,6 @@ public:
     ScriptClassBuilder& Object(std::string name, Get get) {
         ScriptProperty property{std::move(name), PropertyKind::Class, {}, {}, {}};
         property.get = [get](const ScriptRef& ref) { return PropertyValue(get(ref.As<T>())); };
-        property.set = [](const ScriptRef&, const PropertyValue&) {};
         m_class.own.push_back(std::move(property));
         return *this;
     }
