@@ -157,6 +157,48 @@ TEST_F(ActiveShellTest, TheInternalObjectIsAHandleForAComponentAndZeroOtherwise)
     EXPECT_EQ(fieldShell.Get("ClassName").ToAnsi(), "TOrvField");
 }
 
+// A level with a published accessor pair.
+class ColourLevel final : public TASTypeInfo {
+public:
+    using TASTypeInfo::TASTypeInfo;
+    std::string colour = "red";
+
+protected:
+    std::vector<std::string> PublishedMethods() const override {
+        auto methods = TASTypeInfo::PublishedMethods();
+        methods.insert(methods.end(), {"GET_Colour", "SET_Colour"});
+        return methods;
+    }
+    bool CallPublished(const std::string& upperName, Variant& result, std::vector<Variant>& args) override {
+        if (upperName == "GET_COLOUR") {
+            result = Variant(std::string_view(colour));
+        } else if (upperName == "SET_COLOUR") {
+            colour = args.back().ToAnsi();
+        } else {
+            return TASTypeInfo::CallPublished(upperName, result, args);
+        }
+        return true;
+    }
+};
+
+TEST_F(ActiveShellTest, PublishedGetAndSetMethodsFormAnAccessor) {
+    ColourLevel level(ScriptRef::Of(&root));
+    // Own properties, the accessor, then the methods themselves.
+    EXPECT_EQ(level.GetIDOfName("CLASSNAME"), 2);
+    EXPECT_EQ(level.GetIDOfName("COLOUR"), 3);
+    EXPECT_EQ(level.GetIDOfName("CLASSNAMEIS"), 4);
+    EXPECT_EQ(level.GetIDOfName("SET_COLOUR"), 6);
+    EXPECT_FALSE(level.IsMethod(3));
+    EXPECT_TRUE(level.IsMethod(4));
+    Variant result;
+    std::vector<Variant> args{Variant("blue")};
+    EXPECT_EQ(level.Invoke(3, InvokeKind::Put, result, args), S_OK);
+    EXPECT_EQ(level.colour, "blue");
+    EXPECT_EQ(level.Invoke(3, InvokeKind::Get, result, args), S_OK);
+    EXPECT_EQ(result.ToAnsi(), "blue");
+    EXPECT_EQ(level.Invoke(4, InvokeKind::Put, result, args), DISP_E_MEMBERNOTFOUND);
+}
+
 TEST_F(ActiveShellTest, AShellOverNothingIsRefused) {
     Variant value;
     EXPECT_THROW(CreateScriptObject(ScriptRef(), value), std::runtime_error);

@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kUnsupported = "Unsupported property type.";
 
-// The base level's own members: two read-only properties, then the one method.
-enum BaseMember : com::DISPID { kInternalGetObject = 1, kClassName = 2, kClassNameIs = 3, kBaseCount = 3 };
-constexpr const char* kBaseNames[] = {"__ACTIVESCRIPTINTERNALGETOBJECT", "CLASSNAME", "CLASSNAMEIS"};
+// The base level's own published properties.
+constexpr const char* kOwnProperties[] = {"__ACTIVESCRIPTINTERNALGETOBJECT", "CLASSNAME"};
+enum OwnProperty : com::DISPID { kInternalGetObject = 1, kClassName = 2 };
 
 bool SameUpper(std::string_view a, std::string_view b) { return a.size() == b.size() && UpperName(a) == UpperName(b); }
 
@@ -74,24 +74,52 @@ std::string UpperName(std::string_view name) {
 
 // ---- base level ----
 
-int TASTypeInfo::GetCount() const { return kBaseCount; }
-
-com::DISPID TASTypeInfo::GetIDOfName(std::string_view upperName) const {
-    for (com::DISPID i = 0; i < kBaseCount; ++i) {
-        if (upperName == kBaseNames[i]) return i + 1;
+const TASTypeInfo::BaseNames& TASTypeInfo::Names() const {
+    if (m_names) return *m_names;
+    auto names = std::make_unique<BaseNames>();
+    for (const char* name : kOwnProperties) names->names.emplace_back(name);
+    names->properties = static_cast<int>(names->names.size());
+    const auto methods = PublishedMethods();
+    for (const auto& method : methods) {
+        const std::string upper = UpperName(method);
+        if (!upper.starts_with("GET_") && !upper.starts_with("SET_")) continue;
+        const std::string accessor = upper.substr(4);
+        const auto first = names->names.begin() + names->properties;
+        if (std::find(first, names->names.end(), accessor) == names->names.end()) names->names.push_back(accessor);
     }
-    return -1;
+    names->accessors = static_cast<int>(names->names.size()) - names->properties;
+    for (const auto& method : methods) names->names.push_back(UpperName(method));
+    m_names = std::move(names);
+    return *m_names;
 }
 
-bool TASTypeInfo::IsMethod(com::DISPID id) const { return id == kClassNameIs; }
+int TASTypeInfo::GetCount() const { return static_cast<int>(Names().names.size()); }
+
+com::DISPID TASTypeInfo::GetIDOfName(std::string_view upperName) const {
+    const auto& names = Names().names;
+    const auto found = std::find(names.begin(), names.end(), upperName);
+    return found == names.end() ? -1 : static_cast<com::DISPID>(found - names.begin() + 1);
+}
+
+bool TASTypeInfo::IsMethod(com::DISPID id) const {
+    const auto& names = Names();
+    return id > names.properties + names.accessors && id <= GetCount();
+}
+
+bool TASTypeInfo::CallPublished(const std::string& upperName, com::Variant& result, std::vector<com::Variant>& args) {
+    if (upperName != "CLASSNAMEIS") return false;
+    result = com::Variant(!args.empty() && SameUpper(args.front().ToAnsi(), m_object.Class()->name));
+    return true;
+}
 
 HRESULT TASTypeInfo::Invoke(com::DISPID id, InvokeKind kind, com::Variant& result, std::vector<com::Variant>& args) {
-    switch (id) {
-    case kInternalGetObject:
-    case kClassName:
+    const auto& names = Names();
+    if (id < 1 || id > GetCount()) return DISP_E_MEMBERNOTFOUND;
+    const std::string& name = names.names[static_cast<std::size_t>(id - 1)];
+    if (id <= names.properties) {
         if (kind == InvokeKind::Put) {
-            throw std::runtime_error(std::string("Property ") + (id == kClassName ? "ClassName" : "__ActiveScriptInternalGetObject") +
-                                     " is read-only.");
+            throw std::runtime_error(id == kClassName ? "Property ClassName is read-only."
+                                                      : "Property __ActiveScriptInternalGetObject is read-only.");
         }
         if (id == kClassName) {
             result = com::Variant(std::string_view(m_object.Class()->name));
@@ -101,13 +129,13 @@ HRESULT TASTypeInfo::Invoke(com::DISPID id, InvokeKind kind, com::Variant& resul
             result = com::Variant(component ? ComponentHandles::HandleOf(*component) : std::int32_t{0});
         }
         return S_OK;
-    case kClassNameIs:
-        if (kind == InvokeKind::Put) return DISP_E_MEMBERNOTFOUND;
-        result = com::Variant(!args.empty() && SameUpper(args.front().ToAnsi(), m_object.Class()->name));
-        return S_OK;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
     }
+    if (id <= names.properties + names.accessors) {
+        const std::string method = (kind == InvokeKind::Put ? "SET_" : "GET_") + name;
+        return CallPublished(method, result, args) ? S_OK : DISP_E_MEMBERNOTFOUND;
+    }
+    if (kind == InvokeKind::Put) return DISP_E_MEMBERNOTFOUND;
+    return CallPublished(name, result, args) ? S_OK : DISP_E_MEMBERNOTFOUND;
 }
 
 // ---- published properties ----

@@ -39,7 +39,11 @@ protected:
     ~IScriptMembers() = default;
 };
 
-// One level of members over one object; ids run 1..GetCount().
+// One level of members over one object; ids run 1..GetCount(). The base level answers for
+// its own properties (__ActiveScriptInternalGetObject, ClassName), then the accessors its
+// published methods form (a method "GET_X" reads and "SET_X" writes the accessor X), then its
+// published methods (ClassNameIs); a descendant adds methods through PublishedMethods and
+// CallPublished.
 class TASTypeInfo {
 public:
     explicit TASTypeInfo(ScriptRef object) : m_object(std::move(object)) {}
@@ -58,9 +62,23 @@ public:
 
 protected:
     const ScriptRef& Object() const { return m_object; }
+    // The published methods' names, in order.
+    virtual std::vector<std::string> PublishedMethods() const { return {"ClassNameIs"}; }
+    // Runs the published method of that upper-cased name with the arguments (source order);
+    // false when there is none.
+    virtual bool CallPublished(const std::string& upperName, com::Variant& result, std::vector<com::Variant>& args);
 
 private:
+    // The upper-cased names of the base members: properties, accessors, methods.
+    struct BaseNames {
+        std::vector<std::string> names;
+        int properties = 0;
+        int accessors = 0;
+    };
+    const BaseNames& Names() const;
+
     ScriptRef m_object;
+    mutable std::unique_ptr<BaseNames> m_names;  // made on first use, when the overrides answer
 };
 
 // The object's published properties, in the order of its class's reflection.
