@@ -1,0 +1,76 @@
+// A Stop while a script waits on a live session: the view's Run pressed again, as a call
+// queued for the main thread that the wait runs.
+#include "workbench/shell/script/ActiveScript.h"
+
+#include <gtest/gtest.h>
+
+
+#include <chrono>
+#include <thread>
+
+#include "engine/session/OrvSync.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "platform/Dispatcher.h"
+#include "tests/support/FakeHost.h"
+#include "tests/workbench/shell/ScriptQtApp.h"
+#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/ScriptMembers.h"
+
+namespace orv::script::test {
+namespace {
+
+class ScriptStopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureQtApplication();
+        RegisterScriptMembers();
+        RegisterJScriptEngine();
+    }
+};
+
+TEST_F(ScriptStopTest, AStopQueuedDuringWaitForEndsTheRunWithTheAbortCode) {
+    FakeHost demo(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(demo.Started()) << demo.Report();
+    Dispatcher::ClaimMainThread();
+    auto session = TOrvComApi::Make<TOrv3270E>();
+    session->SetHost("127.0.0.1");
+    session->SetPort(demo.Port());
+    ASSERT_TRUE(session->ConnectAndWait(10000)) << session->LastErrMsg();
+    TOrvSync sync;
+    sync.SetOrvCom(session.get());
+    ASSERT_TRUE(sync.Wait(10000));
+
+    TActiveScript host;
+    host.SetScriptType(stJavaScript);
+    host.AddObject("OrvSync", ScriptRef::Of(&sync), false);
+    host.AddObject("Telnet", ScriptRef::Of(sync.OrvCom()), false);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Dispatcher::Post([&] {
+            sync.Cancel();
+            host.Reset();
+        });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string text = "no failure";
+    try {
+        host.Execute(
+            "if (Telnet.ScreenRow(1).indexOf('Sign On') < 0) throw new Error('no sign-on screen');\n"
+            "OrvSync.WaitFor('never shown', 20000);\n"
+            "Telnet.SendKeys('late{ENTER}');\n");
+    } catch (const EScriptError& error) {
+        text = error.what();
+    }
+    stopper.join();
+    EXPECT_NE(text.find("86664004"), std::string::npos) << text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The statement after the wait never ran.
+    EXPECT_EQ(session->GetHostFields()->Items("R7C41")->GetData().find("LATE"), std::string::npos);
+    sync.SetOrvCom(nullptr);
+    session->Disconnect();
+    session->WaitForDisconnect(5000);
+    EXPECT_TRUE(demo.Finish()) << demo.Report();
+}
+
+}  // namespace
+}  // namespace orv::script::test

@@ -1,0 +1,179 @@
+#include "workbench/shell/script/ScriptMembers.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "automation/transfer/OrvIndFile.h"
+#include "engine/session/OrvSync.h"
+#include "engine/session/OrvTelnet.h"
+#include "platform/ComponentHandles.h"
+#include "platform/Format.h"
+#include "platform/com/DispatchClient.h"
+#include "workbench/shell/script/ScriptClasses.h"
+
+namespace orv::script {
+
+namespace {
+
+bool Is(const std::string& name, const char* member) { return UpperName(name) == UpperName(member); }
+
+// args hold the last script argument first.
+int TimeoutAt(const std::vector<com::Variant>& args, std::size_t index) {
+    if (index >= args.size()) return -1;
+    com::Variant value = args[index];
+    return Succeeded(value.ChangeType(com::VT_I4)) ? value.I4() : -1;
+}
+
+const com::Variant& FirstArgument(const std::vector<com::Variant>& args, const std::string& name) {
+    if (args.empty()) throw std::runtime_error("Argument missing for " + name);
+    return args.back();
+}
+
+void FieldResult(const std::shared_ptr<THostFields>& fields, const com::Variant& index, com::Variant& result) {
+    FieldPtr field;
+    if (index.Type() == com::VT_BSTR) {
+        field = fields->Items(index.ToAnsi());
+    } else {
+        field = fields->Items(index.ToI4());
+    }
+    CreateScriptObject(ScriptRef::OfShared(field), result);
+}
+
+}  // namespace
+
+// ---- sync ----
+
+std::string TSyncASTypeInfo::PropertyNames() const { return TActiveShellTypeInfo::PropertyNames() + ",OrvCom,TelnetControl"; }
+
+std::string TSyncASTypeInfo::MethodNames() const {
+    return TActiveShellTypeInfo::MethodNames() + ",Connect,Disconnect,Wait,WaitFor,WaitForUnlock,SendKeys";
+}
+
+void TSyncASTypeInfo::GetProperty(const ScriptRef& object, const std::string& name, com::Variant& result) const {
+    auto& sync = object.As<TOrvSync>();
+    if (Is(name, "OrvCom")) {
+        CreateScriptObject(ScriptRef::Of(sync.OrvCom()), result);
+    } else if (Is(name, "TelnetControl")) {
+        TOrvComApi* session = sync.OrvCom();
+        result = com::Variant(session ? ComponentHandles::HandleOf(*session) : std::int32_t{0});
+    } else {
+        throw std::runtime_error("Unknown property " + name);
+    }
+}
+
+void TSyncASTypeInfo::SetProperty(const ScriptRef& object, const std::string& name, const com::Variant& value) const {
+    if (!Is(name, "TelnetControl")) return TActiveShellTypeInfo::SetProperty(object, name, value);
+    auto& sync = object.As<TOrvSync>();
+    com::Variant control = value;
+    if (Failed(control.ChangeType(com::VT_DISPATCH)) || !control.Dispatch()) {
+        throw std::runtime_error("TelnetControl takes a session object.");
+    }
+    com::DispatchClient client(control.Dispatch());
+    const std::int32_t handle = client.Call("GetControlHandle").ToI4();
+    auto* session = ComponentHandles::ResolveAs<TOrvComApi>(handle);
+    if (!session) throw std::runtime_error(Format("The handle %d denotes no live session.", handle));
+    sync.SetOrvCom(session);
+}
+
+void TSyncASTypeInfo::CallMethod(const ScriptRef& object, const std::string& name, com::Variant& result,
+                                 std::vector<com::Variant>& args) const {
+    auto& sync = object.As<TOrvSync>();
+    if (Is(name, "Connect")) {
+        result = com::Variant(sync.Connect(TimeoutAt(args, 0)));
+    } else if (Is(name, "Disconnect")) {
+        result = com::Variant(sync.Disconnect(TimeoutAt(args, 0)));
+    } else if (Is(name, "Wait")) {
+        result = com::Variant(sync.Wait(TimeoutAt(args, 0)));
+    } else if (Is(name, "WaitForUnlock")) {
+        result = com::Variant(sync.WaitForUnlock(TimeoutAt(args, 0)));
+    } else if (Is(name, "WaitFor")) {
+        // The text is the first argument; with it alone the time-out is the default one.
+        const std::string text = FirstArgument(args, name).ToAnsi();
+        result = com::Variant(sync.WaitFor(text, args.size() >= 2 ? TimeoutAt(args, 0) : -1, false, 0));
+    } else if (Is(name, "SendKeys")) {
+        sync.SendKeys(FirstArgument(args, name).ToAnsi());
+    } else {
+        TActiveShellTypeInfo::CallMethod(object, name, result, args);
+    }
+}
+
+// ---- telnet ----
+
+std::string TTelnetASTypeInfo::PropertyNames() const { return TActiveShellTypeInfo::PropertyNames() + ",AidKey"; }
+
+std::string TTelnetASTypeInfo::MethodNames() const {
+    return TActiveShellTypeInfo::MethodNames() + ",ScreenRow,HostFields,EditFields,IsConnected,SendKeys" +
+           ",SendAid,ScreenId,SessionState,IsLocked,GetControlHandle";
+}
+
+void TTelnetASTypeInfo::GetProperty(const ScriptRef& object, const std::string& name, com::Variant& result) const {
+    if (!Is(name, "AidKey")) throw std::runtime_error("Unknown property " + name);
+    result = com::Variant(static_cast<std::int32_t>(object.As<TOrvTelnet>().GetAidKey()));
+}
+
+void TTelnetASTypeInfo::SetProperty(const ScriptRef& object, const std::string& name, const com::Variant& value) const {
+    if (!Is(name, "AidKey")) return TActiveShellTypeInfo::SetProperty(object, name, value);
+    object.As<TOrvTelnet>().SetAidKey(static_cast<std::uint8_t>(value.ToI4()));
+}
+
+void TTelnetASTypeInfo::CallMethod(const ScriptRef& object, const std::string& name, com::Variant& result,
+                                   std::vector<com::Variant>& args) const {
+    auto& session = object.As<TOrvTelnet>();
+    if (Is(name, "ScreenRow")) {
+        result = com::Variant(std::string_view(session.GetScreenRow(FirstArgument(args, name).ToI4())));
+    } else if (Is(name, "HostFields")) {
+        FieldResult(session.GetHostFields(), FirstArgument(args, name), result);
+    } else if (Is(name, "EditFields")) {
+        FieldResult(session.GetEditFields(), FirstArgument(args, name), result);
+    } else if (Is(name, "IsConnected")) {
+        result = com::Variant(session.IsConnected());
+    } else if (Is(name, "IsLocked")) {
+        result = com::Variant(session.GetIsLocked());
+    } else if (Is(name, "SendKeys")) {
+        session.SendKeys(FirstArgument(args, name).ToAnsi());
+    } else if (Is(name, "SendAid")) {
+        session.SendAidKey(static_cast<std::uint8_t>(FirstArgument(args, name).ToI4()));
+    } else if (Is(name, "ScreenId")) {
+        result = com::Variant(session.ScreenCounter());
+    } else if (Is(name, "SessionState")) {
+        result = com::Variant(static_cast<std::int32_t>(session.GetSessionState()));
+    } else if (Is(name, "GetControlHandle")) {
+        result = com::Variant(ComponentHandles::HandleOf(session));
+    } else {
+        TActiveShellTypeInfo::CallMethod(object, name, result, args);
+    }
+}
+
+// ---- IND$FILE ----
+
+std::string TIndFileASTypeInfo::MethodNames() const { return TActiveShellTypeInfo::MethodNames() + ",Run,Send,Receive"; }
+
+void TIndFileASTypeInfo::GetProperty(const ScriptRef&, const std::string& name, com::Variant&) const {
+    throw std::runtime_error("Unknown property " + name);
+}
+
+void TIndFileASTypeInfo::CallMethod(const ScriptRef& object, const std::string& name, com::Variant& result,
+                                    std::vector<com::Variant>& args) const {
+    auto& transfer = object.As<TOrvIndFile>();
+    if (Is(name, "Run")) {
+        transfer.Run("");
+    } else if (Is(name, "Send")) {
+        transfer.Send();
+    } else if (Is(name, "Receive")) {
+        transfer.Receive();
+    } else {
+        TActiveShellTypeInfo::CallMethod(object, name, result, args);
+    }
+}
+
+void RegisterScriptMembers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterScriptClasses();
+        RegisterActiveShellTypeInfo(*FindScriptClass("TOrvSync"), std::make_shared<TSyncASTypeInfo>());
+        RegisterActiveShellTypeInfo(*FindScriptClass("TOrvTelnet"), std::make_shared<TTelnetASTypeInfo>());
+        RegisterActiveShellTypeInfo(*FindScriptClass("TOrvIndFile"), std::make_shared<TIndFileASTypeInfo>());
+    });
+}
+
+}  // namespace orv::script
