@@ -176,15 +176,16 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "OrvXAidHook", "OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
+    EXPECT_EQ(on, (std::vector<std::string>{"{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "OrvXAidHook", "OrvXMacro", "OrvXProfiles", "OrvXStatusBar", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace", "OrvXIndFile",
+                                            "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "OrvXEmulator",
                                             "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXLPDJob", "OrvXLPDJobs", "OrvXLPDQueue",
                                             "OrvXLPDQueues", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "OrvXLPD",
                                             "OrvXLPDStrings", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 31u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 34u);
 }
 
 }  // namespace
