@@ -20,10 +20,18 @@ public:
     EngineFrame(const EngineFrame&) = delete;
     EngineFrame& operator=(const EngineFrame&) = delete;
 
-    void Hold(QWidget& engine) {
+    // hint: the size a container lays the frame out at first (empty: the component's own);
+    // the frame grows as the component's size policy says.
+    void Hold(QWidget& engine, QSize hint = {}) {
         m_engine = &engine;
+        m_hint = hint;
+        setSizePolicy(engine.sizePolicy());
         layout()->addWidget(&engine);
         engine.show();
+    }
+    QSize sizeHint() const override {
+        if (m_hint.isValid()) return m_hint;
+        return m_engine ? m_engine->sizeHint() : QWidget::sizeHint();
     }
     // The component leaves the frame, hidden and without a parent.
     void Release() {
@@ -38,6 +46,7 @@ public:
 
 private:
     QPointer<QWidget> m_engine;
+    QSize m_hint;
 };
 
 }  // namespace orv::activex

@@ -28,7 +28,9 @@ std::unique_ptr<TOrvEmulator> TOrvXEmulator::MakeComponent() {
 void* TOrvXEmulator::MakeWidget(void* parking) { return EngineFrame::Make(parking); }
 
 void TOrvXEmulator::BindEvents() {
-    if (auto* frame = static_cast<EngineFrame*>(Widget()->QtWidget())) frame->Hold(Own());
+    // 80 by 24 cells of a readable size, until the container gives it another.
+    Own().setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (auto* frame = static_cast<EngineFrame*>(Widget()->QtWidget())) frame->Hold(Own(), QSize(800, 480));
     m_relay = std::make_shared<EventRelay>(EventPoint());
     TOrvEmulator& emulator = Own();
     emulator.SetOnClick([relay = m_relay](TOrvScreen&) { relay->Fire(kOnClick); });

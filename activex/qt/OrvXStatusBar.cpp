@@ -54,6 +54,8 @@ std::unique_ptr<TOrvStatusBar> TOrvXStatusBar::MakeComponent() {
 void* TOrvXStatusBar::MakeWidget(void* parking) { return EngineFrame::Make(parking); }
 
 void TOrvXStatusBar::BindEvents() {
+    // A bar is one line high, however tall its container.
+    Own().setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (auto* frame = static_cast<EngineFrame*>(Widget()->QtWidget())) frame->Hold(Own());
 }
 
