@@ -1,5 +1,6 @@
 #include "activex/qt/OrvXEmulatorPage.h"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -19,6 +20,9 @@ void TOrvXEmulatorPage::MakeEditor(std::int32_t handle, QWidget& page) {
     TOrvEmulator& emulator = ResolveAs<TOrvEmulator>(handle);
     auto editor = std::make_unique<TScrSettings>(emulator, &page);
     editor->setParent(&page, Qt::Widget);
+    // The frame's OK, Cancel and Apply close and apply the page.
+    editor->bOk().hide();
+    editor->bCancel().hide();
     auto* fill = new QVBoxLayout(&page);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(editor.get());

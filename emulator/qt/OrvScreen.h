@@ -218,6 +218,7 @@ public:
     using ScreenPrinter = std::function<void(const std::vector<std::string>& rows,
                                              const std::shared_ptr<PrintDevice>& device, const std::string& outputFile)>;
     static void SetScreenPrinter(ScreenPrinter printer);
+    static bool ScreenPrinterInstalled();
     void SetPrintTarget(ScreenPrintTarget target) { m_printTarget = std::move(target); }
 
     // ---- Trace viewers ----

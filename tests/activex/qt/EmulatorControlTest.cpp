@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTabWidget>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +28,11 @@
 #include "activex/ControlWidget.h"
 #include "activex/qt/NativeWidgets.h"
 #include "activex/qt/OrvXEmulator.h"
+#include "activex/OrvXHotSpots.h"
+#include "activex/qt/PropertyFrame.h"
+#include "emulator/qt/OrvColorBox.h"
+#include "emulator/qt/ScrSettings.h"
+#include "FrameDriver.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvStatusBar.h"
 #include "platform/ComponentHandles.h"
@@ -36,6 +45,9 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/SafeArray.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CupsPeer.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/WaitBounds.h"
 
@@ -413,6 +425,136 @@ TEST_F(EmulatorControlTest, BothControlsAnswerTheVisibleMiscStatusTheyRegistered
         ASSERT_EQ(object.As<com::IOleObject>()->GetMiscStatus(com::DVASPECT_CONTENT, &status), S_OK);
         EXPECT_EQ(std::to_string(status), registry.GetValue(com::ClassKey(clsid) + "\\MiscStatus\\1").value_or(""));
         EXPECT_NE(status & com::OLEMISC_ALIGNABLE, 0u);
+    }
+}
+
+TEST_F(EmulatorControlTest, ClicksRaiseTheirEventsAndAPressedHotspotItsOwn) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    const ComPtr<com::IDispatch> hotspots = Create("OrvLib.OrvXHotSpots");
+    DispatchClient set(hotspots);
+    set.Put("ViewAs", Variant(2));  // shown as links
+    DispatchClient exit(set.Call("Add").Dispatch());
+    exit.Put("Pattern", Variant("F3=Exit"));
+    exit.Put("ActionFieldData", Variant("{PF3}"));
+    screen->Put("HotSpotsControl", Variant(hotspots.Get()));
+    screen->Put("DblClkAction", Variant(std::int32_t{orvlib::caNone}));
+    ConnectToDemo(host);
+    Listen();
+    std::vector<std::string> pressed;
+    ASSERT_TRUE(sinks.Add(hotspots, orvlib::IOrvXHotSpotsEventsDesc().iid, [&pressed](com::DISPID id, com::DISPPARAMS& params) {
+        if (id == kOnHotSpotPressed && params.cArgs == 3) pressed.push_back(Variant::CopyOf(params.rgvarg[1]).ToAnsi());
+        return S_OK;
+    }));
+
+    TOrvEmulator& widget = Engine();
+    const QPoint plain = widget.CellRect(40, 2).center();
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, plain);
+    QTest::mouseDClick(&widget, Qt::LeftButton, Qt::NoModifier, plain);
+    EXPECT_TRUE(Heard(kOnClick));
+    EXPECT_TRUE(Heard(kOnDblClick));
+    EXPECT_TRUE(pressed.empty()) << "no hotspot there";
+
+    // "F3=Exit" starts at row 24, column 2.
+    const QPoint button = widget.CellRect(3, 23).center();
+    QTest::mouseMove(&widget, button);
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, button);
+    ASSERT_TRUE(PumpUntil([&] { return !pressed.empty(); })) << "the hotspot under the mouse was pressed";
+    EXPECT_EQ(pressed.front(), "{PF3}");
+}
+
+TEST_F(EmulatorControlTest, ACopiedSelectionPastesBackIntoAField) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    ConnectToDemo(host);
+    TOrvEmulator& widget = Engine();
+    // "DEMO", row 3's system name.
+    const std::string row3 = screen->Call("GetText", {Variant(161), Variant(240)}).ToAnsi();
+    const auto at = static_cast<int>(row3.find("DEMO"));
+    ASSERT_GE(at, 0) << row3;
+    widget.SelectRect(orv::CellRect{at, 2, at + 3, 2});  // 0-based cells
+    screen->Call("Copy");
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), QStringLiteral("DEMO"));
+
+    // Without a selection the text goes in at the cursor, in the user ID field.
+    widget.ClearSelection();
+    const std::int32_t cursor = screen->Get("CursorPos").ToI4();
+    screen->Call("Paste");
+    EXPECT_EQ(screen->Call("GetText", {Variant(cursor + 1), Variant(cursor + 4)}).ToAnsi(), "DEMO");
+}
+
+TEST_F(EmulatorControlTest, TheSettingsPageRepaintsTheInputFieldsOnApplyAndCancelLeavesTheScreen) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    ConnectToDemo(host);
+    TOrvEmulator& widget = Engine();
+    const std::int32_t cursor = screen->Get("CursorPos").ToI4();  // inside the empty user ID field
+    const QPoint probe = widget.CellRect(cursor % 80 + 2, cursor / 80).center();
+    const auto pixel = [&] { return widget.grab().toImage().pixelColor(probe); };
+    const QColor before = pixel();
+    const std::vector<std::uint8_t> props = BytesOf(screen->Get("ScreenProps"));
+
+    // Picks an edit background other than the current one in the page, then closes with `button`.
+    const auto changeAndClose = [&](const char* button) {
+        const com::HRESULT shown = OpenControlPages(screenObject, "Screen", [&](PropertyFrame& frame) {
+            auto* tabs = frame.findChild<QTabWidget*>(QStringLiteral("tabs"));
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_EQ(tabs->tabText(0), QStringLiteral("Screen Settings"));
+            auto* page = tabs->widget(0)->findChild<QWidget*>(QStringLiteral("PropertyPage"));
+            ASSERT_NE(page, nullptr);
+            EXPECT_GE(page->width(), 350);
+            EXPECT_GE(page->height(), 284);
+            auto* editor = frame.findChild<TScrSettings*>();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->bOk().isVisible()) << "the frame has the buttons";
+            TColorBox& box = editor->colEditBack();
+            const int current = box.currentIndex();
+            for (int i = 0; i < box.count(); ++i) {
+                if (i != current && box.itemText(i) != QLatin1String(kCustomColorText) && box.ItemColor(i) != box.ItemColor(current)) {
+                    box.setCurrentIndex(i);
+                    break;
+                }
+            }
+            if (std::string(button) == "frameApply") {
+                EXPECT_TRUE(frame.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/screen-settings-page.png"), "PNG"));
+            }
+            Button(frame, button)->click();
+            if (frame.isVisible()) Button(frame, "frameCancel")->click();
+        });
+        EXPECT_EQ(shown, S_OK);
+    };
+    changeAndClose("frameCancel");
+    EXPECT_EQ(pixel(), before) << "Cancel leaves the screen";
+    EXPECT_EQ(BytesOf(screen->Get("ScreenProps")), props);
+    changeAndClose("frameApply");
+    EXPECT_NE(pixel(), before) << "the input field's background follows the page";
+}
+
+TEST_F(EmulatorControlTest, PrintScreenPrintsTheScreensTextOnTheDefaultQueueAndFailsWithoutOne) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    ConnectToDemo(host);
+    {
+        test::CupsPeer cups;
+        ASSERT_TRUE(cups.Started()) << cups.Problem();
+        screen->Call("PrintScreen");
+        const std::optional<std::string> pdf = cups.Received("Capture");
+        ASSERT_TRUE(pdf.has_value()) << "no job reached the default queue";
+        TestFolder folder("orv-screen-print");
+        const auto file = folder.Path() / "screen.pdf";
+        std::ofstream(file, std::ios::binary) << *pdf;
+        const std::string text = test::PdfText(file.string());
+        for (const char* line : {"Sign On", "Sign on with any user ID and the password demo."}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        }
+    }
+    test::CupsPeer none(test::CupsPeer::Queues::None);
+    ASSERT_TRUE(none.Started()) << none.Problem();
+    try {
+        screen->Call("PrintScreen");
+        ADD_FAILURE() << "printed with no printer";
+    } catch (const com::OleError& error) {
+        EXPECT_NE(std::string(error.what()).find("No default printer"), std::string::npos) << error.what();
     }
 }
 
