@@ -138,7 +138,7 @@ std::string TOrvXEmulator::GetText(std::int32_t from, std::int32_t to, bool attr
 
 void TOrvXEmulator::SetText(std::int32_t pos, const std::string& text) { Current().Grid().SetTextAtPos(pos, text); }
 
-namespace {
+namespace screen_pixels {
 
 QRect CellOf(TOrvEmulator& emulator, std::int32_t pos) {
     int col = 0;
@@ -147,10 +147,10 @@ QRect CellOf(TOrvEmulator& emulator, std::int32_t pos) {
     return emulator.CellRect(col - 1, row - 1);
 }
 
-}  // namespace
+}  // namespace screen_pixels
 
-std::int32_t TOrvXEmulator::PosToPixelY(std::int32_t pos) { return CellOf(Current(), pos).top(); }
-std::int32_t TOrvXEmulator::PosToPixelX(std::int32_t pos) { return CellOf(Current(), pos).left(); }
+std::int32_t TOrvXEmulator::PosToPixelY(std::int32_t pos) { return screen_pixels::CellOf(Current(), pos).top(); }
+std::int32_t TOrvXEmulator::PosToPixelX(std::int32_t pos) { return screen_pixels::CellOf(Current(), pos).left(); }
 
 std::int32_t TOrvXEmulator::RowColToPos(std::int32_t row, std::int32_t col) {
     return orv::RowColToPos(row, col, Current().Grid().GetCols());

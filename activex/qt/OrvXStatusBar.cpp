@@ -16,7 +16,7 @@
 #include "platform/com/OleFont.h"
 
 namespace orv::activex {
-namespace {
+namespace bar_font {
 
 com::FontAttributes AttributesOf(const QFont& font) {
     com::FontAttributes read;
@@ -41,7 +41,7 @@ void Apply(QWidget& bar, const com::FontAttributes& attributes) {
     bar.setFont(font);
 }
 
-}  // namespace
+}  // namespace bar_font
 
 std::unique_ptr<TOrvStatusBar> TOrvXStatusBar::MakeComponent() {
     // A widget made without an application would end the process.
@@ -80,18 +80,18 @@ com::ComPtr<com::IDispatch> TOrvXStatusBar::GetFont() {
     com::FontOwner owner;
     owner.read = [bar](com::FontAttributes& font) {
         if (!bar) return false;
-        font = AttributesOf(bar->font());
+        font = bar_font::AttributesOf(bar->font());
         return true;
     };
     owner.write = [bar](const com::FontAttributes& font) {
-        if (bar) Apply(*bar, font);
+        if (bar) bar_font::Apply(*bar, font);
     };
     return com::ComPtr<com::IDispatch>(com::MakeOleFont(std::move(owner)));
 }
 
 void TOrvXStatusBar::SetFont(const com::ComPtr<com::IDispatch>& value) {
     TOrvStatusBar& bar = Current();
-    Apply(bar, com::ReadOleFont(value.Get()));
+    bar_font::Apply(bar, com::ReadOleFont(value.Get()));
 }
 
 bool TOrvXStatusBar::ClassNameIs(const std::string& name) {

@@ -10,7 +10,7 @@
 #include "platform/com/Unknown.h"
 
 namespace orv::com {
-namespace {
+namespace ole_font {
 
 enum FontMember : DISPID { kName = 0, kSize = 2, kBold = 3, kItalic = 4, kUnderline = 5, kStrike = 6, kWeight = 7, kCharset = 8 };
 
@@ -143,9 +143,9 @@ private:
     FontAttributes m_last;
 };
 
-}  // namespace
+}  // namespace ole_font
 
-ComPtr<IFontDisp> MakeOleFont(FontOwner owner) { return ComPtr<IFontDisp>(new OleFont(std::move(owner))); }
+ComPtr<IFontDisp> MakeOleFont(FontOwner owner) { return ComPtr<IFontDisp>(new ole_font::OleFont(std::move(owner))); }
 
 FontAttributes ReadOleFont(IDispatch* font) {
     ComPtr<IFontDisp> asFont;
