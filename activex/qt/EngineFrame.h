@@ -8,6 +8,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <memory>
+#include <stdexcept>
+
+#include "activex/ControlWidget.h"
+#include "activex/qt/QtPlug.h"
+
 namespace orv::activex {
 
 class EngineFrame final : public QWidget {
@@ -44,9 +50,24 @@ public:
     // WidgetMaker of such controls.
     static void* Make(void* parking) { return new EngineFrame(static_cast<QWidget*>(parking)); }
 
+    // The frame of a control's widget (ControlWidget::QtWidget), or null.
+    static EngineFrame* Of(const ControlWidget* widget) {
+        return widget ? static_cast<EngineFrame*>(widget->QtWidget()) : nullptr;
+    }
+
 private:
     QPointer<QWidget> m_engine;
     QSize m_hint;
 };
+
+// A control's component that is itself a widget: made only where there is an application (a
+// widget made without one ends the process), and set up at once.
+template <class Engine>
+std::unique_ptr<Engine> MakeWidgetComponent() {
+    if (!ParkingWidget()) throw std::runtime_error(kNeedsApplicationText);
+    auto engine = std::make_unique<Engine>();
+    engine->Loaded();
+    return engine;
+}
 
 }  // namespace orv::activex

@@ -17,20 +17,14 @@
 
 namespace orv::activex {
 
-std::unique_ptr<TOrvEmulator> TOrvXEmulator::MakeComponent() {
-    // A widget made without an application would end the process.
-    if (!ParkingWidget()) throw std::runtime_error(kNeedsApplicationText);
-    auto emulator = std::make_unique<TOrvEmulator>();
-    emulator->Loaded();
-    return emulator;
-}
+std::unique_ptr<TOrvEmulator> TOrvXEmulator::MakeComponent() { return MakeWidgetComponent<TOrvEmulator>(); }
 
 void* TOrvXEmulator::MakeWidget(void* parking) { return EngineFrame::Make(parking); }
 
 void TOrvXEmulator::BindEvents() {
     // 80 by 24 cells of a readable size, until the container gives it another.
     Own().setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (auto* frame = static_cast<EngineFrame*>(Widget()->QtWidget())) frame->Hold(Own(), QSize(800, 480));
+    if (EngineFrame* frame = EngineFrame::Of(Widget())) frame->Hold(Own(), QSize(800, 480));
     m_relay = std::make_shared<EventRelay>(EventPoint());
     TOrvEmulator& emulator = Own();
     emulator.SetOnClick([relay = m_relay](TOrvScreen&) { relay->Fire(kOnClick); });
@@ -43,9 +37,7 @@ void TOrvXEmulator::BindEvents() {
 TOrvXEmulator::~TOrvXEmulator() {
     if (m_relay) m_relay->Detach();
     // The emulator is the control's own and goes after the frame.
-    if (ControlWidget* widget = Widget()) {
-        if (auto* frame = static_cast<EngineFrame*>(widget->QtWidget())) frame->Release();
-    }
+    if (EngineFrame* frame = EngineFrame::Of(Widget())) frame->Release();
 }
 
 void TOrvXEmulator::ShowEditor() {

@@ -43,26 +43,18 @@ void Apply(QWidget& bar, const com::FontAttributes& attributes) {
 
 }  // namespace bar_font
 
-std::unique_ptr<TOrvStatusBar> TOrvXStatusBar::MakeComponent() {
-    // A widget made without an application would end the process.
-    if (!ParkingWidget()) throw std::runtime_error(kNeedsApplicationText);
-    auto bar = std::make_unique<TOrvStatusBar>();
-    bar->Loaded();
-    return bar;
-}
+std::unique_ptr<TOrvStatusBar> TOrvXStatusBar::MakeComponent() { return MakeWidgetComponent<TOrvStatusBar>(); }
 
 void* TOrvXStatusBar::MakeWidget(void* parking) { return EngineFrame::Make(parking); }
 
 void TOrvXStatusBar::BindEvents() {
     // A bar is one line high, however tall its container.
     Own().setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (auto* frame = static_cast<EngineFrame*>(Widget()->QtWidget())) frame->Hold(Own());
+    if (EngineFrame* frame = EngineFrame::Of(Widget())) frame->Hold(Own());
 }
 
 TOrvXStatusBar::~TOrvXStatusBar() {
-    if (ControlWidget* widget = Widget()) {
-        if (auto* frame = static_cast<EngineFrame*>(widget->QtWidget())) frame->Release();
-    }
+    if (EngineFrame* frame = EngineFrame::Of(Widget())) frame->Release();
 }
 
 bool TOrvXStatusBar::GetVisible() {

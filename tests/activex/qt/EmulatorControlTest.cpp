@@ -47,6 +47,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CupsPeer.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/S3270Screen.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/WaitBounds.h"
@@ -67,19 +68,10 @@ std::string TrimRight(std::string text) {
     return text;
 }
 
-// The 24 rows of the demo host's sign-on screen as s3270 reads them (Ascii()), trailing blanks cut.
+// The 24 rows of the demo host's sign-on screen as s3270 reads them, trailing blanks cut.
 std::vector<std::string> S3270SignOnRows(std::uint16_t port) {
-    const int input = ChildProcess::TemporaryFileWith("Connect(127.0.0.1:" + std::to_string(port) +
-                                                      ")\nWait(InputField)\nAscii()\nDisconnect()\n");
-    ChildProcess s3270({"s3270", "-model", "3278-2"}, input);
-    ::close(input);
-    EXPECT_TRUE(s3270.Started()) << "s3270 is needed (tools/deps installs it): " << s3270.Errors();
-    EXPECT_TRUE(s3270.Wait(std::chrono::seconds(30))) << s3270.Describe();
-    std::vector<std::string> rows;
-    std::istringstream lines(s3270.Output());
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("data: ", 0) == 0) rows.push_back(TrimRight(line.substr(6)));
-    }
+    std::vector<std::string> rows = test::S3270Rows(port);
+    for (std::string& row : rows) row = TrimRight(row);
     return rows;
 }
 
