@@ -35,6 +35,7 @@ inline constexpr std::array kControlVariants{
     ControlVariant{"ORVXXmlBroker", false, false, false, HandleMode::None},
     ControlVariant{"OrvXAidHook", true, false, false, HandleMode::Remember, true},
     ControlVariant{"OrvXHotSpots", true, false, false, HandleMode::Remember, true},
+    ControlVariant{"OrvXEmulator", true, false, false, HandleMode::Remember, true},
 };
 
 constexpr ControlVariant ControlVariantOf(std::string_view coclass) {

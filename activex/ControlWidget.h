@@ -25,6 +25,8 @@ public:
     virtual void SetVisible(bool value) = 0;
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool value) = 0;
+    // The QWidget* to the Qt side; null once the widget went.
+    virtual void* QtWidget() const = 0;
 };
 
 // Makes a control's widget: parking is the parking QWidget*, the answer a new QWidget* under it.

@@ -26,6 +26,7 @@
 #include "activex/OrvXXmlClient.h"
 #include "activex/OrvXXmlVirtual.h"
 #include "activex/QtPresence.h"
+#include "activex/VisibleFactories.h"
 
 namespace orv::activex {
 namespace {
@@ -77,7 +78,7 @@ constexpr LibraryClass kClasses[] = {
     {2, ClassKind::Control, "OrvXAidHook", "{6ECC431D-AD1F-4286-92A1-7DFC3DAD0BA4}", "TOrvXAidHook", "TOrvAidHook", 4, 0x400, Instancing::Multi, &CreateAidHook, &AidHookImplements},
     {3, ClassKind::Control, "OrvXMacro", "{05881966-3DF0-4D57-8244-D16125E7A41A}", "TOrvXMacro", "TOrvMacro", 5, 0x400, Instancing::Multi, &TOrvXMacro::Create, &TOrvXMacro::ImplementsInterface},
     {4, ClassKind::Control, "OrvXProfiles", "{0835D927-1F14-4F6B-A181-786837EC8956}", "TOrvXProfiles", "TOrvProfiles", 7, 0x400, Instancing::Multi, &TOrvXProfiles::Create, &TOrvXProfiles::ImplementsInterface},
-    {5, ClassKind::Control, "OrvXStatusBar", "{DC68E12B-8DD1-464C-B763-38BE09ED9422}", "TOrvXStatusBar", "TOrvStatusBar", 6, 0x8000, Instancing::Multi, nullptr, nullptr},
+    {5, ClassKind::Control, "OrvXStatusBar", "{DC68E12B-8DD1-464C-B763-38BE09ED9422}", "TOrvXStatusBar", "TOrvStatusBar", 6, 0x8000, Instancing::Multi, &CreateStatusBar, &StatusBarImplements},
     {6, ClassKind::Object, "ORVXField", "{2D083456-420A-4754-BF84-D761A7D72732}", "TORVXField", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&InternalObject<TORVXField>>, &TORVXField::ImplementsInterface},
     {7, ClassKind::Object, "ORVXFields", "{9CC6DC95-5378-40A8-AFA8-A0AFFBC8F4BD}", "TORVXFields", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&InternalObject<TORVXFields>>, &TORVXFields::ImplementsInterface},
     {8, ClassKind::Page, "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "TOrvTelnetPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateTelnetPage>, nullptr},
@@ -90,8 +91,8 @@ constexpr LibraryClass kClasses[] = {
     {15, ClassKind::Control, "OrvXSync", "{1AACA552-8FC5-11D4-B80B-000021482A7C}", "TOrvXSync", "TOrvSync", 8, 0x400, Instancing::Multi, &TOrvXSync::Create, &TOrvXSync::ImplementsInterface},
     {16, ClassKind::Control, "OrvXTrace", "{1AACA556-8FC5-11D4-B80B-000021482A7C}", "TOrvXTrace", "TOrvTrace", 9, 0x400, Instancing::Multi, &TOrvXTrace::Create, &TOrvXTrace::ImplementsInterface},
     {17, ClassKind::Control, "OrvXIndFile", "{458B0C6C-7ADB-4010-8FC5-8445E2EDB229}", "TOrvXIndFile", "TOrvIndFile", 13, 0x400, Instancing::Multi, &TOrvXIndFile::Create, &TOrvXIndFile::ImplementsInterface},
-    {18, ClassKind::Page, "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "TOrvXEmulatorPage", nullptr, 0, 0x0, Instancing::Multi, nullptr, nullptr},
-    {19, ClassKind::Control, "OrvXEmulator", "{E7925D51-07EB-4B54-A988-781C7AD9B1EF}", "TOrvXEmulator", "TOrvEmulator", 3, 0x8000, Instancing::Multi, nullptr, nullptr},
+    {18, ClassKind::Page, "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "TOrvXEmulatorPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateEmulatorPage>, nullptr},
+    {19, ClassKind::Control, "OrvXEmulator", "{E7925D51-07EB-4B54-A988-781C7AD9B1EF}", "TOrvXEmulator", "TOrvEmulator", 3, 0x8000, Instancing::Multi, &CreateEmulator, &EmulatorImplements},
     {20, ClassKind::Page, "{530EB99C-3736-4483-B199-1E678E5A5C93}", "{530EB99C-3736-4483-B199-1E678E5A5C93}", "TOrvHotSpotsPage", nullptr, 0, 0x0, Instancing::Multi, &Plugged<&CreateHotSpotsPage>, nullptr},
     {21, ClassKind::Object, "OrvXHotSpot", "{C526F141-0205-4C5D-A5DB-0CC3914D9D7A}", "TOrvXHotSpot", nullptr, 0, 0x0, Instancing::Internal, &Plugged<&TOrvXHotSpot::CreateDetached>, &TOrvXHotSpot::ImplementsInterface},
     {22, ClassKind::Control, "OrvXHotSpots", "{1D2BBFA4-A57D-4F2A-A913-312235AB1385}", "TOrvXHotSpots", "TOrvHotspots", 14, 0x400, Instancing::Multi, &TOrvXHotSpots::Create, &TOrvXHotSpots::ImplementsInterface},

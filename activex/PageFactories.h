@@ -15,6 +15,8 @@ com::ComPtr<com::IUnknown> CreatePrinterPage3287(com::IUnknown* outer);
 com::ComPtr<com::IUnknown> CreatePrinterPage3812(com::IUnknown* outer);
 // "Hot Spots Settings" of the hotspot control (kHotSpotsPage).
 com::ComPtr<com::IUnknown> CreateHotSpotsPage(com::IUnknown* outer);
+// "Screen Settings" of the screen control (kEmulatorPage).
+com::ComPtr<com::IUnknown> CreateEmulatorPage(com::IUnknown* outer);
 // "Printer Setup" of the LPD control, on its default queue's printer (kLpdPrinterPage).
 com::ComPtr<com::IUnknown> CreateLpdPrinterPage(com::IUnknown* outer);
 

@@ -30,6 +30,7 @@ public:
     void SetEnabled(bool value) override {
         if (m_widget) m_widget->setEnabled(value);
     }
+    void* QtWidget() const override { return m_widget.data(); }
 
 private:
     QPointer<QWidget> m_widget;  // null once the application took it down

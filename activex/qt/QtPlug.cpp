@@ -22,6 +22,7 @@
 #include "automation/xml/XmlVirtualEditor.h"
 #include "emulator/keyboard/KeyboardEditor.h"
 #include "emulator/qt/KeyboardEditor.h"
+#include "emulator/qt/OrvScreen.h"
 #include "emulator/qt/QtFontCatalog.h"
 #include "emulator/style/FontCatalog.h"
 #include "engine/qt/FrmAbout.h"
@@ -37,6 +38,7 @@
 #include "printing/qt/OrvPrinterEd.h"
 #include "printing/qt/PrinterSessionKinds.h"
 #include "printing/qt/QtPrintDevice.h"
+#include "printing/qt/ScreenPrint.h"
 
 namespace orv::activex {
 namespace {
@@ -88,6 +90,13 @@ Unplug PlugPrintDevices() {
     return [] { SetPrintDeviceFactory({}); };
 }
 
+// The screen control prints its screen on the default queue.
+Unplug PlugScreenPrinter() {
+    if (TOrvScreen::ScreenPrinterInstalled()) return {};
+    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
+    return [] { TOrvScreen::SetScreenPrinter({}); };
+}
+
 Unplug PlugPrinterEditor() {
     if (PrinterEditorInstalled()) return {};
     InstallQtPrinterEditor();
@@ -136,7 +145,7 @@ constexpr PieceInstaller kPieces[] = {
     &PlugWaker,         &PlugPrompter,         &PlugFontCatalog,   &PlugWidgetResolver,
     &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds, &PlugPrintDevices, &PlugPrinterEditor,
     &PlugKeyboardEditor, &PlugXmlVirtualEditor, &PlugTransferForms, &PlugTraceViewer,
-    &PlugPropertyFrame,  &PlugHotspotsEditor,
+    &PlugPropertyFrame,  &PlugHotspotsEditor, &PlugScreenPrinter,
 };
 
 class Plug final : public QObject {

@@ -29,9 +29,11 @@ int DisplayByteOf(const DisplayCodePage& page, char16_t wanted) {
 
 TOrvCustomEmulator::TOrvCustomEmulator(QWidget* parent) : TOrvScreen(parent), m_core(Grid(), ScreenProps(), this) {
     m_core.OnInputInhibitChange = [this](EmulatorCore&) {
+        if (OnBarInputInhibitChange) OnBarInputInhibitChange(*this);
         if (OnInputInhibitChange) OnInputInhibitChange(*this);
     };
     m_core.OnInsertModeChange = [this](EmulatorCore&) {
+        if (OnBarInsertModeChange) OnBarInsertModeChange(*this);
         if (OnInsertModeChange) OnInsertModeChange(*this);
     };
     m_core.OnCursorMove = [this](EmulatorCore&) {

@@ -67,7 +67,11 @@ public:
     Notify OnInputInhibitChange;
     Notify OnInsertModeChange;
     Notify OnCursorPos;
-    Notify OnCursorMove;  // not published: the status bar's, before OnCursorPos
+    // Not published: a status bar's own, each before its published event, so that linking a
+    // bar takes no handler from the emulator's other listeners.
+    Notify OnCursorMove;
+    Notify OnBarInputInhibitChange;
+    Notify OnBarInsertModeChange;
     std::function<void(TOrvCustomEmulator&, std::uint8_t)> OnKeyPressed;
     // FocusScreen's activation of a hosting frame; the component layer fills it.
     std::function<void()> OnActivateFrame;

@@ -88,6 +88,11 @@ void TOrvEmulator::SetOrvCom(TOrvComApi* session) {
     TOrvCustomEmulator::SetOrvCom(session);
     // Other synchronous subscribers (a status bar, a transfer) still need the GUI thread.
     if (old && old != session && old->SynchronousNotificationCount() == 0) old->SetSynchronizeEvents(false);
+    // An unbound screen would keep showing the fields of a session it no longer follows.
+    if (old && !session) {
+        Core().MoveCursor(0, false);
+        ClearView();
+    }
 }
 
 // ------------------------------------------------------------------ refresh

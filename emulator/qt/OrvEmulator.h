@@ -16,6 +16,7 @@
 #include <string>
 
 #include "emulator/qt/OrvCustomEmulator.h"
+#include "platform/Component.h"
 
 namespace orv {
 
@@ -23,7 +24,8 @@ class IOrvFieldsInfo;
 class THostFields;
 class TOrvAidHook;
 
-class TOrvEmulator : public TOrvCustomEmulator {
+// A component too, so that controls and pages can name it by handle and link to it.
+class TOrvEmulator : public TOrvCustomEmulator, public Component {
 public:
     static constexpr std::uint32_t kThreadMode = 1;
     static constexpr std::int32_t kPriority = 0;

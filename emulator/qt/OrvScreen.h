@@ -96,6 +96,7 @@ public:
     void SetOrvProfiles(TOrvProfiles* profiles);
     // The store section of the named styles: "ScreenStyles" in an XML store.
     std::string StyleSubKey() const { return m_styles.SubKey(); }
+    void SetStyleSubKey(std::string subKey) { m_styles.SetSubKey(std::move(subKey)); }
     // "Screen Properties", modal; OK lays the screen out again. True when OK closed it.
     bool ShowEditor();
 
@@ -200,6 +201,8 @@ public:
     void SetOnMouseDown(MouseHandler handler) { m_onMouseDown = std::move(handler); }
     void SetOnMouseUp(MouseHandler handler) { m_onMouseUp = std::move(handler); }
     void SetOnClick(std::function<void(TOrvScreen&)> handler) { m_onClick = std::move(handler); }
+    // A left double click, before the screen's own double-click action.
+    void SetOnDblClick(std::function<void(TOrvScreen&)> handler) { m_onDblClick = std::move(handler); }
     // Raised after every drawn selection, and a cleared one.
     void SetOnAreaSelected(std::function<void(TOrvScreen&)> handler) { m_onAreaSelected = std::move(handler); }
     // The field a selection covers exactly, else null; also at every rebuild.
@@ -215,6 +218,7 @@ public:
     using ScreenPrinter = std::function<void(const std::vector<std::string>& rows,
                                              const std::shared_ptr<PrintDevice>& device, const std::string& outputFile)>;
     static void SetScreenPrinter(ScreenPrinter printer);
+    static bool ScreenPrinterInstalled();
     void SetPrintTarget(ScreenPrintTarget target) { m_printTarget = std::move(target); }
 
     // ---- Trace viewers ----
@@ -333,6 +337,7 @@ private:
     MouseHandler m_onMouseDown;
     MouseHandler m_onMouseUp;
     std::function<void(TOrvScreen&)> m_onClick;
+    std::function<void(TOrvScreen&)> m_onDblClick;
     std::function<void(TOrvScreen&)> m_onAreaSelected;
     std::function<void(const TOrvField*)> m_onFieldSelected;
     ScreenPrintTarget m_printTarget;

@@ -29,6 +29,8 @@ InstalledForm<TOrvScreen::ScreenPrinter>& ThePrinter() {
 
 void TOrvScreen::SetScreenPrinter(ScreenPrinter printer) { ThePrinter().Set(std::move(printer)); }
 
+bool TOrvScreen::ScreenPrinterInstalled() { return static_cast<bool>(ThePrinter().Get()); }
+
 std::vector<std::string> TOrvScreen::PrintRows() {
     std::vector<std::string> rows(static_cast<std::size_t>(std::max(m_grid.Rows(), 0)));
     for (int row = 0; row < m_grid.Rows(); ++row) {

@@ -151,6 +151,7 @@ void TOrvScreen::mouseReleaseEvent(QMouseEvent* event) {
 void TOrvScreen::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton) return;
+    if (m_onDblClick) m_onDblClick(*this);
     m_dblClickGuard = true;
     if (m_dblClkAction == TxDblClkAction::caSelectField) {
         const QPoint point = event->position().toPoint();

@@ -203,8 +203,8 @@ void TOrvStatusBar::DoMessageWaitingOff(TOrvComApi& /*sender*/) { SetPanel(kMess
 void TOrvStatusBar::ClearEmulatorHandlers() {
     TOrvEmulator* emulator = m_emulator.data();
     if (!emulator) return;
-    emulator->OnInputInhibitChange = nullptr;
-    emulator->OnInsertModeChange = nullptr;
+    emulator->OnBarInputInhibitChange = nullptr;
+    emulator->OnBarInsertModeChange = nullptr;
     emulator->OnCursorMove = nullptr;
 }
 
@@ -213,8 +213,8 @@ void TOrvStatusBar::SetOrvEmulator(TOrvEmulator* emulator) {
     ClearEmulatorHandlers();
     m_emulator = emulator;
     if (!emulator) return;
-    emulator->OnInputInhibitChange = [this](TOrvCustomEmulator&) { InputInhibitChanged(); };
-    emulator->OnInsertModeChange = [this](TOrvCustomEmulator&) { InsertModeChanged(); };
+    emulator->OnBarInputInhibitChange = [this](TOrvCustomEmulator&) { InputInhibitChanged(); };
+    emulator->OnBarInsertModeChange = [this](TOrvCustomEmulator&) { InsertModeChanged(); };
     emulator->OnCursorMove = [this](TOrvCustomEmulator&) { CursorMoved(); };
     InsertModeChanged();
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Component.h"
+
 class QLabel;
 
 namespace orv {
@@ -38,7 +40,8 @@ std::vector<TStatusPanel> DefaultStatusPanels();
 // A bar stored before the message-waiting panel existed (six panels) gets it at index 5.
 void UpgradeStatusPanels(std::vector<TStatusPanel>& panels);
 
-class TOrvStatusBar : public QWidget {
+// A component too, so that controls can name it by handle.
+class TOrvStatusBar : public QWidget, public Component {
 public:
     static constexpr std::uint32_t kThreadMode = 2;
     static constexpr std::int32_t kPriority = 10;

@@ -97,6 +97,8 @@ TEST_F(ControlSiteTest, EveryControlAnswersTheMiscStatusItsRegistrationWrote) {
     int controls = 0;
     for (const auto& row : activex::OrvLibClassTable()) {
         if (row.kind != ClassKind::Control || !row.create) continue;
+        // Visible controls are made only with a display; the Qt tests check theirs.
+        if (row.miscStatus & OLEMISC_ALIGNABLE) continue;
         ++controls;
         const std::string progId = std::string("OrvLib.") + row.name;
         auto object = MakeObject(progId);

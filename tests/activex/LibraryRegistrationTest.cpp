@@ -78,7 +78,8 @@ TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHa
     ASSERT_EQ(CLSIDFromProgID("OrvLib.ORV3270X", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{B2115E9A-AA45-4FC6-9220-A4E6BF6A1F5F}"));
     EXPECT_EQ(CLSIDFromProgID("OrvLib.ORVXField", clsid), CO_E_CLASSSTRING) << "internal instancing";
-    EXPECT_EQ(CLSIDFromProgID("OrvLib.OrvXStatusBar", clsid), CO_E_CLASSSTRING) << "a class not built yet";
+    ASSERT_EQ(CLSIDFromProgID("OrvLib.OrvXStatusBar", clsid), S_OK);
+    EXPECT_EQ(clsid, *Guid::Parse("{DC68E12B-8DD1-464C-B763-38BE09ED9422}"));
     ASSERT_EQ(CLSIDFromProgID("OrvLib.OHIOManager", clsid), S_OK);
     EXPECT_EQ(clsid, *Guid::Parse("{057BE4F4-9D25-4FCB-BA8F-6DCF6A1ACDE0}"));
     EXPECT_EQ(CLSIDFromProgID("OrvLib.OHIOSession", clsid), CO_E_CLASSSTRING) << "internal instancing";
@@ -179,16 +180,17 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
         EXPECT_TRUE(Guid::Parse(table[i].clsid)) << table[i].name;
         if (table[i].create) on.push_back(table[i].name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "OrvXAidHook", "OrvXMacro", "OrvXProfiles", "ORVXField", "ORVXFields",
+    EXPECT_EQ(on, (std::vector<std::string>{"{633DA05B-3C57-4844-B3F5-8D299A5CA3B5}", "OrvXAidHook", "OrvXMacro", "OrvXProfiles", "OrvXStatusBar", "ORVXField", "ORVXFields",
                                             "{1A096DC0-0E2F-4123-A144-FBB021C4235E}", "ORV5250X", "ORV3270X",
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace", "OrvXIndFile",
+                                            "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "OrvXEmulator",
                                             "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
                                             "OHIOPosition", "OHIOManager", "OHIOSession", "OHIOSessions", "OHIO",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXLPDJob", "OrvXLPDJobs", "OrvXLPDQueue",
                                             "OrvXLPDQueues", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "OrvXLPD",
                                             "OrvXLPDStrings", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 36u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 39u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QtLibraryTest.h"
+#include "emulator/qt/OrvScreen.h"
 #include "automation/OrvTrace.h"
 #include "automation/transfer/IndFileForms.h"
 #include "automation/xml/XmlVirtualEditor.h"
@@ -30,7 +31,7 @@ namespace {
 using orv::com::Variant;
 
 struct Pieces {
-    bool waker, resolver, fonts, about, printerKinds, printDevices, printerEditor, keyboard, xmlVirtual, transfer, trace;
+    bool waker, resolver, fonts, about, printerKinds, printDevices, printerEditor, keyboard, xmlVirtual, transfer, trace, screenPrinter;
 };
 
 Pieces PluggedPieces() {
@@ -38,12 +39,12 @@ Pieces PluggedPieces() {
             QtPrompter::AboutFormInstalled(), SessionKinds::Knows("TN3812"), PrintDeviceFactoryInstalled(),
             PrinterEditorInstalled(),
             KeyboardEditorInstalled(),   XmlVirtualEditorInstalled(), InstalledIndFileForms().EditSettings != nullptr,
-            TOrvTrace::ViewerHookInstalled()};
+            TOrvTrace::ViewerHookInstalled(), TOrvScreen::ScreenPrinterInstalled()};
 }
 
 std::vector<bool> AsList(const Pieces& p) {
     return {p.waker, p.resolver, p.fonts, p.about, p.printerKinds, p.printDevices, p.printerEditor, p.keyboard, p.xmlVirtual,
-            p.transfer, p.trace};
+            p.transfer, p.trace, p.screenPrinter};
 }
 
 class QtPlugTest : public QtLibraryTest {};
@@ -54,17 +55,17 @@ TEST_F(QtPlugTest, TheFirstObjectPlugsWhatTheProgramLacksAndTheApplicationTakesI
     Prompter* before = SetPrompter(&own);
     std::vector<void*> shownIn;
     SetSessionEditorForm({[&](TOrvTelnet&, void* parent) { shownIn.push_back(parent); }, [](TOrvTelnet&, bool) {}});
-    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, false)) << "nothing before the first object";
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, false)) << "nothing before the first object";
     {
         DispatchClient control(Create("OrvLib.ORV3270X"));
-        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, true));
+        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, true));
         EXPECT_EQ(CurrentPrompter(), &own);
         control.Call("ShowEditor", {Variant(std::int32_t{0})});
         EXPECT_EQ(shownIn.size(), 1u) << "the program's editor is the one shown";
         DispatchClient second(Create("OrvLib.ORV5250X"));
     }
     m_application.reset();
-    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(11, false)) << "the plug goes with the application";
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, false)) << "the plug goes with the application";
     EXPECT_EQ(CurrentPrompter(), &own);
     EXPECT_TRUE(SessionEditorInstalled()) << "what the program plugged stays";
     SetSessionEditorForm({});

@@ -106,6 +106,9 @@ TEST_F(OrvStatusBarTest, AnAidShowsXSystemUnlessItIsReset) {
 TEST_F(OrvStatusBarTest, TheEmulatorsIndicationsReachThePanels) {
     session->SetConnected(true);
     TOrvEmulator emulator;
+    int published = 0;  // the emulator's own listeners keep hearing both changes
+    emulator.OnInsertModeChange = [&published](TOrvCustomEmulator&) { ++published; };
+    emulator.OnInputInhibitChange = [&published](TOrvCustomEmulator&) { ++published; };
     emulator.SetOrvCom(session.get());
     bar.SetOrvCom(session.get());
     bar.SetOrvEmulator(&emulator);
@@ -116,6 +119,7 @@ TEST_F(OrvStatusBarTest, TheEmulatorsIndicationsReachThePanels) {
 
     emulator.SetInputInhibit("X-LOCK", 5);
     EXPECT_EQ(bar.PanelText(kLock), "X-LOCK");
+    EXPECT_EQ(published, 2);
     session->NotifyEvent(ceKbdUnLocked);
     EXPECT_EQ(bar.PanelText(kLock), "X-LOCK") << "an operator error outlives the unlock";
 
@@ -123,7 +127,10 @@ TEST_F(OrvStatusBarTest, TheEmulatorsIndicationsReachThePanels) {
     EXPECT_EQ(bar.PanelText(kCursor), "12,03");
 
     bar.SetOrvEmulator(nullptr);
-    EXPECT_FALSE(emulator.OnInsertModeChange || emulator.OnInputInhibitChange || emulator.OnCursorMove);
+    EXPECT_FALSE(emulator.OnBarInsertModeChange || emulator.OnBarInputInhibitChange || emulator.OnCursorMove);
+    emulator.SetInsertMode(false);
+    EXPECT_EQ(published, 3) << "unlinking clears only the bar's handlers";
+    EXPECT_EQ(bar.PanelText(kInsert), "Insert");
     bar.SetOrvCom(nullptr);
     emulator.SetOrvCom(nullptr);
 }
@@ -134,7 +141,7 @@ TEST_F(OrvStatusBarTest, ABarThatGoesFirstLeavesTheEmulatorNoHandler) {
         TOrvStatusBar shortLived;
         shortLived.SetOrvEmulator(&emulator);
     }
-    EXPECT_FALSE(emulator.OnInsertModeChange || emulator.OnInputInhibitChange || emulator.OnCursorMove);
+    EXPECT_FALSE(emulator.OnBarInsertModeChange || emulator.OnBarInputInhibitChange || emulator.OnCursorMove);
     emulator.SetInsertMode(true);
 }
 
