@@ -126,6 +126,36 @@ TEST_F(HostNodeTest, DestroyingATargetClearsEveryReferenceToIt) {
     EXPECT_EQ(s2->Referrers()[0], link1);
 }
 
+TEST_F(HostNodeTest, ANodeThatJoinedADefaultRootOutlivesIt) {
+    THostGroup holder;
+    auto* loose = new THostGroup(&holder);
+    {
+        THostApp other;
+        loose->SetParentComponent(&holder);
+        EXPECT_EQ(loose->ModelRoot(), &other);
+    }
+    EXPECT_EQ(loose->ModelRoot(), nullptr);
+    EXPECT_EQ(THostApp::DefaultRoot(), nullptr);
+    loose->SetDesc("still usable");
+}
+
+TEST_F(HostNodeTest, PendingReferencesAreBoundWhenLoadingEnds) {
+    app->SetLoading(true);
+    Add<THostScreen>(app);
+    auto* link = Add<THostScreenLink>(app);
+    link->SetGuid(Guid::Create());
+    auto* navigator = Add<THostNavigator>(app);
+    THostNode* targetSlot = nullptr;
+    app->PendingFixups().push_back({navigator, link->GetGuid(), navigator->ScreenLinkSlot()});
+    app->PendingFixups().push_back({link, Guid::Create(), &targetSlot});  // names no node: left alone
+    app->SetLoading(false);
+    EXPECT_EQ(navigator->ScreenLink(), link);
+    EXPECT_EQ(navigator->ScreenLinks(), "Action2");
+    EXPECT_EQ(link->Referrers(), std::vector<THostNode*>{navigator});
+    EXPECT_EQ(targetSlot, nullptr);
+    EXPECT_TRUE(app->PendingFixups().empty());
+}
+
 TEST_F(HostNodeTest, ANeverReadNavigatorTakesTheNamesOfItsLink) {
     auto* link = Add<THostScreenLink>(app);
     auto* navigator = Add<THostNavigator>(app);

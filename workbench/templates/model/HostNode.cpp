@@ -115,6 +115,14 @@ void THostNode::DestroyNode() {
         THostNode* child = m_children.front();
         delete child;  // leaves m_children as it goes
     }
+    SetModelRoot(nullptr);
+}
+
+void THostNode::SetModelRoot(THostApp* root) {
+    if (m_root == root) return;
+    if (m_root && m_root != this) m_root->m_members.erase(this);
+    m_root = root;
+    if (m_root && m_root != this) m_root->m_members.insert(this);
 }
 
 THostNode* THostNode::Child(int index) const {
@@ -283,7 +291,7 @@ std::string THostNode::GetPropertyDisplay() { return BaseDisplay(); }
 void THostNode::SetRootOfTree(THostApp* root) {
     for (THostNode* child : m_children) {
         if (child->IsKind(THostApp::Class())) continue;
-        child->m_root = root;
+        child->SetModelRoot(root);
         child->SetRootOfTree(root);
     }
 }
@@ -322,7 +330,7 @@ void THostNode::SetParentComponent(Component* parentComponent) {
         m_runTime = root->m_runTime;
     }
     if (!root && m_loadMode == 0) root = hostnode::t_defaultRoot;
-    m_root = root;
+    SetModelRoot(root);
     SetRootOfTree(root);
 
     if (m_loadMode == 0 && !m_admin) {
@@ -368,6 +376,8 @@ THostApp::~THostApp() {
     m_rootDestroying = true;
     if (hostnode::t_defaultRoot == this) hostnode::t_defaultRoot = nullptr;
     DestroyNode();
+    // Nodes that joined this root without being placed below it outlive it.
+    for (THostNode* member : std::vector<THostNode*>(m_members.begin(), m_members.end())) member->SetModelRoot(nullptr);
 }
 
 THostApp* THostApp::DefaultRoot() { return hostnode::t_defaultRoot; }
@@ -397,7 +407,7 @@ void THostApp::SetLoading(bool flag) {
             it = m_guidIndex.find(remapped->second->GetGuid().ToString());
             if (it == m_guidIndex.end()) continue;
         }
-        if (fixup.node && fixup.slot) fixup.node->ResolveReference(*it->second);
+        if (fixup.node && fixup.slot && !*fixup.slot) it->second->AddReferrer(*fixup.node, fixup.slot);
     }
     m_pendingFixups.clear();
     for (THostNode* node : m_pendingNodes)

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace orv {
@@ -144,7 +145,7 @@ public:
     const std::vector<THostNode*>& Children() const { return m_children; }
     const std::vector<THostNode*>& Referrers() const { return m_referrers; }
     THostApp* ModelRoot() const { return m_root; }
-    void SetModelRoot(THostApp* root) { m_root = root; }
+    void SetModelRoot(THostApp* root);
     THostNode* Admin() const { return m_admin; }
     void SetAdmin(THostNode* admin) { m_admin = admin; }
     // The reference the stored form keeps that nothing ever sets.
@@ -288,7 +289,11 @@ protected:
     void ReferenceRemoved(THostNode& node) override;
 
 private:
+    friend class THostNode;
+
     std::string m_defaultReference;
+    // Every node whose model root this is, so none keeps it when it goes first.
+    std::unordered_set<THostNode*> m_members;
     THostNode* m_initialScreen = nullptr;
     std::string m_text1, m_text2, m_code;
     std::map<std::string, THostNode*> m_guidIndex;
