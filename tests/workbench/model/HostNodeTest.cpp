@@ -54,6 +54,9 @@ TEST_F(HostNodeTest, PlacementNamesNodesAfterTheirPlaceAmongSiblings) {
     EXPECT_EQ(Add<THostStyle>(group)->Desc(), "Plugin5");
     EXPECT_EQ(Add<THostStyleClass>(group)->Desc(), "RPlugin6");
     EXPECT_EQ(group->Admin(), admin.get());
+    group->SetName("Named");
+    EXPECT_EQ(group->Desc(), "Named");
+    EXPECT_EQ(group->Name(), "");
     EXPECT_THROW(group->Child(6), EHostNodeError);
 }
 

@@ -121,6 +121,8 @@ public:
     // Published.
     const std::string& Desc() const { return m_desc; }
     virtual void SetDesc(const std::string& text);
+    // A node's component name is never set: naming a node names its Desc.
+    void SetName(const std::string& name) { SetDesc(name); }
     THostNode* Style() const { return m_style; }
     void SetStyle(THostNode* style) { SetReference(m_style, style); }
     std::function<void(THostNode&)> OnSelect;
