@@ -84,6 +84,12 @@ TEST_F(HostNodeTest, AModelRootPlacedBesideAnotherReleasesTheOldModel) {
     ASSERT_EQ(admin->ChildCount(), 1);
     EXPECT_EQ(admin->Child(0), second);
     EXPECT_EQ(THostApp::DefaultRoot(), second);
+
+    // A shared model is left alone.
+    second->SetShared(true);
+    auto* third = new THostApp(admin.get());
+    third->SetParentComponent(admin.get());
+    EXPECT_EQ(admin->Children(), (std::vector<THostNode*>{second, third}));
 }
 
 TEST_F(HostNodeTest, DestroyingATargetClearsEveryReferenceToIt) {
