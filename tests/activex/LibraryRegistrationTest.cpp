@@ -184,11 +184,11 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
                                             "{67B7DB9E-EC8E-42DF-8B78-60FB00AF5A8D}", "Orv3287X",
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace", "OrvXIndFile",
                                             "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
-                                            "OHIOPosition", "OHIOManager", "OHIOSession", "OHIOSessions", "OHIO",
+                                            "OHIOPosition", "OHIOField", "OHIOFields", "OHIOManager", "OHIOOIA", "OHIOScreen", "OHIOSession", "OHIOSessions", "OHIO",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXLPDJob", "OrvXLPDJobs", "OrvXLPDQueue",
                                             "OrvXLPDQueues", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "OrvXLPD",
                                             "OrvXLPDStrings", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 36u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 40u);
 }
 
 }  // namespace
