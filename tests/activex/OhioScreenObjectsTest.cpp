@@ -164,6 +164,11 @@ TEST_P(OhioScreenDemoTest, SignsOnAndReadsTheScreensThroughTheObjects) {
     EXPECT_EQ(run, std::vector<std::uint8_t>(static_cast<std::size_t>(length), colour));
     EXPECT_TRUE(ArrayOf(user.Call("GetData", {I4(16)})).second.empty());
 
+    // The vendor objects: the session's control, the session's field list, the engine field.
+    EXPECT_EQ(DispatchClient(screen.Get("VendorObject").Dispatch()).Get("Port").ToI4(), host.Port());
+    EXPECT_GE(DispatchClient(fields.Get("VendorObject").Dispatch()).Get("Count").ToI4(), fields.Get("Count").ToI4());
+    EXPECT_EQ(DispatchClient(user.Get("VendorObject").Dispatch()).Get("Len").ToI4(), length);
+
     // Items count from 0; Count itself is out of the list.
     const std::int32_t count = fields.Get("Count").ToI4();
     ASSERT_GT(count, 1);
@@ -211,8 +216,9 @@ TEST_P(OhioScreenDemoTest, SignsOnAndReadsTheScreensThroughTheObjects) {
     EXPECT_EQ(oia.Get("Owner").ToI4(), 1);
     EXPECT_EQ(DispatchClient(oia.Get("VendorObject").Dispatch()).Get("Owner").ToI4(), 1);
 
-    // Two more screens: the empty command, then the records; a single-text wait with ResetWait
-    // waits for a new screen even though the text is already there.
+    // Two more screens: the empty command, then the records.
+    // Without ResetWait the text on the screen is enough.
+    EXPECT_TRUE(screen.Call("WaitFor", {Variant("Main Menu"), I4(0), Variant(false)}).Bool());
     screen.Call("SendAid", {I4(kEnter)});
     EXPECT_TRUE(screen.Call("WaitFor", {Variant("Main Menu"), I4(kBoundMs), Variant(true)}).Bool());
     EXPECT_TRUE(screen.Call("WaitFor", {Variant("Type an option number"), I4(kBoundMs)}).Bool());
