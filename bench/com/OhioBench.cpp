@@ -15,7 +15,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/DispatchClient.h"
 
-namespace {
+namespace ohio_bench {
 
 using namespace orv;
 using namespace orv::com;
@@ -120,4 +120,4 @@ void BM_Ohio_Fields_24x80_ByName(benchmark::State& state) {
 }
 BENCHMARK(BM_Ohio_Fields_24x80_ByName);
 
-}  // namespace
+}  // namespace ohio_bench
