@@ -9,6 +9,7 @@
 #include "activex/OHIOObjects.h"
 #include "activex/ORV3270X.h"
 #include "bench/FormScreens.h"
+#include "bench/com/ByName.h"
 #include "bench/SessionFeed.h"
 #include "platform/ComponentHandles.h"
 #include "platform/com/Activation.h"
@@ -50,14 +51,8 @@ private:
     ComPtr<IDispatch> m_screen;
 };
 
-DISPID IdOf(IDispatch& object, const char* name) { return DispatchClient(ComPtr<IDispatch>(&object)).IdOf(name); }
-
-Variant GetById(IDispatch& object, DISPID id, std::span<VARIANT> args = {}) {
-    DISPPARAMS params{args.data(), nullptr, static_cast<std::uint32_t>(args.size()), 0};
-    Variant result;
-    object.Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, result.Out(), nullptr, nullptr);
-    return result;
-}
+using bench::GetById;
+using bench::IdOf;
 
 void BM_Ohio_ScreenString_ByName(benchmark::State& state) {
     OhioScreenFixture fixture;

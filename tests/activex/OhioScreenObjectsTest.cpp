@@ -6,17 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "LibraryTestBase.h"
 #include "OrvLib.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/SafeArray.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/S3270Peer.h"
 #include "tests/support/WaitBounds.h"
 
 using namespace orv;
@@ -55,22 +53,7 @@ std::pair<std::int32_t, std::vector<std::uint8_t>> ArrayOf(const Variant& value)
     return {lower, value.Bytes()};
 }
 
-// The screen as s3270 shows it: the "data: " lines of its Ascii() action.
-std::vector<std::string> S3270Rows(std::uint16_t port) {
-    const std::string commands =
-        "Connect(127.0.0.1:" + std::to_string(port) + ")\nWait(10,InputField)\nAscii()\nDisconnect()\nQuit()\n";
-    const int input = ChildProcess::TemporaryFileWith(commands);
-    ChildProcess s3270({"s3270", "-model", "3278-2"}, input);
-    ::close(input);
-    EXPECT_TRUE(s3270.Started()) << "s3270 is needed (tools/deps installs it): " << s3270.Errors();
-    EXPECT_TRUE(s3270.Wait(std::chrono::seconds(30))) << s3270.Describe();
-    std::vector<std::string> rows;
-    std::istringstream lines(s3270.Output());
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("data: ", 0) == 0) rows.push_back(line.substr(6));
-    }
-    return rows;
-}
+using orv::test::S3270Rows;
 
 class OhioScreenObjectsTest : public LibraryTest {
 protected:

@@ -14,6 +14,7 @@
 #include "tests/support/TelnetTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/S3270Peer.h"
 #include "tests/support/Tn3270eScripts.h"
 #include "tests/support/Tshark.h"
 
@@ -31,22 +32,7 @@ constexpr const char* kOrdersScreen = R"(
     wait-close
 )";
 
-// The screen as s3270 shows it: the "data: " lines of its Ascii() action.
-std::vector<std::string> S3270Rows(std::uint16_t port) {
-    const std::string commands = "Connect(127.0.0.1:" + std::to_string(port) +
-                                 ")\nWait(10,InputField)\nAscii()\nDisconnect()\nQuit()\n";
-    const int input = ChildProcess::TemporaryFileWith(commands);
-    ChildProcess s3270({"s3270", "-model", "3278-2"}, input);
-    ::close(input);
-    EXPECT_TRUE(s3270.Started()) << "s3270 is needed (tools/deps installs it): " << s3270.Errors();
-    EXPECT_TRUE(s3270.Wait(std::chrono::seconds(30))) << s3270.Describe();
-    std::vector<std::string> rows;
-    std::istringstream lines(s3270.Output());
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("data: ", 0) == 0) rows.push_back(line.substr(6));
-    }
-    return rows;
-}
+using test::S3270Rows;
 
 // Our session's rows, non-display fields blank, as a user sees them.
 std::vector<std::string> SessionRows(FakeHost& host) {
