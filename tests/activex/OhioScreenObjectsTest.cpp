@@ -15,6 +15,7 @@
 #include "platform/com/SafeArray.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/S3270Peer.h"
+#include "tests/support/Tn3270eScripts.h"
 #include "tests/support/WaitBounds.h"
 
 using namespace orv;
@@ -243,6 +244,38 @@ TEST_F(OhioScreenObjectsTest, TheScreenStringReadsAsS3270Reads) {
     const std::string all = screen.Get("String").ToAnsi();
     ASSERT_EQ(all.size(), 24u * 80u);
     for (std::size_t row = 0; row < 24; ++row) EXPECT_EQ(all.substr(row * 80, 80), expected[row]) << row + 1;
+}
+
+TEST_F(OhioScreenObjectsTest, TheColourPlaneOfAOneFieldScreenIsThatFieldsColour) {
+    // One intensified protected field from the first cell on, the cursor after its text.
+    FakeHost host(FakeHostScript::Text(test::PlainTelnetStart() + R"(
+    send F5 C3 11 40 40 1D E8 ebcdic "ONE FIELD" 13 IAC EOR
+    wait-close
+)"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    session = std::make_unique<DispatchClient>(manager->Call(
+        "OpenSession", {Variant("127.0.0.1;TYPE=3270;PORT=" + std::to_string(host.Port())), Variant("One")}).Dispatch());
+    session->Call("Connect");
+    ASSERT_TRUE(session->Call("WaitForConnect", {I4(kBoundMs)}).Bool());
+    DispatchClient screen(session->Get("Screen").Dispatch());
+    ASSERT_TRUE(screen.Call("WaitFor", {Variant("ONE FIELD"), I4(kBoundMs), Variant(false)}).Bool());
+    // The session lists the field a row at a time; every piece has the field's colour.
+    DispatchClient fields(screen.Get("Fields").Dispatch());
+    DispatchClient field(fields.Get("Item", {I4(0)}).Dispatch());
+    const std::vector<std::uint8_t> colour = ArrayOf(field.Call("GetData", {I4(kColor)})).second;
+    ASSERT_EQ(colour.size(), 1u);
+    EXPECT_NE(colour[0], 0);
+    for (std::int32_t i = 1; i < fields.Get("Count").ToI4(); ++i) {
+        EXPECT_EQ(ArrayOf(DispatchClient(fields.Get("Item", {I4(i)}).Dispatch()).Call("GetData", {I4(kColor)})).second,
+                  colour) << i;
+    }
+    const auto [lower, cells] = ArrayOf(screen.Call("GetData", {I4(2), I4(1920), I4(kColor)}));
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(cells, std::vector<std::uint8_t>(1919, colour[0]));
+    EXPECT_EQ(screen.Call("GetData", {I4(2), I4(10), I4(kText)}).ToAnsi(), "ONE FIELD");
+    session->Call("Disconnect");
+    EXPECT_TRUE(session->Call("WaitForDisconnect", {I4(kBoundMs)}).Bool());
+    EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
 TEST_F(OhioScreenObjectsTest, ObjectsOfNoneAndOfAClosedSession) {
