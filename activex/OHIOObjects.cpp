@@ -4,14 +4,18 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "activex/ORV3270X.h"
 #include "activex/ORV5250X.h"
+#include "activex/OrvXFields.h"
 #include "activex/OrvXTrace.h"
 #include "engine/base/OrvExceptions.h"
+#include "automation/ohio/OrvOhioConsts.h"
 #include "engine/log/OrvIntfLogg.h"
+#include "platform/com/DispatchClient.h"
 #include "platform/ComponentHandles.h"
 #include "platform/com/OleError.h"
 
@@ -19,6 +23,7 @@ namespace orv::activex {
 namespace {
 
 constexpr const char* kNoPositionText = "This object stands for no position";
+constexpr const char* kNoFieldText = "This object stands for no field";
 
 struct OhioEventIds {
     OhioEvent event;
@@ -97,8 +102,9 @@ void OhioSessionFanOut::Fire(com::DISPID id) {
 // ---- TOHIOPosition, TOHIO ----
 
 TOrvOhioPosition& TOHIOPosition::Position() const {
-    if (!m_position) throw com::OleError(E_UNEXPECTED, kNoPositionText);
-    return *m_position;
+    TOrvOhioPosition* position = m_source ? m_source() : m_position.get();
+    if (!position) throw com::OleError(E_UNEXPECTED, kNoPositionText);
+    return *position;
 }
 
 com::Variant TOHIO::GetVendorObject() { return com::Variant(AsDispatch(com::New<TOHIO>()).Get()); }
@@ -195,6 +201,11 @@ bool TOHIOSession::WaitForConnect(std::int32_t timeOut) {
 bool TOHIOSession::WaitForDisconnect(std::int32_t timeOut) {
     TOrvOhioSession* session = Engine();
     return !session || session->VendorObject().WaitForDisconnect(timeOut);
+}
+
+com::ComPtr<com::IDispatch> TOHIOSession::GetScreen() {
+    if (!Engine()) return {};
+    return AsDispatch(com::New<TOHIOScreen>(com::ComPtr<TOHIOSession>(this)));
 }
 
 com::ComPtr<com::IDispatch> TOHIOSession::GetTrace() {
@@ -325,6 +336,284 @@ void TOHIOManager::CloseSession(const com::Variant& session) {
 
 com::ComPtr<com::IDispatch> TOHIOManager::GetSessions() {
     return AsDispatch(com::New<TOHIOSessions>(m_link, Self()));
+}
+
+// ---- position arguments ----
+
+TOrvOhioPosition OhioPositionArgument(const com::Variant& value, std::int32_t rows, std::int32_t columns) {
+    const std::int32_t width = columns == 0 ? 80 : columns;
+    std::int32_t row = 0;
+    std::int32_t col = 0;
+    if (value.Type() == com::VT_DISPATCH && value.Dispatch()) {
+        com::DispatchClient position(value.Dispatch());
+        row = position.Get("Row").ToI4();
+        col = position.Get("Col").ToI4();
+    } else if (const std::optional<double> number = NumberOf(value)) {
+        if (*number < 1 || *number > static_cast<double>(rows) * width || std::trunc(*number) != *number) {
+            throw com::OleError(E_INVALIDARG, "The position lies outside the screen");
+        }
+        const auto pos = static_cast<std::int32_t>(*number);
+        row = (pos - 1) / width + 1;
+        col = (pos - 1) % width + 1;
+    } else {
+        throw com::OleError(DISP_E_TYPEMISMATCH, "A position object or a linear position is needed");
+    }
+    if (row < 1 || row > rows || col < 1 || col > width) {
+        throw com::OleError(E_INVALIDARG, "The position lies outside the screen");
+    }
+    TOrvOhioPosition position(row, col);
+    position.SetRows(rows);
+    position.SetWidth(columns);
+    return position;
+}
+
+namespace {
+
+com::ComPtr<com::IDispatch> PositionObjectOf(const TOrvOhioPosition& position) {
+    return AsDispatch(com::New<TOHIOPosition>(std::make_shared<TOrvOhioPosition>(position)));
+}
+
+// Over the session's screen cursor, as long as the session object stands for a session.
+com::ComPtr<com::IDispatch> ScreenCursorObject(const com::ComPtr<TOHIOSession>& session) {
+    return AsDispatch(com::New<TOHIOPosition>(TOHIOPosition::Source([session]() -> TOrvOhioPosition* {
+        TOrvOhioScreen* screen = session->EngineScreen();
+        return screen ? &screen->CursorPosition() : nullptr;
+    })));
+}
+
+std::int32_t ScreenWidth(TOrvOhioScreen& screen) { return screen.Columns() == 0 ? 80 : screen.Columns(); }
+
+}  // namespace
+
+// ---- TOHIOScreen ----
+
+com::Variant TOHIOScreen::GetVendorObject() { return m_session && Engine() ? m_session->GetVendorObject() : com::Variant(); }
+
+com::ComPtr<com::IDispatch> TOHIOScreen::GetCursorObj() {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return {};
+    screen->CursorObj();
+    return ScreenCursorObject(m_session);
+}
+
+void TOHIOScreen::SetCursorObj(const com::ComPtr<com::IDispatch>& value) {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return;
+    screen->SetCursorObj(OhioPositionArgument(com::Variant(value.Get()), screen->Rows(), screen->Columns()));
+}
+
+std::string TOHIOScreen::GetString() {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen || screen->Rows() <= 0) return {};
+    const std::vector<std::uint8_t> text = screen->GetData(
+        TOrvOhioPosition(1, 1), TOrvOhioPosition(screen->Rows(), ScreenWidth(*screen)), orvlib::OHIO_PLANE_TEXT);
+    return {text.begin(), text.end()};
+}
+
+std::int32_t TOHIOScreen::GetRows() {
+    TOrvOhioScreen* screen = Engine();
+    return screen ? screen->Rows() : 0;
+}
+
+std::int32_t TOHIOScreen::GetColumns() {
+    TOrvOhioScreen* screen = Engine();
+    return screen ? screen->Columns() : 0;
+}
+
+com::ComPtr<com::IDispatch> TOHIOScreen::GetOIA() {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return AsDispatch(com::New<TOHIOOIA>());
+    screen->OIA();
+    return AsDispatch(com::New<TOHIOOIA>(m_session));
+}
+
+com::ComPtr<com::IDispatch> TOHIOScreen::GetFields() {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return AsDispatch(com::New<TOHIOFields>());
+    auto fields = std::make_shared<TOrvOhioFields>(screen->Link());
+    fields->Refresh();
+    return AsDispatch(com::New<TOHIOFields>(std::move(fields)));
+}
+
+com::Variant TOHIOScreen::GetData(const com::Variant& startPos, const com::Variant& endPos, orvlib::OHIO_PLANE plane) {
+    TOrvOhioScreen* screen = Engine();
+    std::vector<std::uint8_t> bytes;
+    if (screen) {
+        const TOrvOhioPosition start = OhioPositionArgument(startPos, screen->Rows(), screen->Columns());
+        const TOrvOhioPosition end = OhioPositionArgument(endPos, screen->Rows(), screen->Columns());
+        bytes = screen->GetData(start, end, plane);
+    }
+    if (plane == orvlib::OHIO_PLANE_TEXT) return com::Variant(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return com::Variant(std::span<const std::uint8_t>(bytes), 0);
+}
+
+com::ComPtr<com::IDispatch> TOHIOScreen::FindString(const std::string& targetString, const com::Variant& start,
+                                                    std::int32_t length, orvlib::OHIO_DIRECTION direction,
+                                                    bool ignoreCase) {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return {};
+    const TOrvOhioPosition from = OhioPositionArgument(start, screen->Rows(), screen->Columns());
+    if (!screen->FindString(targetString, from, length, direction, ignoreCase)) return {};
+    return ScreenCursorObject(m_session);
+}
+
+void TOHIOScreen::SendKeys(const std::string& text, const com::Variant& location) {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return;
+    const std::optional<double> number = NumberOf(location);
+    if (location.IsMissing() || location.Type() == com::VT_EMPTY || (number && *number == -1)) {
+        screen->SendKeys(text);
+        return;
+    }
+    const TOrvOhioPosition at = OhioPositionArgument(location, screen->Rows(), screen->Columns());
+    screen->SendKeys(text, &at);
+}
+
+void TOHIOScreen::SendAid(std::int32_t aidKey) {
+    if (TOrvOhioScreen* screen = Engine()) screen->SendAid(aidKey);
+}
+
+void TOHIOScreen::SetString(const std::string& text, const com::Variant& location) {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return;
+    screen->SetString(text, OhioPositionArgument(location, screen->Rows(), screen->Columns()));
+}
+
+com::ComPtr<com::IDispatch> TOHIOScreen::GetManager() { return m_session ? m_session->GetManager() : nullptr; }
+
+std::int32_t TOHIOScreen::GetCursor() {
+    TOrvOhioScreen* screen = Engine();
+    return screen ? screen->CursorObj().Pos() : 0;
+}
+
+void TOHIOScreen::SetCursor(std::int32_t value) {
+    TOrvOhioScreen* screen = Engine();
+    if (!screen) return;
+    screen->SetCursorObj(OhioPositionArgument(com::Variant(value), screen->Rows(), screen->Columns()));
+}
+
+bool TOHIOScreen::CaughtUp(bool result) {
+    if (TOrvOhioScreen* screen = Engine()) screen->Fields();
+    return result;
+}
+
+bool TOHIOScreen::WaitForScreen(std::int32_t timeOut) {
+    TOrvOhioScreen* screen = Engine();
+    return CaughtUp(screen && screen->WaitForScreen(timeOut));
+}
+
+bool TOHIOScreen::WaitForUnlock(std::int32_t timeOut) {
+    TOrvOhioScreen* screen = Engine();
+    return CaughtUp(screen && screen->WaitForUnlock(timeOut));
+}
+
+bool TOHIOScreen::WaitForNewUnlock(std::int32_t timeOut) {
+    TOrvOhioScreen* screen = Engine();
+    return CaughtUp(screen && screen->WaitForNewUnlock(timeOut));
+}
+
+bool TOHIOScreen::WaitForNewScreen(std::int32_t timeOut) {
+    TOrvOhioScreen* screen = Engine();
+    return CaughtUp(screen && screen->WaitForNewScreen(timeOut));
+}
+
+bool TOHIOScreen::Wait(std::int32_t timeOut) {
+    TOrvOhioScreen* screen = Engine();
+    return CaughtUp(screen && screen->Wait(timeOut));
+}
+
+com::Variant TOHIOScreen::WaitFor(const std::string& values, std::int32_t timeOut, bool resetWait) {
+    TOrvOhioScreen* screen = Engine();
+    if (values.find(';') == std::string::npos) {
+        return com::Variant(CaughtUp(screen && screen->WaitFor(values, timeOut, resetWait)));
+    }
+    std::vector<std::string> texts;
+    for (std::size_t from = 0;;) {
+        const std::size_t semicolon = values.find(';', from);
+        texts.push_back(values.substr(from, semicolon - from));
+        if (semicolon == std::string::npos) break;
+        from = semicolon + 1;
+    }
+    const int index = screen ? screen->WaitForAny(texts, timeOut, resetWait) : -1;
+    CaughtUp(index >= 0);
+    return com::Variant(std::int32_t{index});
+}
+
+// ---- TOHIOField, TOHIOFields, TOHIOOIA ----
+
+TOrvOhioField& TOHIOField::Field() const {
+    if (!m_field) throw com::OleError(E_UNEXPECTED, kNoFieldText);
+    return *m_field;
+}
+
+com::Variant TOHIOField::GetVendorObject() {
+    TOrvOhioField& field = Field();
+    TOrvTelnet* session = field.Link() ? field.Link()->Get() : nullptr;
+    return com::Variant(AsDispatch(com::New<TORVXField>(nullptr, field.VendorObject(), session)).Get());
+}
+
+com::Variant TOHIOField::GetData(orvlib::OHIO_PLANE targetPlane) {
+    const std::vector<std::uint8_t> bytes = Field().GetData(targetPlane);
+    return com::Variant(std::span<const std::uint8_t>(bytes), 0);
+}
+
+com::ComPtr<com::IDispatch> TOHIOField::GetStartObj() { return PositionObjectOf(Field().StartObj()); }
+com::ComPtr<com::IDispatch> TOHIOField::GetEndObj() { return PositionObjectOf(Field().EndObj()); }
+
+com::Variant TOHIOFields::GetVendorObject() {
+    TOrvTelnet* session = m_fields ? m_fields->VendorObject() : nullptr;
+    if (!session) return com::Variant(AsDispatch(com::New<TORVXFields>(std::make_shared<THostFields>(), nullptr)).Get());
+    return com::Variant(AsDispatch(com::New<TORVXFields>(session->GetHostFields(), session)).Get());
+}
+
+com::ComPtr<com::IDispatch> TOHIOFields::FindByString(const std::string& targetString, const com::Variant& startPos,
+                                                      std::int32_t length, orvlib::OHIO_DIRECTION direction,
+                                                      bool ignoreCase) {
+    if (!m_fields) return {};
+    const TOrvOhioPosition start = OhioPositionArgument(startPos, m_fields->Rows(), m_fields->Columns());
+    auto found = m_fields->FindByString(targetString, start, length, direction, ignoreCase);
+    if (!found) return {};
+    return AsDispatch(com::New<TOHIOField>(std::move(found)));
+}
+
+com::ComPtr<com::IDispatch> TOHIOFields::FindByPosition(const com::Variant& targetPosition) {
+    if (!m_fields) return {};
+    const TOrvOhioPosition at = OhioPositionArgument(targetPosition, m_fields->Rows(), m_fields->Columns());
+    auto found = m_fields->FindByPosition(at);
+    if (!found) return {};
+    return AsDispatch(com::New<TOHIOField>(std::move(found)));
+}
+
+com::ComPtr<com::IDispatch> TOHIOFields::GetItem(std::int32_t fieldIndex) {
+    if (!m_fields) throw std::out_of_range("List index out of bounds (" + std::to_string(fieldIndex) + ")");
+    return AsDispatch(com::New<TOHIOField>(m_fields->Item(fieldIndex)));
+}
+
+const TOrvOhioOIA* TOHIOOIA::Engine() const {
+    TOrvOhioScreen* screen = m_session ? m_session->EngineScreen() : nullptr;
+    return screen ? &screen->LastOIA() : nullptr;
+}
+
+com::Variant TOHIOOIA::GetVendorObject() { return com::Variant(AsDispatch(com::New<TOHIOOIA>(m_session)).Get()); }
+
+bool TOHIOOIA::GetAlphanumeric() {
+    const TOrvOhioOIA* oia = Engine();
+    return oia && oia->Alphanumeric();
+}
+
+bool TOHIOOIA::GetNumeric() {
+    const TOrvOhioOIA* oia = Engine();
+    return oia && oia->Numeric();
+}
+
+orvlib::OHIO_INPUTINHIBITED TOHIOOIA::GetInputInhibited() {
+    const TOrvOhioOIA* oia = Engine();
+    return static_cast<orvlib::OHIO_INPUTINHIBITED>(oia ? oia->InputInhibited() : 0);
+}
+
+orvlib::OHIO_OWNER TOHIOOIA::GetOwner() {
+    const TOrvOhioOIA* oia = Engine();
+    return static_cast<orvlib::OHIO_OWNER>(oia ? oia->Owner() : 0);
 }
 
 // ---- helpers ----

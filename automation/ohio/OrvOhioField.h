@@ -25,6 +25,8 @@ public:
     TOrvOhioField(FieldPtr field, std::int32_t columns, std::shared_ptr<const OhioSessionLink> session);
 
     const FieldPtr& VendorObject() const { return m_field; }
+    // Null for a field of no session; cleared once the session goes.
+    const std::shared_ptr<const OhioSessionLink>& Link() const { return m_session; }
 
     const TOrvOhioPosition& StartObj() const { return m_start; }
     // The cell after the field's last cell.

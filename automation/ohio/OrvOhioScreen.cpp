@@ -60,12 +60,19 @@ std::vector<std::uint8_t> TOrvOhioScreen::GetData(const TOrvOhioPosition& start,
         return {text.begin(), text.end()};
     }
     case ohio::OhioPlane::Color: {
-        std::vector<std::uint8_t> run;
-        for (std::int32_t i = 0; i < m_fields.Count(); ++i) {
+        // Each cell its own field's colour; attribute cells and cells of no field black. A
+        // field that runs past the screen's end goes on at its start.
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(count), 0);
+        const std::int64_t total = std::int64_t{Rows()} * (Columns() == 0 ? 80 : Columns());
+        for (std::int32_t i = 0; i < m_fields.Count() && total > 0; ++i) {
             const auto field = m_fields.Item(i);
-            run.insert(run.end(), static_cast<std::size_t>(std::max(field->Length(), 0)), field->PlaneByte(plane));
+            const std::uint8_t colour = field->PlaneByte(plane);
+            for (std::int64_t cell = 0; cell < field->Length(); ++cell) {
+                const std::int64_t pos = (field->Start() - 1 + cell) % total + 1;
+                if (pos >= from && pos <= to) cells[static_cast<std::size_t>(pos - from)] = colour;
+            }
         }
-        return CopyRun(run, from, count);
+        return cells;
     }
     case ohio::OhioPlane::FieldAttribute: {
         const auto first = m_fields.FindByPosition(start);

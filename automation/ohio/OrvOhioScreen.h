@@ -30,6 +30,12 @@ public:
     ~TOrvOhioScreen() override;
 
     TOrvTelnet* VendorObject() const { return m_session->Get(); }
+    // The link field lists of this screen share, cleared when the screen goes.
+    const std::shared_ptr<OhioSessionLink>& Link() const { return m_session; }
+    // What CursorObj and FindString answer, as they last set it.
+    TOrvOhioPosition& CursorPosition() { return m_cursor; }
+    // The OIA as its last refresh left it.
+    const TOrvOhioOIA& LastOIA() const { return m_oia; }
 
     // The cursor of the session's edit-field list, with that list's width and row count.
     const TOrvOhioPosition& CursorObj();

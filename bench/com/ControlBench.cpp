@@ -10,6 +10,7 @@
 #include "activex/ORV3270X.h"
 #include "activex/OrvXXmlBroker.h"
 #include "bench/FormScreens.h"
+#include "bench/com/ByName.h"
 #include "bench/SessionFeed.h"
 #include "platform/ComponentHandles.h"
 #include "platform/com/Activation.h"
@@ -43,14 +44,8 @@ private:
     ComPtr<IDispatch> m_control;
 };
 
-DISPID IdOf(IDispatch& object, const char* name) { return DispatchClient(ComPtr<IDispatch>(&object)).IdOf(name); }
-
-Variant GetById(IDispatch& object, DISPID id, std::span<VARIANT> args = {}) {
-    DISPPARAMS params{args.data(), nullptr, static_cast<std::uint32_t>(args.size()), 0};
-    Variant result;
-    object.Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, result.Out(), nullptr, nullptr);
-    return result;
-}
+using bench::GetById;
+using bench::IdOf;
 
 void BM_Dispatch_InvokeByName(benchmark::State& state) {
     LiveControl live;

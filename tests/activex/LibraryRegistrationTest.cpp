@@ -186,11 +186,11 @@ TEST(LibraryLoadTest, TheTableHoldsEveryClassInOrderWithOnlyBuiltOnesSwitchedOn)
                                             "{406FA8C8-1B98-4813-89EB-85360B9755F2}", "Orv3812X", "OrvXSync", "OrvXTrace", "OrvXIndFile",
                                             "{A27D1FF2-BF53-463E-AE84-FD9A3EF1BD4A}", "OrvXEmulator",
                                             "{530EB99C-3736-4483-B199-1E678E5A5C93}", "OrvXHotSpot", "OrvXHotSpots",
-                                            "OHIOPosition", "OHIOManager", "OHIOSession", "OHIOSessions", "OHIO",
+                                            "OHIOPosition", "OHIOField", "OHIOFields", "OHIOManager", "OHIOOIA", "OHIOScreen", "OHIOSession", "OHIOSessions", "OHIO",
                                             "ORVXXmlBroker", "ORVXXmlClient", "OrvXLPDJob", "OrvXLPDJobs", "OrvXLPDQueue",
                                             "OrvXLPDQueues", "{89FDED18-E80A-4E23-BA1D-2BCC71DE53AD}", "OrvXLPD",
                                             "OrvXLPDStrings", "OrvXXmlVirtual", "OrvXPool", "OrvXSecurity"}));
-    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 39u);
+    EXPECT_EQ(activex::CheckedClasses(orvlib::OrvLibLibrary(), table).size(), 43u);
 }
 
 }  // namespace
