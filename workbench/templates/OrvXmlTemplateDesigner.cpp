@@ -1,6 +1,12 @@
 #include "workbench/templates/OrvXmlTemplateDesigner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/fields/HostFields.h"
@@ -47,6 +53,15 @@ constexpr const char* kSeparator =
     "(^ *|-{2,}| -{2,} *| *-{2,} +|\\*{2,} *| {2,}(-+|\\*+) +| *$)| {3,}(\\b|\\*)|\\xFF+";
 
 }  // namespace
+
+std::string ProposalBaseName(std::string_view title) {
+    if (title.empty()) return "Screen";
+    std::string name(title);
+    for (char& c : name) {
+        if (std::strchr("\"/:<>\\|", c) && c != '\0') c = '-';
+    }
+    return name;
+}
 
 TOrvXmlFieldPattern::TOrvXmlFieldPattern(std::string name, std::string expression, std::uint32_t flags, CellBox area)
     : Name(std::move(name)),
@@ -288,6 +303,30 @@ void TOrvXmlTemplateDesigner::ClassifyField(TOrvXmlField& field) {
     Place(field, field.GetCol() + static_cast<int>(leading), length);
 }
 
+std::string TOrvXmlTemplateDesigner::SaveProposal(const std::string& folder) {
+    m_template->MakeTitle();
+    const std::string base = ProposalBaseName(m_template->Title());
+    const std::filesystem::path dir(folder.empty() ? std::string(".") : folder);
+    for (int n = 1;; ++n) {
+        const std::string name = base + (n > 1 ? "(" + std::to_string(n) + ")" : std::string()) + ".xtp";
+        const std::string path = (dir / name).string();
+        // The name is taken by making the file: a file made meanwhile by another is never replaced.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw ETemplateError(path + ": cannot be made (" + std::strerror(errno) + ")");
+        }
+        ::close(fd);
+        try {
+            m_template->SaveToFile(path);
+        } catch (...) {
+            ::unlink(path.c_str());
+            throw;
+        }
+        return name;
+    }
+}
+
 int TOrvXmlTemplateDesigner::IndexOf(const TOrvXmlField& field) const {
     const auto& fields = m_template->Fields();
     const auto found = std::find(fields.begin(), fields.end(), &field);
@@ -342,7 +381,9 @@ void TOrvXmlTemplateDesigner::AdjustToHostField(int index) {
     if (field.Has(TemplateFlag::Var) && field.LabelTie()) {
         const TOrvXmlField& label = *field.LabelTie();
         const int s = label.GetCol() + label.GetLen();
-        if (s > hostCol) {
+        // Only a label on the field's own row can reach into its host field; an input on a
+        // later row that took an earlier row's label stays in its host field.
+        if (label.GetRow() == field.GetRow() && s > hostCol) {
             Place(field, s, next ? next->GetCol() - s - 1 : cols - s + 1);
         } else if (fieldEnd > hostEnd) {
             Place(field, hostCol, fieldEnd - hostCol);

@@ -55,6 +55,10 @@ private:
     HotspotRegex m_regex;
 };
 
+// A proposed title as a file's base name: the characters unfit for file names as "-", and
+// "Screen" for an empty title.
+std::string ProposalBaseName(std::string_view title);
+
 class TOrvXmlTemplateDesigner final : public Component, public IXmlTemplateDesigner {
 public:
     explicit TOrvXmlTemplateDesigner(Component* owner = nullptr);
@@ -85,6 +89,11 @@ public:
     void Analyse(const CellBox& box);
     // The whole loaded screen.
     void AnalyseScreen();
+
+    // Saves the template in folder under its proposed title (MakeTitle) and answers the file
+    // name. A taken name gets "(2)", "(3)" ... before ".xtp": no file is overwritten.
+    // ETemplateError when the file cannot be made or written.
+    std::string SaveProposal(const std::string& folder);
 
     // One line per screen row, line 0 for row 1.
     const std::vector<std::string>& ScreenText() const { return m_screenText; }

@@ -91,6 +91,9 @@ TEST_F(DesignerAnalysis, PiecesBecomeLabelsValuesAndInputs) {
         {"a gap alone makes no field; a gap before a piece is dropped",
          {{7, 3, "abc"}, {7, 10, "def"}, {8, 2, "ghi"}},
          "V 7,3,3 'abc' | V 7,10,3 'def' | V 8,2,3 'ghi'"},
+        {"an input on the next row takes the label of the row before and stays in its host field",
+         {{9, 2, "Address . . . . ."}, {9, 20, "Main St  ", true}, {10, 6, "Leeds    ", true}},
+         "L 9,2,17 'Address . . . . .' | Var 9,20,9 'Main St' ^0 | Var 10,6,9 'Leeds' ^0"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Analyse(c.screen), c.fields) << c.name;
 }
