@@ -72,6 +72,7 @@ TOrvXmlTable& TOrvXmlAreas::AddTable(const CellRect& selection) {
         auto& table = TOrvXmlTable::Create(m_template, selection.right + 1, selection.bottom + 1, selection.left + 1,
                                            selection.top + 1);
         table.DetectLayout();
+        m_template.RemoveFieldsIn(selection);
         Invalidate();
         EndUpdate();
         return table;

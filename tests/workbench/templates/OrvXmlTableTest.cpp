@@ -111,8 +111,13 @@ TEST_F(TableLayout, RowsBecomeElementsOfTheVisibleColumns) {
     EXPECT_EQ(templ.GetXml(), "<Screen name=\"\">" + table.GetOwnXml() + "</Screen>");
     EXPECT_TRUE(test::WellFormed(templ.GetXml(), folder.Path()));
 
+    // A new table takes the place of the fields inside it.
     templ.Clear();
+    TOrvXmlField::CreateAt(templ, nullptr, 3, 12, 6);
+    TOrvXmlField::CreateAt(templ, nullptr, 3, 12, 2);
     TOrvXmlTable& blank = Table({{1, 1, "x"}}, 10, 5, 30, 9);
+    ASSERT_EQ(templ.Fields().size(), 1u);
+    EXPECT_EQ(templ.Fields()[0]->GetRow(), 2);
     EXPECT_EQ(blank.GetRowTag(), "Row");
     EXPECT_EQ(blank.GetOwnXml(), "<Table></Table>");
 }
