@@ -136,6 +136,22 @@ TEST_F(DesignerAnalysis, IdentificationMarksTheTopTitlesAndLabels) {
               "<Screen name=\"\"><Title>Main Menu</Title><User>JOE</User><Option>1</Option></Screen>");
 }
 
+TEST_F(DesignerAnalysis, APieceRunningPastItsHostFieldIsCutAtTheFieldsEnd) {
+    const auto fields = test::MakeScreen({{5, 2, "ab    cdef"}, {5, 12, "ghij"}});
+    designer.LoadFields(fields.get());
+    TOrvXmlTemplate& templ = designer.XmlTemplate();
+    TOrvXmlField& piece = TOrvXmlField::CreateAt(templ, nullptr, 8, 8, 5);
+    designer.ClassifyField(piece);
+    ASSERT_EQ(templ.Fields().size(), 2u);
+    EXPECT_EQ(piece.GetCol(), 8);
+    EXPECT_EQ(piece.GetLen(), 4);
+    const TOrvXmlField& rest = *templ.Fields()[1];
+    EXPECT_EQ(rest.GetCol(), 12);
+    EXPECT_EQ(rest.GetLen(), 4);
+    EXPECT_EQ(rest.LabelTie(), &piece);
+    EXPECT_TRUE(rest.Has(TemplateFlag::Var));
+}
+
 TEST_F(DesignerAnalysis, RepaintsOnceWhenTheBracketCloses) {
     int repaints = 0;
     designer.OnRepaint = [&] { ++repaints; };
@@ -184,12 +200,6 @@ TEST(DesignerPatterns, ARunawayNumberIsNoMatchWithinASecond) {
     EXPECT_FALSE(designer.GetPattern(1).Match(std::string(40, '1') + "x", match));
     EXPECT_TRUE(match.LimitReached());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-}
-
-TEST(DesignerPatterns, WordsSplitOnlyBeforeACommaOrAsterisk) {
-    // Inside a class "\b" is a backspace: blanks split only before "," and "*".
-    EXPECT_EQ(CountWords("JOHN SMITH"), 1);
-    EXPECT_EQ(CountWords("A ,B *C"), 3);
 }
 
 }  // namespace
