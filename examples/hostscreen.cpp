@@ -32,6 +32,11 @@
 // after the screen, "template: NAME" and the screen as that template's document, or
 // "template: none"; a folder whose rules cannot be read or tested ends the run with status 1.
 //
+// --analyse DIR does what --templates DIR does, but a screen that no template of DIR fits is
+// analysed whole: the proposed template is saved in DIR under its title ("Screen" without
+// one; a taken name gets "(2)", "(3)" ..., no file is overwritten) and printed as a chosen
+// template is. DIR is made when it does not exist.
+//
 // --trace DIR records the session into a trace file in DIR (hidden fields as asterisks);
 // --trace-port N serves the trace files on port N while the program runs (in DIR, or the
 // temporary folder): it waits up to the time-out for a first client before it connects, and
@@ -83,6 +88,7 @@
 #include "engine/tn5250/Orv5250.h"
 #include "engine/tn5250/Orv5250Attributes.h"
 #include "workbench/templates/OrvXmlTemplate.h"
+#include "workbench/templates/OrvXmlTemplateDesigner.h"
 #include "engine/tn5250/Orv5250Field.h"
 #include "engine/fields/OrvField.h"
 #include "engine/profiles/OrvProfiles.h"
@@ -132,6 +138,7 @@ struct Options {
     std::string recordMacro;
     std::string playMacro;
     std::string templates;
+    bool analyse = false;
 };
 
 int Usage() {
@@ -139,7 +146,7 @@ int Usage() {
                  "usage: hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
                  "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] "
-                 "[--record-macro FILE] [--play-macro FILE] [--templates DIR] (TARGET | --profile FILE NAME)\n");
+                 "[--record-macro FILE] [--play-macro FILE] [--templates DIR | --analyse DIR] (TARGET | --profile FILE NAME)\n");
     return 2;
 }
 
@@ -174,7 +181,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.profileName = argv[++i];
         } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
                     arg == "--trace-port" || arg == "--press" || arg == "--hotspots" || arg == "--record-macro" ||
-                    arg == "--play-macro" || arg == "--templates") &&
+                    arg == "--play-macro" || arg == "--templates" || arg == "--analyse") &&
                    hasValue) {
             const std::string value = argv[++i];
             if (arg == "--trace") options.traceDir = value;
@@ -191,7 +198,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (arg == "--hotspots") options.hotspotFile = value;
             if (arg == "--record-macro") options.recordMacro = value;
             if (arg == "--play-macro") options.playMacro = value;
-            if (arg == "--templates") options.templates = value;
+            if (arg == "--templates" || arg == "--analyse") {
+                if (!options.templates.empty()) return std::nullopt;
+                options.templates = value;
+                options.analyse = arg == "--analyse";
+            }
             if (arg == "--timeout") {
                 char* end = nullptr;
                 const long ms = std::strtol(value.c_str(), &end, 10);
@@ -294,16 +305,24 @@ void PrintDocument(const std::string& document) {
 }
 
 // The template of the screen on its own line, then the screen as that template's document.
-bool PrintTemplate(TOrvXmlTemplate& templ) {
+// With a designer, a screen without template gets a proposal saved in the folder.
+bool PrintTemplate(TOrvXmlTemplate& templ, TOrvXmlTemplateDesigner* designer, TOrvComApi& session) {
     templ.Clear();
     try {
+        TOrvXmlTemplate* chosen = &templ;
         if (!templ.SelectTemplate()) {
-            std::printf("template: none\n");
-            std::fflush(stdout);
-            return true;
+            if (!designer) {
+                std::printf("template: none\n");
+                std::fflush(stdout);
+                return true;
+            }
+            designer->LoadFields(session.GetHostFields().get());
+            designer->AnalyseScreen();
+            designer->SaveProposal(templ.Folder());
+            chosen = &designer->XmlTemplate();
         }
-        const std::string xml = templ.GetXml();
-        std::printf("template: %s\n", ToUtf8(templ.GetScreenName()).c_str());
+        const std::string xml = chosen->GetXml();
+        std::printf("template: %s\n", ToUtf8(chosen->GetScreenName()).c_str());
         PrintDocument(xml);
     } catch (const std::exception& e) {
         std::fflush(stdout);
@@ -403,7 +422,13 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         session.OnSendAid = [](TOrvComApi& sender) { PrintDocument(MaskedInput(sender)); };
     }
     std::shared_ptr<TOrvXmlTemplate> templ;
+    std::unique_ptr<TOrvXmlTemplateDesigner> designer;
     if (!options.templates.empty()) {
+        if (options.analyse) {
+            std::error_code error;
+            std::filesystem::create_directories(options.templates, error);
+            designer = std::make_unique<TOrvXmlTemplateDesigner>();
+        }
         templ = TOrvXmlTemplate::CreateForFolder(options.templates);
         templ->SetSession(&session);
     }
@@ -414,7 +439,7 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
         } else {
             PrintDocument(broker.GetXml());
         }
-        return !templ || PrintTemplate(*templ);
+        return !templ || PrintTemplate(*templ, designer.get(), session);
     };
     // The connection and the first screen share one time-out: a host that sends without an
     // end of record holds up both waits.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# hostscreen --templates on the demo hosts: the sign-on and menu templates are chosen, a screen
-# without template says so, and on 3270 every value of a template's document is the text that
-# s3270 shows at that template area's row and columns.
+# hostscreen --templates on the demo hosts: the sign-on, menu and customer-list templates are
+# chosen, a screen without template says so, and on 3270 every value of a template's document is
+# the text that s3270 shows at that template area's row and columns, and the customer list's
+# rows hold the numbers and names s3270 shows.
 #   hostscreen_templates_test.sh HOSTSCREEN SOURCE_DIR
 set -euo pipefail
 hostscreen=$1
@@ -16,11 +17,20 @@ for type in 3270 5250; do
     out=$("$hostscreen" --type "$type" --templates "$templates" --timeout 10000 "${keys[@]}" "127.0.0.1:$port")
     stop_demo
     echo "$out"
-    for line in 'template: SignOn' 'template: Menu' 'template: none'; do
+    for line in 'template: SignOn' 'template: Menu' 'template: Customers'; do
         grep -qx "$line" <<<"$out" || { echo "$type: no line \"$line\"" >&2; exit 1; }
     done
     [ "$type" = 3270 ] && hostscreen_out=$out
 done
+
+# Without the menu's template its screen has none.
+partial=$(mktemp -d)
+scratch+=("$partial")
+cp "$templates/SignOn.xtp" "$partial/"
+start_demo 3270
+out=$("$hostscreen" --templates "$partial" --timeout 10000 --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port")
+stop_demo
+grep -qx 'template: none' <<<"$out" || { echo "no line \"template: none\"" >&2; exit 1; }
 
 # A folder whose rules do not parse ends the run at the first screen, naming the file.
 broken=$(mktemp -d)
@@ -35,7 +45,8 @@ stop_demo
 # A fresh host, so that s3270 gets the terminal name hostscreen got.
 start_demo 3270
 ascii=$(printf '%s\n' "Connect(127.0.0.1:$port)" 'Wait(10,InputField)' 'Ascii()' 'String("joe")' 'Tab()' \
-    'String("demo")' 'Enter()' 'Wait(10,InputField)' 'Ascii()' 'Disconnect()' | s3270)
+    'String("demo")' 'Enter()' 'Wait(10,InputField)' 'Ascii()' 'String("1")' 'Enter()' 'Wait(10,InputField)' \
+    'Ascii()' 'Disconnect()' | s3270)
 stop_demo
 
 HOSTSCREEN_OUT=$hostscreen_out S3270_OUT=$ascii python3 - "$templates" <<'PY'
@@ -50,9 +61,9 @@ for line in os.environ["S3270_OUT"].splitlines():
         screens.append(rows)
         rows = []
 documents = re.findall(r"^template: (\w+)\n(<Screen .*)$", os.environ["HOSTSCREEN_OUT"], re.M)
-if len(screens) != 2 or [name for name, _ in documents[:2]] != ["SignOn", "Menu"]:
+if len(screens) != 3 or [name for name, _ in documents[:2]] != ["SignOn", "Menu"]:
     sys.exit(f"expected two s3270 screens and the SignOn and Menu documents: {len(screens)}, {documents}")
-for (name, document), screen in zip(documents, screens):
+for (name, document), screen in zip(documents[:2], screens[:2]):
     template = ET.parse(os.path.join(sys.argv[1], name + ".xtp")).getroot()
     areas = sorted(template.iter("area"), key=lambda a: (int(a.get("top")), int(a.get("left"))))
     expected = []
@@ -67,4 +78,10 @@ for (name, document), screen in zip(documents, screens):
     if got != expected:
         sys.exit(f"{name}: the document holds {got}, s3270 shows {expected}")
     print(f"{name}: {len(got)} values as s3270 shows them")
+
+customers = [(c.findtext("Number"), c.findtext("Name")) for c in ET.fromstring(documents[2][1]).iter("Customer")]
+shown = [m.groups() for m in (re.match(r"\s*(\d{5})\s+(\S.*?\S)\s{2,}", row) for row in screens[2]) if m]
+if not customers or customers != shown:
+    sys.exit(f"Customers: the document lists {customers}, s3270 shows {shown}")
+print(f"Customers: {len(customers)} customers as s3270 shows them")
 PY

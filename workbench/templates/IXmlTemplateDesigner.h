@@ -6,6 +6,8 @@
 namespace orv {
 
 class THostFields;
+class TOrvXmlArea;
+class TOrvXmlTemplate;
 
 class IXmlTemplateDesigner {
 public:
@@ -15,6 +17,11 @@ public:
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
     virtual void Invalidate() = 0;
+    virtual bool GetActive() const { return false; }
+    // The area the user selected; null when none.
+    virtual TOrvXmlArea* GetSelectedArea() const { return nullptr; }
+    // The designer's own template; null for a designer that has none.
+    virtual TOrvXmlTemplate* GetXmlTemplate() const { return nullptr; }
 };
 
 }  // namespace orv

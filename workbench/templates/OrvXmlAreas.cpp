@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "workbench/templates/OrvXmlCustomArea.h"
+#include "workbench/templates/OrvXmlTable.h"
 #include "workbench/templates/OrvXmlTemplate.h"
 
 namespace orv {
@@ -59,6 +60,22 @@ TOrvXmlCustomArea& TOrvXmlAreas::AddCustomArea(const CellRect& selection) {
         Invalidate();
         EndUpdate();
         return area;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+}
+
+TOrvXmlTable& TOrvXmlAreas::AddTable(const CellRect& selection) {
+    BeginUpdate();
+    try {
+        auto& table = TOrvXmlTable::Create(m_template, selection.right + 1, selection.bottom + 1, selection.left + 1,
+                                           selection.top + 1);
+        table.DetectLayout();
+        m_template.RemoveFieldsIn(selection);
+        Invalidate();
+        EndUpdate();
+        return table;
     } catch (...) {
         EndUpdate();
         throw;

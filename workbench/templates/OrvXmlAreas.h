@@ -9,6 +9,7 @@
 namespace orv {
 
 class TOrvXmlCustomArea;
+class TOrvXmlTable;
 
 class TOrvXmlAreas final {
 public:
@@ -29,6 +30,9 @@ public:
     // The first area that is not a field and holds the 0-based cell, or null.
     TOrvXmlArea* AreaAt(int x, int y) const;
     TOrvXmlCustomArea& AddCustomArea(const CellRect& selection);
+    // A table over the selection, its layout found from the current screen; the fields inside
+    // the selection go.
+    TOrvXmlTable& AddTable(const CellRect& selection);
     void RemoveAreaAt(int x, int y);
 
     void BeginUpdate();

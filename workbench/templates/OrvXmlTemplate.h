@@ -11,8 +11,7 @@
 // Files (LoadFromFile, SaveToFile): ISO-8859-1 declaration, two-space indentation, CR LF.
 // Loading is all or nothing: a file that fails raises ETemplateError naming the file (and the
 // element and attribute at fault) and leaves the template as it was. Saving writes through a
-// temporary file; a failed save leaves the old file, the name and the folder. An area of type
-// "Table" is skipped (logged at level 1).
+// temporary file; a failed save leaves the old file, the name and the folder.
 //
 // Held through std::shared_ptr (a broker's SetProducer shares it). One thread at a time.
 #include <cstdint>

@@ -2,10 +2,10 @@
 #include <filesystem>
 
 #include "engine/fields/HostFields.h"
-#include "engine/log/OrvIntfLogg.h"
 #include "engine/profiles/XmlUtils.h"
 #include "platform/AtomicFile.h"
 #include "workbench/templates/OrvXmlCustomArea.h"
+#include "workbench/templates/OrvXmlTable.h"
 #include "workbench/templates/OrvXmlTemplate.h"
 #include "workbench/templates/TemplateText.h"
 
@@ -75,7 +75,7 @@ void TOrvXmlTemplate::ReadAreas(pugi::xml_node areas, const std::string& file) {
     for (pugi::xml_node area = areas.child("area"); area; area = area.next_sibling("area")) {
         const std::string type = Lower(ReadXmlAttribute(area, "type"));
         if (type == "table") {
-            LogText(1, file + ": a table area is not read; it is left out");
+            TOrvXmlTable::CreateFromXml(*this, area, file);
         } else if (type == "custom") {
             TOrvXmlCustomArea::CreateFromXml(*this, area, file);
         } else if (type == "label" || type == "var" || type == "value") {

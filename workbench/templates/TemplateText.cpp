@@ -149,6 +149,8 @@ bool IsUpperCaseText(std::string_view text) {
 }
 
 int CountWords(std::string_view text) {
+    // Inside a class "\b" is a backspace, not a word boundary: blanks split a text only where a
+    // "," or "*" follows them, so "JOHN SMITH" is one word.
     static const HotspotRegex separator(" +[\\b,*\\b]", RegexDialect::Rule);
     RegexMatch match;
     int pieces = 1;

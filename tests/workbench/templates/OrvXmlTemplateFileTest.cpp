@@ -95,7 +95,8 @@ TEST_F(TemplateFiles, ReadingTakesAnyCaseOfTypeAndStopsMarkingAtAMismatch) {
     EXPECT_EQ(templ.Fields()[0]->Flags(), TemplateFlag::Label | TemplateFlag::Identification);
     EXPECT_EQ(templ.Fields()[1]->Flags(), TemplateFlag::Value);
     EXPECT_EQ(templ.Fields()[2]->Flags(), TemplateFlag::Value);
-    EXPECT_EQ(templ.Areas().GetCount(), 3);
+    ASSERT_EQ(templ.Areas().GetCount(), 4);
+    EXPECT_EQ(templ.Areas().GetItem(3).Kind(), AreaKind::Table);
 }
 
 TEST_F(TemplateFiles, BadFilesRaiseNamingTheFaultAndLeaveTheTemplateAsItWas) {

@@ -72,6 +72,7 @@ TEST(TemplateText, FilesAre8BitUnlessTheyAreUtf8WithoutAnotherDeclaration) {
 TEST(TemplateText, WordsAndCase) {
     EXPECT_EQ(CountWords("Name"), 1);
     EXPECT_EQ(CountWords("a ,b  *c"), 3);
+    EXPECT_EQ(CountWords("JOHN SMITH"), 1);
     EXPECT_TRUE(IsUpperCaseText("MAIN MENU 1"));
     EXPECT_FALSE(IsUpperCaseText("Main"));
 }
