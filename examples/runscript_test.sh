@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # runscript against the demo 3270 host: the demo's sign-on scripts; a script that reads the
-# system's name from the screen, changes it and types it back as the user; a syntax error.
+# system's name from the screen, changes it and types it back as the user; one that computes
+# with a number read from a field; a syntax error and a run-time error.
 #   runscript_test.sh RUNSCRIPT SOURCE_DIR
 set -euo pipefail
 runscript=$1
@@ -40,12 +41,19 @@ for line in open(sys.argv[1]):
 sys.exit(0 if "demox".encode("cp037") in sent else "the host never got 'demox'")
 PY
 
+# A script that fails: status 1, the error's text and its line.
+#   expect_error FILE TEXT LINE
+expect_error() {
+  local status=0 err
+  err=$("$runscript" --timeout 10000 "$1" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
+  echo "$err"
+  [ "$status" = 1 ] || { echo "$1 ended with status $status" >&2; exit 1; }
+  grep -q "$2" <<<"$err" || { echo "$1 failed without '$2'" >&2; exit 1; }
+  grep -q "Line: $3" <<<"$err" || { echo "$1 failed elsewhere than on line $3" >&2; exit 1; }
+}
+
 printf 'var a = 1;\nvar b = 2;\nvar = ;\n' >"$work/broken.js"
-status=0
-err=$("$runscript" --timeout 10000 "$work/broken.js" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
-echo "$err"
-[ "$status" = 1 ] || { echo "a syntax error ended with status $status" >&2; exit 1; }
-grep -q 'Line: 3' <<<"$err" || { echo "the syntax error is not on line 3" >&2; exit 1; }
+expect_error "$work/broken.js" SyntaxError 3
 
 # VBScript: the demo's sign-on script opens the customer list.
 out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/signon.vbs" "127.0.0.1:$port")
@@ -75,9 +83,4 @@ echo "$out"
 grep -q 'Signed on as U1281' <<<"$out" || { echo "the computed user did not sign on" >&2; exit 1; }
 
 printf 'x = 1\ny = 0\nz = x / y\n' >"$work/divide.vbs"
-status=0
-err=$("$runscript" --timeout 10000 "$work/divide.vbs" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
-echo "$err"
-[ "$status" = 1 ] || { echo "a division by zero ended with status $status" >&2; exit 1; }
-grep -q 'Division by zero' <<<"$err" || { echo "no 'Division by zero'" >&2; exit 1; }
-grep -q 'Line: 3' <<<"$err" || { echo "the division by zero is not on line 3" >&2; exit 1; }
+expect_error "$work/divide.vbs" 'Division by zero' 3

@@ -31,6 +31,8 @@ public:
     HRESULT AddNamedItem(const std::string& name, bool globalMembers) override;
     // Parses the whole text, then runs it; a syntax error runs nothing.
     HRESULT ParseScriptText(const std::string& text) override;
+    // The run ends at its next statement or host call; every later run ends at once (the host
+    // closes an aborted engine).
     void Abort() override;
 
     // Statements one run may take before it fails (0: no limit), for runs of untrusted text.
