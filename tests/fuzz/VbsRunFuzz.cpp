@@ -9,6 +9,7 @@
 #include "tests/workbench/shell/vbs/VbsFakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace orv;
     using namespace orv::script::vbs;
     // Bounds the time of one input: loops end at the step limit.
     constexpr std::uint64_t kSteps = 5000;
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VbsEngine engine(site);
     engine.SetStepLimit(kSteps);
     const HRESULT answer = engine.ParseScriptText(text);
+    // "Set Obj.TelnetControl = Obj" ties the fake to itself.
+    host->control = com::Variant();
     if (answer == S_OK) return 0;
     if (answer != orv::script::kScriptErrorReported || !engine.LastError()) std::abort();
     const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
