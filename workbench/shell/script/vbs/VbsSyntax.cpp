@@ -663,116 +663,65 @@ private:
 
     ExprPtr ParseExpression() {
         Nest nest(*this);
-        return ParseImp();
+        return ParseLevel(0);
     }
 
-    ExprPtr ParseImp() {
-        auto left = ParseEqv();
-        while (IsWord("IMP")) {
+    struct LevelOp {
+        const char* text;  // a keyword upper-cased, or a symbol
+        bool word;
+        Op op;
+    };
+
+    // The binary operators by level, loosest first; the empty level is the prefix Not, and
+    // below the last level come unary minus and "^".
+    static const std::vector<std::vector<LevelOp>>& Levels() {
+        static const std::vector<std::vector<LevelOp>> kLevels = {
+            {{"IMP", true, Op::Imp}},
+            {{"EQV", true, Op::Eqv}},
+            {{"XOR", true, Op::Xor}},
+            {{"OR", true, Op::Or}},
+            {{"AND", true, Op::And}},
+            {},
+            {{"IS", true, Op::Is}, {"=", false, Op::Eq}, {"<>", false, Op::Ne}, {"<", false, Op::Lt},
+             {">", false, Op::Gt}, {"<=", false, Op::Le}, {">=", false, Op::Ge}},
+            {{"&", false, Op::Concat}},
+            {{"+", false, Op::Add}, {"-", false, Op::Sub}},
+            {{"MOD", true, Op::Mod}},
+            {{"\\", false, Op::IntDiv}},
+            {{"*", false, Op::Mul}, {"/", false, Op::Div}},
+        };
+        return kLevels;
+    }
+
+    const LevelOp* Match(std::size_t level) const {
+        for (const LevelOp& candidate : Levels()[level]) {
+            if (candidate.word ? IsWord(candidate.text) : IsSymbol(candidate.text)) return &candidate;
+        }
+        return nullptr;
+    }
+
+    // Binary operators of one level go left to right.
+    ExprPtr ParseLevel(std::size_t level) {
+        if (level == Levels().size()) return ParseUnary();
+        if (Levels()[level].empty()) return ParseNot(level);
+        auto left = ParseLevel(level + 1);
+        while (const LevelOp* match = Match(level)) {
             const Token& at = Take();
-            left = Binary(Op::Imp, at, std::move(left), ParseEqv());
+            left = Binary(match->op, at, std::move(left), ParseLevel(level + 1));
         }
         return left;
     }
-    ExprPtr ParseEqv() {
-        auto left = ParseXor();
-        while (IsWord("EQV")) {
-            const Token& at = Take();
-            left = Binary(Op::Eqv, at, std::move(left), ParseXor());
-        }
-        return left;
+
+    ExprPtr ParseNot(std::size_t level) {
+        if (!IsWord("NOT")) return ParseLevel(level + 1);
+        Nest nest(*this);
+        const Token& at = Take();
+        auto expr = NewExpr(ExprKind::Unary, at);
+        expr->op = Op::Not;
+        expr->left = ParseNot(level);
+        return Join(std::move(expr));
     }
-    ExprPtr ParseXor() {
-        auto left = ParseOr();
-        while (IsWord("XOR")) {
-            const Token& at = Take();
-            left = Binary(Op::Xor, at, std::move(left), ParseOr());
-        }
-        return left;
-    }
-    ExprPtr ParseOr() {
-        auto left = ParseAnd();
-        while (IsWord("OR")) {
-            const Token& at = Take();
-            left = Binary(Op::Or, at, std::move(left), ParseAnd());
-        }
-        return left;
-    }
-    ExprPtr ParseAnd() {
-        auto left = ParseNot();
-        while (IsWord("AND")) {
-            const Token& at = Take();
-            left = Binary(Op::And, at, std::move(left), ParseNot());
-        }
-        return left;
-    }
-    ExprPtr ParseNot() {
-        if (IsWord("NOT")) {
-            Nest nest(*this);
-            const Token& at = Take();
-            auto expr = NewExpr(ExprKind::Unary, at);
-            expr->op = Op::Not;
-            expr->left = ParseNot();
-            return Join(std::move(expr));
-        }
-        return ParseCompare();
-    }
-    ExprPtr ParseCompare() {
-        auto left = ParseConcat();
-        while (true) {
-            Op op;
-            if (IsWord("IS")) op = Op::Is;
-            else if (IsSymbol("=")) op = Op::Eq;
-            else if (IsSymbol("<>")) op = Op::Ne;
-            else if (IsSymbol("<")) op = Op::Lt;
-            else if (IsSymbol(">")) op = Op::Gt;
-            else if (IsSymbol("<=")) op = Op::Le;
-            else if (IsSymbol(">=")) op = Op::Ge;
-            else return left;
-            const Token& at = Take();
-            left = Binary(op, at, std::move(left), ParseConcat());
-        }
-    }
-    ExprPtr ParseConcat() {
-        auto left = ParseAdditive();
-        while (IsSymbol("&")) {
-            const Token& at = Take();
-            left = Binary(Op::Concat, at, std::move(left), ParseAdditive());
-        }
-        return left;
-    }
-    ExprPtr ParseAdditive() {
-        auto left = ParseMod();
-        while (IsSymbol("+") || IsSymbol("-")) {
-            const Token& at = Take();
-            left = Binary(at.text == "+" ? Op::Add : Op::Sub, at, std::move(left), ParseMod());
-        }
-        return left;
-    }
-    ExprPtr ParseMod() {
-        auto left = ParseIntDiv();
-        while (IsWord("MOD")) {
-            const Token& at = Take();
-            left = Binary(Op::Mod, at, std::move(left), ParseIntDiv());
-        }
-        return left;
-    }
-    ExprPtr ParseIntDiv() {
-        auto left = ParseMultiplicative();
-        while (IsSymbol("\\")) {
-            const Token& at = Take();
-            left = Binary(Op::IntDiv, at, std::move(left), ParseMultiplicative());
-        }
-        return left;
-    }
-    ExprPtr ParseMultiplicative() {
-        auto left = ParseUnary();
-        while (IsSymbol("*") || IsSymbol("/")) {
-            const Token& at = Take();
-            left = Binary(at.text == "*" ? Op::Mul : Op::Div, at, std::move(left), ParseUnary());
-        }
-        return left;
-    }
+
     ExprPtr ParseUnary() {
         if (IsSymbol("-") || IsSymbol("+")) {
             Nest nest(*this);
