@@ -28,6 +28,7 @@
 #include "workbench/shell/qt/JScriptEngine.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ScriptMembers.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     Dispatcher::SetMainThread();
     RegisterScriptMembers();
     RegisterJScriptEngine();
+    vbs::RegisterVBScriptEngine();
 
     std::unique_ptr<TOrvProfiles> store;
     auto session = OpenSession("runscript", options->session, store);

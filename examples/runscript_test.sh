@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# runscript against the demo 3270 host: the demo's sign-on script; a script that reads the
-# system's name from the screen, changes it and types it back as the user; a syntax error.
+# runscript against the demo 3270 host: the demo's sign-on scripts; a script that reads the
+# system's name from the screen, changes it and types it back as the user; one that computes
+# with a number read from a field; a syntax error and a run-time error.
 #   runscript_test.sh RUNSCRIPT SOURCE_DIR
 set -euo pipefail
 runscript=$1
@@ -40,9 +41,46 @@ for line in open(sys.argv[1]):
 sys.exit(0 if "demox".encode("cp037") in sent else "the host never got 'demox'")
 PY
 
+# A script that fails: status 1, the error's text and its line.
+#   expect_error FILE TEXT LINE
+expect_error() {
+  local status=0 err
+  err=$("$runscript" --timeout 10000 "$1" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
+  echo "$err"
+  [ "$status" = 1 ] || { echo "$1 ended with status $status" >&2; exit 1; }
+  grep -q "$2" <<<"$err" || { echo "$1 failed without '$2'" >&2; exit 1; }
+  grep -q "Line: $3" <<<"$err" || { echo "$1 failed elsewhere than on line $3" >&2; exit 1; }
+}
+
 printf 'var a = 1;\nvar b = 2;\nvar = ;\n' >"$work/broken.js"
-status=0
-err=$("$runscript" --timeout 10000 "$work/broken.js" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
-echo "$err"
-[ "$status" = 1 ] || { echo "a syntax error ended with status $status" >&2; exit 1; }
-grep -q 'Line: 3' <<<"$err" || { echo "the syntax error is not on line 3" >&2; exit 1; }
+expect_error "$work/broken.js" SyntaxError 3
+
+# VBScript: the demo's sign-on script opens the customer list.
+out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/signon.vbs" "127.0.0.1:$port")
+echo "$out"
+grep -q 'Customer Records' <<<"$out" || { echo "signon.vbs did not open the customer list" >&2; exit 1; }
+
+# A number read from a host field, summed up in a loop and typed back as the user: a wrong
+# password brings the sign-on screen back with the field holding what was typed (all ten
+# places, so no nulls follow the digits).
+cat >"$work/sum.vbs" <<'VBS'
+Option Explicit
+Dim n, i, total
+OrvSync.SendKeys "0000000041{TAB}wrong{ENTER}"
+If Not OrvSync.WaitFor("Password not correct", 10000) Then total = 1 / 0
+n = Telnet.HostFields("R7C41").Data
+For i = 1 To n
+    If i Mod 2 = 0 Then total = total + i * 2 Else total = total + i
+Next
+Telnet.HostFields("R7C41").Data = "U" & total
+Telnet.EditFields(1).Data = "demo"
+Telnet.SendAid 1
+OrvSync.WaitFor "Main Menu", 10000
+VBS
+out=$("$runscript" --timeout 10000 "$work/sum.vbs" "127.0.0.1:$port")
+echo "$out"
+# 1 + 4 + 3 + 8 + ... up to 41: 441 + 2 * 420
+grep -q 'Signed on as U1281' <<<"$out" || { echo "the computed user did not sign on" >&2; exit 1; }
+
+printf 'x = 1\ny = 0\nz = x / y\n' >"$work/divide.vbs"
+expect_error "$work/divide.vbs" 'Division by zero' 3

@@ -6,11 +6,13 @@
 #include "tests/workbench/shell/ScriptTestNode.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
 #include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace orv::script::test {
 namespace {
 
 constexpr const char* kFakeClsid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+constexpr const char* kUnregisteredClsid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1}";
 
 // An engine that reports the error it is given and fails every run it was given one for.
 class ReportingEngine final : public ScriptEngine {
@@ -46,6 +48,7 @@ protected:
     static void SetUpTestSuite() {
         EnsureQtApplication();
         RegisterJScriptEngine();
+        vbs::RegisterVBScriptEngine();
         RegisterScriptEngine(kFakeClsid, [](ScriptEngineSite& site) { return std::make_unique<ReportingEngine>(site); });
     }
     static void TearDownTestSuite() {
@@ -98,8 +101,10 @@ TEST_F(ActiveScriptTest, ScriptTypeBackAndForthMakesNoEngine) {
     host.SetScriptType(stVBScript);
     EXPECT_FALSE(host.HasEngine());
     EXPECT_EQ(host.ScriptCLSID(), kVBScriptClsid);
-    // VBScript has no engine here yet.
-    EXPECT_EQ(RunFailure(host, "x = 1"), "Script error\r\nClass not registered");
+    EXPECT_EQ(RunFailure(host, "x = 1"), "no failure");
+    TActiveScript other;
+    other.SetScriptCLSID(kUnregisteredClsid);
+    EXPECT_EQ(RunFailure(other, "x = 1"), "Script error\r\nClass not registered");
 }
 
 TEST_F(ActiveScriptTest, JScriptSyntaxErrorsReportTheirLine) {

@@ -1,0 +1,39 @@
+// The VBScript evaluator's pace on a plain loop: an integer sum, a Mod and a short string
+// concatenation that does not grow, three statements per pass, a million passes a run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "workbench/shell/script/vbs/VbsEngine.h"
+
+namespace {
+
+using namespace orv;
+
+class NoItems final : public script::ScriptEngineSite {
+public:
+    com::ComPtr<com::IUnknown> GetItemInfo(std::string_view) override { return nullptr; }
+    void OnScriptError(const script::ScriptErrorInfo&) override { std::abort(); }
+};
+
+constexpr int kStatementsPerRun = 3 * 1000000;
+
+void BM_Vbs_Loop(benchmark::State& state) {
+    NoItems site;
+    script::vbs::VbsEngine engine(site);
+    const std::string text =
+        "total = 0\n"
+        "For i = 1 To 1000000\n"
+        "    n = i Mod 100\n"
+        "    total = total + n\n"
+        "    s = \"k\" & n\n"
+        "Next\n";
+    for (auto _ : state) {
+        if (engine.ParseScriptText(text) != S_OK) std::abort();
+    }
+    if (engine.Value("total").I4() != 49500000) std::abort();
+    state.SetItemsProcessed(state.iterations() * kStatementsPerRun);
+}
+BENCHMARK(BM_Vbs_Loop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

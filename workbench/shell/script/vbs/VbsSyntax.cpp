@@ -1,0 +1,872 @@
+#include "workbench/shell/script/vbs/VbsSyntax.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "workbench/shell/script/ActiveShell.h"
+
+namespace orv::script::vbs {
+
+const char* err::Text(std::int32_t number) {
+    switch (number) {
+    case kOverflow: return "Overflow";
+    case kOutOfMemory: return "Out of memory";
+    case kSubscript: return "Subscript out of range";
+    case kDivisionByZero: return "Division by zero";
+    case kTypeMismatch: return "Type mismatch";
+    case kOutOfStack: return "Out of stack space";
+    case kObjectNotSet: return "Object variable not set";
+    case kInvalidNull: return "Invalid use of Null";
+    case kObjectRequired: return "Object required";
+    case kWrongArguments: return "Wrong number of arguments or invalid property assignment";
+    case kNoSuchMember: return "Object doesn't support this property or method";
+    case kUndefined: return "Variable is undefined";
+    case kIllegalAssignment: return "Illegal assignment";
+    case kSyntax: return "Syntax error";
+    case kExpectedRParen: return "Expected ')'";
+    case kExpectedIdentifier: return "Expected identifier";
+    case kExpectedEquals: return "Expected '='";
+    case kExpectedIf: return "Expected 'If'";
+    case kExpectedTo: return "Expected 'To'";
+    case kExpectedEnd: return "Expected 'End'";
+    case kExpectedThen: return "Expected 'Then'";
+    case kExpectedWend: return "Expected 'Wend'";
+    case kExpectedLoop: return "Expected 'Loop'";
+    case kExpectedNext: return "Expected 'Next'";
+    case kExpectedExpression: return "Expected expression";
+    case kExpectedStatement: return "Expected statement";
+    case kExpectedEndOfStatement: return "Expected end of statement";
+    case kNameTooLong: return "Identifier too long";
+    case kInvalidNumber: return "Invalid number";
+    case kInvalidCharacter: return "Invalid character";
+    case kUnterminatedString: return "Unterminated string constant";
+    case kInvalidExit: return "Invalid 'exit' statement";
+    case kNameRedefined: return "Name redefined";
+    default: return "";
+    }
+}
+
+void Raise(std::int32_t number, int line, int column) { throw VbsError(number, err::Text(number), line, column); }
+
+int NameTable::Slot(const std::string& name, int line, int column) {
+    std::string upper = UpperName(name);
+    const auto found = m_slots.find(upper);
+    if (found != m_slots.end()) return found->second;
+    if (m_names.size() >= kMaxNames) Raise(err::kOutOfMemory, line, column);
+    const int slot = static_cast<int>(m_names.size());
+    m_slots.emplace(std::move(upper), slot);
+    m_names.push_back(name);
+    return slot;
+}
+
+namespace {
+
+enum class Tok : std::uint8_t { Name, Number, String, Symbol, EndOfStatement, End };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text;   // a name as written, a symbol, a string's value
+    std::string upper;  // a name upper-cased
+    com::Variant value; // a number
+    int line = 0;
+    int column = 0;
+};
+
+// Keywords that no name may take, and those of constructs the subset leaves out.
+bool IsUnsupportedKeyword(const std::string& upper) {
+    static const char* const kWords[] = {"SUB", "FUNCTION", "CLASS", "SELECT", "WITH", "REDIM", "ON",
+                                         "ERASE", "PRIVATE", "PUBLIC", "PROPERTY", "RANDOMIZE", "EXECUTE",
+                                         "EXECUTEGLOBAL", "GET", "LET", "STOP", "GOTO", "GOSUB", "RESUME"};
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; });
+}
+
+class Lexer {
+public:
+    explicit Lexer(const std::string& text) : m_text(text) {}
+
+    std::vector<Token> Run() {
+        std::vector<Token> tokens;
+        while (true) {
+            Token token = Next();
+            // Runs of ends of statements are one.
+            if (token.kind == Tok::EndOfStatement && (tokens.empty() || tokens.back().kind == Tok::EndOfStatement)) {
+                // A line's end after a ":" still ends a one-line If.
+                if (!tokens.empty() && token.text == "\n") tokens.back().text = "\n";
+                continue;
+            }
+            const bool end = token.kind == Tok::End;
+            tokens.push_back(std::move(token));
+            if (end) break;
+        }
+        return tokens;
+    }
+
+private:
+    char Peek(std::size_t ahead = 0) const {
+        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0';
+    }
+    void Advance() {
+        if (m_text[m_pos] == '\n') {
+            ++m_line;
+            m_lineStart = m_pos + 1;
+        }
+        ++m_pos;
+    }
+    int Column() const { return static_cast<int>(m_pos - m_lineStart); }
+
+    void SkipToLineEnd() {
+        while (m_pos < m_text.size() && Peek() != '\n') Advance();
+    }
+
+    Token Make(Tok kind, int line, int column) {
+        Token token;
+        token.kind = kind;
+        token.line = line;
+        token.column = column;
+        return token;
+    }
+
+    Token Next() {
+        while (true) {
+            const char c = Peek();
+            if (c == ' ' || c == '\t' || c == '\r') {
+                Advance();
+            } else if (c == '_' && IsContinuation()) {
+                while (Peek() != '\n') Advance();
+                Advance();
+            } else if (c == '\'') {
+                SkipToLineEnd();
+            } else {
+                break;
+            }
+        }
+        const int line = m_line;
+        const int column = Column();
+        if (m_pos >= m_text.size()) return Make(Tok::End, line, column);
+        const char c = Peek();
+        if (c == '\n' || c == ':') {
+            Advance();
+            Token token = Make(Tok::EndOfStatement, line, column);
+            token.text = std::string(1, c);
+            return token;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c))) return NameToken(line, column);
+        if (std::isdigit(static_cast<unsigned char>(c)) ||
+            (c == '.' && std::isdigit(static_cast<unsigned char>(Peek(1))))) {
+            return NumberToken(line, column);
+        }
+        if (c == '&' && (Peek(1) == 'h' || Peek(1) == 'H')) return HexToken(line, column);
+        if (c == '"') return StringToken(line, column);
+        Token token = Make(Tok::Symbol, line, column);
+        if ((c == '<' && (Peek(1) == '>' || Peek(1) == '=')) || (c == '>' && Peek(1) == '=')) {
+            token.text = std::string{c, Peek(1)};
+            Advance();
+            Advance();
+            return token;
+        }
+        static const std::string kSymbols = "+-*/\\^&=<>(),.";
+        if (kSymbols.find(c) == std::string::npos) {
+            if (c == '#' || c == '[' || c == '&') {
+                throw VbsError(err::kSyntax, std::string("'") + c + "' is not supported", line, column);
+            }
+            Raise(err::kInvalidCharacter, line, column);
+        }
+        token.text = std::string(1, c);
+        Advance();
+        return token;
+    }
+
+    // "_" after a blank and before only blanks up to the line's end.
+    bool IsContinuation() const {
+        if (m_pos > 0 && m_text[m_pos - 1] != ' ' && m_text[m_pos - 1] != '\t') return false;
+        for (std::size_t i = m_pos + 1; i < m_text.size(); ++i) {
+            if (m_text[i] == '\n') return true;
+            if (m_text[i] != ' ' && m_text[i] != '\t' && m_text[i] != '\r') return false;
+        }
+        return false;
+    }
+
+    Token NameToken(int line, int column) {
+        Token token = Make(Tok::Name, line, column);
+        const std::size_t start = m_pos;
+        while (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_') Advance();
+        token.text = m_text.substr(start, m_pos - start);
+        if (token.text.size() > kMaxNameLength) Raise(err::kNameTooLong, line, column);
+        token.upper = UpperName(token.text);
+        if (token.upper == "REM") {
+            SkipToLineEnd();
+            return Next();
+        }
+        return token;
+    }
+
+    Token NumberToken(int line, int column) {
+        Token token = Make(Tok::Number, line, column);
+        const std::size_t start = m_pos;
+        bool floating = false;
+        while (std::isdigit(static_cast<unsigned char>(Peek()))) Advance();
+        if (Peek() == '.') {
+            floating = true;
+            Advance();
+            while (std::isdigit(static_cast<unsigned char>(Peek()))) Advance();
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            floating = true;
+            Advance();
+            if (Peek() == '+' || Peek() == '-') Advance();
+            if (!std::isdigit(static_cast<unsigned char>(Peek()))) Raise(err::kInvalidNumber, line, column);
+            while (std::isdigit(static_cast<unsigned char>(Peek()))) Advance();
+        }
+        if (std::isalpha(static_cast<unsigned char>(Peek())) || Peek() == '_') Raise(err::kInvalidNumber, line, column);
+        const std::string digits = m_text.substr(start, m_pos - start);
+        const double number = std::strtod(digits.c_str(), nullptr);
+        if (!std::isfinite(number)) Raise(err::kInvalidNumber, line, column);
+        if (!floating && number <= 32767) {
+            token.value = com::Variant(static_cast<std::int16_t>(number));
+        } else if (!floating && number <= 2147483647.0) {
+            token.value = com::Variant(static_cast<std::int32_t>(number));
+        } else {
+            token.value = com::Variant(number);
+        }
+        return token;
+    }
+
+    // "&H" and up to eight hex digits, an optional "&": four digits or fewer are an Integer
+    // of those bits ("&HFFFF" is -1), more a Long.
+    Token HexToken(int line, int column) {
+        Token token = Make(Tok::Number, line, column);
+        Advance();
+        Advance();
+        std::uint32_t bits = 0;
+        int digits = 0;
+        while (std::isxdigit(static_cast<unsigned char>(Peek()))) {
+            const char d = Peek();
+            bits = bits * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(d))
+                                                               ? d - '0'
+                                                               : std::toupper(static_cast<unsigned char>(d)) - 'A' + 10);
+            ++digits;
+            Advance();
+            if (digits > 8) Raise(err::kInvalidNumber, line, column);
+        }
+        if (digits == 0) Raise(err::kInvalidNumber, line, column);
+        if (Peek() == '&') Advance();
+        if (bits <= 0xFFFF) {
+            token.value = com::Variant(static_cast<std::int16_t>(static_cast<std::uint16_t>(bits)));
+        } else {
+            token.value = com::Variant(static_cast<std::int32_t>(bits));
+        }
+        return token;
+    }
+
+    Token StringToken(int line, int column) {
+        Token token = Make(Tok::String, line, column);
+        Advance();
+        while (true) {
+            if (m_pos >= m_text.size() || Peek() == '\n') Raise(err::kUnterminatedString, line, column);
+            if (Peek() == '"') {
+                Advance();
+                if (Peek() != '"') break;
+            }
+            token.text += Peek();
+            Advance();
+        }
+        return token;
+    }
+
+    const std::string& m_text;
+    std::size_t m_pos = 0;
+    std::size_t m_lineStart = 0;
+    int m_line = 0;
+};
+
+class Parser {
+public:
+    Parser(std::vector<Token> tokens, NameTable& names) : m_tokens(std::move(tokens)), m_names(names) {}
+
+    Program Run() {
+        Program program;
+        SkipEnds();
+        if (IsWord("OPTION")) {
+            Take();
+            ExpectWord("EXPLICIT", err::kSyntax);
+            program.optionExplicit = true;
+            EndStatement();
+        }
+        m_program = &program;
+        while (Cur().kind != Tok::End) {
+            ParseStatement(program.body);
+        }
+        return program;
+    }
+
+private:
+    const Token& Cur() const { return m_tokens[m_pos]; }
+    const Token& Take() { return m_tokens[m_pos < m_tokens.size() - 1 ? m_pos++ : m_pos]; }
+    bool IsWord(const char* upper) const { return Cur().kind == Tok::Name && Cur().upper == upper; }
+    bool IsSymbol(const char* symbol) const { return Cur().kind == Tok::Symbol && Cur().text == symbol; }
+    bool AtEnd() const { return Cur().kind == Tok::EndOfStatement || Cur().kind == Tok::End; }
+    [[noreturn]] void Fail(std::int32_t number) const { Raise(number, Cur().line, Cur().column); }
+    void ExpectWord(const char* upper, std::int32_t number) {
+        if (!IsWord(upper)) Fail(number);
+        Take();
+    }
+    void ExpectSymbol(const char* symbol, std::int32_t number) {
+        if (!IsSymbol(symbol)) Fail(number);
+        Take();
+    }
+    void SkipEnds() {
+        while (Cur().kind == Tok::EndOfStatement) Take();
+    }
+    void EndStatement() {
+        if (Cur().kind == Tok::End) return;
+        if (Cur().kind != Tok::EndOfStatement) Fail(err::kExpectedEndOfStatement);
+        Take();
+    }
+    [[noreturn]] void Unsupported(const std::string& what) const {
+        throw VbsError(err::kSyntax, "'" + what + "' is not supported", Cur().line, Cur().column);
+    }
+
+    // Nesting of blocks and expressions, bounded by kMaxNesting.
+    struct Nest {
+        Nest(Parser& parser) : m_parser(parser) {
+            if (++m_parser.m_depth > kMaxNesting) m_parser.Fail(err::kOutOfStack);
+        }
+        ~Nest() { --m_parser.m_depth; }
+        Parser& m_parser;
+    };
+
+    bool IsReservedName(const std::string& upper) const {
+        static const char* const kWords[] = {"AND", "OR", "NOT", "XOR", "EQV", "IMP", "MOD", "IS", "IF", "THEN",
+                                             "ELSE", "ELSEIF", "END", "DO", "LOOP", "WHILE", "WEND", "UNTIL", "FOR",
+                                             "TO", "STEP", "NEXT", "EXIT", "DIM", "CONST", "SET", "CALL", "TRUE",
+                                             "FALSE", "EMPTY", "NULL", "NOTHING", "OPTION", "EACH", "IN"};
+        return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; }) ||
+               IsUnsupportedKeyword(upper);
+    }
+
+    // A name a variable may have.
+    int ExpectVariable() {
+        if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+        const Token& token = Take();
+        return m_names.Slot(token.text, token.line, token.column);
+    }
+
+    std::unique_ptr<Stmt> NewStmt(StmtKind kind, const Token& at) {
+        auto stmt = std::make_unique<Stmt>();
+        stmt->kind = kind;
+        stmt->line = at.line;
+        stmt->column = at.column;
+        return stmt;
+    }
+
+    // Statements up to one of the given words at a statement's start.
+    void ParseBlock(Block& block, std::initializer_list<const char*> ends) {
+        Nest nest(*this);
+        while (true) {
+            SkipEnds();
+            if (Cur().kind == Tok::End) return;
+            for (const char* end : ends) {
+                if (IsWord(end)) return;
+            }
+            ParseStatement(block);
+        }
+    }
+
+    void ParseStatement(Block& block) {
+        SkipEnds();
+        if (Cur().kind == Tok::End) return;
+        ParseSimpleStatement(block, true);
+    }
+
+    // One statement; with `ends`, the end of statement after it is taken.
+    void ParseSimpleStatement(Block& block, bool takeEnd) {
+        const Token& at = Cur();
+        if (at.kind == Tok::Name) {
+            const std::string& word = at.upper;
+            if (word == "OPTION") Fail(err::kExpectedStatement);
+            if (word == "DIM") return ParseDim(takeEnd);
+            if (word == "CONST") return ParseConst(block, takeEnd);
+            if (word == "IF") return ParseIf(block);
+            if (word == "DO") return ParseDo(block);
+            if (word == "WHILE") return ParseWhile(block);
+            if (word == "FOR") return ParseFor(block);
+            if (word == "EXIT") return ParseExit(block, takeEnd);
+            if (word == "SET") {
+                Take();
+                auto stmt = NewStmt(StmtKind::Set, at);
+                stmt->target = ParseTarget();
+                ExpectSymbol("=", err::kExpectedEquals);
+                stmt->value = ParseExpression();
+                block.push_back(std::move(stmt));
+                if (takeEnd) EndStatement();
+                return;
+            }
+            if (word == "CALL") {
+                Take();
+                auto stmt = NewStmt(StmtKind::Call, at);
+                stmt->target = ParseTarget();
+                block.push_back(std::move(stmt));
+                if (takeEnd) EndStatement();
+                return;
+            }
+            if (word == "ELSE" || word == "ELSEIF" || word == "END" || word == "LOOP" || word == "WEND" ||
+                word == "NEXT") {
+                Fail(err::kExpectedStatement);
+            }
+            if (IsUnsupportedKeyword(word)) Unsupported(at.text);
+        } else if (at.kind == Tok::Symbol && at.text == ".") {
+            Unsupported("With");
+        } else {
+            Fail(err::kExpectedStatement);
+        }
+        auto target = ParseTarget();
+        if (IsSymbol("=")) {
+            Take();
+            auto stmt = NewStmt(StmtKind::Assign, at);
+            stmt->target = std::move(target);
+            stmt->value = ParseExpression();
+            block.push_back(std::move(stmt));
+        } else {
+            auto stmt = NewStmt(StmtKind::Call, at);
+            if (!AtEnd() && !IsWord("ELSE")) {
+                // A call without parentheses: "Obj.Method a, b". A first argument in
+                // parentheses was read as the call's: "Obj.Method (a), b".
+                auto call = std::make_unique<Expr>();
+                call->kind = ExprKind::Call;
+                call->line = target->line;
+                call->column = target->column;
+                if (target->kind == ExprKind::Call && target->args.size() == 1 && IsSymbol(",")) {
+                    call->args.push_back(std::move(target->args[0]));
+                    call->left = std::move(target->left);
+                } else {
+                    call->left = std::move(target);
+                    call->args.push_back(ParseExpression());
+                }
+                while (IsSymbol(",")) {
+                    Take();
+                    call->args.push_back(ParseExpression());
+                }
+                call->depth = call->left->depth + 1;
+                target = std::move(call);
+            }
+            stmt->target = std::move(target);
+            block.push_back(std::move(stmt));
+        }
+        if (takeEnd) EndStatement();
+    }
+
+    void ParseDim(bool takeEnd) {
+        Take();
+        while (true) {
+            const int slot = ExpectVariable();
+            if (IsSymbol("(")) Unsupported("Dim with bounds");
+            Declare(slot, m_tokens[m_pos - 1]);
+            if (!IsSymbol(",")) break;
+            Take();
+        }
+        if (takeEnd) EndStatement();
+    }
+
+    void Declare(int slot, const Token& at) {
+        auto& declared = m_program->declared;
+        if (std::find(declared.begin(), declared.end(), slot) != declared.end()) Raise(err::kNameRedefined, at.line, at.column);
+        declared.push_back(slot);
+    }
+
+    void ParseConst(Block& block, bool takeEnd) {
+        Take();
+        while (true) {
+            const Token& at = Cur();
+            auto stmt = NewStmt(StmtKind::Const, at);
+            stmt->slot = ExpectVariable();
+            Declare(stmt->slot, at);
+            m_program->constants.push_back(stmt->slot);
+            ExpectSymbol("=", err::kExpectedEquals);
+            stmt->value = ParseExpression();
+            block.push_back(std::move(stmt));
+            if (!IsSymbol(",")) break;
+            Take();
+        }
+        if (takeEnd) EndStatement();
+    }
+
+    void ParseIf(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        auto stmt = NewStmt(StmtKind::If, at);
+        stmt->conditions.push_back(ParseExpression());
+        ExpectWord("THEN", err::kExpectedThen);
+        if (!AtEnd()) {
+            // One line: "If c Then s1 : s2 Else s3 : s4" up to the line's end.
+            stmt->blocks.emplace_back();
+            ParseLineStatements(stmt->blocks.back());
+            if (IsWord("ELSE")) {
+                Take();
+                stmt->hasElse = true;
+                stmt->blocks.emplace_back();
+                ParseLineStatements(stmt->blocks.back());
+            }
+            if (IsWord("END")) Fail(err::kExpectedEndOfStatement);
+            EndStatement();
+            block.push_back(std::move(stmt));
+            return;
+        }
+        stmt->blocks.emplace_back();
+        ParseBlock(stmt->blocks.back(), {"ELSEIF", "ELSE", "END"});
+        while (IsWord("ELSEIF")) {
+            Take();
+            stmt->conditions.push_back(ParseExpression());
+            ExpectWord("THEN", err::kExpectedThen);
+            stmt->blocks.emplace_back();
+            ParseBlock(stmt->blocks.back(), {"ELSEIF", "ELSE", "END"});
+        }
+        if (IsWord("ELSE")) {
+            Take();
+            stmt->hasElse = true;
+            stmt->blocks.emplace_back();
+            ParseBlock(stmt->blocks.back(), {"END"});
+        }
+        ExpectWord("END", err::kExpectedEnd);
+        ExpectWord("IF", err::kExpectedIf);
+        EndStatement();
+        block.push_back(std::move(stmt));
+    }
+
+    // Statements of a one-line If, separated by ":", up to Else or the line's end. A block
+    // statement there would need its own lines.
+    void ParseLineStatements(Block& block) {
+        while (true) {
+            if (IsWord("IF") || IsWord("DO") || IsWord("WHILE") || IsWord("FOR")) Fail(err::kSyntax);
+            ParseSimpleStatement(block, false);
+            if (Cur().kind == Tok::EndOfStatement && Cur().text == ":") {
+                Take();
+                if (AtEnd() || IsWord("ELSE")) return;
+                continue;
+            }
+            return;
+        }
+    }
+
+    void ParseDo(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        auto stmt = NewStmt(StmtKind::Do, at);
+        if (IsWord("WHILE") || IsWord("UNTIL")) {
+            stmt->test = Take().upper == "WHILE" ? LoopTest::While : LoopTest::Until;
+            stmt->conditions.push_back(ParseExpression());
+        }
+        EndStatement();
+        ++m_loops.doDepth;
+        ParseBlock(stmt->body, {"LOOP"});
+        --m_loops.doDepth;
+        ExpectWord("LOOP", err::kExpectedLoop);
+        if (IsWord("WHILE") || IsWord("UNTIL")) {
+            if (stmt->test != LoopTest::None) Fail(err::kExpectedEndOfStatement);
+            stmt->test = Take().upper == "WHILE" ? LoopTest::While : LoopTest::Until;
+            stmt->testAtEnd = true;
+            stmt->conditions.push_back(ParseExpression());
+        }
+        EndStatement();
+        block.push_back(std::move(stmt));
+    }
+
+    void ParseWhile(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        auto stmt = NewStmt(StmtKind::While, at);
+        stmt->conditions.push_back(ParseExpression());
+        EndStatement();
+        // Exit Do does not leave a While loop.
+        const Loops saved = m_loops;
+        m_loops = {};
+        ParseBlock(stmt->body, {"WEND"});
+        m_loops = saved;
+        ExpectWord("WEND", err::kExpectedWend);
+        EndStatement();
+        block.push_back(std::move(stmt));
+    }
+
+    void ParseFor(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        if (IsWord("EACH")) Unsupported("For Each");
+        auto stmt = NewStmt(StmtKind::For, at);
+        stmt->slot = ExpectVariable();
+        ExpectSymbol("=", err::kExpectedEquals);
+        stmt->value = ParseExpression();
+        ExpectWord("TO", err::kExpectedTo);
+        stmt->limit = ParseExpression();
+        if (IsWord("STEP")) {
+            Take();
+            stmt->step = ParseExpression();
+        }
+        EndStatement();
+        ++m_loops.forDepth;
+        ParseBlock(stmt->body, {"NEXT"});
+        --m_loops.forDepth;
+        ExpectWord("NEXT", err::kExpectedNext);
+        if (Cur().kind == Tok::Name && !IsReservedName(Cur().upper)) {
+            const Token& name = Take();
+            if (m_names.Slot(name.text, name.line, name.column) != stmt->slot) Raise(err::kSyntax, name.line, name.column);
+        }
+        EndStatement();
+        block.push_back(std::move(stmt));
+    }
+
+    void ParseExit(Block& block, bool takeEnd) {
+        const Token& at = Take();
+        if (IsWord("DO")) {
+            if (m_loops.doDepth == 0) Raise(err::kInvalidExit, at.line, at.column);
+            block.push_back(NewStmt(StmtKind::ExitDo, at));
+        } else if (IsWord("FOR")) {
+            if (m_loops.forDepth == 0) Raise(err::kInvalidExit, at.line, at.column);
+            block.push_back(NewStmt(StmtKind::ExitFor, at));
+        } else if (IsWord("SUB") || IsWord("FUNCTION") || IsWord("PROPERTY")) {
+            Unsupported("Exit " + Cur().text);
+        } else {
+            Fail(err::kSyntax);
+        }
+        Take();
+        if (takeEnd) EndStatement();
+    }
+
+    // ---- expressions ----
+
+    ExprPtr NewExpr(ExprKind kind, const Token& at) {
+        auto expr = std::make_unique<Expr>();
+        expr->kind = kind;
+        expr->line = at.line;
+        expr->column = at.column;
+        return expr;
+    }
+
+    // Every node knows its depth, so long operator chains are bounded as nesting is.
+    ExprPtr Join(ExprPtr expr) {
+        int depth = 0;
+        if (expr->left) depth = expr->left->depth;
+        if (expr->right) depth = std::max(depth, expr->right->depth);
+        for (const auto& arg : expr->args) depth = std::max(depth, arg->depth);
+        expr->depth = depth + 1;
+        if (expr->depth > kMaxNesting) Raise(err::kOutOfStack, expr->line, expr->column);
+        return expr;
+    }
+
+    ExprPtr Binary(Op op, const Token& at, ExprPtr left, ExprPtr right) {
+        auto expr = NewExpr(ExprKind::Binary, at);
+        expr->op = op;
+        expr->left = std::move(left);
+        expr->right = std::move(right);
+        return Join(std::move(expr));
+    }
+
+    ExprPtr ParseExpression() {
+        Nest nest(*this);
+        return ParseLevel(0);
+    }
+
+    struct LevelOp {
+        const char* text;  // a keyword upper-cased, or a symbol
+        bool word;
+        Op op;
+    };
+
+    // The binary operators by level, loosest first; the empty level is the prefix Not, and
+    // below the last level come unary minus and "^".
+    static const std::vector<std::vector<LevelOp>>& Levels() {
+        static const std::vector<std::vector<LevelOp>> kLevels = {
+            {{"IMP", true, Op::Imp}},
+            {{"EQV", true, Op::Eqv}},
+            {{"XOR", true, Op::Xor}},
+            {{"OR", true, Op::Or}},
+            {{"AND", true, Op::And}},
+            {},
+            {{"IS", true, Op::Is}, {"=", false, Op::Eq}, {"<>", false, Op::Ne}, {"<", false, Op::Lt},
+             {">", false, Op::Gt}, {"<=", false, Op::Le}, {">=", false, Op::Ge}},
+            {{"&", false, Op::Concat}},
+            {{"+", false, Op::Add}, {"-", false, Op::Sub}},
+            {{"MOD", true, Op::Mod}},
+            {{"\\", false, Op::IntDiv}},
+            {{"*", false, Op::Mul}, {"/", false, Op::Div}},
+        };
+        return kLevels;
+    }
+
+    const LevelOp* Match(std::size_t level) const {
+        for (const LevelOp& candidate : Levels()[level]) {
+            if (candidate.word ? IsWord(candidate.text) : IsSymbol(candidate.text)) return &candidate;
+        }
+        return nullptr;
+    }
+
+    // Binary operators of one level go left to right.
+    ExprPtr ParseLevel(std::size_t level) {
+        if (level == Levels().size()) return ParseUnary();
+        if (Levels()[level].empty()) return ParseNot(level);
+        auto left = ParseLevel(level + 1);
+        while (const LevelOp* match = Match(level)) {
+            const Token& at = Take();
+            left = Binary(match->op, at, std::move(left), ParseLevel(level + 1));
+        }
+        return left;
+    }
+
+    ExprPtr ParseNot(std::size_t level) {
+        if (!IsWord("NOT")) return ParseLevel(level + 1);
+        Nest nest(*this);
+        const Token& at = Take();
+        auto expr = NewExpr(ExprKind::Unary, at);
+        expr->op = Op::Not;
+        expr->left = ParseNot(level);
+        return Join(std::move(expr));
+    }
+
+    ExprPtr ParseUnary() {
+        if (IsSymbol("-") || IsSymbol("+")) {
+            Nest nest(*this);
+            const Token& at = Take();
+            if (at.text == "+") return ParseUnary();
+            auto expr = NewExpr(ExprKind::Unary, at);
+            expr->op = Op::Neg;
+            expr->left = ParseUnary();
+            return Join(std::move(expr));
+        }
+        return ParsePower();
+    }
+    // "^" binds tighter than unary minus and goes left to right: -2^2 is -4, 2^3^2 is 64.
+    ExprPtr ParsePower() {
+        auto left = ParsePostfix();
+        while (IsSymbol("^")) {
+            const Token& at = Take();
+            ExprPtr right;
+            if (IsSymbol("-")) {
+                Nest nest(*this);
+                const Token& minus = Take();
+                right = NewExpr(ExprKind::Unary, minus);
+                right->op = Op::Neg;
+                right->left = ParsePostfix();
+                right = Join(std::move(right));
+            } else {
+                right = ParsePostfix();
+            }
+            left = Binary(Op::Pow, at, std::move(left), std::move(right));
+        }
+        return left;
+    }
+
+    // A name with its members and calls: the target of a statement.
+    ExprPtr ParseTarget() {
+        if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) {
+            if (Cur().kind == Tok::Name && IsUnsupportedKeyword(Cur().upper)) Unsupported(Cur().text);
+            Fail(err::kExpectedIdentifier);
+        }
+        return ParsePostfix();
+    }
+
+    ExprPtr ParsePostfix() {
+        auto expr = ParsePrimary();
+        while (true) {
+            if (IsSymbol(".")) {
+                Take();
+                if (Cur().kind != Tok::Name) Fail(err::kExpectedIdentifier);
+                const Token& name = Take();
+                auto member = NewExpr(ExprKind::Member, name);
+                member->name = name.text;
+                member->left = std::move(expr);
+                expr = Join(std::move(member));
+            } else if (IsSymbol("(") && (expr->kind == ExprKind::Name || expr->kind == ExprKind::Member ||
+                                         expr->kind == ExprKind::Call)) {
+                Nest nest(*this);
+                const Token& at = Take();
+                auto call = NewExpr(ExprKind::Call, at);
+                call->line = expr->line;
+                call->column = expr->column;
+                if (!IsSymbol(")")) {
+                    while (true) {
+                        if (IsSymbol(",")) Unsupported("An omitted argument");
+                        call->args.push_back(ParseExpression());
+                        if (!IsSymbol(",")) break;
+                        Take();
+                    }
+                }
+                ExpectSymbol(")", err::kExpectedRParen);
+                call->left = std::move(expr);
+                expr = Join(std::move(call));
+            } else {
+                return expr;
+            }
+        }
+    }
+
+    ExprPtr ParsePrimary() {
+        const Token& at = Cur();
+        switch (at.kind) {
+        case Tok::Number: {
+            Take();
+            auto expr = NewExpr(ExprKind::Literal, at);
+            expr->value = at.value;
+            return expr;
+        }
+        case Tok::String: {
+            Take();
+            auto expr = NewExpr(ExprKind::Literal, at);
+            expr->value = com::Variant(std::string_view(at.text));
+            return expr;
+        }
+        case Tok::Symbol:
+            if (at.text == "(") {
+                Nest nest(*this);
+                Take();
+                auto inner = ParseExpression();
+                ExpectSymbol(")", err::kExpectedRParen);
+                return inner;
+            }
+            Fail(err::kExpectedExpression);
+        case Tok::Name: {
+            const std::string& word = at.upper;
+            auto literal = [&](com::Variant value) {
+                Take();
+                auto expr = NewExpr(ExprKind::Literal, at);
+                expr->value = std::move(value);
+                return expr;
+            };
+            if (word == "TRUE") return literal(com::Variant(true));
+            if (word == "FALSE") return literal(com::Variant(false));
+            if (word == "EMPTY") return literal(com::Variant());
+            if (word == "NULL") return literal(com::Variant::Null());
+            if (word == "NOTHING") {
+                Take();
+                return NewExpr(ExprKind::Nothing, at);
+            }
+            if (IsUnsupportedKeyword(word) || word == "NEW" || word == "ME") Unsupported(at.text);
+            if (IsReservedName(word)) Fail(err::kExpectedExpression);
+            Take();
+            auto expr = NewExpr(ExprKind::Name, at);
+            expr->slot = m_names.Slot(at.text, at.line, at.column);
+            return expr;
+        }
+        default: Fail(err::kExpectedExpression);
+        }
+    }
+
+    struct Loops {
+        int doDepth = 0;
+        int forDepth = 0;
+    };
+
+    std::vector<Token> m_tokens;
+    std::size_t m_pos = 0;
+    NameTable& m_names;
+    Program* m_program = nullptr;
+    int m_depth = 0;
+    Loops m_loops;
+};
+
+}  // namespace
+
+Program Parse(const std::string& text, NameTable& names) {
+    return Parser(Lexer(text).Run(), names).Run();
+}
+
+}  // namespace orv::script::vbs

@@ -1,0 +1,159 @@
+#pragma once
+// The VBScript subset's syntax: the lexer and the parser to a tree with a 0-based line and
+// column on every node. The whole text is parsed before anything runs; a construct outside the
+// subset is a syntax error naming it, never a silent misreading.
+//
+// Names are resolved to slots of a NameTable while parsing, so the evaluator never looks a
+// name up by text in a loop. The table outlives the trees (an engine keeps one across runs).
+//
+// Threads: none of its own; a parse uses the table it is given.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com/Variant.h"
+
+namespace orv::script::vbs {
+
+// Nodes nested deeper than this (parentheses, operator chains, blocks) are refused: the parser
+// and the evaluator recurse once per level and must not run out of stack.
+inline constexpr int kMaxNesting = 200;
+// Distinct names in one engine; each is a slot the engine keeps for its lifetime.
+inline constexpr std::size_t kMaxNames = 16384;
+// The language's own limit on a name's length.
+inline constexpr std::size_t kMaxNameLength = 255;
+
+// A failure of the script, at its 0-based position: a syntax error or a run-time error.
+class VbsError : public std::runtime_error {
+public:
+    VbsError(std::int32_t number, const std::string& description, int line, int column)
+        : std::runtime_error(description), Number(number), Line(line), Column(column) {}
+    std::int32_t Number;
+    int Line;
+    int Column;
+};
+
+// The numbers and texts the language gives its errors.
+namespace err {
+inline constexpr std::int32_t kOverflow = 6;
+inline constexpr std::int32_t kOutOfMemory = 7;
+inline constexpr std::int32_t kSubscript = 9;
+inline constexpr std::int32_t kDivisionByZero = 11;
+inline constexpr std::int32_t kTypeMismatch = 13;
+inline constexpr std::int32_t kOutOfStack = 28;
+inline constexpr std::int32_t kObjectNotSet = 91;
+inline constexpr std::int32_t kInvalidNull = 94;
+inline constexpr std::int32_t kObjectRequired = 424;
+inline constexpr std::int32_t kWrongArguments = 450;
+inline constexpr std::int32_t kNoSuchMember = 438;
+inline constexpr std::int32_t kUndefined = 500;
+inline constexpr std::int32_t kIllegalAssignment = 501;
+inline constexpr std::int32_t kSyntax = 1002;
+inline constexpr std::int32_t kExpectedRParen = 1006;
+inline constexpr std::int32_t kExpectedIdentifier = 1010;
+inline constexpr std::int32_t kExpectedEquals = 1011;
+inline constexpr std::int32_t kExpectedIf = 1012;
+inline constexpr std::int32_t kExpectedTo = 1013;
+inline constexpr std::int32_t kExpectedEnd = 1014;
+inline constexpr std::int32_t kExpectedThen = 1017;
+inline constexpr std::int32_t kExpectedWend = 1018;
+inline constexpr std::int32_t kExpectedLoop = 1019;
+inline constexpr std::int32_t kExpectedNext = 1020;
+inline constexpr std::int32_t kExpectedExpression = 1023;
+inline constexpr std::int32_t kExpectedStatement = 1024;
+inline constexpr std::int32_t kExpectedEndOfStatement = 1025;
+inline constexpr std::int32_t kNameTooLong = 1030;
+inline constexpr std::int32_t kInvalidNumber = 1031;
+inline constexpr std::int32_t kInvalidCharacter = 1032;
+inline constexpr std::int32_t kUnterminatedString = 1033;
+inline constexpr std::int32_t kInvalidExit = 1039;
+inline constexpr std::int32_t kNameRedefined = 1041;
+// The text of a number this subset gives, empty for another.
+const char* Text(std::int32_t number);
+}  // namespace err
+
+[[noreturn]] void Raise(std::int32_t number, int line, int column);
+
+// Names by slot: upper-cased text, as written first, and whether the script declared it.
+class NameTable {
+public:
+    // The slot of name (any case); kOutOfMemory at the position past kMaxNames.
+    int Slot(const std::string& name, int line, int column);
+    const std::string& Name(int slot) const { return m_names[static_cast<std::size_t>(slot)]; }
+    std::size_t Size() const { return m_names.size(); }
+
+private:
+    std::unordered_map<std::string, int> m_slots;  // upper-cased name to slot
+    std::vector<std::string> m_names;
+};
+
+enum class Op : std::uint8_t {
+    Pow, Neg, Mul, Div, IntDiv, Mod, Add, Sub, Concat,
+    Eq, Ne, Lt, Gt, Le, Ge, Is, Not, And, Or, Xor, Eqv, Imp,
+};
+
+enum class ExprKind : std::uint8_t {
+    Literal,   // value
+    Nothing,
+    Name,      // slot
+    Member,    // object.name
+    Call,      // callee(args); callee a Name or a Member
+    Unary,     // op left
+    Binary,    // left op right
+};
+
+struct Expr {
+    ExprKind kind;
+    Op op = Op::Add;
+    int line = 0;
+    int column = 0;
+    int slot = -1;
+    int depth = 1;
+    com::Variant value;
+    std::string name;  // a member's name as written
+    std::unique_ptr<Expr> left;   // operand, object of a member, callee of a call
+    std::unique_ptr<Expr> right;
+    std::vector<std::unique_ptr<Expr>> args;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class StmtKind : std::uint8_t {
+    Dim, Const, Assign, Set, Call, If, Do, While, For, ExitDo, ExitFor,
+};
+
+enum class LoopTest : std::uint8_t { None, While, Until };
+
+struct Stmt;
+using Block = std::vector<std::unique_ptr<Stmt>>;
+
+struct Stmt {
+    StmtKind kind;
+    int line = 0;
+    int column = 0;
+    int slot = -1;               // Const, For: the variable
+    ExprPtr target;              // Assign, Set, Call
+    ExprPtr value;               // Assign, Set, Const; For: the start
+    ExprPtr limit;               // For: the end
+    ExprPtr step;                // For, optional
+    std::vector<ExprPtr> conditions;  // If: one per branch; Do, While: the test
+    std::vector<Block> blocks;        // If: one per condition, then the Else block
+    Block body;                       // loops
+    LoopTest test = LoopTest::None;   // Do
+    bool testAtEnd = false;           // Do ... Loop While|Until
+    bool hasElse = false;
+};
+
+struct Program {
+    bool optionExplicit = false;
+    std::vector<int> declared;  // slots of Dim and Const
+    std::vector<int> constants;
+    Block body;
+};
+
+// Parses the whole text; VbsError for the first syntax error.
+Program Parse(const std::string& text, NameTable& names);
+
+}  // namespace orv::script::vbs
