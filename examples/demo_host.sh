@@ -32,16 +32,18 @@ run_child() {
     start_child "$@"
     wait "$!"
 }
-# Only a process whose parent is still this script is signalled: the id of one that ended
-# may have gone to another process since.
+# Every process whose parent is still this script is signalled, found in /proc rather than
+# in the list alone: a trap can run between a child's fork and its entry in the list. (The
+# id of a listed child that ended may have gone to another process since.)
 stop_children() {
-    local pid stat ppid
-    for pid in "${children[@]}"; do
-        { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || continue
+    local file stat ppid pid found=()
+    for file in /proc/[0-9]*/stat; do
+        { read -r stat <"$file"; } 2>/dev/null || continue
         read -r _ ppid _ <<<"${stat##*) }"
-        [ "$ppid" != "$$" ] || kill "$pid" 2>/dev/null || true
+        [ "$ppid" = "$$" ] && found+=("${file//[^0-9]/}")
     done
-    for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${found[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${found[@]}" "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
     children=()
 }
 end_children_with_script() {

@@ -193,7 +193,8 @@ TEST_P(OhioScreenDemoTest, SignsOnAndReadsTheScreensThroughTheObjects) {
     // The keyboard stays locked from the AID until the host frees it.
     screen.Call("SendAid", {I4(kEnter)});
     EXPECT_EQ(DispatchClient(screen.Get("OIA").Dispatch()).Get("InputInhibited").ToI4(), 1);
-    EXPECT_EQ(screen.Call("WaitFor", {Variant("Not there;Main Menu;Sign On"), I4(kBoundMs)}).ToI4(), 1);
+    // Not "Sign On": the old screen may still show it when the wait starts.
+    EXPECT_EQ(screen.Call("WaitFor", {Variant("Not there;Main Menu"), I4(kBoundMs)}).ToI4(), 1);
     ASSERT_TRUE(screen.Call("WaitForUnlock", {I4(kBoundMs)}).Bool());
     DispatchClient oia(screen.Get("OIA").Dispatch());
     EXPECT_EQ(oia.Get("InputInhibited").ToI4(), 0);
