@@ -11,6 +11,7 @@
 #include "activex/OrvXXmlBroker.h"
 #include "bench/FormScreens.h"
 #include "bench/com/ByName.h"
+#include "bench/com/LiveControl.h"
 #include "bench/SessionFeed.h"
 #include "platform/ComponentHandles.h"
 #include "platform/com/Activation.h"
@@ -23,26 +24,7 @@ using namespace orv;
 using namespace orv::com;
 using orv::com::Variant;
 
-// A control in an apartment on the benchmark's thread. It is pointed at a session that rebuilds
-// as a connected one, with no host behind it: an unconnected session keeps no fields.
-class LiveControl {
-public:
-    LiveControl() : m_session(TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>()) {
-        CoInitialize(nullptr);
-        m_control = activex::TORV3270X::Create(nullptr).As<IDispatch>();
-        static_cast<orvlib::IORV3270X*>(m_control.Get())->SetControlHandle(ComponentHandles::HandleOf(*m_session));
-    }
-    ~LiveControl() {
-        m_control.Reset();
-        CoUninitialize();
-    }
-    IDispatch& Object() const { return *m_control; }
-    TOrv3270E& Session() const { return *m_session; }
-
-private:
-    std::unique_ptr<bench::ConnectedSession<TOrv3270E>> m_session;
-    ComPtr<IDispatch> m_control;
-};
+using bench::LiveControl;
 
 using bench::GetById;
 using bench::IdOf;

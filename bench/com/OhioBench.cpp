@@ -10,6 +10,7 @@
 #include "activex/ORV3270X.h"
 #include "bench/FormScreens.h"
 #include "bench/com/ByName.h"
+#include "bench/com/LiveControl.h"
 #include "bench/SessionFeed.h"
 #include "platform/ComponentHandles.h"
 #include "platform/com/Activation.h"
@@ -26,27 +27,21 @@ using orv::com::Variant;
 // over a session control bound to it; the OHIO session's screen object.
 class OhioScreenFixture {
 public:
-    OhioScreenFixture() : m_session(TOrvComApi::Make<bench::ConnectedSession<TOrv3270E>>()) {
-        CoInitialize(nullptr);
-        bench::ShowScreen(*m_session, bench::Form3270_24x80());
-        m_control = activex::TORV3270X::Create(nullptr).As<IDispatch>();
-        static_cast<orvlib::IORV3270X*>(m_control.Get())->SetControlHandle(ComponentHandles::HandleOf(*m_session));
+    OhioScreenFixture() {
+        bench::ShowScreen(m_live.Session(), bench::Form3270_24x80());
         m_manager = std::make_unique<DispatchClient>(activex::TOHIOManager::Create(nullptr).As<IDispatch>());
-        DispatchClient session(m_manager->Call("OpenSession", {Variant(m_control.Get()), Variant("Bench")}).Dispatch());
+        DispatchClient session(m_manager->Call("OpenSession", {Variant(&m_live.Object()), Variant("Bench")}).Dispatch());
         m_screen = session.Get("Screen").Dispatch();
     }
     ~OhioScreenFixture() {
         m_screen.Reset();
         m_manager.reset();
-        m_control.Reset();
-        CoUninitialize();
     }
     IDispatch* Screen() const { return m_screen.Get(); }
-    TOrv3270E& Session() const { return *m_session; }
+    TOrv3270E& Session() const { return m_live.Session(); }
 
 private:
-    std::unique_ptr<bench::ConnectedSession<TOrv3270E>> m_session;
-    ComPtr<IDispatch> m_control;
+    bench::LiveControl m_live;
     std::unique_ptr<DispatchClient> m_manager;
     ComPtr<IDispatch> m_screen;
 };
