@@ -70,16 +70,7 @@ void BM_Fields_Screen_24x80(benchmark::State& state) {
     std::int64_t fieldsRead = 0;
     for (auto _ : state) {
         const Variant list = GetById(control, hostFields);
-        IDispatch& fields = *list.Dispatch();
-        const std::int32_t n = GetById(fields, count).Raw().lVal;
-        for (std::int32_t i = 0; i < n; ++i) {
-            VARIANT index{};
-            index.vt = VT_I4;
-            index.lVal = i;
-            const Variant item = GetById(fields, items, std::span(&index, 1));
-            for (const DISPID member : members) benchmark::DoNotOptimize(GetById(*item.Dispatch(), member));
-            ++fieldsRead;
-        }
+        fieldsRead += bench::ReadEachItem(*list.Dispatch(), count, items, members);
     }
     if (fieldsRead != perScreen * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a field was not read");
     state.SetItemsProcessed(state.iterations());

@@ -92,16 +92,7 @@ void BM_Ohio_Fields_24x80_ByName(benchmark::State& state) {
     std::int64_t fieldsRead = 0;
     for (auto _ : state) {
         const Variant list = GetById(*screen, fieldsId);
-        IDispatch& fields = *list.Dispatch();
-        const std::int32_t n = GetById(fields, count).Raw().lVal;
-        for (std::int32_t i = 0; i < n; ++i) {
-            VARIANT index{};
-            index.vt = VT_I4;
-            index.lVal = i;
-            const Variant field = GetById(fields, item, std::span(&index, 1));
-            for (const DISPID member : members) benchmark::DoNotOptimize(GetById(*field.Dispatch(), member));
-            ++fieldsRead;
-        }
+        fieldsRead += bench::ReadEachItem(*list.Dispatch(), count, item, members);
     }
     if (perScreen < 40 || fieldsRead != perScreen * static_cast<std::int64_t>(state.iterations())) {
         state.SkipWithError("a field was not read");
