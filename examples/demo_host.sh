@@ -2,18 +2,16 @@
 # start_demo TYPE [ARGS...] starts the demo host of that type (3270 or 5250), with fakehost.py's
 # further ARGS, on a free port and sets port; stop_demo ends it.
 # start_child CMD... starts a process in the background ($! is its id); run_child CMD... runs
-# one to its end and returns its status. stop_children ends every process these three
-# started; after end_children_with_script the script's end does, whatever ends it: its last
+# one to its end and returns its status. stop_children ends every process whose parent is
+# the script, these and any other; after end_children_with_script the script's end does, whatever ends it: its last
 # line, a failure, SIGINT, SIGTERM or SIGHUP. The paths in scratch are removed then too.
 demo_pid=
-children=()
 scratch=()
 start_demo() {
     local python=/usr/bin/python3 word=
     [ -x "$python" ] || python=python3
     coproc DEMO { exec "$python" "$source_dir/tests/support/fakehost.py" --demo "$@"; }
     demo_pid=$DEMO_PID
-    children+=("$demo_pid")
     read -r -t 30 word port <&"${DEMO[0]}" || true
     [ "$word" = PORT ] || { echo "the demo host did not start" >&2; exit 1; }
 }
@@ -26,15 +24,14 @@ stop_demo() {
 # The child keeps the script's input (a background one would read /dev/null).
 start_child() {
     "$@" <&0 &
-    children+=("$!")
 }
 run_child() {
     start_child "$@"
     wait "$!"
 }
-# Every process whose parent is still this script is signalled, found in /proc rather than
-# in the list alone: a trap can run between a child's fork and its entry in the list. (The
-# id of a listed child that ended may have gone to another process since.)
+# The children are found in /proc when they are to end, never kept in a list: a trap can run
+# between a fork and the list's update, and the id of a child that ended may have gone to
+# another process since.
 stop_children() {
     local file stat ppid pid found=()
     for file in /proc/[0-9]*/stat; do
@@ -43,8 +40,7 @@ stop_children() {
         [ "$ppid" = "$$" ] && found+=("${file//[^0-9]/}")
     done
     for pid in "${found[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${found[@]}" "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-    children=()
+    for pid in "${found[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 end_children_with_script() {
     trap 'stop_children; rm -rf -- "${scratch[@]}"' EXIT
