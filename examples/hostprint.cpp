@@ -22,12 +22,10 @@
 #include <mutex>
 #include <string>
 
-#include <QGuiApplication>
-
 #include "examples/ExampleSession.h"
 #include "platform/AnsiText.h"
 #include "platform/Event.h"
-#include "printing/qt/QtPrintDevice.h"
+#include "printing/PrinterObjects.h"
 #include "printing/tn3287/Orv3287.h"
 #include "printing/tn3812/Orv3812.h"
 
@@ -87,14 +85,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     if (!options.printer.empty() && !options.folder.empty()) return false;
     return options.target.empty() != options.profileFile.empty();
-}
-
-bool HaveDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
 }
 
 // What the session's handlers hand to the main loop; they may run in the reader thread.
@@ -222,9 +212,7 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
-    // A printer daemon has no screen: Qt draws the pages offscreen.
-    if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    InstallQtPrintDevices();
+    // Qt comes with the printer, which draws the pages offscreen; the program links none.
+    InstallQtPrintDevicesOnDemand();
     return options.type == "3812" ? Run<TOrv3812>(options) : Run<TOrv3287>(options);
 }

@@ -6,8 +6,6 @@
 //
 //   lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...
 //             [--idle-timeout S] [--ebcdic on|off] [--printer NAME | --folder DIR]
-#include <QGuiApplication>
-
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -21,7 +19,7 @@
 #include "platform/Event.h"
 #include "printing/lpd/OrvLPD.h"
 #include "printing/lpd/OrvLPDJob.h"
-#include "printing/qt/QtPrintDevice.h"
+#include "printing/PrinterObjects.h"
 
 namespace {
 
@@ -53,14 +51,6 @@ void PrintSpoolFile(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     Print("spool file " + path + " " + (error ? std::string("missing") : std::to_string(size) + " bytes"));
-}
-
-bool HaveDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
 }
 
 // Where the current job's document went, once it printed.
@@ -117,11 +107,8 @@ void WireEvents(orv::TOrvLPD& lpd) {
 
 int main(int argc, char** argv) {
     orv::Dispatcher::SetMainThread();
-    // A print server has no screen: Qt draws the pages offscreen.
-    if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    orv::InstallQtPrintDevices();  // before the server makes its queues' printers
+    // Qt comes with the first printer, here on the main thread, and draws the pages offscreen.
+    orv::InstallQtPrintDevicesOnDemand();  // before the server makes its queues' printers
     orv::TOrvLPD lpd;
     std::vector<std::string> allowed;
     std::string settings, spool, ebcdic, printerName, folder;

@@ -33,19 +33,16 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QGuiApplication>
-
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/XmlUtils.h"
 #include "examples/NamedFile.h"
 #include "platform/AnsiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/QtHalf.h"
 #include "printing/OrvPrinter.h"
 #include "printing/OrvScsDataStream.h"
 #include "printing/PrinterEditor.h"
-#include "printing/qt/OrvPrinterEd.h"
-#include "printing/qt/QtPrintDevice.h"
+#include "printing/PrinterObjects.h"
 
 namespace {
 
@@ -258,11 +255,10 @@ bool SetUp(TOrvPrinter& printer, const Options& options) {
     return true;
 }
 
-int Print(const Options& options, const TranslationTable& table, int argc, char** argv) {
-    // Headless unless the caller chose a platform: printing draws, but shows nothing.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    InstallQtPrintDevices();
+int Print(const Options& options, const TranslationTable& table) {
+    // Qt comes with the printer and draws offscreen unless the caller chose a platform; the
+    // text form never loads it.
+    InstallQtPrintDevicesOnDemand();
     auto data = ReadFile(options.file);
     if (!data)
         return 1;
@@ -301,14 +297,15 @@ bool HaveDisplay() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-int EditLayout(const Options& options, int argc, char** argv) {
+int EditLayout(const Options& options) {
     if (!HaveDisplay()) {
         std::fprintf(stderr, "printfile: the printer dialog needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n");
         return 1;
     }
-    QApplication app(argc, argv);
-    InstallQtPrintDevices();
-    InstallQtPrinterEditor();
+    if (std::string error; !StartQtWindows(error)) {
+        std::fprintf(stderr, "printfile: the printer dialog cannot open: %s\n", error.c_str());
+        return 1;
+    }
     const std::string& path = options.editLayout;
     const std::filesystem::path file(path);
     TOrvPrinter printer;
@@ -349,7 +346,7 @@ int main(int argc, char** argv) {
     if (!options)
         return Usage();
     if (!options->editLayout.empty())
-        return EditLayout(*options, argc, argv);
+        return EditLayout(*options);
     TranslationTable table{};
     const CodePageResource* page = LoadHostToDisplay(options->codePage, table) ? PageOf(table) : nullptr;
     if (!page) {
@@ -357,7 +354,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->Prints())
-        return Print(*options, table, argc, argv);
+        return Print(*options, table);
     const auto file = ReadFile(options->file);
     if (!file)
         return 1;

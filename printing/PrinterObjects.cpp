@@ -1,15 +1,20 @@
 #include "printing/PrinterObjects.h"
 
 #include <mutex>
+#include <string>
+
+#include "platform/QtHalf.h"
 
 namespace orv {
 
 namespace {
 
-// The answer of a program that installed no back end: no queues, so settings stay as set
-// and a document cannot start.
+// The answer of a program that installed no back end, or whose back end did not load: no
+// queues, so settings stay as set and a document cannot start.
 class NoPrintDevice final : public PrintDevice {
 public:
+    NoPrintDevice() = default;
+    explicit NoPrintDevice(std::string reason) : m_reason(std::move(reason)) {}
     std::vector<std::string> Printers() override { return {}; }
     std::string SelectedPrinter() override { return {}; }
     bool SelectPrinter(const std::string&) override { return false; }
@@ -24,7 +29,10 @@ public:
     void SetFont(const PrintFont&) override {}
     TextExtent MeasureText(std::string_view) override { return {}; }
     TextExtent Metrics() override { return {}; }
-    void BeginJob(const PrintJob&) override { throw PrintDeviceError("no printer back end"); }
+    void BeginJob(const PrintJob&) override {
+        if (!m_reason.empty()) throw PrintDeviceSetupError(m_reason);
+        throw PrintDeviceError("no printer back end");
+    }
     void NewPage() override {}
     void EndJob() override {}
     void AbortJob() override {}
@@ -32,6 +40,9 @@ public:
     void DrawChar(int, int, std::uint8_t) override {}
     bool SupportsPostScript() override { return false; }
     bool WriteRaw(std::span<const std::uint8_t>) override { return false; }
+
+private:
+    std::string m_reason;
 };
 
 struct Objects {
@@ -65,6 +76,16 @@ bool PrintDeviceFactoryInstalled() {
     auto& objects = TheObjects();
     std::scoped_lock lock(objects.lock);
     return static_cast<bool>(objects.factory);
+}
+
+void InstallQtPrintDevicesOnDemand() {
+    SetPrintDeviceFactory([]() -> std::shared_ptr<PrintDevice> {
+        std::string error;
+        const auto entry = reinterpret_cast<QtPrintDeviceEntry>(QtHalfEntry(kQtPrintDeviceEntry, error));
+        if (entry == nullptr) return std::make_shared<NoPrintDevice>("Printing through Qt is not available: " + error);
+        if (PrintDevice* device = entry()) return std::shared_ptr<PrintDevice>(device);
+        return std::make_shared<NoPrintDevice>("Printing needs a QGuiApplication, and the program has another kind");
+    });
 }
 
 std::shared_ptr<PrintDevice> NewPrintDevice() {

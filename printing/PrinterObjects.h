@@ -19,6 +19,14 @@ using PrintDeviceFactory = std::function<std::shared_ptr<PrintDevice>()>;
 void SetPrintDeviceFactory(PrintDeviceFactory factory);
 // Whether a program installed a back end.
 bool PrintDeviceFactoryInstalled();
+// Qt print devices for a program that links no Qt (liborvcore.so alone): the first device
+// loads the library's Qt half (platform/QtHalf.h), which makes the process's QGuiApplication
+// when it has none, so the first printer is made on the main thread. A device that could not
+// be loaded fails each job with the reason.
+void InstallQtPrintDevicesOnDemand();
+// The Qt half's entry behind it: a new Qt print device, or null when there is no GUI.
+inline constexpr const char* kQtPrintDeviceEntry = "OrvQtNewPrintDevice";
+using QtPrintDeviceEntry = PrintDevice* (*)();
 std::shared_ptr<PrintDevice> NewPrintDevice();
 std::shared_ptr<PrintDevice> SharedPrintDevice();
 

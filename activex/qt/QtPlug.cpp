@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,9 @@
 #include "engine/session/SessionEditor.h"
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
+#include "platform/QtHalf.h"
 #include "platform/qt/DispatcherWaker.h"
+#include "platform/qt/ProcessApplication.h"
 #include "platform/qt/QtPrompter.h"
 #include "printing/PrinterEditor.h"
 #include "printing/PrinterObjects.h"
@@ -198,3 +201,10 @@ QWidget* ParkingWidget() {
 void PlugQtOnce() { CurrentPlug(); }
 
 }  // namespace orv::activex
+
+extern "C" bool OrvQtStartWindows() {
+    static_assert(std::is_same_v<decltype(&OrvQtStartWindows), orv::QtWindowsEntry>);
+    if (orv::EnsureApplication(true) == nullptr) return false;
+    orv::activex::PlugQtOnce();
+    return true;
+}

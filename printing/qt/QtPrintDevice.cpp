@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 #include "engine/log/LogLevels.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "platform/qt/FixedPitchFace.h"
+#include "platform/qt/ProcessApplication.h"
 #include "printing/CupsSpooler.h"
 #include "printing/DeviceModeBlock.h"
 #include "printing/PrinterObjects.h"
@@ -256,3 +258,9 @@ void InstallQtPrintDevices() {
 }
 
 }  // namespace orv
+
+extern "C" orv::PrintDevice* OrvQtNewPrintDevice() {
+    static_assert(std::is_same_v<decltype(&OrvQtNewPrintDevice), orv::QtPrintDeviceEntry>);
+    if (orv::EnsureApplication(false) == nullptr) return nullptr;
+    return new orv::QtPrintDevice();
+}
