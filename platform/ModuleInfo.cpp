@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace orv {
 namespace {
@@ -40,12 +41,22 @@ std::string AbsolutePath(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
+// liborvcore.so is the Qt-free part of the component library: it answers as liborvlib.so
+// beside it, so that settings, logs and code-page files are found by one name either way.
+std::string LibraryPath(std::string path) {
+    constexpr std::string_view kPart = "liborvcore.so";
+    const auto slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (path.compare(name, kPart.size(), kPart) == 0) path.replace(name, kPart.size(), "liborvlib.so");
+    return path;
+}
+
 std::string FindModulePath() {
     Search search;
     search.address = reinterpret_cast<std::uintptr_t>(&VisitObject);
     dl_iterate_phdr(&VisitObject, &search);
     if (!search.found || search.name.empty()) return ModuleInfo::ProgramPath();
-    return AbsolutePath(search.name);
+    return LibraryPath(AbsolutePath(search.name));
 }
 
 }  // namespace

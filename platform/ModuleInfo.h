@@ -1,6 +1,6 @@
 #pragma once
-// Where this code lives: the shared library liborvlib.so when it runs inside it, else the
-// program. "Telnet.ini", the log's file prefix and custom code-page files are found
+// Where this code lives: the component library liborvlib.so when it runs inside it or inside
+// liborvcore.so, its Qt-free part beside it, else the program. "Telnet.ini", the log's file prefix and custom code-page files are found
 // through it, the same way the component library and the workbench find theirs.
 #include <string>
 
@@ -8,7 +8,7 @@ namespace orv {
 
 class ModuleInfo {
 public:
-    // Full path of the module this code is linked into (the shared library or the program).
+    // Full path of the module this code is linked into (the component library or the program).
     static std::string ModulePath();
 
     // The module's folder with a trailing "/".

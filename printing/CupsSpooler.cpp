@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include "platform/LoadedLibrary.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -16,6 +18,52 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     return it != text.end();
 }
 
+// libcups, loaded with the first spooler call: a program that never prints does not load it
+// and its libraries (GnuTLS, Avahi, Kerberos ...). Without it there are no queues.
+struct CupsApi {
+    decltype(&cupsGetDests2) getDests2 = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+    decltype(&cupsPrintFile2) printFile2 = nullptr;
+    decltype(&httpConnect2) connect2 = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&httpClose) close = nullptr;
+    decltype(&cupsCancelJob2) cancelJob2 = nullptr;
+    bool loaded = false;
+};
+
+const CupsApi& Cups() {
+    static const CupsApi api = [] {
+        CupsApi api;
+        LoadedLibrary library("libcups.so.2");
+        library.Find(api.getDests2, "cupsGetDests2");
+        library.Find(api.freeDests, "cupsFreeDests");
+        library.Find(api.getNamedDest, "cupsGetNamedDest");
+        library.Find(api.getOption, "cupsGetOption");
+        library.Find(api.printFile2, "cupsPrintFile2");
+        library.Find(api.connect2, "httpConnect2");
+        library.Find(api.server, "cupsServer");
+        library.Find(api.port, "ippPort");
+        library.Find(api.encryption, "cupsEncryption");
+        library.Find(api.createJob, "cupsCreateJob");
+        library.Find(api.startDocument, "cupsStartDocument");
+        library.Find(api.writeRequestData, "cupsWriteRequestData");
+        library.Find(api.finishDocument, "cupsFinishDocument");
+        library.Find(api.close, "httpClose");
+        library.Find(api.cancelJob2, "cupsCancelJob2");
+        api.loaded = library.Complete();
+        return api;
+    }();
+    return api;
+}
+
 }  // namespace
 
 namespace {
@@ -26,8 +74,9 @@ struct QueueList {
 };
 
 QueueList ListQueues() {
+    if (!Cups().loaded) return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = Cups().getDests2(CUPS_HTTP_DEFAULT, &dests);
     QueueList list;
     for (int i = 0; i < count; ++i) {
         if (dests[i].instance != nullptr) continue;
@@ -39,7 +88,7 @@ QueueList ListQueues() {
             list.names.push_back(name);
         }
     }
-    cupsFreeDests(count, dests);
+    Cups().freeDests(count, dests);
     return list;
 }
 
@@ -53,26 +102,29 @@ std::string CupsDefaultQueue() {
 }
 
 bool CupsQueueTakesPostScript(const std::string& queue) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+    if (!Cups().loaded) return false;
+    cups_dest_t* dest = Cups().getNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
     if (dest == nullptr) return false;
-    const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+    const char* model = Cups().getOption("printer-make-and-model", dest->num_options, dest->options);
     const bool postScript = model != nullptr && ContainsNoCase(model, "postscript");
-    cupsFreeDests(1, dest);
+    Cups().freeDests(1, dest);
     return postScript;
 }
 
 std::string CupsQueueDefaultMedia(const std::string& queue) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+    if (!Cups().loaded) return {};
+    cups_dest_t* dest = Cups().getNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
     if (dest == nullptr) return {};
-    const char* media = cupsGetOption("media", dest->num_options, dest->options);
-    if (media == nullptr) media = cupsGetOption("media-default", dest->num_options, dest->options);
+    const char* media = Cups().getOption("media", dest->num_options, dest->options);
+    if (media == nullptr) media = Cups().getOption("media-default", dest->num_options, dest->options);
     std::string name = media != nullptr ? media : "";
-    cupsFreeDests(1, dest);
+    Cups().freeDests(1, dest);
     return name;
 }
 
 bool CupsPrintFile(const std::string& queue, const std::string& path, const std::string& title) {
-    return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), 0, nullptr) > 0;
+    if (!Cups().loaded) return false;
+    return Cups().printFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), 0, nullptr) > 0;
 }
 
 struct CupsRawJob::Connection {
@@ -85,12 +137,15 @@ CupsRawJob::~CupsRawJob() { Abort(); }
 
 bool CupsRawJob::Begin(const std::string& queue, const std::string& title) {
     Abort();
-    m_connection->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!Cups().loaded) return false;
+    const CupsApi& cups = Cups();
+    m_connection->http = cups.connect2(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, 30000,
+                                           nullptr);
     if (m_connection->http == nullptr) return false;
     m_queue = queue;
     m_failed = false;
-    m_jobId = cupsCreateJob(m_connection->http, queue.c_str(), title.c_str(), 0, nullptr);
-    if (m_jobId <= 0 || cupsStartDocument(m_connection->http, queue.c_str(), m_jobId, title.c_str(), CUPS_FORMAT_RAW,
+    m_jobId = Cups().createJob(m_connection->http, queue.c_str(), title.c_str(), 0, nullptr);
+    if (m_jobId <= 0 || Cups().startDocument(m_connection->http, queue.c_str(), m_jobId, title.c_str(), CUPS_FORMAT_RAW,
                                           1) != HTTP_STATUS_CONTINUE) {
         Abort();
         return false;
@@ -100,7 +155,7 @@ bool CupsRawJob::Begin(const std::string& queue, const std::string& title) {
 
 bool CupsRawJob::Write(std::span<const std::uint8_t> bytes) {
     if (!Open()) return false;
-    if (cupsWriteRequestData(m_connection->http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+    if (Cups().writeRequestData(m_connection->http, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
         HTTP_STATUS_CONTINUE) {
         m_failed = true;
         return false;
@@ -110,9 +165,9 @@ bool CupsRawJob::Write(std::span<const std::uint8_t> bytes) {
 
 bool CupsRawJob::End() {
     if (!Open()) return false;
-    const bool taken = cupsFinishDocument(m_connection->http, m_queue.c_str()) == IPP_STATUS_OK && !m_failed;
+    const bool taken = Cups().finishDocument(m_connection->http, m_queue.c_str()) == IPP_STATUS_OK && !m_failed;
     m_jobId = 0;
-    httpClose(m_connection->http);
+    Cups().close(m_connection->http);
     m_connection->http = nullptr;
     return taken;
 }
@@ -120,9 +175,9 @@ bool CupsRawJob::End() {
 void CupsRawJob::Abort() {
     if (m_connection->http == nullptr) return;
     // The job's own connection is in the middle of its document; the cancel goes on another.
-    httpClose(m_connection->http);
+    Cups().close(m_connection->http);
     m_connection->http = nullptr;
-    if (m_jobId > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, m_queue.c_str(), m_jobId, 0);
+    if (m_jobId > 0) Cups().cancelJob2(CUPS_HTTP_DEFAULT, m_queue.c_str(), m_jobId, 0);
     m_jobId = 0;
 }
 

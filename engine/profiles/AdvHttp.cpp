@@ -4,6 +4,7 @@
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/base/Variant.h"
 #include "platform/Dispatcher.h"
+#include "platform/LoadedLibrary.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace orv {
@@ -46,10 +49,49 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 17> kInetTexts = {{
     {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "An error occurred in the secure channel support"},
 }};
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded with the first request: most programs make none, and its libraries (LDAP,
+// Kerberos, SSH, GnuTLS ...) would cost each one's start. A missing libcurl fails the request.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+    std::string error;  // empty when every function was found
+};
+
+const CurlApi& Curl() {
+    static const CurlApi api = [] {
+        CurlApi api;
+        LoadedLibrary library("libcurl.so.4");
+        library.Find(api.globalInit, "curl_global_init");
+        library.Find(api.easyInit, "curl_easy_init");
+        library.Find(api.easyCleanup, "curl_easy_cleanup");
+        library.Find(api.easySetopt, "curl_easy_setopt");
+        library.Find(api.easyGetinfo, "curl_easy_getinfo");
+        library.Find(api.easyPerform, "curl_easy_perform");
+        library.Find(api.free, "curl_free");
+        library.Find(api.slistAppend, "curl_slist_append");
+        library.Find(api.slistFreeAll, "curl_slist_free_all");
+        library.Find(api.url, "curl_url");
+        library.Find(api.urlCleanup, "curl_url_cleanup");
+        library.Find(api.urlGet, "curl_url_get");
+        library.Find(api.urlSet, "curl_url_set");
+        api.error = library.Error();
+        if (api.error.empty()) api.globalInit(CURL_GLOBAL_DEFAULT);
+        return api;
+    }();
+    return api;
 }
+
 
 std::string EncodeSpaces(std::string_view text) {
     std::string out;
@@ -75,17 +117,17 @@ std::string Trimmed(std::string_view text) {
 }
 
 struct UrlHandle {
-    UrlHandle() : handle(curl_url()) {}
-    ~UrlHandle() { curl_url_cleanup(handle); }
+    UrlHandle() : handle(Curl().url()) {}
+    ~UrlHandle() { Curl().urlCleanup(handle); }
     UrlHandle(const UrlHandle&) = delete;
     UrlHandle& operator=(const UrlHandle&) = delete;
 
     // The part, or empty when the URL has none.
     std::string Get(CURLUPart part, unsigned flags = 0) const {
         char* text = nullptr;
-        if (curl_url_get(handle, part, &text, flags) != CURLUE_OK) return {};
+        if (Curl().urlGet(handle, part, &text, flags) != CURLUE_OK) return {};
         std::string value(text);
-        curl_free(text);
+        Curl().free(text);
         return value;
     }
 
@@ -95,8 +137,8 @@ struct UrlHandle {
 // location taken relative to base, as a redirect is followed.
 std::string ResolveLocation(const std::string& base, const std::string& location) {
     UrlHandle url;
-    if (curl_url_set(url.handle, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return location;
-    if (curl_url_set(url.handle, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (Curl().urlSet(url.handle, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return location;
+    if (Curl().urlSet(url.handle, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return location;
     return url.Get(CURLUPART_URL);
 }
@@ -114,7 +156,8 @@ std::string InetErrorText(std::uint32_t code) {
 // which the transport reports progress. Callbacks never let an exception through: a
 // handler's exception is kept and ends the transfer, and is thrown again afterwards.
 struct TAdvHttp::Transfer {
-    explicit Transfer(TAdvHttp& owner) : http(owner), curl(curl_easy_init()) {
+    explicit Transfer(TAdvHttp& owner) : http(owner), curl(Curl().error.empty() ? Curl().easyInit() : nullptr) {
+        if (!Curl().error.empty()) throw std::runtime_error("HTTP needs libcurl: " + Curl().error);
         if (curl == nullptr) throw std::bad_alloc();
         error.fill('\0');
     }
@@ -122,8 +165,8 @@ struct TAdvHttp::Transfer {
     ~Transfer() {
         // Closing the handle closes its connections, which raises the closing events.
         closing = true;
-        curl_easy_cleanup(curl);
-        curl_slist_free_all(headers);
+        Curl().easyCleanup(curl);
+        Curl().slistFreeAll(headers);
     }
 
     Transfer(const Transfer&) = delete;
@@ -185,84 +228,84 @@ void TAdvHttp::Transfer::Configure() {
     requestUrl = std::string(http.m_ssl ? "https://" : "http://") + http.m_hostName + ":" + std::to_string(http.m_port) +
                  EncodeSpaces(target + extra);
 
-    curl_easy_setopt(curl, CURLOPT_URL, requestUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(curl, CURLOPT_URL, requestUrl.c_str());
+    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, error.data());
+    Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool toHttps = http.m_internetFlags.Contains(InternetFlag::ifIgnoreRedirectToHttps);
     // An https request never goes on in the clear.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, http.m_ssl ? "https" : (toHttps ? "http,https" : "http"));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION,
+    Curl().easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, http.m_ssl ? "https" : (toHttps ? "http,https" : "http"));
+    Curl().easySetopt(curl, CURLOPT_FOLLOWLOCATION,
                      http.m_internetFlags.Contains(InternetFlag::ifNoAutoRedirect) ? 0L : 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http.m_requestConnectTimeout));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(http.m_requestTransferTimeout));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, http.m_userAgent.c_str());
-    if (!http.m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, http.m_caFile.c_str());
+    Curl().easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(http.m_requestConnectTimeout));
+    Curl().easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(http.m_requestTransferTimeout));
+    Curl().easySetopt(curl, CURLOPT_USERAGENT, http.m_userAgent.c_str());
+    if (!http.m_caFile.empty()) Curl().easySetopt(curl, CURLOPT_CAINFO, http.m_caFile.c_str());
     if (http.m_internetFlags.Contains(InternetFlag::ifIgnoreCertCnInvalid))
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    if (!http.m_proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, http.m_proxy.c_str());
+        Curl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    if (!http.m_proxy.empty()) Curl().easySetopt(curl, CURLOPT_PROXY, http.m_proxy.c_str());
 
     const std::string& method = http.m_method;
     const std::string& body = http.m_requestBody;
     if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().easySetopt(curl, CURLOPT_NOBODY, 1L);
     } else if (method == "GET" && body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        Curl().easySetopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
         if (!body.empty() || method == "POST") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            Curl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            Curl().easySetopt(curl, CURLOPT_POSTFIELDS, body.data());
         }
-        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") Curl().easySetopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    for (const auto& line : http.m_requestHeaders) headers = curl_slist_append(headers, line.c_str());
+    for (const auto& line : http.m_requestHeaders) headers = Curl().slistAppend(headers, line.c_str());
     std::string accept;
     for (std::size_t i = 0; i < http.m_acceptTypes.size() && i < kMaxAcceptTypes; ++i) {
         if (http.m_acceptTypes[i].empty()) break;
         accept += accept.empty() ? "Accept: " : ", ";
         accept += http.m_acceptTypes[i];
     }
-    if (!accept.empty()) headers = curl_slist_append(headers, accept.c_str());
+    if (!accept.empty()) headers = Curl().slistAppend(headers, accept.c_str());
     // The body goes with the request, as the system's client sends it, without a round trip.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    headers = Curl().slistAppend(headers, "Expect:");
+    Curl().easySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    Curl().easySetopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    Curl().easySetopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     SetCredentials();
 
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Transfer::OpenSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::CloseSocket);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::BeforeRequest);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easySetopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Transfer::OpenSocket);
+    Curl().easySetopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    Curl().easySetopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::CloseSocket);
+    Curl().easySetopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    Curl().easySetopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::BeforeRequest);
+    Curl().easySetopt(curl, CURLOPT_PREREQDATA, this);
+    Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    Curl().easySetopt(curl, CURLOPT_HEADERDATA, this);
+    Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+    Curl().easySetopt(curl, CURLOPT_WRITEDATA, this);
+    Curl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    Curl().easySetopt(curl, CURLOPT_XFERINFODATA, this);
+    Curl().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void TAdvHttp::Transfer::SetCredentials() {
     const bool server = !http.m_userName.empty();
-    curl_easy_setopt(curl, CURLOPT_USERNAME, server ? http.m_userName.c_str() : nullptr);
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, server ? http.m_password.c_str() : nullptr);
+    Curl().easySetopt(curl, CURLOPT_USERNAME, server ? http.m_userName.c_str() : nullptr);
+    Curl().easySetopt(curl, CURLOPT_PASSWORD, server ? http.m_password.c_str() : nullptr);
     const bool proxy = !http.m_proxy.empty() && !http.m_proxyUserName.empty() && !http.m_proxyPassword.empty();
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy ? http.m_proxyUserName.c_str() : nullptr);
-    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy ? http.m_proxyPassword.c_str() : nullptr);
+    Curl().easySetopt(curl, CURLOPT_PROXYUSERNAME, proxy ? http.m_proxyUserName.c_str() : nullptr);
+    Curl().easySetopt(curl, CURLOPT_PROXYPASSWORD, proxy ? http.m_proxyPassword.c_str() : nullptr);
 }
 
 // After a challenge the server has named its methods; a retry answers with one of them at
 // once instead of probing again.
 void TAdvHttp::Transfer::UseOfferedAuth(bool proxy) {
     long offered = 0;
-    curl_easy_getinfo(curl, proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL, &offered);
-    if (offered != 0) curl_easy_setopt(curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, offered);
+    Curl().easyGetinfo(curl, proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL, &offered);
+    if (offered != 0) Curl().easySetopt(curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, offered);
     SetCredentials();
 }
 
@@ -272,7 +315,7 @@ CURLcode TAdvHttp::Transfer::Perform() {
     responseCode = 0;
     discardBody = false;
     lastRedirect.clear();
-    return curl_easy_perform(curl);
+    return Curl().easyPerform(curl);
 }
 
 std::uint32_t TAdvHttp::Transfer::ErrorNumber(CURLcode code) const {
@@ -292,7 +335,7 @@ std::uint32_t TAdvHttp::Transfer::ErrorNumber(CURLcode code) const {
         case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
         case CURLE_PEER_FAILED_VERIFICATION: {
             long verify = X509_V_OK;
-            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+            Curl().easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
             switch (verify) {
                 case X509_V_ERR_CERT_HAS_EXPIRED:
                 case X509_V_ERR_CERT_NOT_YET_VALID: return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
@@ -368,7 +411,7 @@ void TAdvHttp::Transfer::HeaderLine(std::string_view line) {
         responseCode = code.value_or(0);
         if (!std::exchange(requestAnnounced, true)) {
             curl_off_t sent = 0;
-            curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+            Curl().easyGetinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
             http.m_bytesSent = sent - sentBefore;
             sentBefore = sent;
             if (!Notify(http.m_events.OnRequestSent)) return;
@@ -400,7 +443,7 @@ void TAdvHttp::Transfer::HeadersDone() {
     const bool follows = !http.m_internetFlags.Contains(InternetFlag::ifNoAutoRedirect);
     if (responseCode >= 300 && responseCode < 400 && responseCode != 304 && !location.empty() && follows) {
         char* current = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &current);
+        Curl().easyGetinfo(curl, CURLINFO_EFFECTIVE_URL, &current);
         lastRedirect = ResolveLocation(current != nullptr ? current : requestUrl, location);
         http.m_redirectURL = lastRedirect;
         Notify(http.m_events.OnRedirect);
@@ -432,7 +475,7 @@ int TAdvHttp::Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_
     return t.http.m_cancel || t.handlerError ? 1 : 0;
 }
 
-TAdvHttp::TAdvHttp(Component* owner) : Component(owner) { InitCurlOnce(); }
+TAdvHttp::TAdvHttp(Component* owner) : Component(owner) {}
 
 TAdvHttp::~TAdvHttp() {
     m_destroying = true;
@@ -464,7 +507,7 @@ TAdvHttp::UrlParts TAdvHttp::SplitUrl(std::string_view url) {
     UrlHandle handle;
     const std::string text(url);
     const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE;
-    if (url.size() > kMaxUrlLength || curl_url_set(handle.handle, CURLUPART_URL, text.c_str(), flags) != CURLUE_OK)
+    if (url.size() > kMaxUrlLength || Curl().urlSet(handle.handle, CURLUPART_URL, text.c_str(), flags) != CURLUE_OK)
         throw EInetError(InetErrorText(ERROR_INTERNET_INVALID_URL));
     UrlParts parts;
     const std::string scheme = handle.Get(CURLUPART_SCHEME);
@@ -614,7 +657,7 @@ bool TAdvHttp::Run() {
                 break;
             }
             long status = 0;
-            curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+            Curl().easyGetinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
             m_statusCode = static_cast<int>(status);
             if (m_statusCode != kStatusNeedAuth && m_statusCode != kStatusNeedProxyAuth) break;
             if (!HandleChallenge(transfer, attempt)) {

@@ -22,20 +22,26 @@ TEST(ModuleInfo, StaticallyLinkedModuleIsTheProgram) {
     EXPECT_EQ(folder + "test_platform", program);
 }
 
-// Inside the shared library the module is the library, whatever program loaded it.
+// Inside the shared library the module is the library, whatever program loaded it; inside
+// liborvcore.so, the library's Qt-free part, it is liborvlib.so beside it.
 TEST(ModuleInfo, SharedLibraryReportsItself) {
-    const auto lib = std::filesystem::path(ModuleInfo::ModuleFolder()) / "../../activex/liborvlib.so";
+    const auto folder = std::filesystem::path(ModuleInfo::ModuleFolder()) / "../../activex";
+    const auto lib = folder / "liborvlib.so";
     ASSERT_TRUE(std::filesystem::exists(lib)) << lib;
-    std::unique_ptr<void, int (*)(void*)> handle(dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL), &dlclose);
-    ASSERT_TRUE(handle) << dlerror();
-    using Query = std::string (*)();
-    const auto modulePath = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo10ModulePathB5cxx11Ev"));
-    const auto baseName = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo14ModuleBaseNameB5cxx11Ev"));
-    const auto folder = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo12ModuleFolderB5cxx11Ev"));
-    ASSERT_TRUE(modulePath && baseName && folder);
-    EXPECT_TRUE(std::filesystem::equivalent(lib, modulePath()));
-    EXPECT_EQ("liborvlib", baseName());
-    EXPECT_TRUE(std::filesystem::equivalent(lib.parent_path(), folder()));
+    for (const char* loaded : {"liborvlib.so", "liborvcore.so"}) {
+        SCOPED_TRACE(loaded);
+        const auto file = folder / loaded;
+        std::unique_ptr<void, int (*)(void*)> handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL), &dlclose);
+        ASSERT_TRUE(handle) << dlerror();
+        using Query = std::string (*)();
+        const auto modulePath = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo10ModulePathB5cxx11Ev"));
+        const auto baseName = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo14ModuleBaseNameB5cxx11Ev"));
+        const auto moduleFolder = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo12ModuleFolderB5cxx11Ev"));
+        ASSERT_TRUE(modulePath && baseName && moduleFolder);
+        EXPECT_TRUE(std::filesystem::equivalent(lib, modulePath())) << modulePath();
+        EXPECT_EQ("liborvlib", baseName());
+        EXPECT_TRUE(std::filesystem::equivalent(folder, moduleFolder()));
+    }
 }
 
 TEST(ModuleInfo, FilesWithoutVersionReadUnknown) {
