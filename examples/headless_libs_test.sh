@@ -21,20 +21,21 @@ for program in "$@"; do
 done
 
 # The test must be able to fail: the library with the Qt halves does list Qt.
-ldd "$lib" | grep -qE 'libQt[0-9]Widgets' || fail "ldd lists no Qt Widgets for $(basename "$lib")"
-ldd "$lib" | grep -qF "$(basename "$(readlink -f "$core")" | sed 's/\.[0-9]*\.[0-9]*$//')" ||
+# (ldd's output is kept first: grep -q ending a pipe early would fail it under pipefail.)
+lib_libs=$(ldd "$lib")
+grep -qE 'libQt[0-9]Widgets' <<<"$lib_libs" || fail "ldd lists no Qt Widgets for $(basename "$lib")"
+grep -qF "$(basename "$(readlink -f "$core")" | sed 's/\.[0-9]*\.[0-9]*$//')" <<<"$lib_libs" ||
   fail "$(basename "$lib") does not stand on liborvcore.so"
 
 # Functions and data defined in both would be two copies of one floor in a process.
 defined() { nm -D --defined-only "$1" | awk '$2 ~ /^[TDB]$/ { print $3 }' | sort -u; }
-if twice=$(comm -12 <(defined "$core") <(defined "$lib") | head -5) && [ -n "$twice" ]; then
-  fail "defined in both libraries: $twice"
-fi
+twice=$(comm -12 <(defined "$core") <(defined "$lib"))
+[ -z "$twice" ] || fail "defined in both libraries: $(head -n 5 <<<"$twice")"
 
 # At run time: the dynamic loader names every file it loads.
 loaded=$(LD_DEBUG=files "$printfile" --scs --text "$scs" 2>&1 >/dev/null) || fail "printfile --text failed"
 grep -q 'file=liborvcore' <<<"$loaded" || fail "LD_DEBUG showed no loads"
-if qt=$(grep -E 'file=libQt[0-9]|file=liborvlib' <<<"$loaded" | head -3); then
-  fail "printfile's text form loaded $qt"
+if qt=$(grep -E 'file=libQt[0-9]|file=liborvlib' <<<"$loaded"); then
+  fail "printfile's text form loaded $(head -n 3 <<<"$qt")"
 fi
 echo "no Qt in: $(for p in "$@"; do basename "$p"; done | tr '\n' ' ')"
