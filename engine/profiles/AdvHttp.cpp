@@ -92,7 +92,6 @@ const CurlApi& Curl() {
     return api;
 }
 
-
 std::string EncodeSpaces(std::string_view text) {
     std::string out;
     out.reserve(text.size());
