@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
