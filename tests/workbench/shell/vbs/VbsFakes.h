@@ -109,7 +109,11 @@ public:
         case com::VT_BSTR: return "\"" + value.Ansi() + "\"";
         case com::VT_DISPATCH: return value.Raw().pdispVal ? "<object>" : "<Nothing>";
         case com::VT_EMPTY: return "<Empty>";
-        default: return value.ToAnsi();
+        default: {
+            if (value.Type() & com::VT_ARRAY) return "<array>";
+            com::Variant text = value;
+            return Succeeded(text.ChangeType(com::VT_BSTR)) ? text.Ansi() : "<?>";
+        }
         }
     }
 
