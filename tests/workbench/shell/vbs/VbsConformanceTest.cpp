@@ -630,5 +630,35 @@ TEST(VbsConformance, RefusedConstructsByNameAndPosition) {
     }
 }
 
+// Under an element limit, arrays made and copied count against it, nested ones whole and
+// text in them by its length; the run fails with "Out of memory" where it goes past.
+TEST(VbsConformance, AnElementLimitBoundsTheArraysARunMakes) {
+    const struct {
+        const char* script;
+        const char* outcome;
+    } rows[] = {
+        {"Dim a(40)\nr = UBound(a)", "Long:40"},
+        {"Dim a(200)", "#7@0:4"},
+        {"a = Array(1, 2, 3, 4, 5)\nFor i = 1 To 100\n b = a\nNext", "#7@2:5"},
+        {"ReDim a(1)\nFor i = 1 To 100\n ReDim Preserve a(i)\nNext", "#7@2:16"},
+        {"Dim a(2)\na(0) = String(10000, \"x\")", "#7@1:7"},
+        {"a = Split(String(300, \",\"), \",\")", "#7@0:4"},
+    };
+    for (const auto& row : rows) {
+        FakeSite site;
+        VbsEngine engine(site);
+        engine.SetElementLimit(100);
+        engine.ParseScriptText(row.script);
+        std::string got;
+        if (const auto& error = engine.LastError()) {
+            got = "#" + std::to_string(error->Number) + "@" + std::to_string(error->Line) + ":" +
+                  std::to_string(error->Column);
+        } else {
+            got = Describe(engine.Value("r"));
+        }
+        EXPECT_EQ(got, row.outcome) << row.script;
+    }
+}
+
 }  // namespace
 }  // namespace orv::script::vbs::test

@@ -186,6 +186,7 @@ struct VbsEngine::Run {
     VbsEngine& engine;
     const Program& program;
     std::uint64_t steps = 0;
+    std::uint64_t elements = 0;  // array elements made or copied, under an element limit
     Frame top;
     Frame* frame = &top;
     const char* stackBase = static_cast<const char*>(__builtin_frame_address(0));
@@ -208,6 +209,30 @@ struct VbsEngine::Run {
     void Step(const Stmt& stmt) {
         Check();
         if (engine.m_stepLimit != 0 && ++steps > engine.m_stepLimit) throw StepLimit{stmt.line, stmt.column};
+    }
+
+    // Counts the elements of an array value (nested ones too, and 32 characters of their text
+    // as one more) against the element limit.
+    void Count(const VARIANT& value, const Expr& at) {
+        if (engine.m_elementLimit == 0) return;
+        if (value.vt == com::VT_BSTR) {
+            elements += com::SysStringLen(value.bstrVal) / 32;
+            if (elements > engine.m_elementLimit) Throw(err::kOutOfMemory, at);
+            return;
+        }
+        if (!IsArray(value) || !value.parray) return;
+        const std::uint64_t count = com::ElementCount(*value.parray);
+        elements += count;
+        if (elements > engine.m_elementLimit) Throw(err::kOutOfMemory, at);
+        if (!(value.parray->fFeatures & com::FADF_VARIANT)) return;
+        const auto* items = static_cast<const VARIANT*>(value.parray->pvData);
+        for (std::uint64_t i = 0; i < count; ++i) Count(items[i], at);
+    }
+
+    // A copy of a stored value; an array's copy is counted first.
+    Variant Copy(const VARIANT& value, const Expr& at) {
+        Count(value, at);
+        return Variant::CopyOf(value);
     }
 
     void SetErr(const VbsError& failure) {
@@ -378,7 +403,9 @@ struct VbsEngine::Run {
             args.push_back(builtin.takesObjects ? Eval(arg) : Plain(Eval(arg), arg));
         }
         try {
-            return vbs::CallBuiltin(builtin, args);
+            Variant result = vbs::CallBuiltin(builtin, args);
+            Count(result.Raw(), at);
+            return result;
         } catch (const OperatorError& failure) {
             Throw(failure, at);
         }
@@ -458,12 +485,12 @@ struct VbsEngine::Run {
             return CallProcedure(*static_cast<const Procedure*>(callable), name, call);
         }
         if (!call) {
-            if (!callStatement) return Variant::CopyOf(*storage);
+            if (!callStatement) return Copy(*storage, name);
             std::vector<Variant> none;
             auto object = ObjectOf(Variant::CopyOf(*storage), name);
             return Invoke(*object, name, {}, com::DISPATCH_METHOD, none, nullptr);
         }
-        if (IsArray(*storage)) return Variant::CopyOf(Element(*storage, *call));
+        if (IsArray(*storage)) return Copy(Element(*storage, *call), *call);
         if (!IsObject(*storage)) Throw(err::kTypeMismatch, name);
         auto object = ObjectOf(Variant::CopyOf(*storage), name);
         std::vector<Variant> args = Arguments(*call);
@@ -491,7 +518,7 @@ struct VbsEngine::Run {
             return Invoke(*object, callee, callee.name, flags, args, nullptr);
         }
         Variant target = Eval(callee);
-        if (IsArray(target.Raw())) return Variant::CopyOf(Element(target.Raw(), expr));
+        if (IsArray(target.Raw())) return Copy(Element(target.Raw(), expr), expr);
         if (!IsObject(target.Raw())) Throw(err::kTypeMismatch, callee);
         auto object = ObjectOf(target, callee);
         std::vector<Variant> args = Arguments(expr);
@@ -505,7 +532,7 @@ struct VbsEngine::Run {
         case ExprKind::Literal: return expr.value;
         case ExprKind::Nothing: return Variant(static_cast<com::IDispatch*>(nullptr));
         case ExprKind::Name: {
-            if (const VARIANT* local = LocalOf(expr)) return Variant::CopyOf(*local);
+            if (const VARIANT* local = LocalOf(expr)) return Copy(*local, expr);
             return CallName(expr, nullptr, false);
         }
         case ExprKind::Member:
@@ -580,6 +607,7 @@ struct VbsEngine::Run {
                 VARIANT* storage = Storage(callee);
                 if (!storage) Throw(err::kIllegalAssignment, callee);
                 if (IsArray(*storage)) {
+                    Count(value.Raw(), target);
                     Put(Element(*storage, target), std::move(value), target);
                     return;
                 }
@@ -636,7 +664,9 @@ struct VbsEngine::Run {
             return Variant::Adopt(raw);
         }
         try {
-            return NewArray(uppers);
+            Variant made = NewArray(uppers);
+            Count(made.Raw(), at);
+            return made;
         } catch (const OperatorError& failure) {
             Throw(failure, at);
         }
@@ -676,6 +706,7 @@ struct VbsEngine::Run {
                 if (count > kMaxArrayElements) Throw(err::kOutOfMemory, name);
                 const com::SAFEARRAYBOUND last{static_cast<std::uint32_t>(std::int64_t{uppers.back()} + 1), 0};
                 if (Failed(com::SafeArrayRedim(array, &last))) Throw(err::kOutOfMemory, name);
+                Count(target, name);
                 continue;
             }
             Put(target, MakeArray(uppers, name), name);
@@ -857,7 +888,7 @@ struct VbsEngine::Run {
             if (!array || !(array->fFeatures & com::FADF_VARIANT)) return Flow::Normal;
             const auto* items = static_cast<const VARIANT*>(array->pvData);
             for (std::uint64_t i = 0, n = com::ElementCount(*array); i < n; ++i) {
-                Put(Assignable(name), Variant::CopyOf(items[i]), name);
+                Put(Assignable(name), Copy(items[i], name), name);
                 const Flow flow = Block(stmt.body);
                 if (flow == Flow::ExitFor) break;
                 if (flow != Flow::Normal) return flow;

@@ -43,6 +43,10 @@ public:
 
     // Statements one run may take before it fails (0: no limit), for runs of untrusted text.
     void SetStepLimit(std::uint64_t steps) { m_stepLimit = steps; }
+    // Array elements one run may make or copy, nested arrays counted whole and 32 characters
+    // of text in them as one more, before it fails with "Out of memory" (0: no limit beyond
+    // each array's own), for runs of untrusted text.
+    void SetElementLimit(std::uint64_t elements) { m_elementLimit = elements; }
     // The error of the last run that failed, none after one that did not.
     const std::optional<VbsError>& LastError() const { return m_lastError; }
     // A variable's value, Empty when the script has none of that name.
@@ -66,6 +70,7 @@ private:
     std::shared_ptr<ErrState> m_err;
     std::atomic<bool> m_aborted{false};
     std::uint64_t m_stepLimit = 0;
+    std::uint64_t m_elementLimit = 0;
     std::optional<VbsError> m_lastError;
 };
 
