@@ -289,6 +289,19 @@ TEST(VbsConformance, ASyntaxErrorRunsNothing) {
     EXPECT_EQ(Describe(engine.Value("R")), "Integer:42");
 }
 
+TEST(VbsConformance, ProceduresStayFromOneRunToTheNext) {
+    FakeSite site;
+    VbsEngine engine(site);
+    ASSERT_EQ(engine.ParseScriptText("Function F()\n F = 1\nEnd Function\nSub S()\n t = 5\nEnd Sub"), S_OK);
+    ASSERT_EQ(engine.ParseScriptText("r = F + 1"), S_OK);
+    EXPECT_EQ(Describe(engine.Value("r")), "Integer:2");
+    // A later definition replaces the earlier one; the others stay callable.
+    ASSERT_EQ(engine.ParseScriptText("Function F()\n F = 10\nEnd Function"), S_OK);
+    ASSERT_EQ(engine.ParseScriptText("Function F()\n F = 20\nEnd Function\nr = F"), S_OK);
+    ASSERT_EQ(engine.ParseScriptText("S\nr = r + F"), S_OK);
+    EXPECT_EQ(Describe(engine.Value("r")), "Integer:40");
+}
+
 std::string Repeat(const std::string& piece, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += piece;
@@ -324,6 +337,9 @@ TEST(VbsConformance, ProceduresPassByReferenceAndByValue) {
         {"Sub Swap(a, b)\n Dim t\n t = a : a = b : b = t\nEnd Sub\nx = 1 : y = 2\nSwap x, y\nr = x & y", "String:21"},
         {"Const c = 1\nSub Inc(x)\n x = x + 1\nEnd Sub\nInc c\nr = c", "Integer:1"},
         {"Sub Grow(a)\n ReDim Preserve a(3)\nEnd Sub\nReDim v(1)\nGrow v\nr = UBound(v)", "Long:3"},
+        {"Dim list()\nSub Add(x)\n ReDim Preserve list(UBound(list) + 1)\n list(UBound(list)) = x\nEnd Sub\n"
+         "ReDim list(-1)\nAdd 1\nAdd 2\nr = Join(list, \",\")", "String:1,2"},
+        {"Option Explicit\nDim r\nSub S()\n ReDim t(2)\n t(2) = 5\n r = t(2)\nEnd Sub\nS", "Integer:5"},
         {"Dim a\nSub S(x)\n a = 1\nEnd Sub\na = Array(1)\nS a(0)", "#10", 2, 1},
     });
 }

@@ -1,5 +1,6 @@
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -267,7 +268,7 @@ struct VbsEngine::Run {
         if (name.local < 0 || !frame->procedure) return nullptr;
         if (name.implicitLocal) {
             if (LookUp(name.slot) != SlotState::NoItem) return nullptr;
-            if (frame->optionExplicit) Throw(err::kUndefined, name);
+            if (frame->optionExplicit && !name.declares) Throw(err::kUndefined, name);
         }
         return frame->refs[static_cast<std::size_t>(name.local)];
     }
@@ -989,7 +990,15 @@ HRESULT VbsEngine::ParseScriptText(const std::string& text) {
             m_values[slot] = Variant();
         }
         const Program& running = *program;
-        if (!program->procedures.empty()) m_programs.push_back(std::move(program));
+        if (!program->procedures.empty()) {
+            // A text whose procedures were all defined again by later ones has nothing left to run.
+            std::erase_if(m_programs, [&](const std::unique_ptr<Program>& old) {
+                return std::none_of(old->procedures.begin(), old->procedures.end(), [&](const auto& procedure) {
+                    return m_callables[static_cast<std::size_t>(procedure->slot)] == procedure.get();
+                });
+            });
+            m_programs.push_back(std::move(program));
+        }
         Run run(*this, running);
         try {
             run.Block(running.body);

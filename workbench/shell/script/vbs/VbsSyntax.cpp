@@ -418,6 +418,10 @@ private:
     // local made on first use while no global of that name exists when it runs.
     void ResolveProcedureNames() {
         for (Scope& scope : m_scopes) {
+            std::unordered_map<std::string, bool> resized;  // names a ReDim of the procedure sizes
+            for (const Expr* name : scope.names) {
+                if (name->declares) resized[UpperName(m_names.Name(name->slot))] = true;
+            }
             for (Expr* name : scope.names) {
                 const std::string upper = UpperName(m_names.Name(name->slot));
                 const auto local = scope.locals.find(upper);
@@ -433,6 +437,7 @@ private:
                     }
                     name->local = made->second;
                     name->implicitLocal = true;
+                    name->declares = resized.count(upper) > 0;
                 }
             }
         }
@@ -617,14 +622,16 @@ private:
         while (true) {
             if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
             const Token& name = Cur();
+            // ReDim in a procedure sizes the script's array of that name when there is one
+            // as it runs, else a local.
             if (!redim) {
                 DeclareName(name);
-            } else if (m_scope ? !m_scope->locals.count(name.upper) && name.upper != m_scope->upper
-                               : !IsGlobalName(m_names.Slot(name.text, name.line, name.column))) {
+            } else if (!m_scope && !IsGlobalName(m_names.Slot(name.text, name.line, name.column))) {
                 DeclareName(name);
             }
             Take();
             stmt->names.push_back(NameExpr(name));
+            stmt->names.back()->declares = redim;
             stmt->bounds.emplace_back();
             if (IsSymbol("(")) {
                 Nest nest(*this);

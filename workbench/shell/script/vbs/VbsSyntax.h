@@ -131,6 +131,7 @@ struct Expr {
     bool implicitLocal = false;  // Name: a local only while no global of the name exists
     bool paren = false;          // in parentheses of its own: passed by value
     bool callee = false;         // Name: called with arguments
+    bool declares = false;       // Name: ReDim's, which may make the local it names
     int depth = 1;
     com::Variant value;
     std::string name;  // a member's name as written
