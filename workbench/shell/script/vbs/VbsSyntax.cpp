@@ -865,6 +865,11 @@ private:
             Take();
             stmt->step = ParseExpression();
         }
+        ParseForBody(block, std::move(stmt));
+    }
+
+    // A For's or For Each's body up to Next, which may name the loop's variable.
+    void ParseForBody(Block& block, std::unique_ptr<Stmt> stmt) {
         EndStatement();
         ++m_loops.forDepth;
         ParseBlock(stmt->body, {"NEXT"});
@@ -885,17 +890,7 @@ private:
         stmt->slot = stmt->target->slot;
         ExpectWord("IN", err::kExpectedIn);
         stmt->value = ParseExpression();
-        EndStatement();
-        ++m_loops.forDepth;
-        ParseBlock(stmt->body, {"NEXT"});
-        --m_loops.forDepth;
-        ExpectWord("NEXT", err::kExpectedNext);
-        if (Cur().kind == Tok::Name && !IsReservedName(Cur().upper)) {
-            const Token& name = Take();
-            if (m_names.Slot(name.text, name.line, name.column) != stmt->slot) Raise(err::kSyntax, name.line, name.column);
-        }
-        EndStatement();
-        block.push_back(std::move(stmt));
+        ParseForBody(block, std::move(stmt));
     }
 
     void ParseExit(Block& block, bool takeEnd) {
