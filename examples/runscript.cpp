@@ -35,6 +35,7 @@
 #include "examples/ScreenPrint.h"
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
+#include "platform/com/Activation.h"
 #include "workbench/shell/qt/JScriptEngine.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ScriptMembers.h"
@@ -219,6 +220,11 @@ int main(int argc, char** argv) {
     RegisterScriptMembers();
     RegisterJScriptEngine();
     vbs::RegisterVBScriptEngine();
+    // Scripts make the runtime's registered classes by ProgID (CreateObject) on this thread.
+    com::CoInitialize(nullptr);
+    struct Uninitialize {
+        ~Uninitialize() { com::CoUninitialize(); }
+    } uninitialize;
     LinePrompter prompter;
     SetPrompter(&prompter);
     struct Unplug {

@@ -525,14 +525,6 @@ VARIANT& ElementAt(com::SAFEARRAY* array, const std::vector<std::int32_t>& indic
     return *static_cast<VARIANT*>(element);
 }
 
-const BuiltinInfo* FindBuiltin(std::string_view name) {
-    const std::string upper = UpperName(name);
-    for (const BuiltinInfo& builtin : kBuiltins) {
-        if (UpperName(builtin.name) == upper) return &builtin;
-    }
-    return nullptr;
-}
-
 void ForEachBuiltin(const std::function<void(const BuiltinInfo&)>& each) {
     for (const BuiltinInfo& builtin : kBuiltins) each(builtin);
 }

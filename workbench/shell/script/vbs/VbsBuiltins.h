@@ -6,7 +6,6 @@
 // Threads: the boxes and CreateObject run on the caller's thread, which must be the main one.
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "platform/com/Variant.h"
@@ -21,8 +20,6 @@ struct BuiltinInfo {
     bool takesObjects;  // arguments as they are; else objects are read through their default member
 };
 
-// The function of that name (any case), or null.
-const BuiltinInfo* FindBuiltin(std::string_view name);
 // Every built-in function's name, and every constant's with its value.
 void ForEachBuiltin(const std::function<void(const BuiltinInfo&)>& each);
 void ForEachConstant(const std::function<void(const char*, com::Variant)>& each);
