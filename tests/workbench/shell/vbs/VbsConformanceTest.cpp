@@ -472,6 +472,7 @@ TEST(VbsConformance, OnErrorAndTheErrObject) {
          "String:-2147221503Mine"},
         {"On Error Resume Next\nErr.Raise 0\nr = Err.Number", "Long:5"},
         {"Err.Raise 5", "#5", 0, 4},
+        {"Err.Raise 5, Array(1)", "#13", 0, 4},
         {"Err.Raise 1000, \"S\", \"Custom\"", "#1000", 0, 4},
         {"On Error Resume Next\nx = 1 / 0\nIf Err Then r = \"caught\"", "String:caught"},
         {"On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nr = Err.Number", "Long:0"},

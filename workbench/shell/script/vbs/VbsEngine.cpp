@@ -152,8 +152,11 @@ private:
         if (args.empty() || args.size() > 5) return DISP_E_BADPARAMCOUNT;
         if (Failed(args[0].ChangeType(com::VT_I4))) return DISP_E_TYPEMISMATCH;
         std::int32_t number = args[0].I4();
-        std::string source = args.size() > 1 && !args[1].IsMissing() ? args[1].ToAnsi() : std::string();
-        std::string description = args.size() > 2 && !args[2].IsMissing() ? args[2].ToAnsi() : std::string();
+        for (std::size_t i = 1; i < args.size() && i < 3; ++i) {
+            if (Failed(args[i].ChangeType(com::VT_BSTR))) return DISP_E_TYPEMISMATCH;
+        }
+        std::string source = args.size() > 1 ? args[1].Ansi() : std::string();
+        std::string description = args.size() > 2 ? args[2].Ansi() : std::string();
         if (number == 0) {
             number = err::kInvalidCall;
             description.clear();
