@@ -656,7 +656,8 @@ private:
             if (!IsSymbol(",")) break;
             Take();
         }
-        if (arrays) block.push_back(std::move(stmt));
+        // Kept also without arrays: a procedure's names point into it until they are resolved.
+        if (arrays || m_scope) block.push_back(std::move(stmt));
         if (takeEnd) EndStatement();
     }
 
