@@ -413,6 +413,8 @@ TEST(VbsConformance, ArraysOfOneAndTwoDimensions) {
         {"r = UBound(Array())", "Long:-1"},
         {"a = Array(1, 2)\nb = a\nb(0) = 9\nr = a(0)", "Integer:1"},
         {"a = Array(Array(1, 2), Array(3, 4))\nr = a(1)(0)", "Integer:3"},
+        {"a = 1\nFor i = 1 To 100\n a = Array(a)\nNext", "#28", 2, 5},
+        {"Dim b(0)\nFor i = 1 To 100\n b(0) = b\nNext", "#28", 2, 1},
         {"Dim a(1)\nr = IsArray(a) And Not IsArray(1)", "Boolean:True"},
         {"r = UBound(5)", "#13", 0, 4},
         {"Dim a(1)\nr = a", "Array"},

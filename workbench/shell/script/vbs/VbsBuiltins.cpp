@@ -134,7 +134,20 @@ Elements ElementsOf(const VARIANT& v) {
     return {static_cast<VARIANT*>(v.parray->pvData), com::ElementCount(*v.parray)};
 }
 
+// Levels of arrays in value (0 for a plain value), counted up to past kMaxArrayNesting.
+int Nesting(const VARIANT& value, int level) {
+    if (!IsArray(value) || !value.parray || !(value.parray->fFeatures & com::FADF_VARIANT)) return IsArray(value) ? 1 : 0;
+    if (level > kMaxArrayNesting) return 1;
+    int deepest = 0;
+    const auto* items = static_cast<const VARIANT*>(value.parray->pvData);
+    for (std::uint64_t i = 0, n = com::ElementCount(*value.parray); i < n && deepest <= kMaxArrayNesting; ++i) {
+        if (IsArray(items[i])) deepest = std::max(deepest, Nesting(items[i], level + 1));
+    }
+    return deepest + 1;
+}
+
 Variant ArrayOf(std::vector<Variant> items) {
+    for (const Variant& item : items) CheckNesting(item.Raw());
     Variant made = NewArray({static_cast<std::int32_t>(items.size()) - 1});
     auto* data = static_cast<VARIANT*>(made.Raw().parray->pvData);
     for (std::size_t i = 0; i < items.size(); ++i) data[i] = items[i].Detach();
@@ -500,6 +513,10 @@ Variant CreateByName(std::vector<Variant>& args) {
 }  // namespace
 
 bool IsArray(const VARIANT& value) { return (value.vt & com::VT_ARRAY) != 0 && !(value.vt & com::VT_BYREF); }
+
+void CheckNesting(const VARIANT& value) {
+    if (IsArray(value) && Nesting(value, 1) >= kMaxArrayNesting) Fail(err::kOutOfStack);
+}
 
 Variant NewArray(const std::vector<std::int32_t>& upperBounds) {
     std::vector<com::SAFEARRAYBOUND> bounds;

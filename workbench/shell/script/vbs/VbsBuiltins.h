@@ -33,5 +33,9 @@ inline constexpr std::uint64_t kMaxArrayElements = std::uint64_t{1} << 22;
 com::Variant NewArray(const std::vector<std::int32_t>& upperBounds);
 com::VARIANT& ElementAt(com::SAFEARRAY* array, const std::vector<std::int32_t>& indices);
 bool IsArray(const com::VARIANT& value);
+// Arrays hold arrays this deep at the most: copying and freeing them recurse once a level.
+inline constexpr int kMaxArrayNesting = 64;
+// Out of stack space (OperatorError) when an array holding `value` would be nested too deep.
+void CheckNesting(const com::VARIANT& value);
 
 }  // namespace orv::script::vbs

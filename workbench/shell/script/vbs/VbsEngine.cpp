@@ -612,6 +612,11 @@ struct VbsEngine::Run {
                 if (!storage) Throw(err::kIllegalAssignment, callee);
                 if (IsArray(*storage)) {
                     Count(value.Raw(), target);
+                    try {
+                        CheckNesting(value.Raw());
+                    } catch (const OperatorError& failure) {
+                        Throw(failure, target);
+                    }
                     Put(Element(*storage, target), std::move(value), target);
                     return;
                 }
