@@ -9,22 +9,33 @@
 // bound to). TARGET and --profile are hostscreen's. The screen is printed as hostscreen prints
 // screens. Exit status 1 with the script error's text (or the session's error) when the
 // script fails or the connection or the first screen does not come in time, 2 for a usage error.
+//
+// Message and input boxes have no window here: each box's prompt is one line on standard
+// output, and a box with more than one button reads its answer (a button's caption, in any
+// case) and an input box its text as one line of standard input. At the end of input, or for
+// a line that names no button of the box, a box takes its default answer: an input box its
+// default text, a question the answer nobody gives (No, Cancel or Abort).
 #include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cctype>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "automation/transfer/OrvIndFile.h"
 #include "examples/ExampleSession.h"
 #include "examples/ScreenPrint.h"
 #include "platform/Dispatcher.h"
+#include "platform/Prompter.h"
+#include "platform/com/Activation.h"
 #include "workbench/shell/qt/JScriptEngine.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ScriptMembers.h"
@@ -37,6 +48,68 @@ using namespace orv::examples;
 using namespace orv::script;
 
 constexpr int kPollMs = 10;
+
+// Boxes as lines of standard output and answers as lines of standard input.
+class LinePrompter final : public Prompter {
+public:
+    PromptAnswer MessageBox(std::string_view /*caption*/, std::string_view text, PromptButtons buttons,
+                            PromptIcon /*icon*/) override {
+        Show(text);
+        if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+        std::string line;
+        if (!ReadLine(line)) return UnansweredBox(buttons);
+        for (const PromptAnswer answer : Answers(buttons)) {
+            if (Same(line, Caption(answer))) return answer;
+        }
+        return UnansweredBox(buttons);
+    }
+    bool InputQuery(std::string_view /*caption*/, std::string_view prompt, std::string& value) override {
+        Show(prompt);
+        std::string line;
+        if (ReadLine(line)) value = line;
+        return true;
+    }
+
+private:
+    static void Show(std::string_view text) {
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    static bool ReadLine(std::string& line) {
+        if (!std::getline(std::cin, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+    static std::vector<PromptAnswer> Answers(PromptButtons buttons) {
+        switch (buttons) {
+        case PromptButtons::Ok: return {PromptAnswer::Ok};
+        case PromptButtons::YesNo: return {PromptAnswer::Yes, PromptAnswer::No};
+        case PromptButtons::OkCancel: return {PromptAnswer::Ok, PromptAnswer::Cancel};
+        case PromptButtons::YesNoCancel: return {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel};
+        case PromptButtons::RetryCancel: return {PromptAnswer::Retry, PromptAnswer::Cancel};
+        case PromptButtons::AbortRetryIgnore: return {PromptAnswer::Abort, PromptAnswer::Retry, PromptAnswer::Ignore};
+        }
+        return {};
+    }
+    static const char* Caption(PromptAnswer answer) {
+        static const char* const kCaptions[] = {"OK", "Yes", "No", "Cancel", "Abort", "Retry", "Ignore"};
+        return kCaptions[static_cast<int>(answer)];
+    }
+    static bool Same(const std::string& a, const char* b) {
+        if (a.size() != std::strlen(b)) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
 
 struct Options {
     std::string file;
@@ -147,6 +220,16 @@ int main(int argc, char** argv) {
     RegisterScriptMembers();
     RegisterJScriptEngine();
     vbs::RegisterVBScriptEngine();
+    // Scripts make the runtime's registered classes by ProgID (CreateObject) on this thread.
+    com::CoInitialize(nullptr);
+    struct Uninitialize {
+        ~Uninitialize() { com::CoUninitialize(); }
+    } uninitialize;
+    LinePrompter prompter;
+    SetPrompter(&prompter);
+    struct Unplug {
+        ~Unplug() { SetPrompter(nullptr); }
+    } unplug;
 
     std::unique_ptr<TOrvProfiles> store;
     auto session = OpenSession("runscript", options->session, store);

@@ -84,3 +84,90 @@ grep -q 'Signed on as U1281' <<<"$out" || { echo "the computed user did not sign
 
 printf 'x = 1\ny = 0\nz = x / y\n' >"$work/divide.vbs"
 expect_error "$work/divide.vbs" 'Division by zero' 3
+
+# The demo's customers script: the customers of the first two pages, one box (line) each,
+# after the failing member it catches.
+out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/customers.vbs" "127.0.0.1:$port" </dev/null)
+echo "$out"
+for line in "No field 'Comment': " "10001  Abbott, Grace" "10010  Jensen, Mia" "10011  Kowalski, Piotr" \
+            "10020  Tanaka, Yui" "20 customers, 10001 to 10020"; do
+  grep -qF "$line" <<<"$out" || { echo "customers.vbs did not show '$line'" >&2; exit 1; }
+done
+grep -q "10021" <<<"$out" && { echo "customers.vbs read past the second page" >&2; exit 1; }
+
+# Procedures, arrays, Err and the functions over the texts and numbers given on standard
+# input print, one box each, what VBScript gives for them; then a question answered from the
+# input and one that meets its end.
+cat >"$work/functions.vbs" <<'VBS'
+Option Explicit
+Dim words, numbers(), text, i, answer
+text = InputBox("Words?")
+ReDim numbers(-1)
+Do
+    answer = InputBox("Number?")
+    If answer = "" Then Exit Do
+    ReDim Preserve numbers(UBound(numbers) + 1)
+    numbers(UBound(numbers)) = CDbl(answer)
+Loop
+words = Split(text, ",")
+
+Function Total(list)
+    Dim item
+    Total = 0
+    For Each item In list
+        Total = Total + item
+    Next
+End Function
+
+Sub Show(name, value)
+    MsgBox name & "=" & value
+End Sub
+
+Show "count", UBound(words) + 1
+Show "joined", Join(words, "|")
+Show "upper", UCase(words(0)) & LCase(words(1))
+Show "mid", Mid(text, 3, 4) & "/" & Mid(text, 99) & "/"
+Show "instr", InStr(4, text, "b") & " " & InStrRev(text, ",")
+Show "replace", Replace(text, ",", "; ", 1, 1)
+Show "reverse", StrReverse(words(2))
+Show "total", Total(numbers)
+For i = 0 To UBound(numbers)
+    Show "n" & i, CLng(numbers(i)) & " " & Round(numbers(i), 1) & " " & Hex(Int(numbers(i))) & " " & TypeName(CLng(numbers(i)))
+Next
+On Error Resume Next
+Show "bad", CInt("x")
+Show "err", Err.Number & " " & Err.Description
+Err.Clear
+Show "sub", numbers(99)
+Show "err", Err.Number & " " & Err.Description
+On Error GoTo 0
+Show "yes", MsgBox("Go on?", vbYesNo)
+Show "cancel", MsgBox("Again?", vbOKCancel)
+VBS
+printf 'alpha,beta,gamma\n2.5\n-3.5\n40000.25\n\nyes\n' >"$work/functions.in"
+out=$("$runscript" --timeout 10000 "$work/functions.vbs" "127.0.0.1:$port" <"$work/functions.in")
+echo "$out"
+expected='Words?
+Number?
+Number?
+Number?
+Number?
+count=3
+joined=alpha|beta|gamma
+upper=ALPHAbeta
+mid=pha,//
+instr=7 11
+replace=alpha; beta,gamma
+reverse=ammag
+total=39999.25
+n0=2 2.5 2 Long
+n1=-4 -3.5 FFFFFFFC Long
+n2=40000 40000.2 9C40 Long
+err=13 Type mismatch
+err=9 Subscript out of range
+Go on?
+yes=6
+Again?
+cancel=2'
+got=$(head -n "$(wc -l <<<"$expected")" <<<"$out")
+[ "$got" = "$expected" ] || { echo "functions.vbs printed otherwise:"; diff <(echo "$expected") <(echo "$got"); exit 1; } >&2

@@ -9,6 +9,15 @@ std::atomic<Prompter*> plugged{nullptr};
 
 }  // namespace
 
+PromptAnswer UnansweredBox(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::YesNo: return PromptAnswer::No;
+    case PromptButtons::AbortRetryIgnore: return PromptAnswer::Abort;
+    default: return PromptAnswer::Cancel;
+    }
+}
+
 Prompter* CurrentPrompter() { return plugged.load(std::memory_order_acquire); }
 
 Prompter* SetPrompter(Prompter* prompter) { return plugged.exchange(prompter, std::memory_order_acq_rel); }

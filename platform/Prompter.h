@@ -21,10 +21,14 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-enum class PromptButtons : std::uint8_t { Ok, YesNo };
+enum class PromptButtons : std::uint8_t { Ok, YesNo, OkCancel, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class PromptIcon : std::uint8_t { None, Information, Question, Warning, Error };
-enum class PromptAnswer : std::uint8_t { Ok, Yes, No };
+enum class PromptAnswer : std::uint8_t { Ok, Yes, No, Cancel, Abort, Retry, Ignore };
 enum class FileDialogKind : std::uint8_t { Open, Save };
+
+// The answer of a box nobody answers: OK for an OK box, No for Yes/No, Abort for
+// Abort/Retry/Ignore, Cancel for the others.
+PromptAnswer UnansweredBox(PromptButtons buttons);
 
 // Each member does nothing (a question: cancelled) unless the prompter overrides it.
 class Prompter {
@@ -39,11 +43,11 @@ public:
     virtual bool InputQuery(std::string_view /*caption*/, std::string_view /*prompt*/, std::string& /*value*/) {
         return false;
     }
-    // A message box; without a prompter, or a prompter that does not override this, an OK
-    // box counts as seen and a Yes/No question as answered No.
+    // A message box; without a prompter, or a prompter that does not override this, the box
+    // gets UnansweredBox's answer.
     virtual PromptAnswer MessageBox(std::string_view /*caption*/, std::string_view /*text*/, PromptButtons buttons,
                                     PromptIcon /*icon*/) {
-        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+        return UnansweredBox(buttons);
     }
     // Asks for a file to open or save under caption. defaultExt has no point ("ors");
     // filter is "Description|pattern" pairs, "|"-separated; initialDir may be empty.

@@ -1,5 +1,6 @@
 // The VBScript evaluator's pace on a plain loop: an integer sum, a Mod and a short string
-// concatenation that does not grow, three statements per pass, a million passes a run.
+// concatenation that does not grow, three statements per pass, a million passes a run; and on
+// calls: a million calls of a one-line Function a run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,5 +36,26 @@ void BM_Vbs_Loop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStatementsPerRun);
 }
 BENCHMARK(BM_Vbs_Loop)->Unit(benchmark::kMillisecond);
+
+constexpr int kCallsPerRun = 1000000;
+
+void BM_Vbs_Call(benchmark::State& state) {
+    NoItems site;
+    script::vbs::VbsEngine engine(site);
+    const std::string text =
+        "Function Twice(n)\n"
+        "    Twice = n + n\n"
+        "End Function\n"
+        "total = 0\n"
+        "For i = 1 To 1000000\n"
+        "    total = Twice(i)\n"
+        "Next\n";
+    for (auto _ : state) {
+        if (engine.ParseScriptText(text) != S_OK) std::abort();
+    }
+    if (engine.Value("total").I4() != 2000000) std::abort();
+    state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+}
+BENCHMARK(BM_Vbs_Call)->Unit(benchmark::kMillisecond);
 
 }  // namespace

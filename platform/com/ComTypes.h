@@ -29,6 +29,8 @@ inline constexpr VARTYPE VT_NULL = 1;
 inline constexpr VARTYPE VT_I2 = 2;
 inline constexpr VARTYPE VT_I4 = 3;
 inline constexpr VARTYPE VT_R8 = 5;
+// Days since 30 December 1899 as a Double, the time of day in the fraction.
+inline constexpr VARTYPE VT_DATE = 7;
 inline constexpr VARTYPE VT_BSTR = 8;
 inline constexpr VARTYPE VT_DISPATCH = 9;
 inline constexpr VARTYPE VT_ERROR = 10;

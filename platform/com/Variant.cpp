@@ -13,7 +13,7 @@ namespace {
 
 bool IsKnownBase(VARTYPE base) {
     switch (base) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R8: case VT_BSTR:
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R8: case VT_DATE: case VT_BSTR:
     case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_UI1:
         return true;
     default:
@@ -28,8 +28,7 @@ bool IsKnownType(VARTYPE type) {
     const VARTYPE modifiers = type & ~VT_TYPEMASK;
     if (modifiers == 0) return base != VT_VARIANT && IsKnownBase(base);
     if (modifiers == VT_BYREF) return IsKnownBase(base) && base != VT_EMPTY && base != VT_NULL;
-    if (modifiers == VT_ARRAY) return base == VT_UI1;
-    if (modifiers == (VT_ARRAY | VT_BYREF)) return base == VT_UI1;
+    if (modifiers == VT_ARRAY || modifiers == (VT_ARRAY | VT_BYREF)) return base == VT_UI1 || base == VT_VARIANT;
     return false;
 }
 
@@ -45,7 +44,8 @@ extern "C" HRESULT VariantClear(VARIANT* value) {
     case VT_BSTR: SysFreeString(value->bstrVal); break;
     case VT_DISPATCH: if (value->pdispVal) value->pdispVal->Release(); break;
     case VT_UNKNOWN: if (value->punkVal) value->punkVal->Release(); break;
-    case VT_ARRAY | VT_UI1: SafeArrayDestroy(value->parray); break;
+    case VT_ARRAY | VT_UI1:
+    case VT_ARRAY | VT_VARIANT: SafeArrayDestroy(value->parray); break;
     default: break;
     }
     VariantInit(value);
@@ -66,6 +66,7 @@ extern "C" HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
     case VT_DISPATCH: if (made.pdispVal) made.pdispVal->AddRef(); break;
     case VT_UNKNOWN: if (made.punkVal) made.punkVal->AddRef(); break;
     case VT_ARRAY | VT_UI1:
+    case VT_ARRAY | VT_VARIANT:
         if (source->parray) {
             if (const HRESULT copied = SafeArrayCopy(source->parray, &made.parray); Failed(copied)) return copied;
         }

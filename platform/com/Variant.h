@@ -33,6 +33,7 @@ struct VARIANT {
         std::int16_t iVal;
         std::int32_t lVal;
         double dblVal;
+        double date;
         BSTR bstrVal;
         IDispatch* pdispVal;
         IUnknown* punkVal;
@@ -44,6 +45,7 @@ struct VARIANT {
         std::int16_t* piVal;
         std::int32_t* plVal;
         double* pdblVal;
+        double* pdate;
         BSTR* pbstrVal;
         IDispatch** ppdispVal;
         IUnknown** ppunkVal;

@@ -1,6 +1,8 @@
 #include "platform/com/VariantConvert.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +55,7 @@ HRESULT NumberOf(const VARIANT& plain, VARTYPE type, double& number) {
     case VT_I4: number = plain.lVal; return S_OK;
     case VT_UI1: number = plain.bVal; return S_OK;
     case VT_R8: number = plain.dblVal; return S_OK;
+    case VT_DATE: number = plain.date; return S_OK;
     case VT_BOOL: number = plain.boolVal != VARIANT_FALSE ? -1 : 0; return S_OK;
     case VT_BSTR: {
         const auto text = Trimmed(BstrView(plain.bstrVal));
@@ -69,8 +72,9 @@ HRESULT NumberOf(const VARIANT& plain, VARTYPE type, double& number) {
 
 HRESULT StoreNumber(double number, VARTYPE type, VARIANT& target) {
     if (!std::isfinite(number)) return DISP_E_OVERFLOW;
-    if (type == VT_R8) {
-        target.vt = VT_R8;
+    if (type == VT_R8 || type == VT_DATE) {
+        if (type == VT_DATE && !(number >= kMinDate && number < kMaxDate)) return DISP_E_OVERFLOW;
+        target.vt = type;
         target.dblVal = number;
         return S_OK;
     }
@@ -108,6 +112,7 @@ HRESULT StoreText(const VARIANT& plain, std::uint16_t flags, VARIANT& target) {
     case VT_I4: text = std::to_string(plain.lVal); break;
     case VT_UI1: text = std::to_string(plain.bVal); break;
     case VT_R8: text = FormatReal(plain.dblVal); break;
+    case VT_DATE: text = FormatDate(plain.date); break;
     case VT_BOOL:
         if (flags & VARIANT_ALPHABOOL) {
             text = plain.boolVal != VARIANT_FALSE ? "True" : "False";
@@ -175,7 +180,9 @@ HRESULT ReadThroughReference(const VARIANT& source, VARIANT& plain) {
     case VT_ERROR: plain.scode = *source.pscode; break;
     case VT_BOOL: plain.boolVal = *source.pboolVal; break;
     case VT_UI1: plain.bVal = *source.pbVal; break;
-    case VT_ARRAY | VT_UI1: plain.parray = *source.pparray; break;
+    case VT_DATE: plain.date = *source.pdate; break;
+    case VT_ARRAY | VT_UI1:
+    case VT_ARRAY | VT_VARIANT: plain.parray = *source.pparray; break;
     default: return DISP_E_BADVARTYPE;
     }
     return S_OK;
@@ -184,8 +191,8 @@ HRESULT ReadThroughReference(const VARIANT& source, VARIANT& plain) {
 HRESULT ConvertValue(const VARIANT& source, std::uint16_t flags, VARTYPE type, VARIANT& target) {
     VARIANT plain;
     if (const HRESULT read = ReadThroughReference(source, plain); Failed(read)) return read;
-    if (plain.vt == (VT_ARRAY | VT_UI1) && plain.parray) {
-        if (const HRESULT check = CheckByteArray(plain.parray); Failed(check)) return check;
+    if ((plain.vt & VT_ARRAY) && plain.parray) {
+        if (const HRESULT check = CheckArray(plain.parray); Failed(check)) return check;
     }
     if (type == VT_VARIANT || plain.vt == type) return VariantCopy(&target, &plain);
     if (!IsKnownType(type) || (type & VT_BYREF)) return DISP_E_BADVARTYPE;
@@ -198,8 +205,15 @@ HRESULT ConvertValue(const VARIANT& source, std::uint16_t flags, VARTYPE type, V
     }
     switch (type) {
     case VT_EMPTY: return S_OK;
-    case VT_I2: case VT_I4: case VT_R8: case VT_BOOL: case VT_UI1: {
+    case VT_I2: case VT_I4: case VT_R8: case VT_DATE: case VT_BOOL: case VT_UI1: {
         double number = 0;
+        if (type == VT_DATE && plain.vt == VT_BSTR) {
+            const auto date = ParseDateText(BstrView(plain.bstrVal));
+            if (!date) return DISP_E_TYPEMISMATCH;
+            target.vt = VT_DATE;
+            target.date = *date;
+            return S_OK;
+        }
         if (const HRESULT read = NumberOf(plain, type, number); Failed(read)) return read;
         return StoreNumber(number, type, target);
     }
@@ -255,6 +269,94 @@ std::string FormatReal(double value) {
         if (c == 'e') c = 'E';
     }
     return text;
+}
+
+namespace {
+
+constexpr std::chrono::sys_days kDayZero = std::chrono::sys_days(std::chrono::year(1899) / 12 / 30);
+
+// Digits of text from `at`, at most `most`; false without one.
+bool ReadNumber(std::u16string_view text, std::size_t& at, int most, int& value) {
+    value = 0;
+    int digits = 0;
+    while (at < text.size() && IsDigit(text[at]) && digits < most) {
+        value = value * 10 + (text[at++] - u'0');
+        ++digits;
+    }
+    return digits > 0;
+}
+
+bool ReadTime(std::u16string_view text, std::size_t& at, double& fraction) {
+    int hour = 0, minute = 0, second = 0;
+    if (!ReadNumber(text, at, 2, hour) || at >= text.size() || text[at++] != u':') return false;
+    if (!ReadNumber(text, at, 2, minute)) return false;
+    if (at < text.size() && text[at] == u':') {
+        ++at;
+        if (!ReadNumber(text, at, 2, second)) return false;
+    }
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+    return true;
+}
+
+bool ReadDay(std::u16string_view text, std::size_t& at, double& days) {
+    int month = 0, day = 0, year = 0;
+    if (!ReadNumber(text, at, 2, month) || at >= text.size() || text[at++] != u'/') return false;
+    if (!ReadNumber(text, at, 2, day) || at >= text.size() || text[at++] != u'/') return false;
+    const std::size_t start = at;
+    if (!ReadNumber(text, at, 4, year)) return false;
+    if (at - start == 2) {
+        year += year >= 30 ? 1900 : 2000;
+    } else if (at - start != 4) {
+        return false;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || year < 100) return false;
+    days = static_cast<double>((std::chrono::sys_days(date) - kDayZero).count());
+    return true;
+}
+
+}  // namespace
+
+std::string FormatDate(double date) {
+    const double whole = std::trunc(date);
+    auto seconds = static_cast<long>(std::nearbyint(std::fabs(date - whole) * 86400.0));
+    if (seconds >= 86400) seconds = 86399;
+    char buffer[48];
+    std::string text;
+    if (whole != 0) {
+        const std::chrono::year_month_day day{kDayZero + std::chrono::days(static_cast<long>(whole))};
+        std::snprintf(buffer, sizeof buffer, "%02u/%02u/%02d", static_cast<unsigned>(day.month()),
+                      static_cast<unsigned>(day.day()), static_cast<int>(day.year()) % 100);
+        text = buffer;
+    }
+    if (seconds != 0 || whole == 0) {
+        std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        if (!text.empty()) text += ' ';
+        text += buffer;
+    }
+    return text;
+}
+
+std::optional<double> ParseDateText(std::u16string_view text) {
+    text = Trimmed(text);
+    std::size_t at = 0;
+    double days = 0;
+    double fraction = 0;
+    const bool hasDay = text.find(u'/') != std::u16string_view::npos;
+    if (hasDay) {
+        if (!ReadDay(text, at, days)) return std::nullopt;
+        if (at < text.size()) {
+            if (text[at] != u' ') return std::nullopt;
+            while (at < text.size() && text[at] == u' ') ++at;
+            if (!ReadTime(text, at, fraction)) return std::nullopt;
+        }
+    } else if (!ReadTime(text, at, fraction)) {
+        return std::nullopt;
+    }
+    if (at != text.size()) return std::nullopt;
+    return days < 0 ? days - fraction : days + fraction;
 }
 
 }  // namespace orv::com

@@ -21,6 +21,17 @@ HRESULT ConvertValue(const VARIANT& source, std::uint16_t flags, VARTYPE type, V
 // exponent; nothing else.
 std::optional<double> ParseNumberText(std::u16string_view text);
 
+// The range of Dates: 1 January 100 up to the end of 31 December 9999.
+inline constexpr double kMinDate = -657434.0;
+inline constexpr double kMaxDate = 2958466.0;
+
+// A Date as the C locale's short forms: "MM/DD/YY", "HH:MM:SS", both with a blank between
+// when the value has a date and a time of day; midnight of day 0 is "00:00:00".
+std::string FormatDate(double date);
+// "M/D/YY" or "M/D/YYYY", "H:MM" or "H:MM:SS", or a date, a blank and a time, as a Date;
+// two-digit years 30 to 99 are the 1900s, others the 2000s.
+std::optional<double> ParseDateText(std::u16string_view text);
+
 // Up to 15 significant digits, no trailing zeros, exponent form "1E+20" outside the range
 // that plain digits show.
 std::string FormatReal(double value);

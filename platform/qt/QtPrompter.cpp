@@ -67,12 +67,26 @@ bool QtPrompter::InputQuery(std::string_view caption, std::string_view prompt, s
 
 PromptAnswer QtPrompter::MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
                                     PromptIcon icon) {
-    QMessageBox box(QtIcon(icon), Text(caption), Text(text),
-                    buttons == PromptButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    QApplication::activeWindow());
-    const int answer = box.exec();
-    if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
-    return answer == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    switch (buttons) {
+    case PromptButtons::Ok: break;
+    case PromptButtons::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+    case PromptButtons::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case PromptButtons::YesNoCancel: shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case PromptButtons::RetryCancel: shown = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case PromptButtons::AbortRetryIgnore: shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    }
+    QMessageBox box(QtIcon(icon), Text(caption), Text(text), shown, QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Ok: return PromptAnswer::Ok;
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    case QMessageBox::Abort: return PromptAnswer::Abort;
+    case QMessageBox::Retry: return PromptAnswer::Retry;
+    case QMessageBox::Ignore: return PromptAnswer::Ignore;
+    case QMessageBox::Cancel: return PromptAnswer::Cancel;
+    default: return UnansweredBox(buttons);
+    }
 }
 
 std::string QtPrompter::QtFilter(std::string_view filter) {

@@ -6,6 +6,7 @@
 #include "ComTestBase.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
+#include "platform/com/VariantConvert.h"
 
 using namespace orv::com;
 using namespace orv;
@@ -163,6 +164,100 @@ TEST_F(VariantTest, ConversionInPlaceFreesTheOldValueOnce) {
     EXPECT_EQ(value.I4(), 17);
     ASSERT_EQ(value.ChangeType(VT_BSTR), S_OK);
     EXPECT_EQ(value.Ansi(), "17");
+}
+
+VARIANT DateValue(double days) {
+    VARIANT raw{};
+    raw.vt = VT_DATE;
+    raw.date = days;
+    return raw;
+}
+
+TEST_F(VariantTest, DatesConvertToAndFromTextAndNumbers) {
+    struct Case {
+        const char* name;
+        Variant source;
+        VARTYPE target;
+        HRESULT code;
+        const char* text;  // the converted value as text, or as a number for VT_R8
+    };
+    const Case cases[] = {
+        {"date and time", Variant::Adopt(DateValue(46372.75)), VT_BSTR, S_OK, "12/16/26 18:00:00"},
+        {"date only", Variant::Adopt(DateValue(46372)), VT_BSTR, S_OK, "12/16/26"},
+        {"time only", Variant::Adopt(DateValue(0.5)), VT_BSTR, S_OK, "12:00:00"},
+        {"day zero", Variant::Adopt(DateValue(0)), VT_BSTR, S_OK, "00:00:00"},
+        {"before day zero", Variant::Adopt(DateValue(-1.25)), VT_BSTR, S_OK, "12/29/99 06:00:00"},
+        {"as a number", Variant::Adopt(DateValue(37623.5)), VT_R8, S_OK, "37623.5"},
+        {"four-digit year", Variant("1/2/2003"), VT_DATE, S_OK, "37623"},
+        {"two-digit year and time", Variant("01/02/03 12:00"), VT_DATE, S_OK, "37623.5"},
+        {"a time", Variant(" 6:00:00 "), VT_DATE, S_OK, "0.25"},
+        {"no such month", Variant("13/1/2000"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"no such day", Variant("2/30/2000"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"words", Variant("today"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"a number", Variant(2.0), VT_DATE, S_OK, "2"},
+        {"past the last day", Variant(3e6), VT_DATE, DISP_E_OVERFLOW, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant out;
+        ASSERT_EQ(VariantChangeType(out.Out(), &c.source.Raw(), 0, c.target), c.code);
+        if (c.code != S_OK) continue;
+        EXPECT_EQ(out.Type(), c.target);
+        const std::string text = c.target == VT_BSTR ? out.Ansi() : FormatReal(out.Raw().dblVal);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST_F(VariantTest, VariantArraysOfSeveralDimensionsOwnTheirElements) {
+    const SAFEARRAYBOUND bounds[] = {{2, 0}, {3, 1}};  // (0 To 1, 1 To 3)
+    Variant array;
+    array.Raw().parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    ASSERT_NE(array.Raw().parray, nullptr);
+    array.Raw().vt = VT_ARRAY | VT_VARIANT;
+    SAFEARRAY* made = array.Raw().parray;
+    EXPECT_EQ(SafeArrayGetDim(made), 2u);
+    std::int32_t bound = 0;
+    EXPECT_EQ(SafeArrayGetLBound(made, 2, &bound), S_OK);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(SafeArrayGetUBound(made, 1, &bound), S_OK);
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(SafeArrayGetUBound(made, 3, &bound), DISP_E_BADINDEX);
+
+    void* element = nullptr;
+    const std::int32_t last[] = {1, 3};
+    ASSERT_EQ(SafeArrayPtrOfIndex(made, last, &element), S_OK);
+    *static_cast<VARIANT*>(element) = Variant("kept").Detach();
+    const std::int32_t outside[] = {2, 1};
+    EXPECT_EQ(SafeArrayPtrOfIndex(made, outside, &element), DISP_E_BADINDEX);
+
+    // A copy owns copies of the elements.
+    Variant copy(array);
+    ASSERT_NE(copy.Raw().parray, made);
+    ASSERT_EQ(SafeArrayPtrOfIndex(copy.Raw().parray, last, &element), S_OK);
+    EXPECT_EQ(Variant::CopyOf(*static_cast<VARIANT*>(element)).Ansi(), "kept");
+
+    // The last dimension grows with every element in place, and shrinks clearing those past it.
+    SAFEARRAYBOUND grown{5, 1};
+    ASSERT_EQ(SafeArrayRedim(made, &grown), S_OK);
+    ASSERT_EQ(SafeArrayPtrOfIndex(made, last, &element), S_OK);
+    EXPECT_EQ(Variant::CopyOf(*static_cast<VARIANT*>(element)).Ansi(), "kept");
+    const std::int32_t added[] = {1, 5};
+    ASSERT_EQ(SafeArrayPtrOfIndex(made, added, &element), S_OK);
+    EXPECT_EQ(static_cast<VARIANT*>(element)->vt, VT_EMPTY);
+    SAFEARRAYBOUND shrunk{1, 1};
+    ASSERT_EQ(SafeArrayRedim(made, &shrunk), S_OK);
+    EXPECT_EQ(SafeArrayPtrOfIndex(made, last, &element), DISP_E_BADINDEX);
+
+    void* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(made, &data), S_OK);
+    EXPECT_EQ(SafeArrayRedim(made, &grown), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(SafeArrayDestroy(made), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(SafeArrayUnaccessData(made), S_OK);
+
+    const SAFEARRAYBOUND tooMany[kMaxArrayDims + 1] = {};
+    EXPECT_EQ(SafeArrayCreate(VT_VARIANT, kMaxArrayDims + 1, tooMany), nullptr);
+    EXPECT_EQ(SafeArrayCreate(VT_BSTR, 1, bounds), nullptr);
+    EXPECT_EQ(SafeArrayCreate(VT_UI1, 2, bounds), nullptr) << "byte arrays have one dimension";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace orv::script::vbs;
     // Bounds the time of one input: loops end at the step limit.
     constexpr std::uint64_t kSteps = 5000;
+    // Bounds its memory: arrays made and copied, nested ones counted whole.
+    constexpr std::uint64_t kElements = 1 << 16;
     const std::string text(reinterpret_cast<const char*>(data), size);
     test::FakeSite site;
     auto host = orv::com::New<test::FakeHost>();
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     site.items["OBJ"] = orv::com::ComPtr<orv::com::IUnknown>(static_cast<orv::com::IDispatch*>(host.Get()));
     VbsEngine engine(site);
     engine.SetStepLimit(kSteps);
+    engine.SetElementLimit(kElements);
     const HRESULT answer = engine.ParseScriptText(text);
     // "Set Obj.TelnetControl = Obj" ties the fake to itself.
     host->control = com::Variant();

@@ -36,7 +36,13 @@ public:
     PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons,
                             PromptIcon /*icon*/) override {
         m_messages.push_back(std::string(caption) + "|" + std::string(text));
+        m_buttons.push_back(buttons);
         if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+        if (!m_boxAnswers.empty()) {
+            const PromptAnswer answer = m_boxAnswers.front();
+            m_boxAnswers.pop_front();
+            return answer;
+        }
         if (m_confirms.empty()) return PromptAnswer::No;
         const bool yes = m_confirms.front();
         m_confirms.pop_front();
@@ -50,6 +56,10 @@ public:
         return true;
     }
     void SetConfirms(std::deque<bool> answers) { m_confirms = std::move(answers); }
+    // Answers of boxes with more than one button, taken before the Yes/No confirms.
+    void SetBoxAnswers(std::deque<PromptAnswer> answers) { m_boxAnswers = std::move(answers); }
+    // The buttons of each box shown, in turn.
+    const std::vector<PromptButtons>& Buttons() const { return m_buttons; }
     void SetFile(std::optional<std::string> file) { m_file = std::move(file); }
     const std::vector<std::string>& Messages() const { return m_messages; }
 
@@ -57,6 +67,8 @@ private:
     std::deque<std::optional<std::string>> m_answers;
     std::vector<std::string> m_asked;
     std::deque<bool> m_confirms;
+    std::deque<PromptAnswer> m_boxAnswers;
+    std::vector<PromptButtons> m_buttons;
     std::optional<std::string> m_file;
     std::vector<std::string> m_messages;
 };

@@ -84,7 +84,9 @@ public:
             break;
         case 5: {
             auto field = com::New<FakeHost>();
-            field->data = com::Variant(std::string_view(fields[args.empty() ? "" : args[0].ToAnsi()]));
+            com::Variant name = args.empty() ? com::Variant("") : args[0];
+            if (Failed(name.ChangeType(com::VT_BSTR))) return DISP_E_TYPEMISMATCH;
+            field->data = com::Variant(std::string_view(fields[name.Ansi()]));
             answer = com::Variant(static_cast<com::IDispatch*>(field.Get()));
             break;
         }
@@ -109,7 +111,11 @@ public:
         case com::VT_BSTR: return "\"" + value.Ansi() + "\"";
         case com::VT_DISPATCH: return value.Raw().pdispVal ? "<object>" : "<Nothing>";
         case com::VT_EMPTY: return "<Empty>";
-        default: return value.ToAnsi();
+        default: {
+            if (value.Type() & com::VT_ARRAY) return "<array>";
+            com::Variant text = value;
+            return Succeeded(text.ChangeType(com::VT_BSTR)) ? text.Ansi() : "<?>";
+        }
         }
     }
 

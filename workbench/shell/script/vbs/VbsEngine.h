@@ -1,15 +1,21 @@
 #pragma once
 // VBScript: the host's engine of that class identifier, a tree-walking evaluator over the
-// parsed text (VbsSyntax.h) with values held as the runtime's VARIANTs and objects reached
-// through IDispatch. Variables are global and stay from one run to the next.
+// parsed text (VbsSyntax.h) with values held as the runtime's VARIANTs, arrays as SAFEARRAYs
+// of VARIANTs and objects reached through IDispatch. Script-level variables and procedures
+// stay from one run to the next; a procedure's locals live for one call.
 //
 // Named items are reached by name only; items whose members are global are refused
 // (E_NOTIMPL). A name no scope and no item knows is "Variable is undefined" under Option
-// Explicit, else a new variable set to Empty.
+// Explicit, else a new variable set to Empty (in a procedure, a local).
+//
+// Errors: On Error Resume Next catches the errors of the language and of host members in its
+// procedure and those its calls pass up, and fills the Err object; an abort and the step
+// limit are never caught.
 //
 // Threads: an engine is used on the thread that made it; Abort may come from any thread.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +43,10 @@ public:
 
     // Statements one run may take before it fails (0: no limit), for runs of untrusted text.
     void SetStepLimit(std::uint64_t steps) { m_stepLimit = steps; }
+    // Array elements one run may make or copy, nested arrays counted whole and 32 characters
+    // of text in them as one more, before it fails with "Out of memory" (0: no limit beyond
+    // each array's own), for runs of untrusted text.
+    void SetElementLimit(std::uint64_t elements) { m_elementLimit = elements; }
     // The error of the last run that failed, none after one that did not.
     const std::optional<VbsError>& LastError() const { return m_lastError; }
     // A variable's value, Empty when the script has none of that name.
@@ -44,14 +54,23 @@ public:
 
 private:
     struct Run;
-    enum class SlotState : std::uint8_t { Unknown, Variable, Constant, Item };
+    struct ErrState;
+    class ErrObject;
+    // NoItem: asked the site, which has no item of that name, and no variable yet.
+    enum class SlotState : std::uint8_t { Unknown, NoItem, Variable, Constant, Item, Procedure, Builtin };
+
+    void Grow();
 
     ScriptEngineSite& m_site;
     NameTable m_names;
     std::vector<com::Variant> m_values;
     std::vector<SlotState> m_states;
+    std::vector<const void*> m_callables;  // by slot: the Procedure or BuiltinInfo
+    std::vector<std::unique_ptr<Program>> m_programs;  // those with procedures, which outlive their run
+    std::shared_ptr<ErrState> m_err;
     std::atomic<bool> m_aborted{false};
     std::uint64_t m_stepLimit = 0;
+    std::uint64_t m_elementLimit = 0;
     std::optional<VbsError> m_lastError;
 };
 

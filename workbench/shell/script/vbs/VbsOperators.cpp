@@ -100,7 +100,14 @@ Variant Joined(const VARIANT& a, const VARIANT& b) {
     return Variant::Adopt(raw);
 }
 
+// Dates compare and show as text, but the subset has no arithmetic on them.
+void RefuseDate(const VARIANT& v) {
+    if (v.vt == com::VT_DATE) throw OperatorError{err::kTypeMismatch, "Date arithmetic is not supported"};
+}
+
 Variant Arithmetic(Op op, const VARIANT& a, const VARIANT& b) {
+    RefuseDate(a);
+    RefuseDate(b);
     const Number x = NumberOf(a);
     const Number y = NumberOf(b);
     Rank rank = std::max(x.rank, y.rank);
@@ -219,6 +226,7 @@ Variant Unary(Op op, const VARIANT& value) {
         const Bits bits = BitsOf(value);
         return Logical(bits.rank, ~bits.value);
     }
+    RefuseDate(value);
     const Number number = NumberOf(value);
     if (number.rank == Rank::Double) return Real(-number.value);
     return Whole(number.rank == Rank::Boolean ? Rank::Integer : number.rank, -static_cast<std::int64_t>(number.value));

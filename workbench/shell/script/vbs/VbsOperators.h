@@ -11,6 +11,7 @@ namespace orv::script::vbs {
 // An operator's failure, an error number of err:: the evaluator places.
 struct OperatorError {
     std::int32_t number;
+    const char* text = nullptr;  // instead of the number's own text
 };
 
 // Throws OperatorError.

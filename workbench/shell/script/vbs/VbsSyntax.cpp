@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 
 #include "workbench/shell/script/ActiveShell.h"
 
@@ -11,15 +12,20 @@ namespace orv::script::vbs {
 
 const char* err::Text(std::int32_t number) {
     switch (number) {
+    case kInvalidCall: return "Invalid procedure call or argument";
     case kOverflow: return "Overflow";
     case kOutOfMemory: return "Out of memory";
     case kSubscript: return "Subscript out of range";
+    case kArrayLocked: return "This array is fixed or temporarily locked";
     case kDivisionByZero: return "Division by zero";
     case kTypeMismatch: return "Type mismatch";
     case kOutOfStack: return "Out of stack space";
+    case kNotDefined: return "Sub or Function not defined";
     case kObjectNotSet: return "Object variable not set";
     case kInvalidNull: return "Invalid use of Null";
     case kObjectRequired: return "Object required";
+    case kCannotCreate: return "ActiveX component can't create object";
+    case kNotCollection: return "Object not a collection";
     case kWrongArguments: return "Wrong number of arguments or invalid property assignment";
     case kNoSuchMember: return "Object doesn't support this property or method";
     case kUndefined: return "Variable is undefined";
@@ -28,6 +34,13 @@ const char* err::Text(std::int32_t number) {
     case kExpectedRParen: return "Expected ')'";
     case kExpectedIdentifier: return "Expected identifier";
     case kExpectedEquals: return "Expected '='";
+    case kExpectedLParen: return "Expected '('";
+    case kExpectedFunction: return "Expected 'Function'";
+    case kExpectedSub: return "Expected 'Sub'";
+    case kExpectedCase: return "Expected 'Case'";
+    case kExpectedSelect: return "Expected 'Select'";
+    case kExpectedInteger: return "Expected integer constant";
+    case kExpectedIn: return "Expected 'In'";
     case kExpectedIf: return "Expected 'If'";
     case kExpectedTo: return "Expected 'To'";
     case kExpectedEnd: return "Expected 'End'";
@@ -54,7 +67,7 @@ int NameTable::Slot(const std::string& name, int line, int column) {
     std::string upper = UpperName(name);
     const auto found = m_slots.find(upper);
     if (found != m_slots.end()) return found->second;
-    if (m_names.size() >= kMaxNames) Raise(err::kOutOfMemory, line, column);
+    if (m_names.size() - m_reserved >= kMaxNames) Raise(err::kOutOfMemory, line, column);
     const int slot = static_cast<int>(m_names.size());
     m_slots.emplace(std::move(upper), slot);
     m_names.push_back(name);
@@ -76,9 +89,8 @@ struct Token {
 
 // Keywords that no name may take, and those of constructs the subset leaves out.
 bool IsUnsupportedKeyword(const std::string& upper) {
-    static const char* const kWords[] = {"SUB", "FUNCTION", "CLASS", "SELECT", "WITH", "REDIM", "ON",
-                                         "ERASE", "PRIVATE", "PUBLIC", "PROPERTY", "RANDOMIZE", "EXECUTE",
-                                         "EXECUTEGLOBAL", "GET", "LET", "STOP", "GOTO", "GOSUB", "RESUME"};
+    static const char* const kWords[] = {"CLASS", "WITH", "PROPERTY", "RANDOMIZE", "EXECUTE", "EXECUTEGLOBAL",
+                                         "EVAL", "GETREF", "GET", "LET", "STOP", "GOTO", "GOSUB", "RESUME"};
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; });
 }
 
@@ -298,6 +310,7 @@ public:
         while (Cur().kind != Tok::End) {
             ParseStatement(program.body);
         }
+        ResolveProcedureNames();
         return program;
     }
 
@@ -341,7 +354,9 @@ private:
         static const char* const kWords[] = {"AND", "OR", "NOT", "XOR", "EQV", "IMP", "MOD", "IS", "IF", "THEN",
                                              "ELSE", "ELSEIF", "END", "DO", "LOOP", "WHILE", "WEND", "UNTIL", "FOR",
                                              "TO", "STEP", "NEXT", "EXIT", "DIM", "CONST", "SET", "CALL", "TRUE",
-                                             "FALSE", "EMPTY", "NULL", "NOTHING", "OPTION", "EACH", "IN"};
+                                             "FALSE", "EMPTY", "NULL", "NOTHING", "OPTION", "EACH", "IN", "SUB",
+                                             "FUNCTION", "SELECT", "CASE", "REDIM", "ON", "ERASE", "PRIVATE",
+                                             "PUBLIC", "BYVAL", "BYREF", "NEW", "ME"};
         return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; }) ||
                IsUnsupportedKeyword(upper);
     }
@@ -351,6 +366,131 @@ private:
         if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
         const Token& token = Take();
         return m_names.Slot(token.text, token.line, token.column);
+    }
+
+    // A variable's name as an expression, resolved as every name is.
+    ExprPtr ExpectVariableName() {
+        if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+        return NameExpr(Take());
+    }
+
+    ExprPtr NameExpr(const Token& at) {
+        auto expr = NewExpr(ExprKind::Name, at);
+        expr->slot = m_names.Slot(at.text, at.line, at.column);
+        if (m_scope) m_scope->names.push_back(expr.get());
+        return expr;
+    }
+
+    // ---- procedures and their names ----
+
+    struct Scope {
+        Procedure* procedure = nullptr;
+        std::string upper;  // the procedure's name
+        std::unordered_map<std::string, int> locals;
+        std::unordered_map<std::string, int> implicitLocals;  // names used but not declared
+        std::vector<Expr*> names;  // every name its body uses
+    };
+
+    int AddLocal(Scope& scope, const std::string& upper) {
+        const int local = scope.procedure->locals++;
+        scope.locals.emplace(upper, local);
+        return local;
+    }
+
+    // A name Dim declares: a new local in a procedure, a new global at script level.
+    void DeclareName(const Token& at) {
+        if (!m_scope) {
+            Declare(m_names.Slot(at.text, at.line, at.column), at);
+            return;
+        }
+        if (m_scope->locals.count(at.upper) || at.upper == m_scope->upper) Raise(err::kNameRedefined, at.line, at.column);
+        AddLocal(*m_scope, at.upper);
+    }
+
+    bool IsGlobalName(int slot) const {
+        const auto& declared = m_program->declared;
+        if (std::find(declared.begin(), declared.end(), slot) != declared.end()) return true;
+        return std::any_of(m_program->procedures.begin(), m_program->procedures.end(),
+                           [&](const auto& procedure) { return procedure->slot == slot; });
+    }
+
+    // After the whole text: each name of a procedure is its local, the script's global, or a
+    // local made on first use while no global of that name exists when it runs.
+    void ResolveProcedureNames() {
+        for (Scope& scope : m_scopes) {
+            std::unordered_map<std::string, bool> resized;  // names a ReDim of the procedure sizes
+            for (const Expr* name : scope.names) {
+                if (name->declares) resized[UpperName(m_names.Name(name->slot))] = true;
+            }
+            for (Expr* name : scope.names) {
+                const std::string upper = UpperName(m_names.Name(name->slot));
+                const auto local = scope.locals.find(upper);
+                if (local != scope.locals.end()) {
+                    name->local = local->second;
+                } else if (upper == scope.upper) {
+                    // A Function's own name is its result, unless it calls itself.
+                    if (scope.procedure->isFunction && !name->callee) name->local = 0;
+                } else if (!IsGlobalName(name->slot)) {
+                    auto made = scope.implicitLocals.find(upper);
+                    if (made == scope.implicitLocals.end()) {
+                        made = scope.implicitLocals.emplace(upper, scope.procedure->locals++).first;
+                    }
+                    name->local = made->second;
+                    name->implicitLocal = true;
+                    name->declares = resized.count(upper) > 0;
+                }
+            }
+        }
+    }
+
+    void ParseProcedure(bool takeEnd) {
+        if (m_scope || m_depth > 0) Fail(err::kSyntax);
+        const bool isFunction = Take().upper == "FUNCTION";
+        if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+        const Token& name = Take();
+        auto procedure = std::make_unique<Procedure>();
+        procedure->slot = m_names.Slot(name.text, name.line, name.column);
+        procedure->isFunction = isFunction;
+        procedure->optionExplicit = m_program->optionExplicit;
+        procedure->line = name.line;
+        procedure->column = name.column;
+        if (IsGlobalName(procedure->slot)) Raise(err::kNameRedefined, name.line, name.column);
+        m_scopes.emplace_back();
+        Scope& scope = m_scopes.back();
+        scope.procedure = procedure.get();
+        scope.upper = name.upper;
+        if (IsSymbol("(")) {
+            Take();
+            while (!IsSymbol(")")) {
+                bool byRef = true;
+                if (IsWord("BYVAL") || IsWord("BYREF")) byRef = Take().upper == "BYREF";
+                if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+                const Token& param = Take();
+                if (scope.locals.count(param.upper) || param.upper == scope.upper) {
+                    Raise(err::kNameRedefined, param.line, param.column);
+                }
+                if (IsSymbol("(")) {
+                    Take();
+                    ExpectSymbol(")", err::kExpectedRParen);
+                }
+                procedure->params.push_back({AddLocal(scope, param.upper), byRef});
+                if (!IsSymbol(",")) break;
+                Take();
+            }
+            ExpectSymbol(")", err::kExpectedRParen);
+        }
+        EndStatement();
+        Procedure* made = procedure.get();
+        m_program->procedures.push_back(std::move(procedure));
+        m_scope = &scope;
+        const Loops saved = m_loops;
+        m_loops = {};
+        ParseBlock(made->body, {"END"});
+        m_loops = saved;
+        m_scope = nullptr;
+        ExpectWord("END", err::kExpectedEnd);
+        ExpectWord(isFunction ? "FUNCTION" : "SUB", isFunction ? err::kExpectedFunction : err::kExpectedSub);
+        if (takeEnd) EndStatement();
     }
 
     std::unique_ptr<Stmt> NewStmt(StmtKind kind, const Token& at) {
@@ -386,8 +526,20 @@ private:
         if (at.kind == Tok::Name) {
             const std::string& word = at.upper;
             if (word == "OPTION") Fail(err::kExpectedStatement);
-            if (word == "DIM") return ParseDim(takeEnd);
+            if (word == "DIM") return ParseDim(block, takeEnd, false);
+            if (word == "REDIM") return ParseDim(block, takeEnd, true);
+            if (word == "ERASE") return ParseErase(block, takeEnd);
             if (word == "CONST") return ParseConst(block, takeEnd);
+            if (word == "SUB" || word == "FUNCTION") return ParseProcedure(takeEnd);
+            if (word == "PRIVATE" || word == "PUBLIC") {
+                if (m_scope || m_depth > 0) Fail(err::kExpectedStatement);
+                Take();
+                if (IsWord("SUB") || IsWord("FUNCTION")) return ParseProcedure(takeEnd);
+                --m_pos;  // as Dim: the word is taken there
+                return ParseDim(block, takeEnd, false);
+            }
+            if (word == "ON") return ParseOnError(block, takeEnd);
+            if (word == "SELECT") return ParseSelect(block);
             if (word == "IF") return ParseIf(block);
             if (word == "DO") return ParseDo(block);
             if (word == "WHILE") return ParseWhile(block);
@@ -412,7 +564,7 @@ private:
                 return;
             }
             if (word == "ELSE" || word == "ELSEIF" || word == "END" || word == "LOOP" || word == "WEND" ||
-                word == "NEXT") {
+                word == "NEXT" || word == "CASE") {
                 Fail(err::kExpectedStatement);
             }
             if (IsUnsupportedKeyword(word)) Unsupported(at.text);
@@ -441,6 +593,7 @@ private:
                     call->args.push_back(std::move(target->args[0]));
                     call->left = std::move(target->left);
                 } else {
+                    if (target->kind == ExprKind::Name) target->callee = true;
                     call->left = std::move(target);
                     call->args.push_back(ParseExpression());
                 }
@@ -457,16 +610,121 @@ private:
         if (takeEnd) EndStatement();
     }
 
-    void ParseDim(bool takeEnd) {
-        Take();
+    // Dim (and Private, Public) declares; with bounds, and ReDim, it makes arrays as it runs.
+    void ParseDim(Block& block, bool takeEnd, bool redim) {
+        const Token& at = Take();
+        auto stmt = NewStmt(redim ? StmtKind::ReDim : StmtKind::Dim, at);
+        if (redim && IsWord("PRESERVE")) {
+            Take();
+            stmt->preserve = true;
+        }
+        bool arrays = false;
         while (true) {
-            const int slot = ExpectVariable();
-            if (IsSymbol("(")) Unsupported("Dim with bounds");
-            Declare(slot, m_tokens[m_pos - 1]);
+            if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+            const Token& name = Cur();
+            // ReDim in a procedure sizes the script's array of that name when there is one
+            // as it runs, else a local.
+            if (!redim) {
+                DeclareName(name);
+            } else if (!m_scope && !IsGlobalName(m_names.Slot(name.text, name.line, name.column))) {
+                DeclareName(name);
+            }
+            Take();
+            stmt->names.push_back(NameExpr(name));
+            stmt->names.back()->declares = redim;
+            stmt->bounds.emplace_back();
+            if (IsSymbol("(")) {
+                Nest nest(*this);
+                Take();
+                arrays = true;
+                auto& bounds = stmt->bounds.back();
+                // "Dim a()" is an array without elements, for ReDim to size.
+                if (!IsSymbol(")") || redim) {
+                    while (true) {
+                        if (!redim && Cur().kind != Tok::Number) Fail(err::kExpectedInteger);
+                        bounds.push_back(ParseExpression());
+                        if (bounds.size() > com::kMaxArrayDims) Fail(err::kSubscript);
+                        if (!IsSymbol(",")) break;
+                        Take();
+                    }
+                }
+                ExpectSymbol(")", err::kExpectedRParen);
+                if (bounds.empty()) bounds.push_back(nullptr);
+            } else if (redim) {
+                Fail(err::kExpectedLParen);
+            }
             if (!IsSymbol(",")) break;
             Take();
         }
+        // Kept also without arrays: a procedure's names point into it until they are resolved.
+        if (arrays || m_scope) block.push_back(std::move(stmt));
         if (takeEnd) EndStatement();
+    }
+
+    void ParseErase(Block& block, bool takeEnd) {
+        const Token& at = Take();
+        auto stmt = NewStmt(StmtKind::Erase, at);
+        while (true) {
+            stmt->names.push_back(ExpectVariableName());
+            if (!IsSymbol(",")) break;
+            Take();
+        }
+        block.push_back(std::move(stmt));
+        if (takeEnd) EndStatement();
+    }
+
+    // "On Error Resume Next" and "On Error GoTo 0"; no other On.
+    void ParseOnError(Block& block, bool takeEnd) {
+        const Token& at = Take();
+        if (!IsWord("ERROR")) Fail(err::kSyntax);
+        Take();
+        if (IsWord("RESUME")) {
+            Take();
+            ExpectWord("NEXT", err::kSyntax);
+            block.push_back(NewStmt(StmtKind::OnErrorResumeNext, at));
+        } else if (IsWord("GOTO")) {
+            Take();
+            if (Cur().kind != Tok::Number || Cur().value.Type() != com::VT_I2 || Cur().value.I2() != 0) {
+                Unsupported("On Error GoTo " + Cur().text);
+            }
+            Take();
+            block.push_back(NewStmt(StmtKind::OnErrorGoTo0, at));
+        } else {
+            Fail(err::kSyntax);
+        }
+        if (takeEnd) EndStatement();
+    }
+
+    void ParseSelect(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        ExpectWord("CASE", err::kExpectedCase);
+        auto stmt = NewStmt(StmtKind::Select, at);
+        stmt->value = ParseExpression();
+        EndStatement();
+        SkipEnds();
+        while (IsWord("CASE")) {
+            Take();
+            if (IsWord("ELSE")) {
+                Take();
+                stmt->hasElse = true;
+                stmt->blocks.emplace_back();
+                ParseBlock(stmt->blocks.back(), {"END"});
+                break;
+            }
+            stmt->cases.emplace_back();
+            while (true) {
+                stmt->cases.back().push_back(ParseExpression());
+                if (!IsSymbol(",")) break;
+                Take();
+            }
+            stmt->blocks.emplace_back();
+            ParseBlock(stmt->blocks.back(), {"CASE", "END"});
+        }
+        ExpectWord("END", err::kExpectedEnd);
+        ExpectWord("SELECT", err::kExpectedSelect);
+        EndStatement();
+        block.push_back(std::move(stmt));
     }
 
     void Declare(int slot, const Token& at) {
@@ -480,9 +738,11 @@ private:
         while (true) {
             const Token& at = Cur();
             auto stmt = NewStmt(StmtKind::Const, at);
-            stmt->slot = ExpectVariable();
-            Declare(stmt->slot, at);
-            m_program->constants.push_back(stmt->slot);
+            if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+            DeclareName(at);
+            stmt->target = NameExpr(Take());
+            stmt->slot = stmt->target->slot;
+            if (!m_scope) m_program->constants.push_back(stmt->slot);
             ExpectSymbol("=", err::kExpectedEquals);
             stmt->value = ParseExpression();
             block.push_back(std::move(stmt));
@@ -538,7 +798,10 @@ private:
     // statement there would need its own lines.
     void ParseLineStatements(Block& block) {
         while (true) {
-            if (IsWord("IF") || IsWord("DO") || IsWord("WHILE") || IsWord("FOR")) Fail(err::kSyntax);
+            if (IsWord("IF") || IsWord("DO") || IsWord("WHILE") || IsWord("FOR") || IsWord("SELECT") || IsWord("SUB") ||
+                IsWord("FUNCTION")) {
+                Fail(err::kSyntax);
+            }
             ParseSimpleStatement(block, false);
             if (Cur().kind == Tok::EndOfStatement && Cur().text == ":") {
                 Take();
@@ -591,9 +854,10 @@ private:
     void ParseFor(Block& block) {
         Nest nest(*this);
         const Token& at = Take();
-        if (IsWord("EACH")) Unsupported("For Each");
+        if (IsWord("EACH")) return ParseForEach(block, at);
         auto stmt = NewStmt(StmtKind::For, at);
-        stmt->slot = ExpectVariable();
+        stmt->target = ExpectVariableName();
+        stmt->slot = stmt->target->slot;
         ExpectSymbol("=", err::kExpectedEquals);
         stmt->value = ParseExpression();
         ExpectWord("TO", err::kExpectedTo);
@@ -602,6 +866,11 @@ private:
             Take();
             stmt->step = ParseExpression();
         }
+        ParseForBody(block, std::move(stmt));
+    }
+
+    // A For's or For Each's body up to Next, which may name the loop's variable.
+    void ParseForBody(Block& block, std::unique_ptr<Stmt> stmt) {
         EndStatement();
         ++m_loops.forDepth;
         ParseBlock(stmt->body, {"NEXT"});
@@ -615,6 +884,16 @@ private:
         block.push_back(std::move(stmt));
     }
 
+    void ParseForEach(Block& block, const Token& at) {
+        Take();
+        auto stmt = NewStmt(StmtKind::ForEach, at);
+        stmt->target = ExpectVariableName();
+        stmt->slot = stmt->target->slot;
+        ExpectWord("IN", err::kExpectedIn);
+        stmt->value = ParseExpression();
+        ParseForBody(block, std::move(stmt));
+    }
+
     void ParseExit(Block& block, bool takeEnd) {
         const Token& at = Take();
         if (IsWord("DO")) {
@@ -623,7 +902,10 @@ private:
         } else if (IsWord("FOR")) {
             if (m_loops.forDepth == 0) Raise(err::kInvalidExit, at.line, at.column);
             block.push_back(NewStmt(StmtKind::ExitFor, at));
-        } else if (IsWord("SUB") || IsWord("FUNCTION") || IsWord("PROPERTY")) {
+        } else if (IsWord("SUB") || IsWord("FUNCTION")) {
+            if (!m_scope || m_scope->procedure->isFunction != IsWord("FUNCTION")) Raise(err::kInvalidExit, at.line, at.column);
+            block.push_back(NewStmt(StmtKind::ExitProc, at));
+        } else if (IsWord("PROPERTY")) {
             Unsupported("Exit " + Cur().text);
         } else {
             Fail(err::kSyntax);
@@ -791,6 +1073,7 @@ private:
                     }
                 }
                 ExpectSymbol(")", err::kExpectedRParen);
+                if (expr->kind == ExprKind::Name) expr->callee = true;
                 call->left = std::move(expr);
                 expr = Join(std::move(call));
             } else {
@@ -820,6 +1103,7 @@ private:
                 Take();
                 auto inner = ParseExpression();
                 ExpectSymbol(")", err::kExpectedRParen);
+                inner->paren = true;
                 return inner;
             }
             Fail(err::kExpectedExpression);
@@ -842,9 +1126,7 @@ private:
             if (IsUnsupportedKeyword(word) || word == "NEW" || word == "ME") Unsupported(at.text);
             if (IsReservedName(word)) Fail(err::kExpectedExpression);
             Take();
-            auto expr = NewExpr(ExprKind::Name, at);
-            expr->slot = m_names.Slot(at.text, at.line, at.column);
-            return expr;
+            return NameExpr(at);
         }
         default: Fail(err::kExpectedExpression);
         }
@@ -859,6 +1141,8 @@ private:
     std::size_t m_pos = 0;
     NameTable& m_names;
     Program* m_program = nullptr;
+    std::deque<Scope> m_scopes;  // one per procedure; a deque keeps m_scope valid
+    Scope* m_scope = nullptr;    // of the procedure being parsed
     int m_depth = 0;
     Loops m_loops;
 };

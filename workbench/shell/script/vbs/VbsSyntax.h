@@ -29,24 +29,30 @@ inline constexpr std::size_t kMaxNameLength = 255;
 // A failure of the script, at its 0-based position: a syntax error or a run-time error.
 class VbsError : public std::runtime_error {
 public:
-    VbsError(std::int32_t number, const std::string& description, int line, int column)
-        : std::runtime_error(description), Number(number), Line(line), Column(column) {}
+    VbsError(std::int32_t number, const std::string& description, int line, int column, std::string source = {})
+        : std::runtime_error(description), Number(number), Line(line), Column(column), Source(std::move(source)) {}
     std::int32_t Number;
     int Line;
     int Column;
+    std::string Source;  // who raised it: a host's own name, empty for the language's errors
 };
 
 // The numbers and texts the language gives its errors.
 namespace err {
+inline constexpr std::int32_t kInvalidCall = 5;
 inline constexpr std::int32_t kOverflow = 6;
 inline constexpr std::int32_t kOutOfMemory = 7;
 inline constexpr std::int32_t kSubscript = 9;
+inline constexpr std::int32_t kArrayLocked = 10;
 inline constexpr std::int32_t kDivisionByZero = 11;
 inline constexpr std::int32_t kTypeMismatch = 13;
 inline constexpr std::int32_t kOutOfStack = 28;
+inline constexpr std::int32_t kNotDefined = 35;
 inline constexpr std::int32_t kObjectNotSet = 91;
 inline constexpr std::int32_t kInvalidNull = 94;
 inline constexpr std::int32_t kObjectRequired = 424;
+inline constexpr std::int32_t kCannotCreate = 429;
+inline constexpr std::int32_t kNotCollection = 451;
 inline constexpr std::int32_t kWrongArguments = 450;
 inline constexpr std::int32_t kNoSuchMember = 438;
 inline constexpr std::int32_t kUndefined = 500;
@@ -55,6 +61,7 @@ inline constexpr std::int32_t kSyntax = 1002;
 inline constexpr std::int32_t kExpectedRParen = 1006;
 inline constexpr std::int32_t kExpectedIdentifier = 1010;
 inline constexpr std::int32_t kExpectedEquals = 1011;
+inline constexpr std::int32_t kExpectedLParen = 1005;
 inline constexpr std::int32_t kExpectedIf = 1012;
 inline constexpr std::int32_t kExpectedTo = 1013;
 inline constexpr std::int32_t kExpectedEnd = 1014;
@@ -64,6 +71,11 @@ inline constexpr std::int32_t kExpectedLoop = 1019;
 inline constexpr std::int32_t kExpectedNext = 1020;
 inline constexpr std::int32_t kExpectedExpression = 1023;
 inline constexpr std::int32_t kExpectedStatement = 1024;
+inline constexpr std::int32_t kExpectedFunction = 1015;
+inline constexpr std::int32_t kExpectedSub = 1016;
+inline constexpr std::int32_t kExpectedCase = 1021;
+inline constexpr std::int32_t kExpectedSelect = 1022;
+inline constexpr std::int32_t kExpectedInteger = 1026;
 inline constexpr std::int32_t kExpectedEndOfStatement = 1025;
 inline constexpr std::int32_t kNameTooLong = 1030;
 inline constexpr std::int32_t kInvalidNumber = 1031;
@@ -71,6 +83,7 @@ inline constexpr std::int32_t kInvalidCharacter = 1032;
 inline constexpr std::int32_t kUnterminatedString = 1033;
 inline constexpr std::int32_t kInvalidExit = 1039;
 inline constexpr std::int32_t kNameRedefined = 1041;
+inline constexpr std::int32_t kExpectedIn = 1046;
 // The text of a number this subset gives, empty for another.
 const char* Text(std::int32_t number);
 }  // namespace err
@@ -84,8 +97,11 @@ public:
     int Slot(const std::string& name, int line, int column);
     const std::string& Name(int slot) const { return m_names[static_cast<std::size_t>(slot)]; }
     std::size_t Size() const { return m_names.size(); }
+    // The names so far are the language's own: they do not count against kMaxNames.
+    void ReserveBuiltins() { m_reserved = m_names.size(); }
 
 private:
+    std::size_t m_reserved = 0;
     std::unordered_map<std::string, int> m_slots;  // upper-cased name to slot
     std::vector<std::string> m_names;
 };
@@ -110,7 +126,12 @@ struct Expr {
     Op op = Op::Add;
     int line = 0;
     int column = 0;
-    int slot = -1;
+    int slot = -1;    // Name: the global slot
+    int local = -1;   // Name: the procedure's local, when it has one
+    bool implicitLocal = false;  // Name: a local only while no global of the name exists
+    bool paren = false;          // in parentheses of its own: passed by value
+    bool callee = false;         // Name: called with arguments
+    bool declares = false;       // Name: ReDim's, which may make the local it names
     int depth = 1;
     com::Variant value;
     std::string name;  // a member's name as written
@@ -121,7 +142,8 @@ struct Expr {
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class StmtKind : std::uint8_t {
-    Dim, Const, Assign, Set, Call, If, Do, While, For, ExitDo, ExitFor,
+    Dim, ReDim, Erase, Const, Assign, Set, Call, If, Do, While, For, ForEach, Select, ExitDo, ExitFor, ExitProc,
+    OnErrorResumeNext, OnErrorGoTo0,
 };
 
 enum class LoopTest : std::uint8_t { None, While, Until };
@@ -133,9 +155,13 @@ struct Stmt {
     StmtKind kind;
     int line = 0;
     int column = 0;
-    int slot = -1;               // Const, For: the variable
-    ExprPtr target;              // Assign, Set, Call
-    ExprPtr value;               // Assign, Set, Const; For: the start
+    int slot = -1;               // Const at script level: the constant
+    ExprPtr target;              // Assign, Set, Call, Const; For, For Each: the variable
+    ExprPtr value;               // Assign, Set, Const; For: the start; For Each: the group; Select
+    std::vector<ExprPtr> names;               // Dim, ReDim, Erase: the variables
+    std::vector<std::vector<ExprPtr>> bounds; // Dim, ReDim: upper bounds per variable (none: no array)
+    std::vector<std::vector<ExprPtr>> cases;  // Select: the values of each Case
+    bool preserve = false;                    // ReDim Preserve
     ExprPtr limit;               // For: the end
     ExprPtr step;                // For, optional
     std::vector<ExprPtr> conditions;  // If: one per branch; Do, While: the test
@@ -146,10 +172,28 @@ struct Stmt {
     bool hasElse = false;
 };
 
+struct Param {
+    int local;
+    bool byRef;
+};
+
+// A Sub or Function; local 0 is a Function's result, its parameters come next.
+struct Procedure {
+    int slot = -1;
+    bool isFunction = false;
+    bool optionExplicit = false;  // of the text that defines it
+    int line = 0;
+    int column = 0;
+    std::vector<Param> params;
+    int locals = 1;
+    Block body;
+};
+
 struct Program {
     bool optionExplicit = false;
     std::vector<int> declared;  // slots of Dim and Const
     std::vector<int> constants;
+    std::vector<std::unique_ptr<Procedure>> procedures;
     Block body;
 };
 
