@@ -125,28 +125,20 @@ TEST_F(NodeDataTest, TwoNodesWithOneGuidBindEveryReferenceToTheSecond) {
 
 TEST_F(NodeDataTest, Generation4LeavesTheInitialScreenUnbound) {
     const Guid screenGuid = Guid::Create();
-    Read<THostScreen>(app, ScreenBlock(4, 7, screenGuid, "Start"));
-    TOVAdmin other;
-    THostApp* root = other.Model();
-    root->SetLoading(true);
-    auto* screen = Read<THostScreen>(root, ScreenBlock(4, 7, screenGuid, "Start"));
-    const auto block4 = AppBlock(4, 0x400 | 8, 7, screenGuid);
-    FilerReader r(block4);
-    root->ReadData(r);
-    EXPECT_TRUE(r.AtEnd());
-    root->SetLoading(false);
-    EXPECT_EQ(root->InitialScreen(), nullptr);
-    EXPECT_TRUE(screen->Referrers().empty());
-
-    TOVAdmin g5;
-    THostApp* root5 = g5.Model();
-    root5->SetLoading(true);
-    auto* screen5 = Read<THostScreen>(root5, ScreenBlock(5, 7, screenGuid, "Start"));
-    const auto block5 = AppBlock(5, 0x500 | 8, 7, screenGuid);
-    FilerReader r5(block5);
-    root5->ReadData(r5);
-    root5->SetLoading(false);
-    EXPECT_EQ(root5->InitialScreen(), screen5);
+    for (int generation : {4, 5}) {
+        SCOPED_TRACE(generation);
+        TOVAdmin other;
+        THostApp* root = other.Model();
+        root->SetLoading(true);
+        auto* screen = Read<THostScreen>(root, ScreenBlock(generation, 7, screenGuid, "Start"));
+        const auto block = AppBlock(generation, generation << 8 | 8, 7, screenGuid);
+        FilerReader r(block);
+        root->ReadData(r);
+        EXPECT_TRUE(r.AtEnd());
+        root->SetLoading(false);
+        EXPECT_EQ(root->InitialScreen(), generation == 4 ? nullptr : screen);
+        EXPECT_EQ(screen->Referrers().size(), generation == 4 ? 0u : 1u);
+    }
 }
 
 TEST_F(NodeDataTest, TheRootReadsTwoMoreStringsBelowGeneration7) {
