@@ -113,7 +113,8 @@ struct NodeStreamReader {
         for (int i = 0; i < children && !stopped; ++i) {
             const std::string name = reader.ReadString();
             const NodeClass* cls = registry ? registry->FindClass(name) : nullptr;
-            if (!cls) {
+            // A model root below a node would free that node's first child: read as unknown.
+            if (!cls || cls->InheritsFrom(THostApp::Class())) {
                 stopped = true;
                 return;
             }

@@ -56,7 +56,8 @@ void LoadNode(THostNode& node, TStorage& parent, const std::string& name, int de
     storage.GetStorageNames(names);
     for (const std::string& childName : names) {
         const NodeClass* cls = ElementClass(childName);
-        if (!cls) continue;
+        // A model root inside a model would free its new parent's first child: skipped.
+        if (!cls || cls->InheritsFrom(THostApp::Class())) continue;
         THostNode* child = cls->create(&node);
         child->SetParentComponent(&node);
         child->SetAdmin(node.Admin());
@@ -122,6 +123,8 @@ THostApp* TOVAdmin::LoadFromFile(const std::string& fileName) {
             if (!cls) continue;
             if (mode == 2 && cls->InheritsFrom(THostScreenField::Class())) continue;
             const bool first = last == nullptr;
+            // A second model root would free the model being loaded: skipped with its subtree.
+            if (!first && cls->InheritsFrom(THostApp::Class())) continue;
             if (first && !cls->InheritsFrom(THostApp::Class()))
                 throw EReadError("the first element \"" + name + "\" is not the model root");
             THostNode* node = cls->create(mode == 0 ? this : nullptr);

@@ -220,7 +220,12 @@ TEST_F(NodeDataTest, AFieldListStopsAtItsFirstBadEntry) {
     EXPECT_EQ(screen->ChildCount(), 1);
 }
 
-TEST_F(NodeDataTest, AnUnregisteredClassEndsTheStream) {
+// A model root below a node ends the stream as an unknown class does: placed, it would free a
+// sibling still in use.
+class NodeStreamEndTest : public NodeDataTest, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Classes, NodeStreamEndTest, ::testing::Values("TNoSuchNode", "THostApp"));
+
+TEST_P(NodeStreamEndTest, AnUnregisteredClassEndsTheStream) {
     FilerWriter w(FilerStringMode::Bytes);
     w.WriteInteger(1);
     w.WriteRaw(AppBlock(7, 0x708, 0, {}));
@@ -230,7 +235,7 @@ TEST_F(NodeDataTest, AnUnregisteredClassEndsTheStream) {
     w.WriteRaw(CommonBlock({0x701, 2, Guid::Create(), "Kept"}));
     w.WriteInteger(0);
     w.WriteBoolean(false);
-    w.WriteString("TNoSuchNode");
+    w.WriteString(GetParam());
     w.WriteInteger(1);
     w.WriteString("THostGroup");  // never reached
     MemoryStream stream(w.Take());

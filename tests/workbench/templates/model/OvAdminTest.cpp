@@ -127,6 +127,28 @@ TEST_F(OvAdminTest, ChildrenComeInTheStoragesListingOrderAndNamesWithoutADotAreS
               "    THostScreen \"S\" CursorPos=81\n");
 }
 
+// A model root anywhere but first would free nodes still in use: it is skipped with its subtree.
+TEST_F(OvAdminTest, ASecondModelRootIsSkipped) {
+    const std::string path = folder.Path("two-roots.hsv");
+    {
+        CompoundBuilder file(path);
+        file.Stream("THostApp.0/NodeData", AppBlock(7, 0x708, 0, {}));
+        file.Stream("THostApp.0/THostGroup.0/NodeData", Named("First"));
+        file.Stream("THostApp.0/THostGroup.1/NodeData", Named("Second"));
+        file.Stream("THostApp.0/THostApp.2/NodeData", AppBlock(7, 0x708, 0, {}));
+        file.Stream("THostApp.0/THostApp.2/THostGroup.0/NodeData", Named("Inner"));
+        file.Stream("THostApp.1/NodeData", AppBlock(7, 0x708, 0, {}));
+        file.Stream("THostApp.1/THostGroup.0/NodeData", Named("Other root"));
+    }
+    TOVAdmin admin;
+    admin.LoadFromFile(path);
+    EXPECT_EQ(admin.ChildCount(), 1);
+    EXPECT_EQ(DumpModel(*admin.Model(), false),
+              "THostApp \"App\" InitialScreen=-\n"
+              "  THostGroup \"First\"\n"
+              "  THostGroup \"Second\"\n");
+}
+
 TEST_F(OvAdminTest, AScreenWithoutBlocks2And3LoadsItsFields) {
     TOVAdmin source;
     auto* screen = AddNode<THostScreen>(source.Model(), "Menu");
