@@ -289,3 +289,44 @@ TEST_F(NodeDataTest, GuidsOfAComponentStreamBindWhenLoadingEnds) {
 }
 
 }  // namespace orv::nodedatatest
+
+namespace orv::nodedatatest {
+
+class HandlerOwner : public Component, public INodeHandlers {
+public:
+    using Component::Component;
+    std::vector<std::string> calls;
+    std::function<void(THostNode&)> FindHandler(std::string_view name) override {
+        if (name != "ScreenPicked") return {};
+        return [this](THostNode& node) { calls.push_back(node.Desc()); };
+    }
+};
+
+TEST_F(NodeDataTest, OnSelectIsBoundByNameToTheHandlersOfTheAdministratorsOwner) {
+    auto* known = new THostScreen(app);
+    known->SetParentComponent(app);
+    known->SetDesc("Known");
+    known->OnSelect = [](THostNode&) {};
+    known->OnSelectName = "ScreenPicked";
+    auto* unknown = new THostScreen(app);
+    unknown->SetParentComponent(app);
+    unknown->SetDesc("Unknown");
+    unknown->OnSelect = [](THostNode&) {};
+    unknown->OnSelectName = "NoSuchHandler";
+    MemoryStream stream;
+    admin.SaveToStream(stream);
+    stream.SetPosition(0);
+
+    HandlerOwner owner;
+    auto* other = new TOVAdmin(&owner);
+    other->LoadFromStream(stream);
+    ASSERT_EQ(other->Model()->ChildCount(), 2);
+    THostNode* first = other->Model()->Child(0);
+    ASSERT_TRUE(first->OnSelect);
+    EXPECT_EQ(first->OnSelectName, "ScreenPicked");
+    first->OnSelect(*first);
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"Known"});
+    EXPECT_FALSE(other->Model()->Child(1)->OnSelect);
+}
+
+}  // namespace orv::nodedatatest
