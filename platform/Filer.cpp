@@ -175,6 +175,11 @@ std::int32_t FilerReader::ReadInteger() {
         case FilerTag::Int8: return static_cast<std::int8_t>(TakeLE(1));
         case FilerTag::Int16: return static_cast<std::int16_t>(TakeLE(2));
         case FilerTag::Int32: return static_cast<std::int32_t>(TakeLE(4));
+        case FilerTag::Int64: {
+            const auto value = static_cast<std::int64_t>(TakeLE(8));
+            if (value < INT32_MIN || value > INT32_MAX) throw EReadError(kInvalidPropertyValue);
+            return static_cast<std::int32_t>(value);
+        }
         default: throw EReadError(kInvalidPropertyValue);
     }
 }

@@ -85,7 +85,8 @@ class FilerReader {
 public:
     explicit FilerReader(std::span<const std::uint8_t> data) : m_data(data) {}
 
-    std::int32_t ReadInteger();  // tags 2, 3, 4
+    // Tags 2, 3, 4, and 19 when the value fits 32 bits ("Invalid property value" otherwise).
+    std::int32_t ReadInteger();
     std::int64_t ReadInt64();    // tags 2, 3, 4, 19
     // True exactly when the tag is 9; any other tag byte is consumed and reads false.
     bool ReadBoolean();
@@ -111,6 +112,7 @@ public:
     FilerTag NextTag();
     std::size_t Position() const { return m_pos; }
     bool AtEnd() const { return m_pos >= m_data.size(); }
+    std::size_t Remaining() const { return m_data.size() - m_pos; }
 
 private:
     std::uint8_t TakeTag();

@@ -75,6 +75,8 @@ TEST(FilerReader, ReadsEveryTag) {
         {"int32", "04 00 80 00 00", [](FilerReader& r) { return std::to_string(r.ReadInteger()); }, "32768"},
         {"int64", "13 00 00 00 00 01 00 00 00", [](FilerReader& r) { return std::to_string(r.ReadInt64()); },
          "4294967296"},
+        {"int64 tag as integer", "13 00 00 00 80 FF FF FF FF", [](FilerReader& r) { return std::to_string(r.ReadInteger()); },
+         "-2147483648"},
         {"int64 from int16", "03 FF 7F", [](FilerReader& r) { return std::to_string(r.ReadInt64()); }, "32767"},
         {"short string", "06 02 41 42", [](FilerReader& r) { return r.ReadString(); }, "AB"},
         {"long string", "0C 01 00 00 00 5A", [](FilerReader& r) { return r.ReadString(); }, "Z"},
@@ -116,7 +118,9 @@ TEST(FilerReader, ErrorsAndBounds) {
     };
     const ErrCase cases[] = {
         {"text where integer", "06 00", [](FilerReader& r) { r.ReadInteger(); }, kInvalidPropertyValue},
-        {"int64 tag where integer", "13 00 00 00 00 00 00 00 00", [](FilerReader& r) { r.ReadInteger(); },
+        {"int64 tag beyond 32 bits", "13 00 00 00 80 00 00 00 00", [](FilerReader& r) { r.ReadInteger(); },
+         kInvalidPropertyValue},
+        {"int64 tag below 32 bits", "13 FF FF FF 7F FF FF FF FF", [](FilerReader& r) { r.ReadInteger(); },
          kInvalidPropertyValue},
         {"integer where text", "02 00", [](FilerReader& r) { r.ReadString(); }, kInvalidPropertyValue},
         {"no list begin", "00", [](FilerReader& r) { r.ReadListBegin(); }, kInvalidPropertyValue},

@@ -97,6 +97,7 @@ void THostNode::DestroyNode() {
         if (it != index.end() && it->second == this) index.erase(it);
     }
     if (m_root && m_root != this && !m_root->RootDestroying()) NotifyChange(1);
+    if (m_root && m_root != this && !m_root->RootDestroying()) LeavePendingLists();
     ClearOwnReferences();
     std::vector<THostNode*> referrers;
     referrers.swap(m_referrers);
@@ -193,7 +194,23 @@ void THostNode::AddReferrer(THostNode& node, THostNode** slot) {
 
 void THostNode::ReferenceRemoved(THostNode& node) { ClearReferenceTo(m_style, node); }
 
-void THostNode::ResolveReference(THostNode&) {}
+void THostNode::ResolveReference(THostNode& candidate) {
+    for (const TIdReference& ref : m_idRefs)
+        if (ref.id == candidate.Id() && ref.slot && !*ref.slot && candidate.IsKind(*ref.kind))
+            SetReference(*ref.slot, &candidate);
+}
+
+void THostNode::LeavePendingLists() {
+    if (!m_root || m_root == this) return;
+    auto& fixups = m_root->m_pendingFixups;
+    if (!fixups.empty())
+        fixups.erase(std::remove_if(fixups.begin(), fixups.end(), [&](const TNodeFixup& f) { return f.node == this; }),
+                     fixups.end());
+    for (auto* list : {&m_root->m_pendingNodes, &m_root->m_legacy})
+        if (!list->empty()) list->erase(std::remove(list->begin(), list->end(), this), list->end());
+    for (auto& [text, node] : m_root->m_remap)
+        if (node == this) node = nullptr;
+}
 
 void THostNode::AssignFromScreen(const IScreenSelection&, int) {}
 
@@ -398,18 +415,20 @@ void THostApp::SetLoading(bool flag) {
     const bool resolve = m_loading && !flag;
     m_loading = flag;
     if (!resolve) return;
-    // Binding by stored GUID: each pending fixup takes the node its GUID names.
-    for (const TNodeFixup& fixup : m_pendingFixups) {
-        auto it = m_guidIndex.find(fixup.guid.ToString());
-        if (it == m_guidIndex.end()) {
-            auto remapped = m_remap.find(fixup.guid.ToString());
-            if (remapped == m_remap.end()) continue;
-            it = m_guidIndex.find(remapped->second->GetGuid().ToString());
-            if (it == m_guidIndex.end()) continue;
-        }
-        if (fixup.node && fixup.slot && !*fixup.slot) it->second->AddReferrer(*fixup.node, fixup.slot);
+    // Binding by stored GUID: a GUID read twice names the node that was read with it last
+    // (the remap list), any other the node that holds it.
+    std::vector<TNodeFixup> fixups;
+    fixups.swap(m_pendingFixups);
+    for (const TNodeFixup& fixup : fixups) {
+        const std::string text = fixup.guid.ToString();
+        THostNode* target = nullptr;
+        if (auto remapped = m_remap.find(text); remapped != m_remap.end())
+            target = remapped->second;
+        else if (auto it = m_guidIndex.find(text); it != m_guidIndex.end())
+            target = it->second;
+        if (target && fixup.node && fixup.slot && !*fixup.slot) target->AddReferrer(*fixup.node, fixup.slot);
     }
-    m_pendingFixups.clear();
+    m_remap.clear();
     for (THostNode* node : m_pendingNodes)
         for (THostNode* candidate : m_legacy) node->ResolveReference(*candidate);
     m_pendingNodes.clear();

@@ -17,13 +17,16 @@
 #include "engine/fields/HostFields.h"
 #include "engine/fields/ORVFieldAttribute.h"
 #include "platform/Component.h"
+#include "platform/Filer.h"
 #include "platform/Guid.h"
+#include "platform/MemoryStream.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -91,6 +94,22 @@ struct TNodeFixup {
     THostNode** slot = nullptr;     // the reference to fill
 };
 
+// A reference read by id from a block of a generation below 5, bound by ResolveReference.
+struct TIdReference {
+    THostNode** slot = nullptr;
+    std::uint32_t id = 0;
+    const NodeClass* kind = nullptr;  // what the target must be
+};
+
+// Where a node stream finds the OnSelect handlers it names: the administrator's owner, when
+// it offers them.
+class INodeHandlers {
+public:
+    virtual ~INodeHandlers() = default;
+    // An empty function when there is no handler of that name.
+    virtual std::function<void(THostNode&)> FindHandler(std::string_view name) = 0;
+};
+
 // The selection of a screen, for rules that take their area and pattern from it.
 class IScreenSelection {
 public:
@@ -109,6 +128,12 @@ public:                                                                     \
     static const NodeClass& Class();                                        \
     const NodeClass& ClassInfo() const override { return T::Class(); }
 
+// The classes with fields of their own in a data block.
+#define ORV_HOST_NODE_DATA                                                  \
+public:                                                                     \
+    void WriteData(FilerWriter& writer) override;                           \
+    void ReadData(FilerReader& reader) override;
+
 class THostNode : public Component {
 public:
     explicit THostNode(Component* owner = nullptr) : THostNode(owner, 0) {}
@@ -126,6 +151,8 @@ public:
     THostNode* Style() const { return m_style; }
     void SetStyle(THostNode* style) { SetReference(m_style, style); }
     std::function<void(THostNode&)> OnSelect;
+    // The handler's name, which a node stream stores with it.
+    std::string OnSelectName;
 
     // Set by some classes; else the class name from its sixth character on.
     std::string BaseName() const;
@@ -173,6 +200,34 @@ public:
     virtual void ResolveReference(THostNode& candidate);
     virtual void AssignFromScreen(const IScreenSelection& screen, int flags);
 
+    // The data block of the current block index (common part, then each class's fields, base
+    // class first). Writing gives the node (and every node it refers to) a GUID when it has
+    // none, and makes the version word the one written.
+    virtual void WriteData(FilerWriter& writer);
+    // Raises EReadError for a bad or short block; what was read before stays.
+    virtual void ReadData(FilerReader& reader);
+    // The node stream of this node and its subtree (screen fields travel in their screen's
+    // block 1). An unregistered class name ends the reading quietly; nesting deeper than
+    // kMaxNodeDepth raises EReadError.
+    virtual void WriteNode(FilerWriter& writer);
+    virtual void ReadNode(FilerReader& reader);
+    // WriteNode at the stream's position, ReadNode from it (the position moves past what was read).
+    virtual void SaveToStream(MemoryStream& stream);
+    virtual void LoadFromStream(MemoryStream& stream);
+    // The binary property "BGuid": the class's reference GUIDs, then the node's own and its
+    // style's, 16 bytes each. Reading queues the references as fixups of the model root.
+    std::vector<std::uint8_t> WriteGuids();
+    void ReadGuids(std::span<const std::uint8_t> bytes);
+    // The class version (low byte) a data block is written with.
+    int WrittenClassVersion() const;
+
+    // The name of the sub-storage of a model file the node was read from.
+    const std::string& ElementName() const { return m_elementName; }
+    void SetElementName(std::string name) { m_elementName = std::move(name); }
+    const std::vector<TIdReference>& IdReferences() const { return m_idRefs; }
+
+    static constexpr int kMaxNodeDepth = 100;
+
     // The class's registry index, 0 when not registered (or no registry).
     int NodeClassIndex() const { return ClassIndex(ClassInfo()); }
     static int ClassIndex(const NodeClass& cls);
@@ -209,13 +264,23 @@ protected:
     void DestroyNode();
     // Clears this node's own references (so it leaves its targets' referrer lists).
     virtual void ClearOwnReferences() { SetStyle(nullptr); }
+    // The class's own reference slots in "BGuid" order (the style not included).
+    virtual std::vector<THostNode**> OwnReferenceSlots() { return {}; }
+    // Reads a reference (id, then the GUID when the id is above 0 from generation 5 on) and
+    // queues it for binding; writes one from the current target.
+    void ReadReference(FilerReader& reader, THostNode** slot, const NodeClass& kind, bool bind = true);
+    void WriteReference(FilerWriter& writer, THostNode* target);
+    int Generation() const { return m_version >> 8; }
+    int ClassVersion() const { return m_version & 0xFF; }
     void NotifyChange(int kind);
     void StoreDesc(std::string text) { m_desc = std::move(text); }
     std::string BaseDisplay() const;
 
 private:
+    friend struct NodeStreamReader;
     void RemoveReferrer(const THostNode& node);
     void SetRootOfTree(THostApp* root);
+    void LeavePendingLists();
 
     std::string m_desc;
     THostNode* m_style = nullptr;
@@ -236,12 +301,15 @@ private:
     bool m_reading = false;
     bool m_writing = false;
     bool m_nodeDestroyed = false;
+    std::string m_elementName;
+    std::vector<TIdReference> m_idRefs;
 };
 
 class THostScreen;
 
 class THostApp : public THostNode {
     ORV_HOST_NODE_CLASS(THostApp)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostApp(Component* owner = nullptr);
     ~THostApp() override;
@@ -327,6 +395,7 @@ class THostScreenField;
 
 class THostScreen : public THostScreenBase {
     ORV_HOST_NODE_CLASS(THostScreen)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostScreen(Component* owner = nullptr);
     ~THostScreen() override { DestroyNode(); }
@@ -362,6 +431,7 @@ private:
 
 class THostRule : public THostScreenBase {
     ORV_HOST_NODE_CLASS(THostRule)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostRule(Component* owner = nullptr);
     ~THostRule() override { DestroyNode(); }
@@ -392,6 +462,7 @@ private:
 
 class THostDictData : public THostNode {
     ORV_HOST_NODE_CLASS(THostDictData)
+    ORV_HOST_NODE_DATA
 public:
     using THostNode::THostNode;
     ~THostDictData() override { DestroyNode(); }
@@ -415,6 +486,7 @@ public:
 
 class THostScreenField : public THostNode {
     ORV_HOST_NODE_CLASS(THostScreenField)
+    ORV_HOST_NODE_DATA
 public:
     static constexpr TORVFieldAttribute kDefaultAttr{TORVAttrTypes::attProtected, TORVAttrTypes::attAlphanumeric,
                                                      TORVAttrTypes::attNormal, TORVAttrTypes::attDisplay,
@@ -448,6 +520,11 @@ public:
     void SetTestFlags(THostTestFlags value);
     THostTestFieldType TestFieldType() const { return m_testFieldType; }
     void SetTestFieldType(THostTestFieldType value);
+    // Both as stored, without the setters' coupling.
+    void StoreTest(THostTestFieldType type, THostTestFlags flags) {
+        m_testFieldType = type;
+        m_testFlags = flags;
+    }
     THTMLType HTMLType() const { return m_htmlType; }
     void SetHTMLType(THTMLType value) { m_htmlType = value; }
 
@@ -473,6 +550,7 @@ private:
 
 class THostHTMLModel : public THostNode {
     ORV_HOST_NODE_CLASS(THostHTMLModel)
+    ORV_HOST_NODE_DATA
 public:
     using THostNode::THostNode;
     ~THostHTMLModel() override { DestroyNode(); }
@@ -486,6 +564,7 @@ private:
 
 class THostPart : public THostNode {
     ORV_HOST_NODE_CLASS(THostPart)
+    ORV_HOST_NODE_DATA
 public:
     using THostNode::THostNode;
     ~THostPart() override { DestroyNode(); }
@@ -499,6 +578,7 @@ private:
 
 class THostHTMLPart : public THostPart {
     ORV_HOST_NODE_CLASS(THostHTMLPart)
+    ORV_HOST_NODE_DATA
 public:
     using THostPart::THostPart;
     ~THostHTMLPart() override { DestroyNode(); }
@@ -513,6 +593,7 @@ private:
 
 class TWebMethod : public THostPart {
     ORV_HOST_NODE_CLASS(TWebMethod)
+    ORV_HOST_NODE_DATA
 public:
     explicit TWebMethod(Component* owner = nullptr);
     ~TWebMethod() override { DestroyNode(); }
@@ -528,6 +609,7 @@ private:
 
 class TWebEvent : public THostPart {
     ORV_HOST_NODE_CLASS(TWebEvent)
+    ORV_HOST_NODE_DATA
 public:
     explicit TWebEvent(Component* owner = nullptr);
     ~TWebEvent() override { DestroyNode(); }
@@ -544,6 +626,7 @@ private:
 
 class THostScript : public THostPart {
     ORV_HOST_NODE_CLASS(THostScript)
+    ORV_HOST_NODE_DATA
 public:
     // The event-manager message a changed script fires, with the script as sender.
     static constexpr int kScriptChanged = 8231;
@@ -569,6 +652,7 @@ private:
 
 class THostScreenLink : public THostNode {
     ORV_HOST_NODE_CLASS(THostScreenLink)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostScreenLink(Component* owner = nullptr);
     ~THostScreenLink() override { DestroyNode(); }
@@ -596,6 +680,7 @@ public:
 
 protected:
     void ClearOwnReferences() override;
+    std::vector<THostNode**> OwnReferenceSlots() override { return {&m_targetScreen, &m_actionField}; }
 
 private:
     THostNode* m_targetScreen = nullptr;
@@ -609,6 +694,7 @@ private:
 
 class THostHotSpot : public THostScreenLink {
     ORV_HOST_NODE_CLASS(THostHotSpot)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostHotSpot(Component* owner = nullptr);
     ~THostHotSpot() override { DestroyNode(); }
@@ -624,6 +710,7 @@ private:
 
 class THostNavigator : public THostNode {
     ORV_HOST_NODE_CLASS(THostNavigator)
+    ORV_HOST_NODE_DATA
 public:
     using THostNode::THostNode;
     ~THostNavigator() override { DestroyNode(); }
@@ -649,6 +736,7 @@ public:
 
 protected:
     void ClearOwnReferences() override;
+    std::vector<THostNode**> OwnReferenceSlots() override { return {&m_next, &m_endScreen, &m_screenLink}; }
 
 private:
     THostNode* m_next = nullptr;
@@ -672,6 +760,7 @@ public:
 
 class THostStyle : public THostNode {
     ORV_HOST_NODE_CLASS(THostStyle)
+    ORV_HOST_NODE_DATA
 public:
     explicit THostStyle(Component* owner = nullptr);
     ~THostStyle() override { DestroyNode(); }
@@ -695,6 +784,7 @@ public:
 
 protected:
     void ClearOwnReferences() override;
+    std::vector<THostNode**> OwnReferenceSlots() override { return {&m_styleClass}; }
 
 private:
     THostNode* m_styleClass = nullptr;
@@ -706,5 +796,6 @@ private:
 };
 
 #undef ORV_HOST_NODE_CLASS
+#undef ORV_HOST_NODE_DATA
 
 }  // namespace orv

@@ -41,6 +41,18 @@ TNodeRegistry::TNodeRegistry() {
                 }
 }
 
+bool TNodeRegistry::Add(TNodeInfo info) {
+    if (!info.cls || FindClass(info.cls->name)) return false;
+    for (TNodeInfo& parent : m_entries)
+        for (const NodeClass* allowed : info.parents)
+            if (allowed == parent.cls) {
+                parent.menu.push_back({"Add " + info.caption, info.cls});
+                break;
+            }
+    m_entries.push_back(std::move(info));
+    return true;
+}
+
 int TNodeRegistry::IndexOf(const NodeClass& cls) const {
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].cls == &cls) return static_cast<int>(i);
@@ -85,6 +97,12 @@ void BuildNodeRegistry() {
 }
 
 void FreeNodeRegistry() { delete noderegistry::g_registry.exchange(nullptr); }
+
+bool RegisterNodeClass(const NodeClass& cls, const std::string& caption, const std::vector<const NodeClass*>& parents,
+                       std::uint8_t flag1, std::uint8_t flag2) {
+    TNodeRegistry* registry = noderegistry::g_registry.load();
+    return registry && registry->Add({&cls, caption, parents, flag1, flag2, {}});
+}
 
 const TNodeRegistry* NodeRegistry() { return noderegistry::g_registry.load(); }
 

@@ -41,6 +41,9 @@ public:
     // A new node of a registered class, or null for any other name.
     THostNode* CreateNode(std::string_view name, Component* owner) const;
 
+    // Appends an entry and its menu lines under each allowed parent; false when the name is taken.
+    bool Add(TNodeInfo info);
+
     // One line an entry (index, class, caption, allowed parents, flags), its menu lines below.
     std::string Describe() const;
 
@@ -51,6 +54,10 @@ private:
 // Builds the registry (restarting the calling thread's node counter); a second build does nothing.
 void BuildNodeRegistry();
 void FreeNodeRegistry();
+// Registers a plug-in module's class while modules load at start-up (before any thread reads the
+// registry); false without a registry or when a class of that name is registered.
+bool RegisterNodeClass(const NodeClass& cls, const std::string& caption, const std::vector<const NodeClass*>& parents,
+                       std::uint8_t flag1 = 1, std::uint8_t flag2 = 1);
 // Null before BuildNodeRegistry and after FreeNodeRegistry.
 const TNodeRegistry* NodeRegistry();
 
