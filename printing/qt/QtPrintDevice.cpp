@@ -59,6 +59,7 @@ struct QtPrintDevice::Font {
     // Measured once a face: the glyphs of the display set and their advances in 1/64
     // pixel (0: no glyph in the face), which is how Qt sums a line's width.
     QRawFont raw;
+    bool measured = false;
     int ascent = 0;
     int height = 0;
     std::array<quint32, 256> glyphs{};
@@ -133,18 +134,25 @@ QString QtPrintDevice::FamilyFor(const QString& asked) {
 }
 
 void QtPrintDevice::SetFont(const PrintFont& font) {
+    // Printers set their font before every run: the same font keeps its measured face.
+    const PrintFont& had = m_font->asked;
+    const bool same = m_font->measured && had.Name == font.Name && had.Charset == font.Charset &&
+                      had.Size == font.Size && had.Bold == font.Bold;
     m_font->asked = font;
     if (!HaveApplication()) return;
-    QFont qfont(FamilyFor(DisplayToQString(font.Name)));
-    // Sized in device pixels, so measurements hold on the page whatever the screen is;
-    // sizes also come from settings records, so they are bounded.
-    const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
-    qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
-    qfont.setBold(font.Bold);
-    m_font->font = qfont;
-    MeasureFace();
+    if (!same) {
+        QFont qfont(FamilyFor(DisplayToQString(font.Name)));
+        // Sized in device pixels, so measurements hold on the page whatever the screen is;
+        // sizes also come from settings records, so they are bounded.
+        const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
+        qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
+        qfont.setBold(font.Bold);
+        m_font->font = qfont;
+        MeasureFace();
+        m_font->measured = true;
+    }
     if (m_painter && m_painter->isActive()) {
-        m_painter->setFont(qfont);
+        m_painter->setFont(m_font->font);
         m_painter->setPen(ToColor(font.Color));
     }
 }
