@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QString>
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ namespace orv {
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// Above the 10 MB chunks in which Qt's PDF writer compresses a page.
+constexpr int kPdfBufferRoom = 16 * 1024 * 1024;
 // The face a printer falls back to, as the layouts' default.
 constexpr const char* kFallbackFace = "Courier New";
 
@@ -334,6 +337,15 @@ bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQue
 bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
 
 void InstallQtPrintDevices() {
+    // Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
+    // defaults they are mapped, faulted in and handed back to the system page after page;
+    // served from the heap and kept there, they cost that once.
+    static const bool kept = [] {
+        ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
+        ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
+        return true;
+    }();
+    (void)kept;
     SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
 }
 
