@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/log/OrvIntfLogg.h"
+#include "platform/AnsiText.h"
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterObjects.h"
 #include "printing/qt/DisplayText.h"
@@ -179,7 +180,7 @@ TEST_F(QtPrintTest, ARunPutsEveryCharacterOnItsCell) {
 }
 
 // Widths come from the face's advances measured once; they must be what Qt measures for the
-// same text, for every character of the display set and for mixed text.
+// same text, for every printable character of the display set and for mixed text.
 TEST_F(QtPrintTest, TextIsMeasuredAsQtMeasuresIt) {
     for (const int size : {8, 10, 11}) {
         QtPrintDevice device;
@@ -189,6 +190,8 @@ TEST_F(QtPrintTest, TextIsMeasuredAsQtMeasuresIt) {
         const QFontMetrics metrics(font);
         std::string all;
         for (int c = 1; c < 256; ++c) {
+            // Control characters have no glyph: Qt's fallback search for them is its own.
+            if (QChar(AnsiToUnicode(static_cast<unsigned char>(c))).category() == QChar::Other_Control) continue;
             const std::string text(7, static_cast<char>(c));
             all += static_cast<char>(c);
             ASSERT_EQ(metrics.horizontalAdvance(DisplayToQString(text)), device.MeasureText(text).Width)
