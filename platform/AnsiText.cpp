@@ -1,6 +1,12 @@
 #include "platform/AnsiText.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 namespace {
@@ -29,6 +35,24 @@ void AppendUtf8(std::string& out, char32_t u) {
         out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }
 }
+
+// The Unicode of every byte, and the byte of every character below 0x100 ('?' for the
+// C1 controls the page puts elsewhere).
+constexpr std::array<char16_t, 256> kAnsiToUtf16 = [] {
+    std::array<char16_t, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = c >= 0x80 && c <= 0x9F ? kHigh[c - 0x80] : static_cast<char16_t>(c);
+    return table;
+}();
+
+constexpr std::array<unsigned char, 256> kLowToAnsi = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t u = 0; u < table.size(); ++u) table[u] = '?';
+    for (std::size_t c = 0; c < kAnsiToUtf16.size(); ++c) {
+        if (kAnsiToUtf16[c] < 0x100) table[kAnsiToUtf16[c]] = static_cast<unsigned char>(c);
+    }
+    return table;
+}();
 
 void AppendAnsi(std::string& out, char32_t u) {
     const auto c = UnicodeToAnsi(u);
@@ -101,18 +125,64 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t u = utf16[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
+    std::string out(utf16.size(), '\0');
+    const char16_t* in = utf16.data();
+    const std::size_t size = utf16.size();
+    char* to = out.data();
+    std::size_t i = 0;
+    while (i < size) {
+        // Text is mostly 7-bit: eight units at a time while none of them is above 0x7F.
+        while (i + 8 <= size) {
+#ifdef __SSE2__
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-128)), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+#else
+            std::uint64_t a = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&a, in + i, sizeof a);
+            std::memcpy(&b, in + i + 4, sizeof b);
+            if ((a | b) & 0xFF80FF80FF80FF80ull) break;
+            for (std::size_t k = 0; k < 8; ++k) to[k] = static_cast<char>(in[i + k]);
+#endif
+            to += 8;
+            i += 8;
         }
-        AppendAnsi(out, u);
+        if (i == size) break;
+        const char16_t u = in[i++];
+        if (u < 0x100) {
+            *to++ = static_cast<char>(kLowToAnsi[u]);
+            continue;
+        }
+        // A pair stands for one character beyond the page, as a lone half does.
+        if (u >= 0xD800 && u <= 0xDBFF && i < size && in[i] >= 0xDC00 && in[i] <= 0xDFFF) ++i;
+        const auto c = UnicodeToAnsi(u);
+        *to++ = static_cast<char>(c ? *c : '?');
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
+}
+
+void AnsiToUtf16(std::string_view ansi, char16_t* out) {
+    const char* in = ansi.data();
+    const std::size_t size = ansi.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, in + i, sizeof block);
+        if (block & 0x8080808080808080ull) {
+            for (std::size_t k = 0; k < 8; ++k) out[i + k] = kAnsiToUtf16[static_cast<unsigned char>(in[i + k])];
+            continue;
+        }
+#ifdef __SSE2__
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+        for (std::size_t k = 0; k < 8; ++k) out[i + k] = static_cast<char16_t>(in[i + k]);
+#endif
+    }
+    for (; i < size; ++i) out[i] = kAnsiToUtf16[static_cast<unsigned char>(in[i])];
 }
 
 bool IsSevenBit(std::string_view text) {

@@ -20,6 +20,8 @@ std::string AnsiToUtf8(std::string_view ansi);
 // Characters the page cannot hold, and malformed sequences, become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string Utf16ToAnsi(std::u16string_view utf16);
+// Writes the ansi.size() UTF-16 units of ansi to out.
+void AnsiToUtf16(std::string_view ansi, char16_t* out);
 
 // True when the text holds only 7-bit characters, i.e. its UTF-8 form is the same bytes.
 bool IsSevenBit(std::string_view text);

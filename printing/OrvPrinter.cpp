@@ -291,6 +291,10 @@ void TOrvPrinter::PrintRun(std::span<const std::uint8_t> run) {
         const int room = Pixels(std::int64_t{m_rightLimit} - m_x);
         std::size_t low = 0;
         std::size_t high = std::min(rest.size(), static_cast<std::size_t>(std::max(room, 0)) + 1);
+        // Most runs fit whole: one measure then.
+        const std::size_t longest = high;
+        TextExtent extent = m_device->MeasureText(rest.substr(0, longest));
+        if (extent.Width <= room) low = high;
         while (low < high) {
             const std::size_t mid = (low + high + 1) / 2;
             if (m_device->MeasureText(rest.substr(0, mid)).Width <= room) {
@@ -302,14 +306,10 @@ void TOrvPrinter::PrintRun(std::span<const std::uint8_t> run) {
         // Not even one character fits (Columns 0, a narrow page): a line takes one anyway,
         // so the text advances and none is lost.
         const std::size_t length = std::max<std::size_t>(low, 1);
-        const TextExtent extent = m_device->MeasureText(rest.substr(0, length));
+        if (length != longest) extent = m_device->MeasureText(rest.substr(0, length));
         m_lineHeight = std::max(m_lineHeight, Pixels(std::int64_t{extent.Height} + m_lineSpacing));
         m_pageHasText = true;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (rest[i] == ' ') continue;
-            const double offset = static_cast<double>(i) * extent.Width / static_cast<double>(length);
-            m_device->DrawChar(m_x + static_cast<int>(std::nearbyint(offset)), m_y, static_cast<std::uint8_t>(rest[i]));
-        }
+        m_device->DrawRun(m_x, m_y, rest.substr(0, length), extent.Width);
         run = run.subspan(length);
         if (!run.empty()) {
             NewLine();

@@ -9,6 +9,7 @@
 // device shared by several printers never has two threads inside it; the lock is
 // re-entrant. A device that draws through a thread-bound painter may refuse jobs driven
 // from another thread than the one that began them.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,15 @@ public:
     virtual bool Printing() = 0;
     // y is the top of the character cell. Only inside a job that is not raw.
     virtual void DrawChar(int x, int y, std::uint8_t ch) = 0;
+    // A run of characters in cells across width pixels: character i at x + round(i × width /
+    // size), blanks left out. Devices that draw a run at once override it.
+    virtual void DrawRun(int x, int y, std::string_view text, int width) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') continue;
+            const double offset = static_cast<double>(i) * width / static_cast<double>(text.size());
+            DrawChar(x + static_cast<int>(std::nearbyint(offset)), y, static_cast<std::uint8_t>(text[i]));
+        }
+    }
 
     // Whether the selected queue takes PostScript as it is.
     virtual bool SupportsPostScript() = 0;

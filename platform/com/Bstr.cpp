@@ -15,21 +15,29 @@ constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 // The prefix counts bytes in 32 bits; the terminator needs room as well.
 constexpr std::uint32_t kMaxUnits = (std::numeric_limits<std::uint32_t>::max() - kPrefix - 2) / 2;
 
-}  // namespace
-
-extern "C" BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t length) {
+// Room for length units with the prefix and the terminator set; the units are left as
+// they are for the caller to fill.
+BSTR AllocUnits(std::uint32_t length) {
     if (length > kMaxUnits) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + (std::size_t{length} + 1) * 2));
     if (!block) return nullptr;
     const std::uint32_t bytes = length * 2;
     std::memcpy(block, &bytes, kPrefix);
     auto* units = reinterpret_cast<OLECHAR*>(block + kPrefix);
-    if (text) {
-        std::memcpy(units, text, bytes);
-    } else {
-        std::memset(units, 0, bytes);
-    }
     units[length] = 0;
+    return units;
+}
+
+}  // namespace
+
+extern "C" BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t length) {
+    BSTR units = AllocUnits(length);
+    if (!units) return nullptr;
+    if (text) {
+        std::memcpy(units, text, std::size_t{length} * 2);
+    } else {
+        std::memset(units, 0, std::size_t{length} * 2);
+    }
     return units;
 }
 
@@ -56,13 +64,9 @@ std::u16string_view BstrView(const OLECHAR* text) {
 
 BSTR AllocBstrFromAnsi(std::string_view ansi) {
     if (ansi.size() > kMaxUnits) throw std::bad_alloc();
-    BSTR text = SysAllocStringLen(nullptr, static_cast<std::uint32_t>(ansi.size()));
+    BSTR text = AllocUnits(static_cast<std::uint32_t>(ansi.size()));
     if (!text) throw std::bad_alloc();
-    for (std::size_t i = 0; i < ansi.size(); ++i) {
-        const auto c = static_cast<unsigned char>(ansi[i]);
-        // ASCII stays as it is; long documents are mostly ASCII.
-        text[i] = static_cast<OLECHAR>(c < 0x80 ? c : AnsiToUnicode(c));
-    }
+    AnsiToUtf16(ansi, text);
     return text;
 }
 

@@ -5,9 +5,8 @@
 namespace orv {
 
 QString DisplayToQString(std::string_view text) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text) out.append(QChar(AnsiToUnicode(static_cast<unsigned char>(c))));
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    AnsiToUtf16(text, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

@@ -2,19 +2,24 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QString>
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <type_traits>
 
 #include "engine/log/LogLevels.h"
@@ -31,6 +36,8 @@ namespace orv {
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// Above the 10 MB chunks in which Qt's PDF writer compresses a page.
+constexpr int kPdfBufferRoom = 16 * 1024 * 1024;
 // The face a printer falls back to, as the layouts' default.
 constexpr const char* kFallbackFace = "Courier New";
 
@@ -54,6 +61,14 @@ struct QtPrintDevice::Font {
     QFont font;
     QString askedFamily;  // the face last named, and the one that draws it
     QString family;
+    // Measured once a face: the glyphs of the display set and their advances in 1/64
+    // pixel (0: no glyph in the face), which is how Qt sums a line's width.
+    QRawFont raw;
+    bool measured = false;
+    int ascent = 0;
+    int height = 0;
+    std::array<quint32, 256> glyphs{};
+    std::array<std::int64_t, 256> advances{};
 };
 
 QtPrintDevice::QtPrintDevice()
@@ -124,31 +139,75 @@ QString QtPrintDevice::FamilyFor(const QString& asked) {
 }
 
 void QtPrintDevice::SetFont(const PrintFont& font) {
+    // Printers set their font before every run: the same font keeps its measured face.
+    const PrintFont& had = m_font->asked;
+    const bool same = m_font->measured && had.Name == font.Name && had.Charset == font.Charset &&
+                      had.Size == font.Size && had.Bold == font.Bold;
     m_font->asked = font;
     if (!HaveApplication()) return;
-    QFont qfont(FamilyFor(DisplayToQString(font.Name)));
-    // Sized in device pixels, so measurements hold on the page whatever the screen is;
-    // sizes also come from settings records, so they are bounded.
-    const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
-    qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
-    qfont.setBold(font.Bold);
-    m_font->font = qfont;
+    if (!same) {
+        QFont qfont(FamilyFor(DisplayToQString(font.Name)));
+        // Sized in device pixels, so measurements hold on the page whatever the screen is;
+        // sizes also come from settings records, so they are bounded.
+        const double pixels = std::clamp(static_cast<double>(font.Size) * kResolution / kPointsPerInch, 1.0, 12000.0);
+        qfont.setPixelSize(static_cast<int>(std::lround(pixels)));
+        qfont.setBold(font.Bold);
+        m_font->font = qfont;
+        MeasureFace();
+        m_font->measured = true;
+    }
     if (m_painter && m_painter->isActive()) {
-        m_painter->setFont(qfont);
+        m_painter->setFont(m_font->font);
         m_painter->setPen(ToColor(font.Color));
+    }
+}
+
+void QtPrintDevice::MeasureFace() {
+    Font& face = *m_font;
+    const QFontMetrics metrics(face.font);
+    face.ascent = metrics.ascent();
+    face.height = metrics.height();
+    face.raw = QRawFont::fromFont(face.font);
+    face.glyphs.fill(0);
+    face.advances.fill(0);
+    // A bold the face lacks is made by Qt when it draws text, not in a glyph run.
+    if (!face.raw.isValid() || face.asked.Bold) return;
+    std::string all(256, '\0');
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = static_cast<char>(c);
+    const QList<quint32> glyphs = face.raw.glyphIndexesForString(ToUnicode(all));
+    if (glyphs.size() != 256) return;
+    const QList<QPointF> advances = face.raw.advancesForGlyphIndexes(glyphs);
+    const QString unicode = ToUnicode(all);
+    for (std::size_t c = 0; c < 256; ++c) {
+        const auto i = static_cast<qsizetype>(c);
+        // Controls and format characters (the soft hyphen) are Qt's to lay out.
+        const QChar::Category category = unicode[i].category();
+        if (glyphs[i] == 0 || category == QChar::Other_Control || category == QChar::Other_Format) continue;
+        face.glyphs[c] = glyphs[i];
+        face.advances[c] = std::llround(advances[i].x() * 64);
     }
 }
 
 TextExtent QtPrintDevice::MeasureText(std::string_view text) {
     if (!HaveApplication()) return {};
-    const QFontMetrics metrics(m_font->font);
-    return {metrics.horizontalAdvance(ToUnicode(text)), metrics.height()};
+    // A fixed-pitch face needs no shaping: its line is the sum of the advances, rounded as
+    // Qt rounds it. A character without its own glyph is measured by Qt.
+    std::int64_t width = 0;
+    for (const char c : text) {
+        const std::int64_t advance = m_font->advances[static_cast<unsigned char>(c)];
+        if (advance == 0) {
+            const QFontMetrics metrics(m_font->font);
+            return {metrics.horizontalAdvance(ToUnicode(text)), metrics.height()};
+        }
+        width += advance;
+    }
+    return {static_cast<int>(std::min<std::int64_t>((width + 32) / 64, std::numeric_limits<int>::max())), m_font->height};
 }
 
 TextExtent QtPrintDevice::Metrics() {
     if (!HaveApplication()) return {};
     const QFontMetrics metrics(m_font->font);
-    return {metrics.averageCharWidth(), metrics.height()};
+    return {metrics.averageCharWidth(), m_font->height};
 }
 
 void QtPrintDevice::BeginJob(const PrintJob& job) {
@@ -205,8 +264,34 @@ void QtPrintDevice::NewPage() {
 void QtPrintDevice::DrawChar(int x, int y, std::uint8_t ch) {
     CheckOwner();
     const char c = static_cast<char>(ch);
-    const QFontMetrics metrics(m_font->font);
-    m_painter->drawText(QPoint(x, y + metrics.ascent()), ToUnicode(std::string_view(&c, 1)));
+    m_painter->drawText(QPoint(x, y + m_font->ascent), ToUnicode(std::string_view(&c, 1)));
+}
+
+void QtPrintDevice::DrawRun(int x, int y, std::string_view text, int width) {
+    CheckOwner();
+    const int baseline = y + m_font->ascent;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        const double offset = static_cast<double>(i) * width / static_cast<double>(text.size());
+        const int at = x + static_cast<int>(std::nearbyint(offset));
+        const quint32 glyph = m_font->glyphs[static_cast<unsigned char>(text[i])];
+        if (glyph == 0) {
+            m_painter->drawText(QPoint(at, baseline), ToUnicode(text.substr(i, 1)));
+            continue;
+        }
+        glyphs.push_back(glyph);
+        positions.push_back(QPointF(at, baseline));
+    }
+    if (glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(m_font->raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
 }
 
 void QtPrintDevice::EndRawJob() {
@@ -254,6 +339,15 @@ bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQue
 bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
 
 void InstallQtPrintDevices() {
+    // Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
+    // defaults they are mapped, faulted in and handed back to the system page after page;
+    // served from the heap and kept there, they cost that once.
+    static const bool kept = [] {
+        ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
+        ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
+        return true;
+    }();
+    (void)kept;
     SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
 }
 

@@ -57,12 +57,16 @@ public:
     void AbortJob() override;
     bool Printing() override;
     void DrawChar(int x, int y, std::uint8_t ch) override;
+    // One glyph run on the cells; a character the face has no glyph for is drawn alone, in
+    // the face Qt falls back to.
+    void DrawRun(int x, int y, std::string_view text, int width) override;
     bool SupportsPostScript() override;
     bool WriteRaw(std::span<const std::uint8_t> bytes) override;
 
 private:
     struct Font;
     QString FamilyFor(const QString& asked);
+    void MeasureFace();
     void CheckOwner() const;
     int PaperSize();
     void EndRawJob();

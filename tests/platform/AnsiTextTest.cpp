@@ -38,5 +38,39 @@ TEST(AnsiText, Utf16SurrogatesAndSevenBit) {
     EXPECT_FALSE(IsSevenBit("caf\xE9"));
 }
 
+// Text is converted eight units at a time: every character must come out as the character
+// map gives it wherever it sits, inside a block, at a block's edge or in the tail.
+TEST(AnsiText, Utf16ConversionFollowsTheCharacterMapAtEveryPlace) {
+    constexpr std::size_t kLength = 17;
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        const auto byte = UnicodeToAnsi(u);
+        for (const std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{16}}) {
+            std::u16string text(kLength, u'a');
+            text[at] = static_cast<char16_t>(u);
+            std::string expected(kLength, 'a');
+            expected[at] = static_cast<char>(byte ? *byte : '?');
+            ASSERT_EQ(expected, Utf16ToAnsi(text)) << "U+" << std::hex << static_cast<unsigned>(u) << " at " << at;
+        }
+    }
+    EXPECT_EQ("A?B", Utf16ToAnsi(u"A\xD800" u"B"));  // a lone high half
+    EXPECT_EQ("A?B", Utf16ToAnsi(u"A\xDC00" u"B"));  // a lone low half
+    EXPECT_EQ("abcdefg?", Utf16ToAnsi(u"abcdefg\U0001F600"));  // a pair across a block's edge
+    EXPECT_EQ("?", Utf16ToAnsi(u"\xD83D"));                  // a high half that ends the text
+}
+
+TEST(AnsiText, EveryByteBecomesItsCharacterAtEveryPlaceAndBack) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = std::string(shift, 'x') + all + std::string(shift, 'y');
+        std::u16string wide(text.size(), u'\0');
+        AnsiToUtf16(text, wide.data());
+        for (std::size_t i = 0; i < text.size(); ++i)
+            ASSERT_EQ(AnsiToUnicode(static_cast<unsigned char>(text[i])), wide[i]) << "byte " << i << " shift " << shift;
+        EXPECT_EQ(text, Utf16ToAnsi(wide));
+    }
+}
+
 }  // namespace
 }  // namespace orv

@@ -2,21 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/log/OrvIntfLogg.h"
+#include "platform/AnsiText.h"
 #include "printing/OrvPrinter.h"
 #include "printing/PrinterObjects.h"
+#include "printing/qt/DisplayText.h"
 #include "tests/printing/qt/QtTestApplication.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/Raised.h"
@@ -150,6 +156,49 @@ TEST_F(QtPrintTest, TextStartsInsideTheMarginsOnEveryPage) {
         EXPECT_GE(words[0].top, kBorderPoints + c.top * kPointsPerCm - 1) << c.name;
         EXPECT_LE(words[0].top, kBorderPoints + c.top * kPointsPerCm + 12) << c.name;
         EXPECT_NEAR(words[0].top, words[2].top, 0.5) << c.name << ": the next page starts where the first did";
+    }
+}
+
+// A run is drawn at once, each character on its own cell: the words' left edges keep the
+// pitch the printer measured, a blank cell included.
+TEST_F(QtPrintTest, ARunPutsEveryCharacterOnItsCell) {
+    TestFolder folder("qt-print");
+    TOrvPrinter printer;
+    printer.SetOutputFolder(folder.Path().string());
+    printer.BeginDoc();
+    printer.Write(TextBytes("ABCDEFGHIJ KLMNOPQRST  UV\r\n\xC4RGER \xE9t\xE9"));
+    printer.EndDoc();
+    std::map<std::string, double> left;
+    for (const WordBox& word : Words(printer.LastOutputFile())) left[word.word] = word.left;
+    ASSERT_EQ(5u, left.size()) << test::PdfText(printer.LastOutputFile(), "-bbox");
+    const double pitch = printer.PrinterObject().MeasureText(std::string(100, 'W')).Width / 100.0 * 72.0 /
+                         QtPrintDevice::kResolution;
+    EXPECT_NEAR(11 * pitch, left["KLMNOPQRST"] - left["ABCDEFGHIJ"], 0.3);
+    EXPECT_NEAR(23 * pitch, left["UV"] - left["ABCDEFGHIJ"], 0.3);
+    EXPECT_NEAR(6 * pitch, left["\xC3\xA9t\xC3\xA9"] - left["\xC3\x84RGER"], 0.3);
+    EXPECT_NEAR(left["ABCDEFGHIJ"], left["\xC3\x84RGER"], 0.3);
+}
+
+// Widths come from the face's advances measured once; they must be what Qt measures for the
+// same text, for every printable character of the display set and for mixed text.
+TEST_F(QtPrintTest, TextIsMeasuredAsQtMeasuresIt) {
+    for (const int size : {8, 10, 11}) {
+        QtPrintDevice device;
+        device.SetFont({"Courier New", 0, 0, size});
+        QFont font(PrintFamily("Courier New"));
+        font.setPixelSize(static_cast<int>(std::lround(size * QtPrintDevice::kResolution / 72.0)));
+        const QFontMetrics metrics(font);
+        std::string all;
+        for (int c = 1; c < 256; ++c) {
+            // Control characters have no glyph: Qt's fallback search for them is its own.
+            if (QChar(AnsiToUnicode(static_cast<unsigned char>(c))).category() == QChar::Other_Control) continue;
+            const std::string text(7, static_cast<char>(c));
+            all += static_cast<char>(c);
+            ASSERT_EQ(metrics.horizontalAdvance(DisplayToQString(text)), device.MeasureText(text).Width)
+                << "byte " << c << " at " << size << " points";
+        }
+        EXPECT_EQ(metrics.horizontalAdvance(DisplayToQString(all)), device.MeasureText(all).Width) << size;
+        EXPECT_EQ(metrics.height(), device.MeasureText("W").Height) << size;
     }
 }
 
