@@ -108,6 +108,7 @@ void TW6StatusBar::SetPanel(int index, std::string text, bool framed) {
 // ------------------------------------------------------------------ session
 
 TOrvComApi* TW6StatusBar::OrvCom() const { return m_links->session.Get(); }
+TOrvEmulator* TW6StatusBar::OrvEmulator() const { return m_emulator.data(); }
 
 void TW6StatusBar::SetOrvCom(TOrvComApi* session) {
     if (!m_links->session.Set(session) || !session) return;

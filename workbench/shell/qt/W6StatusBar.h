@@ -41,7 +41,7 @@ public:
 
     TOrvComApi* OrvCom() const;
     void SetOrvCom(TOrvComApi* session);
-    TOrvEmulator* OrvEmulator() const { return m_emulator.data(); }
+    TOrvEmulator* OrvEmulator() const;
     void SetOrvEmulator(TOrvEmulator* emulator);
 
 private:
