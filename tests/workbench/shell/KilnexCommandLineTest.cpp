@@ -8,7 +8,7 @@
 #include "workbench/shell/KilnexCommandLine.h"
 
 namespace orv {
-namespace {
+namespace kilnexcmdtest {
 
 TEST(KilnexCommandLine, TakesEveryOptionWithItsValue) {
     const auto options = ParseKilnexArguments({"--profiles", "/p", "--connect", "Demo", "--keys", "joe{TAB}",
@@ -37,7 +37,9 @@ TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HasDumpSwitch(c.arguments), c.dump) << testing::PrintToString(c.arguments);
-        if (const auto options = ParseKilnexArguments(c.arguments)) EXPECT_EQ(options->dump, c.dump);
+        if (const auto options = ParseKilnexArguments(c.arguments)) {
+            EXPECT_EQ(options->dump, c.dump);
+        }
     }
 }
 
@@ -48,5 +50,5 @@ TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     }
 }
 
-}  // namespace
+}  // namespace kilnexcmdtest
 }  // namespace orv
