@@ -588,6 +588,8 @@ void TfrmMain::ShowLiveView() {
         for (const char* tab : {"Live", "Snapshot", "Field List"}) m_tabSetScreen->addTab(QString::fromLatin1(tab));
         m_tabSetScreen->setCurrentIndex(0);
     }
+    // The layout took the empty bar for no height at all.
+    m_tabSetScreen->setMinimumHeight(m_tabSetScreen->sizeHint().height());
     m_screenViews->setCurrentWidget(m_terminal);
     m_workspace->setCurrentWidget(m_pnlScreen);
     m_pnlScreen->show();
