@@ -219,14 +219,12 @@ std::string TW6Terminal::GetSessionKindText() const {
     return {};
 }
 
-bool TW6Terminal::ConnectionsUnreadable() const {
+std::string TW6Terminal::ConnectionsUnreadable() const {
     for (int i = 0; i < m_profilesC->GetLocationCount(); ++i) {
         const auto document = ProfileDocument::Load(m_profilesC->GetLocation(i).FileName());
-        if (!document->Failed()) continue;
-        LogText(1, "Connections not listed: " + document->FailureText());
-        return true;
+        if (document->Failed()) return document->FailureText();
     }
-    return false;
+    return {};
 }
 
 void TW6Terminal::ListConnections(const std::string& type, TOrvComApi& session) {
@@ -238,7 +236,8 @@ void TW6Terminal::LoadConnectionList() {
     m_connectionList.clear();
     const auto byName = [](const ConnectionEntry& a, const ConnectionEntry& b) { return a.first < b.first; };
     try {
-        if (ConnectionsUnreadable()) {
+        if (const std::string failure = ConnectionsUnreadable(); !failure.empty()) {
+            LogText(1, "Connections not listed: " + failure);
             m_profilesC->SetLocationIndex(0);
             return;
         }
@@ -296,7 +295,7 @@ void TW6Terminal::EndConnectingBox(ConnectOutcome outcome) {
 void TW6Terminal::OrvComApiConnect(TOrvComApi& session) {
     EndConnectingBox(ConnectOutcome::Connected);
     m_aidHook->SetActive(true);
-    if (auto* store = dynamic_cast<TOrvProfiles*>(session.OrvProfiles()); store && !ConnectionsUnreadable()) {
+    if (auto* store = dynamic_cast<TOrvProfiles*>(session.OrvProfiles()); store && ConnectionsUnreadable().empty()) {
         store->SetCurrent(session.GetSubKey(), session.GetConnectionName(), GetSessionKindText());
         try {
             store->Save();

@@ -102,7 +102,8 @@ private:
     void WireSession(TOrvComApi& session);
     void BindComponents(TOrvComApi* session);
     void ListConnections(const std::string& type, TOrvComApi& session);
-    bool ConnectionsUnreadable() const;
+    // Why a location's connections file does not load; empty when every one does.
+    std::string ConnectionsUnreadable() const;
     void EndConnectingBox(ConnectOutcome outcome);
     void pmContextPopup();
 
