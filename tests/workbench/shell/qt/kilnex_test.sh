@@ -10,6 +10,9 @@ source "$source_dir/examples/demo_host.sh"
 work=$(mktemp -d)
 trap 'stop_demo; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
+# The live terminal's trace files go to the temporary folder.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 png() { python3 "$source_dir/tests/support/png.py" "$@"; }
 
 start_demo 3270
@@ -25,7 +28,7 @@ QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --k
 cmp -s "$work/signon.png" "$work/menu.png" && { echo "the typed keys changed nothing in the picture" >&2; exit 1; }
 grep -q 'MRUName="Demo"' "$work/stores/Connections.xml" || { echo "the last used connection was not kept" >&2; exit 1; }
 [ -d "$work/config/orvane" ] || { echo "no settings in the configuration folder" >&2; exit 1; }
-[ -z "$(ls "$work" | grep -v -e stores -e config -e '\.png$')" ] || { echo "files beside the stores" >&2; exit 1; }
+[ -z "$(ls "$work" | grep -v -e stores -e config -e tmp -e '\.png$')" ] || { echo "files beside the stores" >&2; exit 1; }
 
 status=0
 QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Nowhere --screenshot "$work/x.png" \
