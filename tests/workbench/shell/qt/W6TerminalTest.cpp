@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,6 +153,9 @@ TEST_F(W6TerminalTest, CancelInTheConnectingBoxDisconnectsAndTheBoxStaysClosed) 
     QObject::connect(&cancel, &QTimer::timeout, [&] {
         if (!terminal.ConnectingBox().isVisible() || hangUp.joinable()) return;
         hangUp = std::thread([silent] {
+            // A Cancel before the session reached the host leaves nobody to hang up on.
+            pollfd waiting{silent, POLLIN, 0};
+            if (::poll(&waiting, 1, 2000) != 1) return;
             const int peer = ::accept(silent, nullptr, nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (peer >= 0) ::close(peer);
