@@ -1,0 +1,54 @@
+// The workbench's command line: options with their values, "/DUMP" anywhere in any case, and
+// what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workbench/shell/KilnexCommandLine.h"
+
+namespace orv {
+namespace kilnexcmdtest {
+
+TEST(KilnexCommandLine, TakesEveryOptionWithItsValue) {
+    const auto options = ParseKilnexArguments({"--profiles", "/p", "--connect", "Demo", "--keys", "joe{TAB}",
+                                               "--keys", "demo{ENTER}", "--view", "XML", "--screenshot", "a.png"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->profiles, "/p");
+    EXPECT_EQ(options->connect, "Demo");
+    EXPECT_EQ(options->keys, (std::vector<std::string>{"joe{TAB}", "demo{ENTER}"}));
+    EXPECT_EQ(options->view, "XML");
+    EXPECT_EQ(options->screenshot, "a.png");
+    EXPECT_FALSE(options->dump);
+}
+
+TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool dump;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"/DUMP"}, true},
+        {{"--view", "XML", "/dump"}, true},
+        {{"/Dump", "--connect", "Demo"}, true},
+        {{"DUMP"}, false},
+        {{"/DUMPS"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HasDumpSwitch(c.arguments), c.dump) << testing::PrintToString(c.arguments);
+        if (const auto options = ParseKilnexArguments(c.arguments)) {
+            EXPECT_EQ(options->dump, c.dump);
+        }
+    }
+}
+
+TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--connect"}, {"--keys"}, {"--screenshot"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {
+        EXPECT_FALSE(ParseKilnexArguments(arguments)) << testing::PrintToString(arguments);
+    }
+}
+
+}  // namespace kilnexcmdtest
+}  // namespace orv

@@ -1,0 +1,217 @@
+// The workbench's main window offscreen: caption, actions and their visibility across views
+// ("Read Dump " only with /DUMP), the connect button without connections, the tab lookup, the
+// theme and the dock layout kept between runs, and the splash and about box.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/qt/FrmAbout.h"
+#include "tests/workbench/shell/qt/KilnexTestSupport.h"
+#include "workbench/shell/KilnexSettings.h"
+#include "workbench/shell/qt/FrmMain.h"
+#include "workbench/shell/qt/W6Terminal.h"
+
+namespace orv {
+namespace frmmaintest {
+
+// The actions no view handles.
+const std::vector<std::string> kUnhandled = {
+    "actFileNewEditor",   "actFileSave",        "actFileClose",          "actFileCloseActive",
+    "actFileSaveAll",     "actFileSubmit",      "actFileScreenProperties", "actFileKeyboardProperties",
+    "actFilePrintPreview", "actFileConnectionWz", "actPreferences",       "actEditSelectAll",
+    "actEditIndentText",  "actEditOutdentText", "actSearchFindNext",     "actSearchReplace",
+    "actSearchGoTo",      "actViewLineNumbers", "actSend",               "actReceive",
+    "actMacroEdit",       "actMacroRecord",     "actMacroPlay",          "actMacroStop",
+    "actWindowList",      "actWindowHideAll",   "actDockingSetup",       "actDockingClassic",
+    "actDockingFloating", "actDockingLayouts",  "actDockingSaveCurrentLayout",
+};
+
+class FrmMainTest : public testing::Test {
+protected:
+    std::unique_ptr<TfrmMain> Open(std::vector<std::string> arguments = {}) {
+        return std::make_unique<TfrmMain>(test::ScratchSettings(folder), folder.Path().string(), std::move(arguments));
+    }
+
+    // Every view the tab sets reach.
+    static void EachView(TfrmMain& window, const std::function<void(const std::string&)>& check) {
+        for (const char* tab : {"XML", "Scripting", "Snapshot", "Field List", "Live"}) {
+            ASSERT_TRUE(window.ShowTab(tab)) << tab;
+            check(tab);
+        }
+    }
+
+    test::WakerScope dispatcher;
+    TestFolder folder{"kilnex-main"};
+};
+
+TEST_F(FrmMainTest, ReadDumpShowsOnlyWithTheDumpSwitch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--view", "XML"}, false},
+        {{"/DUMP"}, true},
+        {{"--connect", "x", "/dump"}, true},
+        {{"/Dump", "--view", "XML"}, true},
+    };
+    for (const Case& c : cases) {
+        auto window = Open(c.arguments);
+        QAction* dump = window->Action("actFileReadDump");
+        ASSERT_NE(dump, nullptr);
+        EXPECT_EQ(dump->text().toStdString(), "Read Dump ");
+        EachView(*window, [&](const std::string& view) {
+            EXPECT_EQ(dump->isVisible(), c.shown) << testing::PrintToString(c.arguments) << " in " << view;
+        });
+    }
+}
+
+TEST_F(FrmMainTest, ActionsWithoutAHandlerStayHiddenInEveryView) {
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Orvane Kilnex 3.5");
+    EachView(*window, [&](const std::string& view) {
+        for (const std::string& name : kUnhandled) {
+            ASSERT_NE(window->Action(name), nullptr) << name;
+            EXPECT_FALSE(window->Action(name)->isVisible()) << name << " in " << view;
+        }
+        // No view of these handles a search yet: the whole menu goes.
+        EXPECT_FALSE(window->Menu("&Search")->menuAction()->isVisible()) << view;
+        EXPECT_TRUE(window->Action("actFileExit")->isVisible()) << view;
+    });
+    EXPECT_EQ(kUnhandled.size(), 31u);
+}
+
+TEST_F(FrmMainTest, TheLiveViewOffersTheTerminalsCopyPasteAndPrint) {
+    auto window = Open();
+    ASSERT_TRUE(window->ShowTab("Live"));
+    EXPECT_EQ(window->Mode(), TfrmMain::vmLive);
+    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
+        EXPECT_TRUE(window->Action(name)->isVisible()) << name;
+    ASSERT_TRUE(window->ShowTab("Scripting"));
+    EXPECT_EQ(window->Mode(), TfrmMain::vmScripting);
+    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
+        EXPECT_FALSE(window->Action(name)->isVisible()) << name << " belongs to the view in front";
+    ASSERT_TRUE(window->ShowTab("XML"));
+    EXPECT_EQ(window->Mode(), TfrmMain::vmXml);
+}
+
+TEST_F(FrmMainTest, ActionsCarryTheirCaptionsAndShortcuts) {
+    auto window = Open();
+    struct Row {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+    };
+    const Row rows[] = {
+        {"actFileConnect", "&Connect", {}},
+        {"actFileOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"actEditRedo", "&Redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {"actEditDelete", "&Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {"actFileExit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_X)},
+        {"actHelpWebSite", "&Vistrel on the Web", {}},
+        {"actFileSaveScreenAs", "Save Screen &as", {}},
+    };
+    for (const Row& row : rows) {
+        QAction* action = window->Action(row.name);
+        ASSERT_NE(action, nullptr) << row.name;
+        EXPECT_EQ(action->text().toStdString(), row.caption) << row.name;
+        EXPECT_EQ(action->shortcut(), row.keys) << row.name;
+    }
+    const auto find = window->Action("actSearchFind")->shortcuts();
+    EXPECT_TRUE(find.contains(QKeySequence(Qt::CTRL | Qt::Key_F)) && find.contains(QKeySequence(Qt::Key_F3)));
+}
+
+TEST_F(FrmMainTest, WithoutConnectionsConnectIsDisabledAndItsListEmpty) {
+    auto window = Open();
+    EXPECT_FALSE(window->Action("actFileConnect")->isEnabled());
+    const auto items = window->ConnectButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items.front()->isSeparator());
+    EXPECT_EQ(window->TabSet()->tabText(0).toStdString(), "Not Configured");
+}
+
+TEST_F(FrmMainTest, TheConnectListHoldsTheStoredConnections) {
+    test::WriteConnections(folder.Path(), {{"Beta", "5250"}, {"Alpha", "3270"}});
+    auto window = Open();
+    EXPECT_TRUE(window->Action("actFileConnect")->isEnabled());
+    std::vector<std::string> captions;
+    for (QAction* item : window->ConnectButton()->menu()->actions())
+        captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Alpha", "Beta", "-"}));
+}
+
+TEST_F(FrmMainTest, IndexOfTabLooksInBothTabSetsIgnoringCase) {
+    auto window = Open();
+    struct Case {
+        const char* caption;
+        int index;
+    };
+    for (const Case& c : {Case{"XML", 1}, Case{"scripting", 2}, Case{"live", 0}, Case{"Field list", 2},
+                          Case{"Not Configured", 0}, Case{"Nothing", -1}}) {
+        EXPECT_EQ(window->IndexOfTab(c.caption), c.index) << c.caption;
+    }
+    EXPECT_FALSE(window->ShowTab("Nothing"));
+}
+
+TEST_F(FrmMainTest, TheThemeIsReadAtTheStartAndWrittenAtTheEnd) {
+    const KilnexSettings settings = test::ScratchSettings(folder);
+    ASSERT_FALSE(TfrmMain::Themes().empty());
+    const std::string available = TfrmMain::Themes().front();
+    // Missing: the default, which Qt does not have, is ignored and nothing is written.
+    Open().reset();
+    EXPECT_FALSE(settings.ReadTheme());
+    // An unknown stored name is ignored and left as it was.
+    ASSERT_TRUE(settings.WriteTheme("Office11Adaptive"));
+    {
+        auto window = Open();
+        EXPECT_EQ(window->CurrentTheme(), "");
+    }
+    EXPECT_EQ(settings.ReadTheme(), "Office11Adaptive");
+    ASSERT_TRUE(settings.WriteTheme(available));
+    {
+        auto window = Open();
+        EXPECT_EQ(window->CurrentTheme(), available);
+        window->SwitchTheme(TfrmMain::Themes().back());
+    }
+    EXPECT_EQ(settings.ReadTheme(), TfrmMain::Themes().back());
+}
+
+TEST_F(FrmMainTest, ABadDockFileIsIgnoredAndReplacedAtTheEnd) {
+    const KilnexSettings settings = test::ScratchSettings(folder);
+    std::ofstream(settings.DockFile(), std::ios::binary) << "not a layout";
+    {
+        auto window = Open();
+        for (const char* title : {"Event Tree", "Object Inspector", "Event List"}) {
+            ASSERT_NE(window->Dock(title), nullptr) << title;
+            EXPECT_EQ(window->dockWidgetArea(window->Dock(title)), Qt::BottomDockWidgetArea) << title;
+        }
+        EXPECT_EQ(window->tabifiedDockWidgets(window->Dock("Event Tree")).size(), 2);
+        window->Dock("Event List")->hide();
+    }
+    EXPECT_NE(test::FileBytes(settings.DockFile()), "not a layout");
+    auto window = Open();
+    window->show();
+    EXPECT_TRUE(window->Dock("Event List")->isHidden()) << "the layout of the last run";
+}
+
+TEST_F(FrmMainTest, TheSplashClosesOnItsTimerAndTheAboutBoxNamesKilnex) {
+    auto window = Open();
+    window->show();
+    ASSERT_NE(window->Splash(), nullptr);
+    EXPECT_TRUE(window->Splash()->isVisible());
+    EXPECT_EQ(TfrmAbout::ProductText(), "Kilnex");
+    EXPECT_TRUE(test::PumpUntil([&] { return !window->Splash()->isVisible(); }, TfrmAbout::kSplashMs + 2000));
+}
+
+}  // namespace frmmaintest
+}  // namespace orv

@@ -1,0 +1,26 @@
+#pragma once
+// The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
+// [--keys TEXT]... [--view TAB] [--screenshot FILE]. "/DUMP" counts in any letter case and
+// at any position.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct KilnexOptions {
+    bool dump = false;
+    std::string profiles;  // the stores' folder; empty: the user's configuration folder
+    std::string connect;
+    std::vector<std::string> keys;
+    std::string view;
+    std::string screenshot;
+};
+
+// None for an unknown option, an option without its value, or a stray argument.
+std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>& arguments);
+
+// Whether one of the arguments is "/DUMP", ignoring case.
+bool HasDumpSwitch(const std::vector<std::string>& arguments);
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#pragma once
+// Where the workbench keeps its settings: the user registry below
+// "Software\Arkwell Software\Kilnex\" (the theme as its name's bytes under the key "Theme",
+// value "Theme"), and the dock layout file "Kilnex.dck" in the user's configuration folder.
+// Tests point both at scratch paths.
+//
+// Threads: any; each call reads or writes the registry file once.
+#include <optional>
+#include <string>
+
+#include "platform/UserRegistry.h"
+
+namespace orv {
+
+class KilnexSettings final {
+public:
+    static constexpr const char* kBaseKey = "Software\\Arkwell Software\\Kilnex\\";
+    static constexpr const char* kDefaultTheme = "Office11Adaptive";
+
+    // The user's registry and configuration folder.
+    static KilnexSettings Default();
+    KilnexSettings(std::string registryPath, std::string dockFile)
+        : m_registry(std::move(registryPath)), m_dockFile(std::move(dockFile)) {}
+
+    // The stored theme name; none when the key or the value is missing.
+    std::optional<std::string> ReadTheme() const;
+    // False when the registry file cannot be written.
+    bool WriteTheme(const std::string& name) const;
+    const std::string& DockFile() const { return m_dockFile; }
+
+private:
+    UserRegistry m_registry;
+    std::string m_dockFile;
+};
+
+}  // namespace orv

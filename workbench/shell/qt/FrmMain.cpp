@@ -1,0 +1,755 @@
+#include "workbench/shell/qt/FrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "emulator/qt/OrvEmulator.h"
+#include "engine/base/TextCase.h"
+#include "engine/qt/FrmAbout.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/session/OrvEvMgr.h"
+// The trace needs the session class complete.
+#include "automation/OrvTrace.h"
+#include "workbench/shell/KilnexCommandLine.h"
+#include "workbench/shell/qt/W6Terminal.h"
+
+#ifndef ORV_KILNEX_WEB_SITE
+#define ORV_KILNEX_WEB_SITE ""
+#endif
+#ifndef ORV_KILNEX_SUPPORT
+#define ORV_KILNEX_SUPPORT ""
+#endif
+
+namespace orv {
+namespace kxmain {
+
+constexpr const char* kProductText = "Kilnex";
+constexpr const char* kNotConfigured = "Not Configured";
+constexpr const char* kEventTree = "Event Tree";
+constexpr const char* kObjectInspector = "Object Inspector";
+constexpr const char* kEventList = "Event List";
+
+// Every action of alMain: component name, caption, shortcut.
+struct ActionRow {
+    const char* name;
+    const char* caption;
+    QKeyCombination keys;
+};
+
+constexpr QKeyCombination kNoKey{};
+
+const ActionRow kActionRows[] = {
+    {"actFileConnect", "&Connect", kNoKey},
+    {"actFileOpen", "&Open", Qt::CTRL | Qt::Key_O},
+    {"actFileSaveAs", "Save &As...", kNoKey},
+    {"actFileNew", "actFileNew", kNoKey},
+    {"actFileRun", "&Run", kNoKey},
+    {"actEditCut", "Cu&t", Qt::CTRL | Qt::Key_X},
+    {"actEditCopy", "&Copy", Qt::CTRL | Qt::Key_C},
+    {"actEditPaste", "&Paste", Qt::CTRL | Qt::Key_V},
+    {"actEditDelete", "&Delete", Qt::CTRL | Qt::Key_Delete},
+    {"actEditUndo", "&Undo", Qt::CTRL | Qt::Key_Z},
+    {"actEditRedo", "&Redo", Qt::SHIFT | Qt::CTRL | Qt::Key_Z},
+    {"actFilePrint", "Print...", kNoKey},
+    {"actSearchFind", "&Find", Qt::CTRL | Qt::Key_F},
+    {"actFileRemoteTraceSettings", "Trace Connections", kNoKey},
+    {"actFileSaveScreen", "Save XML Screen", kNoKey},
+    {"actFileSaveScreenAs", "Save Screen &as", kNoKey},
+    {"actFileReadDump", "Read Dump ", kNoKey},
+    {"actFileActiveDesigner", "Active Template Designer", kNoKey},
+    {"actFileSaveTemplate", "Save XML Template", kNoKey},
+    {"actFileOpenTemplate", "Load XML Template", kNoKey},
+    {"actFileSelectTemplate", "Select XML Template", kNoKey},
+    {"actFileChangeTemplatesDir", "Change XML Template Folder", kNoKey},
+    {"actViewScreen", "Screen", kNoKey},
+    {"actViewEventTree", "Event Tree", kNoKey},
+    {"actViewEventList", "Event List", kNoKey},
+    {"actViewObjectInspector", "Object Inspector", kNoKey},
+    {"actHelpContents", "&Help", kNoKey},
+    {"actHelpAbout", "&About...", kNoKey},
+    {"actHelpWebSite", "&Vistrel on the Web", kNoKey},
+    {"actHelpSupport", "Support", kNoKey},
+    {"actFileExit", "E&xit", Qt::ALT | Qt::Key_X},
+    // No handler: they stay hidden.
+    {"actFileNewEditor", "New Editor", kNoKey},
+    {"actFileSave", "&Save", kNoKey},
+    {"actFileClose", "&Close Tab", kNoKey},
+    {"actFileCloseActive", "Close", kNoKey},
+    {"actFileSaveAll", "Save All", kNoKey},
+    {"actFileSubmit", "Submit", kNoKey},
+    {"actFileScreenProperties", "Screen Properties", kNoKey},
+    {"actFileKeyboardProperties", "Keyboard Properties", kNoKey},
+    {"actFilePrintPreview", "Print Preview", kNoKey},
+    {"actFileConnectionWz", "Connection Wi&zard", kNoKey},
+    {"actPreferences", "Preferences", kNoKey},
+    {"actEditSelectAll", "Select All", kNoKey},
+    {"actEditIndentText", "Block Indent", kNoKey},
+    {"actEditOutdentText", "Block Outdent", kNoKey},
+    {"actSearchFindNext", "Find Next", kNoKey},
+    {"actSearchReplace", "Replace", kNoKey},
+    {"actSearchGoTo", "Go To", kNoKey},
+    {"actViewLineNumbers", "Show Line Numbers", kNoKey},
+    {"actSend", "Upload", kNoKey},
+    {"actReceive", "Download", kNoKey},
+    {"actMacroEdit", "Edit Macro", kNoKey},
+    {"actMacroRecord", "Record Macro", kNoKey},
+    {"actMacroPlay", "Play Macro", kNoKey},
+    {"actMacroStop", "Stop Macro", kNoKey},
+    {"actWindowList", "Window List", kNoKey},
+    {"actWindowHideAll", "Hide All", kNoKey},
+    {"actDockingSetup", "Docking Setup", kNoKey},
+    {"actDockingClassic", "Classic", kNoKey},
+    {"actDockingFloating", "Floating", kNoKey},
+    {"actDockingLayouts", "Layouts", kNoKey},
+    {"actDockingSaveCurrentLayout", "Save Current Layout", kNoKey},
+};
+
+QString Text(const std::string& text) { return QString::fromLocal8Bit(text); }
+std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// "Orvane Zendal.chm" in the program's folder, else the other one; empty when neither is there.
+std::string HelpFile() {
+    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    for (const char* name : {"Orvane Zendal.chm", "Orvane Zendal dotNET.chm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(folder / name, ignored)) return (folder / name).string();
+    }
+    return {};
+}
+
+}  // namespace kxmain
+
+using namespace kxmain;
+
+TfrmMain::TfrmMain(KilnexSettings settings, std::string storeFolder, std::vector<std::string> arguments)
+    : m_settings(std::move(settings)), m_storeFolder(std::move(storeFolder)), m_arguments(std::move(arguments)) {
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setObjectName(QStringLiteral("frmMain"));
+    CreateActions();
+    CreateMenus();
+    CreateToolbars();
+    CreateWorkspace();
+    CreateDocks();
+    CreateStatusBar();
+    FormCreate();
+    m_updateTimer = new QTimer(this);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] { alMainUpdate(); });
+    m_updateTimer->start(kUpdateIntervalMs);
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+    // The terminal's stores and sessions go before the window's other parts.
+    delete m_terminal;
+}
+
+// ------------------------------------------------------------------ actions
+
+QAction* TfrmMain::AddAction(const char* name, const char* caption, const QKeySequence& keys) {
+    auto* action = new QAction(QString::fromLatin1(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    m_actions[name] = Bound{action, {}};
+    connect(action, &QAction::triggered, this, [this, key = std::string(name)] {
+        const Handler handler = m_actions[key].handler;
+        if (handler) handler();
+        alMainUpdate();
+    });
+    return action;
+}
+
+void TfrmMain::CreateActions() {
+    for (const ActionRow& row : kActionRows) {
+        const QKeySequence keys = row.keys == kNoKey ? QKeySequence() : QKeySequence(row.keys);
+        AddAction(row.name, row.caption, keys);
+    }
+    Action("actSearchFind")->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)});
+    Action("actHelpWebSite")->setToolTip(QStringLiteral("Visit Vistrel's web site"));
+    Action("actFileConnect")->setCheckable(true);
+    for (const char* name : {"actViewScreen", "actViewEventTree", "actViewEventList", "actViewObjectInspector"})
+        Action(name)->setCheckable(true);
+
+    Bind("actFileConnect", [this] { actFileConnectExecute(); });
+    Bind("actFileExit", [this] { close(); });
+    Bind("actHelpAbout", [this] {
+        TfrmAbout box(this);
+        box.Execute();
+    });
+    if (const std::string help = HelpFile(); !help.empty())
+        Bind("actHelpContents", [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(Text(help))); });
+    if (const std::string site = ORV_KILNEX_WEB_SITE; !site.empty())
+        Bind("actHelpWebSite", [site] { QDesktopServices::openUrl(QUrl(Text(site))); });
+    if (const std::string support = ORV_KILNEX_SUPPORT; !support.empty())
+        Bind("actHelpSupport", [support] {
+            QDesktopServices::openUrl(
+                QUrl(Text("mailto:" + support + "?subject=") + QCoreApplication::applicationName()));
+        });
+    Bind("actViewScreen", [this] { ActivateDock(nullptr); });
+    Bind("actViewEventTree", [this] { ActivateDock(Dock(kEventTree)); });
+    Bind("actViewEventList", [this] { ActivateDock(Dock(kEventList)); });
+    Bind("actViewObjectInspector", [this] { ActivateDock(Dock(kObjectInspector)); });
+}
+
+QAction* TfrmMain::Action(const std::string& name) const {
+    const auto found = m_actions.find(name);
+    return found == m_actions.end() ? nullptr : found->second.action;
+}
+
+std::vector<std::string> TfrmMain::ActionNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bound] : m_actions) names.push_back(name);
+    return names;
+}
+
+void TfrmMain::Bind(const char* name, Handler handler) { m_actions.at(name).handler = std::move(handler); }
+
+void TfrmMain::Unbind(std::initializer_list<const char*> names) {
+    for (const char* name : names) m_actions.at(name).handler = nullptr;
+    UpdateActionVisibility();
+}
+
+void TfrmMain::UpdateActionVisibility() {
+    for (auto& [name, bound] : m_actions) {
+        const bool handled = static_cast<bool>(bound.handler);
+        bound.action->setVisible(handled);
+        bound.action->setEnabled(handled);
+    }
+    if (QMenu* search = Menu("&Search")) {
+        const auto actions = search->actions();
+        search->menuAction()->setVisible(
+            std::ranges::any_of(actions, [](const QAction* a) { return !a->isSeparator() && a->isVisible(); }));
+    }
+    alMainUpdate();
+}
+
+void TfrmMain::alMainUpdate() {
+    if (m_terminal) Action("actFileConnect")->setEnabled(!m_terminal->ConnectionList().empty());
+    QWidget* focus = QApplication::focusWidget();
+    const auto active = [&](QWidget* panel) { return focus && panel && panel->isAncestorOf(focus); };
+    Action("actViewScreen")->setChecked(active(centralWidget()));
+    Action("actViewEventTree")->setChecked(active(Dock(kEventTree)));
+    Action("actViewEventList")->setChecked(active(Dock(kEventList)));
+    Action("actViewObjectInspector")->setChecked(active(Dock(kObjectInspector)));
+}
+
+// ------------------------------------------------------------------ menus and tool bars
+
+QMenu* TfrmMain::Menu(const std::string& caption) const {
+    const auto found = m_menus.find(caption);
+    return found == m_menus.end() ? nullptr : found->second;
+}
+
+void TfrmMain::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    const auto menu = [&](const char* caption, std::initializer_list<const char*> items) {
+        QMenu* m = bar->addMenu(QString::fromLatin1(caption));
+        m_menus[caption] = m;
+        for (const char* item : items) {
+            if (std::string_view(item) == "-")
+                m->addSeparator();
+            else
+                m->addAction(Action(item));
+        }
+        return m;
+    };
+    menu("&File", {"actFileOpen", "actFileSave", "actFileSaveAs", "-", "actFileSelectTemplate",
+                   "actFileChangeTemplatesDir", "actFileSaveTemplate", "-", "actFileSaveScreenAs", "-",
+                   "actFileReadDump", "actFileClose", "-", "actFileConnectionWz", "actPreferences", "-",
+                   "actFilePrintPreview", "actFilePrint", "-", "actFileExit"});
+    menu("&Edit", {"actEditUndo", "actEditRedo", "-", "actEditCopy", "actEditCut", "actEditPaste", "actEditDelete",
+                   "actEditSelectAll", "-", "actEditIndentText", "actEditOutdentText"});
+    menu("&Search", {"actSearchFind", "actSearchReplace", "actSearchGoTo"});
+    QMenu* view = menu("&View", {"actViewLineNumbers", "-"});
+    m_styleMenu = view->addMenu(QStringLiteral("Style"));
+    view->addSeparator();
+    for (const char* name : {"actViewScreen", "actViewEventTree", "actViewEventList", "actViewObjectInspector"})
+        view->addAction(Action(name));
+    QMenu* help = menu("&Help", {});
+    const auto item = [help, this](const char* name, const char* caption) {
+        auto* entry = help->addAction(QString::fromLatin1(caption));
+        QAction* action = Action(name);
+        connect(entry, &QAction::triggered, action, &QAction::trigger);
+        const auto follow = [entry, action] { entry->setVisible(action->isVisible()); };
+        connect(action, &QAction::changed, entry, follow);
+        follow();
+    };
+    item("actHelpContents", "&Help");
+    item("actHelpAbout", "&About");
+    item("actHelpWebSite", "&Orvane on the Web");
+    item("actHelpSupport", "&Support");
+}
+
+void TfrmMain::CreateToolbars() {
+    QToolBar* main = addToolBar(QStringLiteral("Standard"));
+    main->setObjectName(QStringLiteral("MainToolbar"));
+    m_tbConnect = new QToolButton(main);
+    m_tbConnect->setObjectName(QStringLiteral("tbConnect"));
+    m_tbConnect->setDefaultAction(Action("actFileConnect"));
+    m_tbConnect->setPopupMode(QToolButton::MenuButtonPopup);
+    m_connectMenu = new QMenu(m_tbConnect);
+    m_tbConnect->setMenu(m_connectMenu);
+    main->addWidget(m_tbConnect);
+    for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actFileSaveScreenAs", "actFileRun",
+                             "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete", "actEditUndo",
+                             "actEditRedo", "actSearchFind", "actSearchReplace", "actSearchGoTo",
+                             "actEditIndentText", "actEditOutdentText", "actReceive", "actSend"})
+        main->addAction(Action(name));
+
+    m_settingsMenu = new QMenu(QStringLiteral("Settings"), this);
+    QMenu* connections = m_settingsMenu->addMenu(QStringLiteral("Connections"));
+    for (const char* kind : {"3270", "5250", "XML"}) {
+        connections->addAction(QString::fromLatin1(kind), this, [this, kind] {
+            m_terminal->EditConnections(kind);
+            BuildConnectMenu();
+        });
+    }
+    m_settingsMenu->addAction(QStringLiteral("Screen Styles"), this, [this] { m_terminal->EditScreenStyle(); });
+    QMenu* keyboards = m_settingsMenu->addMenu(QStringLiteral("Keyboards"));
+    for (const char* kind : {"3270", "5250"})
+        keyboards->addAction(QString::fromLatin1(kind), this, [this, kind] { m_terminal->EditKeyboard(kind); });
+    m_settingsMenu->addAction(QStringLiteral("Hotspots"), this, [this] { m_terminal->EditHotspots(); });
+    // The trace viewer's connection editor: with the trace viewer.
+    m_settingsMenu->addAction(Action("actFileRemoteTraceSettings"));
+    auto* settings = new QToolButton(main);
+    settings->setObjectName(QStringLiteral("tbSettings"));
+    settings->setText(QStringLiteral("Settings"));
+    settings->setMenu(m_settingsMenu);
+    settings->setPopupMode(QToolButton::InstantPopup);
+    main->addWidget(settings);
+    for (const char* name : {"actFilePrintPreview", "actFilePrint", "actHelpContents"}) main->addAction(Action(name));
+
+    QToolBar* designer = addToolBar(QStringLiteral("XML Template"));
+    designer->setObjectName(QStringLiteral("SpTBXToolbar1"));
+    designer->addAction(Action("actFileActiveDesigner"));
+    designer->addWidget(new QLabel(QStringLiteral("XML Template"), designer));
+    auto* templateName = new QLineEdit(designer);
+    templateName->setObjectName(QStringLiteral("tbXmlTemplate"));
+    templateName->setFixedWidth(96);
+    templateName->setReadOnly(true);
+    designer->addWidget(templateName);
+    designer->addAction(Action("actFileSaveTemplate"));
+}
+
+void TfrmMain::CreateWorkspace() {
+    auto* workspace = new QWidget(this);
+    workspace->setObjectName(QStringLiteral("Workspace"));
+    auto* layout = new QVBoxLayout(workspace);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabSet = new QTabBar(workspace);
+    m_tabSet->setObjectName(QStringLiteral("TabSet"));
+    for (const char* tab : {"Screen", "XML", "Scripting"}) m_tabSet->addTab(QString::fromLatin1(tab));
+    layout->addWidget(m_tabSet);
+    m_workspace = new QStackedWidget(workspace);
+    layout->addWidget(m_workspace, 1);
+
+    m_pnlScreen = new QWidget(m_workspace);
+    m_pnlScreen->setObjectName(QStringLiteral("pnlScreen"));
+    auto* screenLayout = new QVBoxLayout(m_pnlScreen);
+    screenLayout->setContentsMargins(0, 0, 0, 0);
+    screenLayout->setSpacing(0);
+    m_screenViews = new QStackedWidget(m_pnlScreen);
+    screenLayout->addWidget(m_screenViews, 1);
+    // The snapshot, field list, XML and script views are their own issues' frames.
+    m_pnlSnapshot = new QWidget(m_screenViews);
+    m_pnlSnapshot->setObjectName(QStringLiteral("pnlSnapshot"));
+    m_fieldListFrame = new QWidget(m_screenViews);
+    m_fieldListFrame->setObjectName(QStringLiteral("FieldListFrame"));
+    m_screenViews->addWidget(m_pnlSnapshot);
+    m_screenViews->addWidget(m_fieldListFrame);
+    m_tabSetScreen = new QTabBar(m_pnlScreen);
+    m_tabSetScreen->setObjectName(QStringLiteral("TabSetScreen"));
+    m_tabSetScreen->setShape(QTabBar::RoundedSouth);
+    screenLayout->addWidget(m_tabSetScreen);
+    m_xmlFrame = new QWidget(m_workspace);
+    m_xmlFrame->setObjectName(QStringLiteral("XmlFrame"));
+    m_scriptFrame = new QWidget(m_workspace);
+    m_scriptFrame->setObjectName(QStringLiteral("ScriptFrame"));
+    m_workspace->addWidget(m_pnlScreen);
+    m_workspace->addWidget(m_xmlFrame);
+    m_workspace->addWidget(m_scriptFrame);
+    setCentralWidget(workspace);
+    connect(m_tabSet, &QTabBar::currentChanged, this, [this](int index) { TabSetActiveTabChange(index); });
+    connect(m_tabSetScreen, &QTabBar::currentChanged, this, [this](int index) { TabSetScreenChange(index); });
+    connect(m_tabSetScreen, &QTabBar::tabBarClicked, this, [this](int) { ScreenRefreshed(nullptr); });
+}
+
+void TfrmMain::CreateDocks() {
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
+    QDockWidget* first = nullptr;
+    for (const auto& [title, name] : {std::pair{kEventTree, "aqDockingEventTree"},
+                                      std::pair{kObjectInspector, "aqDockingObjectInspector"},
+                                      std::pair{kEventList, "aqDockingEventList"}}) {
+        auto* dock = new QDockWidget(QString::fromLatin1(title), this);
+        dock->setObjectName(QString::fromLatin1(name));
+        dock->setWidget(new QWidget(dock));
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        if (first)
+            tabifyDockWidget(first, dock);
+        else
+            first = dock;
+        m_docks[title] = dock;
+    }
+    first->raise();
+}
+
+QDockWidget* TfrmMain::Dock(const std::string& title) const {
+    const auto found = m_docks.find(title);
+    return found == m_docks.end() ? nullptr : found->second;
+}
+
+void TfrmMain::ActivateDock(QDockWidget* dock) {
+    if (dock == nullptr) {
+        centralWidget()->setFocus();
+        return;
+    }
+    dock->show();
+    dock->raise();
+    dock->widget()->setFocus();
+}
+
+void TfrmMain::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("TBXStatusBar2"));
+    for (int width : {200, 200, 1000}) {
+        auto* panel = new QLabel(bar);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(width);
+        bar->addWidget(panel, width == 1000 ? 1 : 0);
+    }
+}
+
+// ------------------------------------------------------------------ creation and settings
+
+void TfrmMain::FormCreate() {
+    TfrmAbout::SetProductText(kProductText);
+    m_splash = new TfrmAbout(this);
+    m_splash->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    m_splash->show();
+    GlobalEvMgr().AddEvent(nullptr, kMessageRecordSelected, kRecordSelectedPriority, true,
+                           OrvEvHandler(*this, &TfrmMain::RecordSelected));
+    LoadSettings();
+    ShowLiveView();
+    ShowScriptingView();
+    BuildConnectMenu();
+    m_tabSet->setCurrentIndex(0);
+    TabSetActiveTabChange(0);
+    m_tabSetScreen->setCurrentIndex(0);
+    if (HasDumpSwitch(m_arguments))
+        Bind("actFileReadDump", [] {
+            // The dump viewer opens here once it exists.
+        });
+    else
+        m_actions.at("actFileReadDump").handler = nullptr;
+    UpdateActionVisibility();
+    alMainUpdate();
+}
+
+void TfrmMain::FormDestroy() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    GlobalEvMgr().RemoveEvent(kMessageRecordSelected, OrvEvHandler(*this, &TfrmMain::RecordSelected));
+    if (!m_theme.empty()) WriteTheme(m_theme);
+    SaveDockLayout();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    FormDestroy();
+    QMainWindow::closeEvent(event);
+}
+
+std::vector<std::string> TfrmMain::Themes() {
+    std::vector<std::string> names;
+    for (const QString& key : QStyleFactory::keys()) names.push_back(Bytes(key));
+    return names;
+}
+
+void TfrmMain::SwitchTheme(const std::string& name) {
+    const auto themes = Themes();
+    const auto found = std::ranges::find_if(themes, [&](const std::string& t) { return SameText(t, name); });
+    if (found == themes.end()) return;
+    if (QStyle* style = QStyleFactory::create(Text(*found))) QApplication::setStyle(style);
+    m_theme = *found;
+    RebuildStyleMenu();
+}
+
+bool TfrmMain::ReadTheme() {
+    const auto name = m_settings.ReadTheme();
+    if (!name) return false;
+    SwitchTheme(*name);
+    return true;
+}
+
+void TfrmMain::WriteTheme(const std::string& name) {
+    const auto themes = Themes();
+    if (std::ranges::find_if(themes, [&](const std::string& t) { return SameText(t, name); }) == themes.end()) return;
+    m_settings.WriteTheme(name);
+}
+
+void TfrmMain::RebuildStyleMenu() {
+    m_styleMenu->clear();
+    for (const std::string& theme : Themes()) {
+        QAction* item = m_styleMenu->addAction(Text(theme), this, [this, theme] { SwitchTheme(theme); });
+        item->setCheckable(true);
+        item->setChecked(SameText(theme, m_theme));
+    }
+}
+
+void TfrmMain::LoadSettings() {
+    if (!ReadTheme()) SwitchTheme(KilnexSettings::kDefaultTheme);
+    LoadDockLayout();
+    RebuildStyleMenu();
+}
+
+void TfrmMain::LoadDockLayout() {
+    QFile file(Text(m_settings.DockFile()));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    // restoreState refuses a file that is not its own form and changes nothing then.
+    restoreState(file.readAll());
+}
+
+void TfrmMain::SaveDockLayout() const {
+    const std::filesystem::path path(m_settings.DockFile());
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    QSaveFile file(Text(path.string()));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(saveState());
+    file.commit();
+}
+
+// ------------------------------------------------------------------ views
+
+void TfrmMain::ClearSharedActions() {
+    Unbind({"actFileNew", "actFileOpen", "actFileSaveAs", "actFileRun", "actEditCut", "actEditCopy", "actEditPaste",
+            "actEditDelete", "actEditUndo", "actEditRedo", "actFilePrint", "actSearchFind"});
+}
+
+void TfrmMain::HideXmlView() {
+    Unbind({"actFileSaveAs", "actEditCopy", "actFilePrint"});
+    m_xmlFrame->hide();
+}
+
+void TfrmMain::HideScreenView() {
+    Unbind({"actEditCopy", "actEditPaste", "actFilePrint"});
+    m_pnlScreen->hide();
+}
+
+void TfrmMain::SetScreenTabCaption() {
+    const std::string name = m_terminal ? m_terminal->Session()->GetConnectionName() : std::string();
+    m_tabSet->setTabText(0, Text(name.empty() ? kNotConfigured : name));
+}
+
+void TfrmMain::ShowLiveView() {
+    if (m_viewMode == vmLive) return;
+    if (m_terminal == nullptr) {
+        m_terminal = new TW6Terminal(m_screenViews, m_storeFolder);
+        m_terminal->setObjectName(QStringLiteral("FTerminal"));
+        m_screenViews->insertWidget(0, m_terminal);
+        m_terminal->OnConnect = [this](TW6Terminal&) { LiveConnected(); };
+        m_terminal->OnDisconnect = [this](TW6Terminal&) { LiveDisconnected(); };
+        m_terminal->OnConnectionFail = [this](TW6Terminal&) { LiveConnectionFailed(); };
+        // The trace viewer follows the trace in this process: no server.
+        m_terminal->Trace().SetPort(0);
+        m_terminal->Trace().SetActive(true);
+        m_terminal->Emulator().SetDblClkAction(TxDblClkAction::caSelectField);
+        m_terminal->Emulator().OnScreenRefreshed = [this](TOrvEmulator& emulator) { ScreenRefreshed(&emulator); };
+    }
+    {
+        const QSignalBlocker quiet(m_tabSetScreen);
+        while (m_tabSetScreen->count() > 0) m_tabSetScreen->removeTab(0);
+        for (const char* tab : {"Live", "Snapshot", "Field List"}) m_tabSetScreen->addTab(QString::fromLatin1(tab));
+        m_tabSetScreen->setCurrentIndex(0);
+    }
+    // The layout took the empty bar for no height at all.
+    m_tabSetScreen->setMinimumHeight(m_tabSetScreen->sizeHint().height());
+    m_screenViews->setCurrentWidget(m_terminal);
+    m_workspace->setCurrentWidget(m_pnlScreen);
+    m_pnlScreen->show();
+    HideXmlView();
+    ClearSharedActions();
+    Bind("actEditCopy", [this] { m_terminal->CopyScreen(); });
+    Bind("actEditPaste", [this] { m_terminal->PasteScreen(); });
+    Bind("actFilePrint", [this] { m_terminal->PrintScreen(); });
+    UpdateActionVisibility();
+    SetScreenTabCaption();
+    m_viewMode = vmLive;
+}
+
+void TfrmMain::ShowSnapshotView() {
+    if (m_viewMode == vmSnapshot || m_viewMode == vmFieldList) return;
+    m_workspace->setCurrentWidget(m_pnlScreen);
+    m_pnlScreen->show();
+    HideXmlView();
+    ClearSharedActions();
+    {
+        const QSignalBlocker quiet(m_tabSetScreen);
+        m_tabSetScreen->setCurrentIndex(m_tabSetScreen->count() == 3 ? 1 : 0);
+    }
+    m_screenViews->setCurrentWidget(m_pnlSnapshot);
+    m_viewMode = vmSnapshot;
+}
+
+void TfrmMain::ShowXmlView() {
+    if (m_terminal) {
+        m_workspace->setCurrentWidget(m_xmlFrame);
+        m_xmlFrame->show();
+        HideScreenView();
+        ClearSharedActions();
+    }
+    m_viewMode = vmXml;
+}
+
+void TfrmMain::ShowScriptingView() {
+    if (m_viewMode == vmScripting) return;
+    m_workspace->setCurrentWidget(m_scriptFrame);
+    m_scriptFrame->show();
+    HideXmlView();
+    HideScreenView();
+    ClearSharedActions();
+    m_viewMode = vmScripting;
+}
+
+void TfrmMain::TabSetActiveTabChange(int index) {
+    if (index == 0) {
+        if (m_terminal == nullptr || m_screenViews->currentWidget() == m_terminal)
+            ShowLiveView();
+        else
+            ShowSnapshotView();
+    } else if (index == IndexOfTab("XML")) {
+        ShowXmlView();
+    } else if (index == IndexOfTab("Scripting")) {
+        ShowScriptingView();
+    }
+}
+
+void TfrmMain::TabSetScreenChange(int index) {
+    const std::string tab = Bytes(m_tabSetScreen->tabText(index));
+    if (tab == "Live" && m_terminal) {
+        m_screenViews->setCurrentWidget(m_terminal);
+        m_viewMode = vmLive;
+    } else if (tab == "Snapshot") {
+        m_screenViews->setCurrentWidget(m_pnlSnapshot);
+        m_viewMode = vmSnapshot;
+    } else {
+        m_screenViews->setCurrentWidget(m_fieldListFrame);
+        m_viewMode = vmFieldList;
+    }
+}
+
+int TfrmMain::IndexOfTab(const std::string& caption) const {
+    for (QTabBar* bar : {m_tabSet, m_tabSetScreen}) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (SameText(Bytes(bar->tabText(i)), caption)) return i;
+    }
+    return -1;
+}
+
+bool TfrmMain::ShowTab(const std::string& caption) {
+    for (QTabBar* bar : {m_tabSet, m_tabSetScreen}) {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!SameText(Bytes(bar->tabText(i)), caption)) continue;
+            if (bar == m_tabSetScreen) m_tabSet->setCurrentIndex(0);
+            bar->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmMain::ScreenRefreshed(TOrvEmulator* /*emulator*/) {
+    // The template designer and the field list follow each screen once they exist.
+}
+
+void TfrmMain::RecordSelected(const std::any& /*sender*/) {
+    ScreenRefreshed(nullptr);
+    if (m_tabSet->currentIndex() == 0) {
+        if (Bytes(m_tabSetScreen->tabText(m_tabSetScreen->currentIndex())) == "Field List") return;
+        m_tabSetScreen->setCurrentIndex(IndexOfTab("Snapshot"));
+    }
+    if (m_tabSet->currentIndex() == IndexOfTab("XML")) ShowXmlView();
+    if (m_tabSet->currentIndex() == IndexOfTab("Scripting")) ShowScriptingView();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+    if (m_viewMode == vmSnapshot) {
+        m_tabSetScreen->setCurrentIndex(0);
+        ShowLiveView();
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ------------------------------------------------------------------ connecting
+
+void TfrmMain::BuildConnectMenu() {
+    m_connectMenu->clear();
+    for (const auto& [name, session] : m_terminal->ConnectionList())
+        m_connectMenu->addAction(Text(name), this, [this, name] { LiveConnectionClick(name); });
+    m_connectMenu->addSeparator();
+    // The trace viewer's server connections follow the separator once it exists.
+}
+
+void TfrmMain::actFileConnectExecute() {
+    if (m_terminal->Session()->IsConnected()) {
+        m_terminal->Disconnect();
+        return;
+    }
+    ConnectLive({});
+}
+
+void TfrmMain::LiveConnectionClick(const std::string& caption) {
+    if (m_terminal->Session()->IsConnected()) m_terminal->Disconnect();
+    ConnectLive(caption);
+}
+
+void TfrmMain::ConnectLive(const std::string& name) {
+    m_terminal->Trace().SetActive(true);
+    m_terminal->ConnectByName(name);
+    SetScreenTabCaption();
+    ShowLiveView();
+}
+
+void TfrmMain::LiveConnected() {
+    QAction* connect = Action("actFileConnect");
+    connect->setEnabled(true);
+    connect->setChecked(true);
+    m_xmlSaveDir.clear();
+    ShowLiveView();
+}
+
+void TfrmMain::LiveConnectionFailed() {
+    QAction* connect = Action("actFileConnect");
+    connect->setChecked(false);
+    connect->setEnabled(true);
+}
+
+void TfrmMain::LiveDisconnected() { LiveConnectionFailed(); }
+
+}  // namespace orv

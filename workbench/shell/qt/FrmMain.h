@@ -1,0 +1,159 @@
+#pragma once
+// The workbench's main window "Orvane Kilnex 3.5": menus, the "Standard" and designer tool
+// bars, three docked panels ("Event Tree", "Object Inspector", "Event List") tabbed at the
+// bottom around the workspace, and in the workspace the tab sets "Screen" / "XML" /
+// "Scripting" and, under the screen views, "Live" / "Snapshot" / "Field List". The live view
+// holds the terminal frame.
+//
+// The shared actions (Open, Copy, Print and the rest) take their handler from the view in
+// front; an action is visible and enabled exactly while it has a handler, and the Search menu
+// only while one of its items is visible. Views of later issues (snapshot, field list, XML,
+// scripts, trace, template designer, dump viewer) bind theirs as they land.
+//
+// Settings: the theme (a Qt style name) through KilnexSettings, read at start and written at
+// the end; the dock and tool bar layout in the settings' dock file (a bad file is ignored).
+//
+// Threads: the GUI thread only.
+#include <QMainWindow>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbench/shell/KilnexSettings.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+
+namespace orv {
+
+class TfrmAbout;
+class TOrvEmulator;
+class TW6Terminal;
+
+class TfrmMain final : public QMainWindow {
+public:
+    enum ViewMode { vmNone = 0, vmLive = 1, vmSnapshot = 2, vmFieldList = 3, vmXml = 4, vmScripting = 5 };
+    using Handler = std::function<void()>;
+
+    static constexpr const char* kCaption = "Orvane Kilnex 3.5";
+    static constexpr int kMessageRecordSelected = 4096;
+    static constexpr int kRecordSelectedPriority = -100;
+    static constexpr int kUpdateIntervalMs = 250;  // Qt has no idle update of actions
+
+    // storeFolder: the terminal's profile stores; arguments: the command line ("/DUMP").
+    TfrmMain(KilnexSettings settings, std::string storeFolder, std::vector<std::string> arguments);
+    ~TfrmMain() override;
+
+    TW6Terminal* Terminal() const { return m_terminal; }
+    ViewMode Mode() const { return m_viewMode; }
+    // The action of that component name ("actFileConnect"); null when there is none.
+    QAction* Action(const std::string& name) const;
+    std::vector<std::string> ActionNames() const;
+    QMenu* Menu(const std::string& caption) const;
+    QToolButton* ConnectButton() const { return m_tbConnect; }
+    QMenu* SettingsMenu() const { return m_settingsMenu; }
+    QTabBar* TabSet() const { return m_tabSet; }
+    QTabBar* TabSetScreen() const { return m_tabSetScreen; }
+    QDockWidget* Dock(const std::string& title) const;
+    TfrmAbout* Splash() const { return m_splash; }
+
+    int IndexOfTab(const std::string& caption) const;
+    // Selects the tab IndexOfTab found: one of TabSet, else of TabSetScreen.
+    bool ShowTab(const std::string& caption);
+
+    void ShowLiveView();
+    void ShowSnapshotView();
+    void ShowXmlView();
+    void ShowScriptingView();
+    void UpdateActionVisibility();
+    void alMainUpdate();
+    void BuildConnectMenu();
+    void ConnectLive(const std::string& name);
+    void actFileConnectExecute();
+
+    // The available themes (Qt styles); a name not among them is ignored.
+    static std::vector<std::string> Themes();
+    std::string CurrentTheme() const { return m_theme; }
+    void SwitchTheme(const std::string& name);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Bound {
+        QAction* action = nullptr;
+        Handler handler;
+    };
+
+    void CreateActions();
+    QAction* AddAction(const char* name, const char* caption, const QKeySequence& keys = {});
+    void Bind(const char* name, Handler handler);
+    void Unbind(std::initializer_list<const char*> names);
+    void CreateMenus();
+    void CreateToolbars();
+    void CreateDocks();
+    void CreateWorkspace();
+    void CreateStatusBar();
+    void FormCreate();
+    void FormDestroy();
+    void LoadSettings();
+    bool ReadTheme();
+    void WriteTheme(const std::string& name);
+    void RebuildStyleMenu();
+
+    void HideXmlView();
+    void HideScreenView();
+    void ClearSharedActions();
+    void TabSetActiveTabChange(int index);
+    void TabSetScreenChange(int index);
+    void ScreenRefreshed(TOrvEmulator* emulator);
+    void RecordSelected(const std::any& sender);
+    void LiveConnectionClick(const std::string& caption);
+    void LiveConnected();
+    void LiveConnectionFailed();
+    void LiveDisconnected();
+    void SetScreenTabCaption();
+    void ActivateDock(QDockWidget* dock);
+    void LoadDockLayout();
+    void SaveDockLayout() const;
+
+    KilnexSettings m_settings;
+    std::string m_storeFolder;
+    std::vector<std::string> m_arguments;
+    std::map<std::string, Bound> m_actions;
+    std::map<std::string, QMenu*> m_menus;
+    std::map<std::string, QDockWidget*> m_docks;
+    QMenu* m_styleMenu = nullptr;
+    QMenu* m_connectMenu = nullptr;
+    QMenu* m_settingsMenu = nullptr;
+    QToolButton* m_tbConnect = nullptr;
+    QTabBar* m_tabSet = nullptr;
+    QTabBar* m_tabSetScreen = nullptr;
+    QStackedWidget* m_workspace = nullptr;
+    QStackedWidget* m_screenViews = nullptr;
+    QWidget* m_pnlScreen = nullptr;
+    QWidget* m_pnlSnapshot = nullptr;
+    QWidget* m_fieldListFrame = nullptr;
+    QWidget* m_xmlFrame = nullptr;
+    QWidget* m_scriptFrame = nullptr;
+    TW6Terminal* m_terminal = nullptr;
+    TfrmAbout* m_splash = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    ViewMode m_viewMode = vmNone;
+    std::string m_theme;
+    std::string m_xmlSaveDir;
+    bool m_destroyed = false;
+};
+
+}  // namespace orv

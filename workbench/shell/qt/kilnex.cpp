@@ -1,0 +1,195 @@
+// kilnex: the workbench.
+//
+//   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] [--screenshot FILE]
+//
+// The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
+// configuration folder. --connect connects the stored connection NAME at the start (an unknown
+// name is an error on standard error); after its first screen each --keys string is typed by
+// the emulator's SendKeys and the next screen awaited. --view shows the tab of that caption.
+// --screenshot grabs the window after the last screen into the PNG FILE and ends (status 0;
+// 1 when the connection fails or a screen does not come in time). With no display at all the
+// picture goes to kilnex.png. "/DUMP" offers "Read Dump " in the File menu.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/qt/IndFileQtForms.h"
+#include "automation/qt/OrvHotSpotsDlg.h"
+#include "automation/qt/OrvXmlVirtualEd.h"
+#include "emulator/qt/KeyboardEditor.h"
+#include "emulator/qt/OrvEmulator.h"
+#include "emulator/qt/OrvScreen.h"
+#include "emulator/qt/QtFontCatalog.h"
+#include "engine/qt/FrmAbout.h"
+#include "engine/qt/SessionForms.h"
+#include "engine/base/TextCase.h"
+#include "engine/session/OrvComApi.h"
+#include "platform/Dispatcher.h"
+#include "platform/UserRegistry.h"
+#include "platform/qt/DispatcherWaker.h"
+#include "platform/qt/QtPrompter.h"
+#include "printing/qt/PrinterSessionKinds.h"
+#include "printing/qt/ScreenPrint.h"
+#include "workbench/shell/KilnexCommandLine.h"
+#include "workbench/shell/KilnexSettings.h"
+#include "workbench/shell/qt/FrmMain.h"
+#include "workbench/shell/qt/W6Terminal.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr int kScreenTimeoutMs = 10000;
+constexpr int kWindowWidth = 1100;
+constexpr int kWindowHeight = 760;
+constexpr const char* kNoDisplayPicture = "kilnex.png";
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
+                 "[--screenshot FILE]\n");
+    return 2;
+}
+
+bool NoDisplay() {
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
+}
+
+// The host-application model's node registry and plug-in modules start here, after the engine
+// and before the window, once the model lands.
+void StartHostModel() {}
+
+// Runs the event loop and the dispatcher until done holds; false when the time passes first
+// or the session drops.
+bool PumpUntil(const std::function<bool()>& done, const TOrvComApi& session) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (!session.IsConnected() || clock.elapsed() >= kScreenTimeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Dispatcher::ProcessPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Until a new screen is in, the keyboard free, and the emulator shows it.
+bool AwaitScreen(TOrvComApi& session, const TOrvScreen& screen, std::int32_t before) {
+    return PumpUntil(
+        [&] {
+            return session.ScreenCounter() > before && !session.GetIsLocked() && !session.IsScreenEmpty() &&
+                   screen.Grid().GetFields() == session.GetHostFields();
+        },
+        session);
+}
+
+int Fail(const TOrvComApi& session, const char* fallback) {
+    const std::string text = session.LastErrMsg();
+    std::fprintf(stderr, "kilnex: %s\n", text.empty() ? fallback : text.c_str());
+    return 1;
+}
+
+bool IsListed(const TW6Terminal& terminal, const std::string& name) {
+    for (const auto& [entry, session] : terminal.ConnectionList())
+        if (SameText(entry, name)) return true;
+    return false;
+}
+
+// The --connect and --keys steps; 0 when the last screen is shown.
+int ConnectAndType(TfrmMain& window, const KilnexOptions& options) {
+    TW6Terminal& terminal = *window.Terminal();
+    if (!IsListed(terminal, options.connect)) {
+        std::fprintf(stderr, "kilnex: no connection named %s\n", options.connect.c_str());
+        return 1;
+    }
+    window.ConnectLive(options.connect);
+    TOrvComApi& session = *terminal.Session();
+    if (!session.IsConnected()) return Fail(session, "the connection failed");
+    TOrvEmulator& screen = terminal.Emulator();
+    if (!AwaitScreen(session, screen, 0)) return Fail(session, "no screen came in time");
+    for (const std::string& keys : options.keys) {
+        const std::int32_t before = session.ScreenCounter();
+        try {
+            screen.SendKeys(keys);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kilnex: %s\n", e.what());
+            return 1;
+        }
+        if (!AwaitScreen(session, screen, before)) return Fail(session, "no screen came in time");
+    }
+    return 0;
+}
+
+int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::string>& arguments) {
+    const std::string folder = options.profiles.empty() ? UserRegistry::ConfigFolder() : options.profiles;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    TfrmMain window(KilnexSettings::Default(), folder, arguments);
+    window.resize(kWindowWidth, kWindowHeight);
+    window.show();
+    int status = 0;
+    if (!options.connect.empty()) status = ConnectAndType(window, options);
+    if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.view.empty() && !window.ShowTab(options.view)) {
+        std::fprintf(stderr, "kilnex: no tab named %s\n", options.view.c_str());
+        if (!options.screenshot.empty()) return 1;
+    }
+    if (options.screenshot.empty()) return app.exec();
+    if (window.Splash()) window.Splash()->hide();
+    QApplication::processEvents();
+    window.Terminal()->Emulator().FlushRepaint();
+    const QImage picture = window.grab().toImage();
+    if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
+        std::fprintf(stderr, "kilnex: cannot write %s\n", options.screenshot.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto options = ParseKilnexArguments(arguments);
+    if (!options) return Usage();
+    if (NoDisplay()) {
+        std::printf("No display available: writing the workbench to %s\n", kNoDisplayPicture);
+        std::fflush(stdout);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
+    }
+    Dispatcher::SetMainThread();
+    // Every argument is the program's: Qt is handed the program's name alone.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    DispatcherWaker waker;
+    QtPrompter prompter;
+    InstallAboutBox();
+    InstallConnectionEditor();
+    InstallPrinterSessionKinds();
+    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
+    InstallKeyboardEditor();
+    InstallXmlVirtualEditor();
+    InstallIndFileForms();
+    InstallHotSpotsEditor();
+    QtFontCatalog fonts;
+    StartHostModel();
+    try {
+        return Run(app, *options, arguments);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kilnex: %s\n", e.what());
+        return 1;
+    }
+}
