@@ -42,6 +42,8 @@
 #include "workbench/shell/KilnexSettings.h"
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/W6Terminal.h"
+#include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/model/PluginModules.h"
 
 namespace {
 
@@ -67,9 +69,12 @@ bool NoDisplay() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
 }
 
-// The host-application model's node registry and plug-in modules start here, after the engine
-// and before the window, once the model lands.
-void StartHostModel() {}
+// The node classes, then the plug-in modules beside the program, which add theirs to the
+// registry (each skipped one logs why).
+void StartHostModel() {
+    BuildNodeRegistry();
+    LoadPluginModules();
+}
 
 // Runs the event loop and the dispatcher until done holds; false when the time passes first
 // or the session drops.
