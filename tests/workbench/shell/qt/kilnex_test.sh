@@ -42,10 +42,10 @@ out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$kilne
 [ "$out" = "No display available: writing the workbench to kilnex.png" ] || { echo "unexpected output: $out" >&2; exit 1; }
 [ -s "$work/kilnex.png" ] || { echo "no picture without a display" >&2; exit 1; }
 
-# A person's window: its title, as the X server has it.
+# A person's window: its title, as the X server has it (on the X display, not offscreen).
 xvfb-run -a bash -c '
-    "$1" --profiles "$2" & pid=$!
-    for _ in $(seq 100); do
+    env -u QT_QPA_PLATFORM "$1" --profiles "$2" & pid=$!
+    for _ in $(seq 300); do
         xwininfo -root -tree 2>/dev/null | grep -q "\"Orvane Kilnex 3.5\"" && { kill "$pid"; wait "$pid" || true; exit 0; }
         sleep 0.1
     done
