@@ -333,13 +333,17 @@ void TOrv3270E::EndOfRecord() {
         TOrvTelnet::EndOfRecord();
         if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
             stream->Display()->SetChanged(false);
-            UpdateFields();
+            if (!KeepScreen(*stream)) UpdateFields();
             changed = true;
         }
     }
     if (!changed) return;
     // The lock indicator first, so that whoever hears of the screen may type into it.
     RefreshStatus();
+    if (TOrv3270stream* stream = GetStream()) {
+        std::scoped_lock lock(m_streamLock);
+        m_shownStatus = stream->Display()->StatusText();
+    }
     NotifyEvent(ceScreenChanged);
 }
 
@@ -356,8 +360,17 @@ void TOrv3270E::UpdateBufferFromFields() {
         screenLock.emplace(*this);
     }
     if (WriteBackFields(false)) {
+        m_wroteBack = true;
         if (auto* stream = GetStream()) stream->Display()->SetCursor(GetEditFields()->CursorPos() - 1);
     }
+}
+
+bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
+    ScreenLockGuard screenLock(*this);
+    if (m_wroteBack || stream.Display()->StatusText() != m_shownStatus) return false;
+    if (!ScreenKept(IsConnected()) || !m_copy.Matches(stream.Display3270())) return false;
+    RecountScreen();
+    return true;
 }
 
 bool TOrv3270E::WriteBackFields(bool clearModified) {
@@ -395,6 +408,7 @@ void TOrv3270E::UpdateFields() {
     fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     fields->SetScreenNumber(ScreenCounter());
+    m_wroteBack = false;
     {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());

@@ -143,6 +143,10 @@ private:
     // Modified edit fields into the presentation space; true when one was written. The
     // caller holds the stream lock, then the screen lock.
     bool WriteBackFields(bool clearModified);
+    // For a record that changed no cell, attribute, cursor or keyboard state and wrote no
+    // typed field back, onto lists nobody changed: counts the screen on the lists it has
+    // (RecountScreen) and answers true; otherwise false, and the caller rebuilds.
+    bool KeepScreen(TOrv3270stream& stream);
     void RunKeys(const std::string& text);
 
     TOrv3270TerminalType m_terminalType = TOrv3270TerminalType::tt3278m2E;
@@ -159,6 +163,10 @@ private:
     RecordScreenHold* m_recordHold = nullptr;  // the record being applied (under the stream lock)
     std::mutex m_copyLock;       // the screen copy: rebuild vs row readers
     Orv3270ScreenCopy m_copy;
+    // Under the stream lock: typed fields written into the presentation space since the
+    // last rebuild, and the status text (the keyboard state) the last screen was shown with.
+    bool m_wroteBack = false;
+    std::string m_shownStatus;
 };
 
 }  // namespace orv

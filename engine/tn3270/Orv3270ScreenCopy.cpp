@@ -190,6 +190,21 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     display.GetCellAttrs({m_cellAttrs.data(), Cells()});
 }
 
+bool Orv3270ScreenCopy::Matches(TOrv3270display& display) {
+    display.ResolveFlags();
+    if (display.Rows() != m_rows || display.Cols() != m_cols || display.GetSize() != m_size ||
+        display.CursorPos() != m_cursorPos) {
+        return false;
+    }
+    if (!std::equal(m_chars.begin(), m_chars.begin() + m_size, display.Chars().begin()) ||
+        !std::equal(m_flags.begin(), m_flags.begin() + m_size, display.Flags().begin())) {
+        return false;
+    }
+    if (m_compare.size() < Cells()) m_compare.resize(Cells());
+    display.GetCellAttrs({m_compare.data(), Cells()});
+    return std::equal(m_cellAttrs.begin(), m_cellAttrs.begin() + m_size, m_compare.begin());
+}
+
 bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
     if (m_size == 0) return true;
     m_pool.Collect();

@@ -26,6 +26,10 @@ class Orv3270ScreenCopy final {
 public:
     // Copies rows × columns cells of the presentation space, with its size and cursor.
     void Take(TOrv3270display& display);
+    // Whether Take would copy what the copy holds now (cells, derived flags, cell attribute
+    // bytes, size and cursor): a record that changed none of them leaves the fields as the
+    // copy's last fill made them.
+    bool Matches(TOrv3270display& display);
 
     // Appends the fields of the copied screen to an empty field list and sets the list's
     // cursor (1-based), columns and rows. A field starts after each field attribute, at the
@@ -64,6 +68,7 @@ private:
     std::vector<std::uint8_t> m_chars;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint8_t> m_cellAttrs;
+    std::vector<std::uint8_t> m_compare;  // the display's cell attribute bytes, for Matches
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;
