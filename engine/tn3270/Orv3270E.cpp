@@ -203,22 +203,32 @@ void TOrv3270E::Connect() {
 void TOrv3270E::LoadCodePage() {
     const auto& info = TerminalTypeInfo(m_terminalType);
     if (TOrvComApi::GetRows() == 0) return;
+    bool loaded = false;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);
         // A stream nothing has used yet is kept: making one costs more than the rest of a session.
         if (auto* stream = GetStream(); stream && stream->FreshFor(info.Rows, info.Cols, 0)) {
-            stream->ResetTables();
+            loaded = m_tables.Holds(*stream, CodePage(), GetConversionTable());
+            if (!loaded) stream->ResetTables();
         } else {
             SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
         }
     }
-    TOrvTelnet::LoadCodePage();
+    if (loaded) {
+        m_tables.Announce();
+    } else {
+        TOrvTelnet::LoadCodePage();
+    }
     auto* stream = GetStream();
     if (!stream) return;
     stream->SetEnableGE(m_enableGE);
     stream->SetCodePageNumber(m_codePageNumber);
-    SetConversionTable(GetConversionTable());
-    UpdateFields();
+    if (!loaded) {
+        SetConversionTable(GetConversionTable());
+        std::scoped_lock lock(m_streamLock);
+        m_tables.Note(*stream, CodePage(), GetConversionTable());
+    }
+    if (!KeepScreen(*stream)) UpdateFields();
     stream->SetFtBufferSize(static_cast<std::uint16_t>(GetFtBufferSize()));
     stream->SetFtHandler(GetFtHandler());
 }
@@ -333,7 +343,9 @@ void TOrv3270E::EndOfRecord() {
         TOrvTelnet::EndOfRecord();
         if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
             stream->Display()->SetChanged(false);
-            if (!KeepScreen(*stream)) UpdateFields();
+            // A typed field written back or another keyboard state is a change of its own.
+            const bool same = !m_wroteBack && stream->Display()->StatusText() == m_shownStatus;
+            if (!same || !KeepScreen(*stream)) UpdateFields();
             changed = true;
         }
     }
@@ -366,9 +378,15 @@ void TOrv3270E::UpdateBufferFromFields() {
 }
 
 bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
+    std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard screenLock(*this);
-    if (m_wroteBack || stream.Display()->StatusText() != m_shownStatus) return false;
     if (!ScreenKept(IsConnected()) || !m_copy.Matches(stream.Display3270())) return false;
+    // The list header carries the session's size, which a terminal type changes.
+    const auto fields = GetScreenInfo()->Fields();
+    if (fields->HeaderRows() != static_cast<std::uint8_t>(GetRows()) ||
+        fields->HeaderCols() != static_cast<std::uint8_t>(GetCols())) {
+        return false;
+    }
     RecountScreen();
     return true;
 }
