@@ -10,6 +10,7 @@
 // FirstCellIsAttribute.
 //
 // Threads: no lock of its own; the session's screen lock guards it.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -68,7 +69,11 @@ private:
     std::vector<std::uint8_t> m_chars;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint8_t> m_cellAttrs;
-    std::vector<std::uint8_t> m_compare;  // the display's cell attribute bytes, for Matches
+    // The planes GetCellAttrs reads besides the characters, as taken, for Matches.
+    static constexpr std::array<int, 4> kCellPlanes = {TOrv3270display::kHighlightPlane, TOrv3270display::kColorPlane,
+                                                       TOrv3270display::kValidationPlane, TOrv3270display::kGePlane};
+    std::vector<std::uint8_t> m_cellPlanes;
+    bool m_formatted = false;
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;
