@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/CountingSession.h"
 #include "bench/FormScreens.h"
 #include "engine/base/OrvConsts.h"
 #include "engine/tn3270/Orv3270E.h"
@@ -31,8 +32,9 @@
 namespace {
 
 using namespace orv;
+using bench::CountingSession;
+using bench::kBoundMs;
 
-constexpr int kBoundMs = 10000;  // a screen or a connection that does not come fails the run
 constexpr int kScreens = 400;    // per run: well below the loop guard's blocks per window
 
 double ProcessCpuSeconds() {
@@ -41,42 +43,65 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Counts the screens it announces and lets another thread wait for the next one.
-template <class Session>
-class CountingSession final : public Session {
-public:
-    using Session::NotifyEvent;
-    void NotifyEvent(std::uint8_t code) override {
-        Session::NotifyEvent(code);
-        const std::uint8_t plain = code & 0x7F;
-        if (plain != ceScreenChanged && plain != ceSessionConnected) return;
-        {
-            std::scoped_lock lock(m_lock);
-            if (plain == ceScreenChanged) ++m_screens;
-            else m_connected = true;
+// The floor under the end-to-end runs: the same host sends the same screens over the same
+// connection, and a reader thread polls, receives and wakes the waiting thread, with no
+// session at all. What the end-to-end figures take beyond it is the session's own work.
+// Runs `screens` round trips, each through `each` (which answers false to stop), after one
+// outside the measure; answers the process CPU microseconds per round trip, or nothing
+// when a connection or a round trip failed.
+template <class Each>
+std::optional<double> LoopbackCpuUsPerScreen(Each each) {
+    const std::vector<std::uint8_t> screen = bench::Form3270_24x80(0);
+    std::optional<InProcessHost> host(std::in_place);  // reset to end the connection
+    if (host->Port() == 0) return std::nullopt;
+    LoopbackClient client(host->Port());
+    const std::size_t offer = InProcessHost::Offer().size();
+    if (!client.Connected() || !host->WaitForClient(kBoundMs) || client.Read(offer).size() != offer) {
+        return std::nullopt;
+    }
+    // The screen as the host sends it: its 0xFF bytes doubled, then IAC EOR.
+    const auto wireSize = screen.size() + static_cast<std::size_t>(std::count(screen.begin(), screen.end(), 0xFF)) + 2;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::int64_t screens = 0;
+    std::thread reader([&] {
+        while (client.Read(wireSize).size() == wireSize) {
+            {
+                std::scoped_lock guard(lock);
+                ++screens;
+            }
+            arrived.notify_all();
         }
-        m_changed.notify_all();
+    });
+    const auto roundTrip = [&](std::int64_t expected) {
+        if (!host->SendRecord(screen)) return false;
+        std::unique_lock guard(lock);
+        return arrived.wait_for(guard, std::chrono::milliseconds(kBoundMs), [&] { return screens >= expected; });
+    };
+    std::int64_t expected = 1;
+    bool ok = roundTrip(expected);
+    std::int64_t trips = 0;
+    const double cpuBefore = ProcessCpuSeconds();
+    while (ok && each()) {
+        ok = roundTrip(++expected);
+        ++trips;
     }
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    host.reset();  // the reader's receive ends
+    reader.join();
+    if (!ok || trips == 0) return std::nullopt;
+    return cpu * 1e6 / static_cast<double>(trips);
+}
 
-    bool WaitConnected() {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [this] { return m_connected; });
-    }
-    bool WaitScreens(std::int64_t count) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return m_screens >= count; });
-    }
-    std::int64_t Screens() {
-        std::scoped_lock lock(m_lock);
-        return m_screens;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::int64_t m_screens = 0;
-    bool m_connected = false;
-};
+// The counter vs_loopback: the end-to-end CPU per screen over the bare round trip's,
+// measured in the same run right after it.
+void ReportAgainstLoopback(benchmark::State& state, double cpuUsPerScreen) {
+    int left = kScreens;
+    const auto floor = LoopbackCpuUsPerScreen([&left] { return left-- > 0; });
+    if (!floor || *floor <= 0) return state.SkipWithError("the loopback round trip failed");
+    state.counters["loopback_cpu_us"] = *floor;
+    state.counters["vs_loopback"] = cpuUsPerScreen / *floor;
+}
 
 // Two screens of one layout, sent in turn, so that every record changes the screen.
 template <class Session>
@@ -114,7 +139,10 @@ void RunEndToEnd(benchmark::State& state, const std::vector<std::uint8_t>& first
     const std::int64_t screens = session->Screens() - before;
     session->Disconnect();
     state.SetItemsProcessed(screens);
-    if (screens > 0) state.counters["cpu_us_per_screen"] = cpu * 1e6 / static_cast<double>(screens);
+    if (screens == 0) return;
+    const double cpuUs = cpu * 1e6 / static_cast<double>(screens);
+    state.counters["cpu_us_per_screen"] = cpuUs;
+    ReportAgainstLoopback(state, cpuUs);
 }
 
 void BM_3270_EndToEnd_24x80(benchmark::State& state) {
@@ -127,49 +155,23 @@ void BM_5250_EndToEnd_24x80(benchmark::State& state) {
 }
 BENCHMARK(BM_5250_EndToEnd_24x80)->Iterations(kScreens)->MeasureProcessCPUTime()->UseRealTime();
 
-// The floor under the two above: the same host sends the same screens over the same
-// connection, and a reader thread polls, receives and wakes the waiting thread, with no
-// session at all. What the end-to-end figures take beyond it is the session's own work.
 void BM_Loopback_RoundTrip(benchmark::State& state) {
-    const std::vector<std::uint8_t> screen = bench::Form3270_24x80(0);
-    std::optional<InProcessHost> host(std::in_place);  // reset to end the connection
-    if (host->Port() == 0) return state.SkipWithError("the host could not listen");
-    LoopbackClient client(host->Port());
-    const std::size_t offer = InProcessHost::Offer().size();
-    if (!client.Connected() || !host->WaitForClient(kBoundMs) || client.Read(offer).size() != offer) {
-        return state.SkipWithError("no loopback connection");
-    }
-    // The screen as the host sends it: its 0xFF bytes doubled, then IAC EOR.
-    const auto wireSize = screen.size() + static_cast<std::size_t>(std::count(screen.begin(), screen.end(), 0xFF)) + 2;
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::int64_t screens = 0;
-    std::thread reader([&] {
-        while (client.Read(wireSize).size() == wireSize) {
-            {
-                std::scoped_lock guard(lock);
-                ++screens;
-            }
-            arrived.notify_all();
+    // The measure starts with the first timed round trip, after the connection is made.
+    // begin, then end (which starts the timer), as a range-for takes them.
+    std::optional<decltype(state.begin())> iteration;
+    std::optional<decltype(state.begin())> end;
+    const auto cpuUs = LoopbackCpuUsPerScreen([&] {
+        if (!iteration) {
+            iteration.emplace(state.begin());
+            end.emplace(state.end());
         }
+        if (!(*iteration != *end)) return false;
+        ++*iteration;
+        return true;
     });
-    const auto roundTrip = [&](std::int64_t expected) {
-        if (!host->SendRecord(screen)) return false;
-        std::unique_lock guard(lock);
-        return arrived.wait_for(guard, std::chrono::milliseconds(kBoundMs), [&] { return screens >= expected; });
-    };
-    std::int64_t expected = 1;
-    bool ok = roundTrip(expected);
-    const double cpuBefore = ProcessCpuSeconds();
-    for (auto _ : state) {
-        if (!ok || !(ok = roundTrip(++expected))) break;
-    }
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
-    host.reset();  // the reader's receive ends
-    reader.join();
-    if (!ok) return state.SkipWithError("a round trip did not come back in time");
+    if (!cpuUs) return state.SkipWithError("a round trip did not come back in time");
     state.SetItemsProcessed(state.iterations());
-    state.counters["cpu_us_per_screen"] = cpu * 1e6 / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_screen"] = *cpuUs;
 }
 BENCHMARK(BM_Loopback_RoundTrip)->Iterations(kScreens)->MeasureProcessCPUTime()->UseRealTime();
 

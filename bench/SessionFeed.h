@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/AllocCount.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/telnet/ISocketReaderHost.h"
 #include "tests/support/StreamSetup.h"
@@ -31,14 +32,21 @@ inline void ShowScreen(TOrvTelnet& session, std::span<const std::uint8_t> record
     session.NewData(test::Framed(record));
 }
 
+// Records fed before a measure, so that the session's buffers and pools have their size.
+constexpr int kWarmUpScreens = 8;
+
 // Feeds `record`, framed as the host sends it, to a session in binary mode once per
-// iteration through `feed`; every record must give one rebuilt screen.
+// iteration through `feed`; every record must give one rebuilt screen. The counter
+// allocs/screen: heap allocations per record after the warm-up.
 template <class Feed>
 void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record, Feed feed) {
     NegotiateBinary(session);
     const std::vector<std::uint8_t> wire = test::Framed(record);
+    for (int i = 0; i < kWarmUpScreens; ++i) feed(std::span<const std::uint8_t>(wire));
     const std::int32_t before = session.ScreenCounter();
+    const AllocationMeter allocations;
     for (auto _ : state) feed(std::span<const std::uint8_t>(wire));
+    allocations.Report(state, state.iterations());
     if (session.ScreenCounter() - before != static_cast<std::int32_t>(state.iterations())) {
         state.SkipWithError("a screen was not rebuilt");
     }

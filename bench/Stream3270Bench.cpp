@@ -41,7 +41,7 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     ScreenHistory history;           // the session's screens
     FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     std::int64_t fieldCount = 0;
-    for (auto _ : state) {
+    const auto screen = [&] {
         stream.AddData(record);
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
@@ -53,7 +53,11 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
             fieldCount = fields->Count();
         }
         benchmark::DoNotOptimize(fieldCount);
-    }
+    };
+    for (int i = 0; i < bench::kWarmUpScreens; ++i) screen();
+    const bench::AllocationMeter allocations;
+    for (auto _ : state) screen();
+    allocations.Report(state, state.iterations());
     state.SetItemsProcessed(state.iterations());
     state.counters["fields"] = static_cast<double>(fieldCount);
 }

@@ -40,20 +40,24 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
     FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
     const auto record = bench::FormRecord5250();
     int fieldCount = 0;
-    for (auto _ : state) {
+    const auto one = [&] {
         stream.AddData(record);
         stream.ProcessData();
         if (sessionLists) {
             fieldCount = SessionLists(stream, screen, history, joinPool);
             benchmark::DoNotOptimize(fieldCount);
-            continue;
+            return;
         }
         auto fields = THostFields::Create<TORVFields>();
         const bool empty = screen.Rebuild(stream, *fields);
         benchmark::DoNotOptimize(empty);
         fieldCount = fields->Count();
         benchmark::DoNotOptimize(fieldCount);
-    }
+    };
+    for (int i = 0; i < bench::kWarmUpScreens; ++i) one();
+    const bench::AllocationMeter allocations;
+    for (auto _ : state) one();
+    allocations.Report(state, state.iterations());
     if (stream.Display5250().FieldCount() != 40) state.SkipWithError("the form did not define 40 fields");
     state.SetItemsProcessed(state.iterations());
     state.counters["fields"] = static_cast<double>(fieldCount);
@@ -71,5 +75,21 @@ void BM_5250_SessionFeed_24x80(benchmark::State& state) {
     bench::RunSessionFeed(state, *session, bench::FormRecord5250());
 }
 BENCHMARK(BM_5250_SessionFeed_24x80);
+
+}  // namespace
+
+namespace {
+
+using namespace orv;
+
+// A Write to Display with no orders after the form (keyboard unlocked, as it was): a record
+// that changes nothing on the screen.
+void BM_5250_SessionEmptyRecord(benchmark::State& state) {
+    const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv5250>>();
+    bench::ShowScreen(*session, bench::FormRecord5250());
+    const std::vector<std::uint8_t> write = {0x04, 0x11, 0x20, 0x08};
+    bench::RunSessionFeed(state, *session, test::Host5250Record(tn5250::kOpPutGet, write));
+}
+BENCHMARK(BM_5250_SessionEmptyRecord);
 
 }  // namespace

@@ -132,6 +132,7 @@ THostFields::THostFields(bool labelSearch, std::shared_ptr<THostFields> source)
 
 void THostFields::Renew() {
     auto guard = Guard();
+    Touch();
     m_fields.clear();
     m_header->Renew(kHeaderCols, kHeaderRows);
     SetUpHeaderField(*m_header);
@@ -143,7 +144,10 @@ void THostFields::Renew() {
 std::vector<FieldPtr> THostFields::SpareStorage() {
     std::vector<FieldPtr> storage;
     auto guard = Guard();
-    if (m_fields.empty()) storage.swap(m_fields);
+    if (m_fields.empty()) {
+        Touch();
+        storage.swap(m_fields);
+    }
     return storage;
 }
 
@@ -173,6 +177,7 @@ void THostFields::Propagate(const Change& change) {
         m_master->Propagate(change);
         if (!m_master->m_master) return;
         auto guard = Guard();
+        Touch();
         change(m_head);
         return;
     }
@@ -183,6 +188,7 @@ void THostFields::Propagate(const Change& change) {
     std::size_t count = 0;
     {
         auto guard = Guard();
+        Touch();
         change(m_head);
         if (m_attached.size() > kInline) {
             moreLists = AttachedLists();
@@ -194,6 +200,7 @@ void THostFields::Propagate(const Change& change) {
     }
     const auto store = [&](const std::shared_ptr<THostFields>& list) {
         auto guard = list->Guard();
+        list->Touch();
         change(list->m_head);
     };
     std::for_each(inlineLists.begin(), inlineLists.begin() + static_cast<std::ptrdiff_t>(count), store);
@@ -208,12 +215,14 @@ std::vector<FieldPtr> THostFields::Snapshot() const {
 void THostFields::Add(FieldPtr field) {
     if (!field) throw std::invalid_argument("A field list holds no null field");
     auto guard = Guard();
+    Touch();
     m_fields.push_back(std::move(field));
 }
 
 void THostFields::Insert(int index, FieldPtr field) {
     if (!field) throw std::invalid_argument("A field list holds no null field");
     auto guard = Guard();
+    Touch();
     CheckIndex(index, m_fields.size() + 1);
     m_fields.insert(m_fields.begin() + index, std::move(field));
 }
@@ -228,6 +237,7 @@ void THostFields::InsertRange(int index, std::vector<FieldPtr> fields) {
         throw std::invalid_argument("A field list holds no null field");
     }
     auto guard = Guard();
+    Touch();
     CheckIndex(index, m_fields.size() + 1);
     if (m_fields.empty()) {
         m_fields.swap(fields);
@@ -239,6 +249,7 @@ void THostFields::InsertRange(int index, std::vector<FieldPtr> fields) {
 
 void THostFields::Delete(int index) {
     auto guard = Guard();
+    Touch();
     CheckIndex(index, m_fields.size());
     m_fields.erase(m_fields.begin() + index);
 }
@@ -256,6 +267,7 @@ int THostFields::Count() const {
 
 void THostFields::RemoveAll() {
     auto guard = Guard();
+    Touch();
     m_fields.clear();
     m_fieldsSet = false;
 }
@@ -434,12 +446,14 @@ void THostFields::SetAidText(std::string value) { Store(&Header::aidText, std::m
 
 void THostFields::SetHeaderRows(std::uint8_t value) {
     auto guard = Guard();
+    Touch();
     m_head.headerRows = value;
     m_head.rows = value;
 }
 
 void THostFields::SetHeaderCols(std::uint8_t value) {
     auto guard = Guard();
+    Touch();
     m_head.headerCols = value;
     m_head.cols = value;
 }
@@ -514,6 +528,7 @@ void THostFields::CopyFromAs(const THostFields* other, OrvFieldClass fieldClass)
         head = other->m_head;
     }
     auto guard = Guard();
+    Touch();
     head.leadingValue = m_head.leadingValue;
     head.version = m_head.version;
     m_head = std::move(head);
@@ -529,7 +544,10 @@ void THostFields::SaveToStream(std::ostream& stream, bool mask) {
     FilerWriter writer(FilerStringMode::Bytes);
     {
         auto guard = Guard();
-        if (m_head.aidText.empty()) m_head.aidText.assign(1, ' ');
+        if (m_head.aidText.empty()) {
+            Touch();
+            m_head.aidText.assign(1, ' ');
+        }
         writer.WriteInteger(m_head.leadingValue);
         writer.WriteInteger(m_head.cursorPos);
         WriteChar(writer, m_head.flag1);

@@ -107,7 +107,11 @@ public:
     // the caption. On the source list. A non-numeric N raises std::invalid_argument.
     FieldPtr FindByCaption(std::string_view text) const;
 
-    THostBasicField& HeaderField() { return *m_header; }
+    // Counts as a change of the list: the caller may write the header field.
+    THostBasicField& HeaderField() {
+        Touch();
+        return *m_header;
+    }
     const THostBasicField& HeaderField() const { return *m_header; }
 
     // Stored in the stream form; 0 in every list the engine builds.
@@ -148,10 +152,21 @@ public:
     // Set before an AID by senders that filled the fields themselves, so the emulator does
     // not copy its own edits over them; cleared when the list is emptied.
     bool FieldsSet() const { return m_fieldsSet; }
-    void SetFieldsSet(bool value) { m_fieldsSet = value; }
+    void SetFieldsSet(bool value) {
+        Touch();
+        m_fieldsSet = value;
+    }
     // A locked list's field data and cursor are left alone by the screen control.
     bool Locked() const { return m_locked; }
-    void SetLocked(bool value) { m_locked = value; }
+    void SetLocked(bool value) {
+        Touch();
+        m_locked = value;
+    }
+
+    // Goes up with every change of the list itself (fields added or removed, header, flags,
+    // the header field handed out for writing), not with changes inside its fields: a
+    // session that kept a screen's lists knows by it whether anyone changed them since.
+    std::uint32_t Edits() const { return m_edits.load(std::memory_order_relaxed); }
 
     // One row of the screen made of the fields that start on it, Cols characters (twice as
     // many with spaced: a blank after each). Raises std::out_of_range "Invalid row".
@@ -207,8 +222,10 @@ private:
     template <class V>
     void Store(V Header::*member, V value) {
         auto guard = Guard();
+        Touch();
         m_head.*member = std::move(value);
     }
+    void Touch() { m_edits.fetch_add(1, std::memory_order_relaxed); }
     FieldPtr SearchByLabel(std::string_view text) const;
     FieldPtr CaptionAnswer(std::size_t i, int n, std::size_t keyLen, int& running) const;
     bool ReadFieldList(FilerReader& reader, OrvFieldClass fieldClass);
@@ -223,6 +240,7 @@ private:
     const std::shared_ptr<THostFields> m_source;
     std::atomic<bool> m_fieldsSet{false};
     std::atomic<bool> m_locked{false};
+    std::atomic<std::uint32_t> m_edits{0};
 };
 
 // The list class of the sessions' screens.
@@ -234,6 +252,7 @@ public:
 template <class Pred>
 int THostFields::RemoveIf(Pred drop) {
     auto guard = Guard();
+    Touch();
     return static_cast<int>(std::erase_if(m_fields, [&](const FieldPtr& field) { return drop(std::as_const(*field)); }));
 }
 

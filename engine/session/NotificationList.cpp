@@ -16,9 +16,11 @@ std::uint8_t ValidThreadMode(std::uint32_t mode) {
 
 void NotificationList::Add(Component* subscriber, std::uint8_t code, std::uint32_t threadMode,
                            std::int32_t priority, bool synchronous, OrvNotifyMethod handler) {
-    auto entry = std::make_shared<TOrvNotification>(TOrvNotification{static_cast<std::uint8_t>(code & kCodeMask),
-                                                                     std::move(handler), synchronous, priority,
-                                                                     ValidThreadMode(threadMode), subscriber});
+    auto entry = std::make_shared<Entry>();
+    entry->Run = handler.Call();
+    static_cast<TOrvNotification&>(*entry) = TOrvNotification{static_cast<std::uint8_t>(code & kCodeMask),
+                                                              std::move(handler), synchronous, priority,
+                                                              ValidThreadMode(threadMode), subscriber};
     std::scoped_lock lock(m_lock);
     if (subscriber && std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) == m_subscribers.end()) {
         m_subscribers.push_back(subscriber);
@@ -125,19 +127,19 @@ std::vector<Component*> NotificationList::Subscribers() const {
 
 bool NotificationList::Dispatch(std::uint8_t code, TOrvComApi& sender, const EventHandOff& handOff) {
     Walk walk(*this, code);
-    OrvNotifyEvent call;
+    const OrvNotifyEvent* call = nullptr;
     bool synchronous = false;
     while (walk.Next(call, synchronous)) {
         if (synchronous) {
             // Checked again where it runs: its entry may have gone while the call waited.
-            const OrvNotifyEvent live = [&walk, &call](TOrvComApi& s) {
-                if (walk.CurrentLive()) call(s);
+            const OrvNotifyEvent live = [&walk, call](TOrvComApi& s) {
+                if (walk.CurrentLive()) (*call)(s);
             };
             if (!handOff.Run(live, sender)) return false;
             continue;
         }
         try {
-            call(sender);
+            (*call)(sender);
         } catch (...) {
             return false;
         }
@@ -161,7 +163,7 @@ bool NotificationList::Walk::CurrentLive() const {
     return m_current && m_current->Handler;
 }
 
-bool NotificationList::Walk::Next(OrvNotifyEvent& call, bool& synchronous) {
+bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous) {
     std::scoped_lock lock(m_list.m_lock);
     auto& list = m_list.m_entries;
     std::size_t i = 0;
@@ -189,7 +191,7 @@ bool NotificationList::Walk::Next(OrvNotifyEvent& call, bool& synchronous) {
     m_current = list[i];
     m_list.m_running.push_back({m_current, std::this_thread::get_id()});
     m_handedOut = true;
-    call = m_current->Handler.Call();
+    call = &m_current->Run;
     synchronous = m_current->Synchronous;
     return true;
 }

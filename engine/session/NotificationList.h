@@ -26,6 +26,8 @@
 namespace orv {
 
 class NotificationList final {
+    struct Entry;
+
 public:
     // A code travels as a byte; only its low seven bits name it.
     static constexpr std::uint8_t kCodeMask = 0x7F;
@@ -61,8 +63,10 @@ public:
         Walk& operator=(const Walk&) = delete;
 
         // The next live entry of the code: its handler and whether it runs synchronously.
-        // False at the end of the list, or when the list was emptied under the walk.
-        bool Next(OrvNotifyEvent& call, bool& synchronous);
+        // False at the end of the list, or when the list was emptied under the walk. The
+        // handler stays valid until the next call or the end of the walk, even when its
+        // entry is removed meanwhile.
+        bool Next(const OrvNotifyEvent*& call, bool& synchronous);
         // Whether the entry last handed out is still live: a synchronous handler that waited
         // for the main thread may have been removed meanwhile.
         bool CurrentLive() const;
@@ -70,12 +74,17 @@ public:
     private:
         NotificationList& m_list;
         const std::uint8_t m_code;
-        std::shared_ptr<TOrvNotification> m_current;  // the entry the walk stands on
+        std::shared_ptr<Entry> m_current;  // the entry the walk stands on
         bool m_handedOut = false;                      // its handler may be running
     };
 
 private:
-    using EntryPtr = std::shared_ptr<TOrvNotification>;
+    // The handler's call as it was added, apart from Handler, which a removal clears while a
+    // walk may be running the call: the walk runs it in place instead of copying it.
+    struct Entry final : TOrvNotification {
+        OrvNotifyEvent Run;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
     struct Running {
         EntryPtr Entry;
         std::thread::id Thread;
@@ -85,7 +94,7 @@ private:
     void AwaitRuns(const std::vector<EntryPtr>& removed);
 
     mutable std::mutex m_lock;
-    std::vector<std::shared_ptr<TOrvNotification>> m_entries;  // dispatch order
+    std::vector<EntryPtr> m_entries;  // dispatch order
     std::vector<Component*> m_subscribers;                      // each component once
     int m_walks = 0;  // walks running; dead entries are erased only by a lone walk
     std::vector<Running> m_running;  // entries whose handler a walk has handed out

@@ -167,7 +167,49 @@ void TOrvComApi::FinishFields(bool connected) {
         // Every rebuild of the sessions holds it already; the pool needs it whoever calls.
         std::scoped_lock screenLock(m_screenLock);
         JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields(), m_joinPool);
+        // Before the hotspots: fields they add make the lists differ from a rebuild's.
+        NoteBuiltScreen(info, connected);
     }
+    m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
+}
+
+namespace {
+
+std::array<std::uint32_t, 4> KeptListEdits(const IOrvFieldsInfo& info) {
+    return {info.Fields()->Edits(), info.EditFields()->Edits(), info.JoinedFields()->Edits(),
+            info.JoinedEditFields()->Edits()};
+}
+
+bool AnyKeptFieldModified(const THostFields& list) {
+    return list.WithFields([](std::span<const FieldPtr> fields) {
+        return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
+    });
+}
+
+}  // namespace
+
+void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected) {
+    m_built.info = info;
+    m_built.edits = KeptListEdits(*info);
+    m_built.connected = connected;
+}
+
+bool TOrvComApi::ScreenKept(bool connected) {
+    std::scoped_lock screenLock(m_screenLock);
+    if (connected != m_built.connected) return false;
+    const auto built = m_built.info.lock();
+    if (!built || built != m_history.Newest() || KeptListEdits(*built) != m_built.edits) return false;
+    // The edit lists hold the same fields as Fields; joined fields are fields of their own.
+    return !AnyKeptFieldModified(*built->Fields()) && !AnyKeptFieldModified(*built->JoinedFields());
+}
+
+void TOrvComApi::RecountScreen() {
+    std::scoped_lock screenLock(m_screenLock);
+    m_history.CountScreen();
+    const auto info = m_history.SelectNewest();
+    const auto fields = info->Fields();
+    fields->SetScreenNumber(m_history.Counter());
+    NoteBuiltScreen(info, m_built.connected);
     m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
 }
 

@@ -49,6 +49,7 @@
 #include "platform/Component.h"
 #include "platform/RecursiveLock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -397,6 +398,14 @@ protected:
     // UpdateFields with the connected state its caller filled the screen for: a session not
     // connected shows no fields.
     void FinishFields(bool connected);
+    // True while the newest screen's lists are those the last FinishFields made for that
+    // connected state, as it left them: no list changed and no field of them modified since
+    // (typing, the cursor, an AID text, a clear, a new screen all count). Under the screen lock.
+    bool ScreenKept(bool connected);
+    // A screen whose record changed nothing the lists were made from, on the lists it has
+    // (ScreenKept): counted as a new screen, numbered, out of history mode and matched
+    // against the hotspots as a rebuild would, without rebuilding. Under the screen lock.
+    void RecountScreen();
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
     void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) { m_rows = rows; m_cols = cols; }
@@ -441,6 +450,14 @@ private:
     // used under the screen lock.
     FieldPool<TOrvField> m_joinPool;
     RecursiveLock m_screenLock;
+    // The lists of the last rebuild and their change counts as it left them.
+    struct BuiltScreen {
+        std::weak_ptr<IOrvFieldsInfo> info;
+        std::array<std::uint32_t, 4> edits{};
+        bool connected = false;
+    };
+    void NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected);
+    BuiltScreen m_built;
     HotspotHandOff m_hotspots;
     ScreenPlanes m_planes;
 

@@ -1,6 +1,7 @@
 #include "engine/stream/OrvStream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -176,6 +177,11 @@ void TOrvStream::HideInDump(std::size_t offset, std::size_t count) {
 
 void TOrvStream::ShiftDumpMask(std::size_t by) {
     for (auto& range : m_dumpMask) range.first += by;
+}
+
+std::string_view TOrvStream::ReceivedTitle(DumpTitle& buffer, std::size_t bytes) {
+    const int length = std::snprintf(buffer.data(), buffer.size(), "DATA STREAM RECEIVED (EBCDIC): %zu BYTES", bytes);
+    return {buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(buffer.size()) - 1))};
 }
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 //
 // Threads: no lock of its own; see TOrvStreamBase. SendInput may also run in the thread that
 // sends an attention key while the keyboard lock keeps the host quiet.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,10 @@ public:
     // A data dump to the session's data log, or to the process data log without a session;
     // with translate the character column shows the bytes as host characters.
     virtual void LogData(int level, std::string_view title, bool translate, std::span<const std::uint8_t> bytes);
+    // "DATA STREAM RECEIVED (EBCDIC): %zu BYTES" in the caller's buffer: a stream dumping
+    // every record it receives makes no heap text for the title.
+    using DumpTitle = std::array<char, 64>;
+    static std::string_view ReceivedTitle(DumpTitle& buffer, std::size_t bytes);
     // Builds and sends the inbound record after an attention key.
     virtual void SendInput() = 0;
     // Clears the modified flag of every field.

@@ -203,22 +203,32 @@ void TOrv3270E::Connect() {
 void TOrv3270E::LoadCodePage() {
     const auto& info = TerminalTypeInfo(m_terminalType);
     if (TOrvComApi::GetRows() == 0) return;
+    bool loaded = false;
     if (!HasReader()) {
         std::scoped_lock lock(m_streamLock);
         // A stream nothing has used yet is kept: making one costs more than the rest of a session.
         if (auto* stream = GetStream(); stream && stream->FreshFor(info.Rows, info.Cols, 0)) {
-            stream->ResetTables();
+            loaded = m_tables.Holds(*stream, CodePage(), GetConversionTable());
+            if (!loaded) stream->ResetTables();
         } else {
             SetStream(std::make_unique<TOrv3270stream>(this, info.Rows, info.Cols, 0));
         }
     }
-    TOrvTelnet::LoadCodePage();
+    if (loaded) {
+        m_tables.Announce();
+    } else {
+        TOrvTelnet::LoadCodePage();
+    }
     auto* stream = GetStream();
     if (!stream) return;
     stream->SetEnableGE(m_enableGE);
     stream->SetCodePageNumber(m_codePageNumber);
-    SetConversionTable(GetConversionTable());
-    UpdateFields();
+    if (!loaded) {
+        SetConversionTable(GetConversionTable());
+        std::scoped_lock lock(m_streamLock);
+        m_tables.Note(*stream, CodePage(), GetConversionTable());
+    }
+    if (!KeepScreen(*stream)) UpdateFields();
     stream->SetFtBufferSize(static_cast<std::uint16_t>(GetFtBufferSize()));
     stream->SetFtHandler(GetFtHandler());
 }
@@ -333,13 +343,19 @@ void TOrv3270E::EndOfRecord() {
         TOrvTelnet::EndOfRecord();
         if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
             stream->Display()->SetChanged(false);
-            UpdateFields();
+            // A typed field written back or another keyboard state is a change of its own.
+            const bool same = !m_wroteBack && stream->Display()->StatusText() == m_shownStatus;
+            if (!same || !KeepScreen(*stream)) UpdateFields();
             changed = true;
         }
     }
     if (!changed) return;
     // The lock indicator first, so that whoever hears of the screen may type into it.
     RefreshStatus();
+    if (TOrv3270stream* stream = GetStream()) {
+        std::scoped_lock lock(m_streamLock);
+        m_shownStatus = stream->Display()->StatusText();
+    }
     NotifyEvent(ceScreenChanged);
 }
 
@@ -356,8 +372,23 @@ void TOrv3270E::UpdateBufferFromFields() {
         screenLock.emplace(*this);
     }
     if (WriteBackFields(false)) {
+        m_wroteBack = true;
         if (auto* stream = GetStream()) stream->Display()->SetCursor(GetEditFields()->CursorPos() - 1);
     }
+}
+
+bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
+    std::scoped_lock streamLock(m_streamLock);
+    ScreenLockGuard screenLock(*this);
+    if (!ScreenKept(IsConnected()) || !m_copy.Matches(stream.Display3270())) return false;
+    // The list header carries the session's size, which a terminal type changes.
+    const auto fields = GetScreenInfo()->Fields();
+    if (fields->HeaderRows() != static_cast<std::uint8_t>(GetRows()) ||
+        fields->HeaderCols() != static_cast<std::uint8_t>(GetCols())) {
+        return false;
+    }
+    RecountScreen();
+    return true;
 }
 
 bool TOrv3270E::WriteBackFields(bool clearModified) {
@@ -395,6 +426,7 @@ void TOrv3270E::UpdateFields() {
     fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     fields->SetScreenNumber(ScreenCounter());
+    m_wroteBack = false;
     {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());

@@ -21,6 +21,7 @@
 #include "engine/tn3270/Orv3270ScreenCopy.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "engine/session/KeysPassFlag.h"
+#include "engine/session/LoadedTables.h"
 #include "engine/tn3270/Orv3270TerminalType.h"
 #include "engine/session/OrvSessionCollection.h"
 #include "engine/session/OrvPool.h"
@@ -143,6 +144,10 @@ private:
     // Modified edit fields into the presentation space; true when one was written. The
     // caller holds the stream lock, then the screen lock.
     bool WriteBackFields(bool clearModified);
+    // When the presentation space holds what the lists were last made from and nobody
+    // changed the lists since (ScreenKept): counts the screen on the lists it has
+    // (RecountScreen) and answers true; otherwise false, and the caller rebuilds.
+    bool KeepScreen(TOrv3270stream& stream);
     void RunKeys(const std::string& text);
 
     TOrv3270TerminalType m_terminalType = TOrv3270TerminalType::tt3278m2E;
@@ -159,6 +164,11 @@ private:
     RecordScreenHold* m_recordHold = nullptr;  // the record being applied (under the stream lock)
     std::mutex m_copyLock;       // the screen copy: rebuild vs row readers
     Orv3270ScreenCopy m_copy;
+    // Under the stream lock: typed fields written into the presentation space since the
+    // last rebuild, and the status text (the keyboard state) the last screen was shown with.
+    bool m_wroteBack = false;
+    std::string m_shownStatus;
+    LoadedTables m_tables;  // under the stream lock
 };
 
 }  // namespace orv

@@ -188,6 +188,32 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     std::copy_n(display.Chars().begin(), m_size, m_chars.begin());
     std::copy_n(display.Flags().begin(), m_size, m_flags.begin());
     display.GetCellAttrs({m_cellAttrs.data(), Cells()});
+    // What the cell attribute bytes are made of besides the characters, for Matches.
+    m_formatted = display.Formatted();
+    if (m_cellPlanes.size() < kCellPlanes.size() * Cells()) m_cellPlanes.resize(kCellPlanes.size() * Cells());
+    for (std::size_t i = 0; i < kCellPlanes.size(); ++i) {
+        std::copy_n(display.Plane(kCellPlanes[i]).begin(), m_size, m_cellPlanes.begin() + static_cast<std::ptrdiff_t>(i * Cells()));
+    }
+}
+
+bool Orv3270ScreenCopy::Matches(TOrv3270display& display) {
+    display.ResolveFlags();
+    if (display.Rows() != m_rows || display.Cols() != m_cols || display.GetSize() != m_size ||
+        display.CursorPos() != m_cursorPos) {
+        return false;
+    }
+    if (!std::equal(m_chars.begin(), m_chars.begin() + m_size, display.Chars().begin()) ||
+        !std::equal(m_flags.begin(), m_flags.begin() + m_size, display.Flags().begin())) {
+        return false;
+    }
+    // The cell attribute bytes are made of the characters, the formatted flag and these.
+    if (display.Formatted() != m_formatted) return false;
+    for (std::size_t i = 0; i < kCellPlanes.size(); ++i) {
+        const auto plane = display.Plane(kCellPlanes[i]);
+        const auto copied = m_cellPlanes.begin() + static_cast<std::ptrdiff_t>(i * Cells());
+        if (!std::equal(copied, copied + m_size, plane.begin())) return false;
+    }
+    return true;
 }
 
 bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {

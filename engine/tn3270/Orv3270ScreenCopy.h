@@ -10,6 +10,7 @@
 // FirstCellIsAttribute.
 //
 // Threads: no lock of its own; the session's screen lock guards it.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +27,10 @@ class Orv3270ScreenCopy final {
 public:
     // Copies rows × columns cells of the presentation space, with its size and cursor.
     void Take(TOrv3270display& display);
+    // Whether Take would copy what the copy holds now (cells, derived flags, cell attribute
+    // bytes, size and cursor): a record that changed none of them leaves the fields as the
+    // copy's last fill made them.
+    bool Matches(TOrv3270display& display);
 
     // Appends the fields of the copied screen to an empty field list and sets the list's
     // cursor (1-based), columns and rows. A field starts after each field attribute, at the
@@ -64,6 +69,11 @@ private:
     std::vector<std::uint8_t> m_chars;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint8_t> m_cellAttrs;
+    // The planes GetCellAttrs reads besides the characters, as taken, for Matches.
+    static constexpr std::array<int, 4> kCellPlanes = {TOrv3270display::kHighlightPlane, TOrv3270display::kColorPlane,
+                                                       TOrv3270display::kValidationPlane, TOrv3270display::kGePlane};
+    std::vector<std::uint8_t> m_cellPlanes;
+    bool m_formatted = false;
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;

@@ -234,7 +234,8 @@ RecordStatus TOrv3270stream::ProcessData() {
     } recordEnd{*this};
     m_record = RecvData();
     if (LogOn(6)) {
-        LogData(6, Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", m_record.size()), !m_transferMode, m_record);
+        DumpTitle title;
+        LogData(6, ReceivedTitle(title, m_record.size()), !m_transferMode, m_record);
     }
     m_alarmCount = 0;
     m_recordFlag = false;

@@ -100,16 +100,25 @@ void TOrv5250::LoadCodePage() {
     if (rows == 0 || HasReader()) return;
     const int option = Monochrome() ? 1 : 0;
     // A stream nothing has used yet is kept: making one costs more than the rest of a session.
+    bool loaded = false;
     if (auto* kept = GetStream(); kept && kept->FreshFor(rows, cols, option)) {
-        kept->ResetTables();
+        loaded = m_tables.Holds(*kept, CodePage(), GetConversionTable());
+        if (!loaded) kept->ResetTables();
     } else {
         SetStream(std::make_unique<TOrv5250stream>(this, rows, cols, option));
     }
     TOrv5250stream& stream = *GetStream();
-    TOrvTelnet::LoadCodePage();
+    if (loaded) {
+        m_tables.Announce();
+    } else {
+        TOrvTelnet::LoadCodePage();
+    }
     stream.SetTerminalType(GetTerminalTypeName());
     stream.SetMessageLineBelow(true);
-    SetConversionTable(GetConversionTable());
+    if (!loaded) {
+        SetConversionTable(GetConversionTable());
+        m_tables.Note(stream, CodePage(), GetConversionTable());
+    }
     stream.SetOnMessageOn([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOn); });
     stream.SetOnMessageOff([this](TOrv5250stream&) { NotifyEvent(ceMessageWaitingTurnOff); });
     stream.SetExtendedQuery(true);

@@ -21,6 +21,7 @@
 
 #include "engine/tn5250/Orv5250Screen.h"
 #include "engine/session/KeysPassFlag.h"
+#include "engine/session/LoadedTables.h"
 #include "engine/tn5250/Orv5250TerminalType.h"
 #include "engine/session/OrvPool.h"
 #include "engine/session/OrvSessionCollection.h"
@@ -191,6 +192,7 @@ private:
     std::string m_systemRequest;  // the command text of the next system-request record
     bool m_replInvalidCharWithNull = false;
     Orv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
+    LoadedTables m_tables;  // what the last code page load left in the stream
 };
 
 }  // namespace orv

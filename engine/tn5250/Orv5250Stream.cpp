@@ -236,7 +236,8 @@ TOrv5250stream::Flow TOrv5250stream::RunCommand(std::uint8_t command, Orv5250Rea
 
 void TOrv5250stream::DumpReceived(std::span<const std::uint8_t> received) {
     if (!LogOn(6)) return;
-    const std::string title = Format("DATA STREAM RECEIVED (EBCDIC): %zu BYTES", received.size());
+    DumpTitle buffer;
+    const std::string_view title = ReceivedTitle(buffer, received.size());
     if (m_receivedHidden.empty()) return LogData(6, title, true, received);
     std::vector<std::uint8_t> shown(received.begin(), received.end());
     for (const auto& [offset, count] : m_receivedHidden) {
