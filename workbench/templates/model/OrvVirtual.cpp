@@ -194,6 +194,7 @@ void TOrvVirtual::NotifyEvent(std::uint8_t code) {
         NewScreen();
     } else if (code == ceScreenChanged) {
         const auto hosts = GetHostFields();
+        SetScreenEmpty(hosts->Count() == 0);
         const auto edits = GetEditFields();
         edits->Clear();
         edits->SetRows(hosts->Rows());
