@@ -28,11 +28,14 @@ int KeyNumber(const std::string& upper, const char* prefix, int last) {
     return value >= 1 && value <= last ? value : 0;
 }
 
-std::string PfMnemonic(int number) {
-    return std::string("@") + (number <= 9 ? static_cast<char>('0' + number) : static_cast<char>('a' + number - 10));
-}
-
 }  // namespace
+
+std::string PfPaMnemonic(const std::string& upper) {
+    if (const int pf = KeyNumber(upper, "PF", 24))
+        return std::string("@") + (pf <= 9 ? static_cast<char>('0' + pf) : static_cast<char>('a' + pf - 10));
+    if (const int pa = KeyNumber(upper, "PA", 3)) return std::string("@") + static_cast<char>('x' + pa - 1);
+    return {};
+}
 
 std::string AidKeyName(int index) {
     static const std::array<const char*, 10> kOthers = {"ENTER", "CLEAR", "SYSREQ",  "ATTN",      "PA1",
@@ -54,9 +57,8 @@ std::string PlayerMnemonic(const std::string& aidName) {
                                                                               {"PAGE-DOWN", "@v"}}};
     for (const auto& [name, mnemonic] : kNamed)
         if (upper == name) return mnemonic;
-    if (const int pf = KeyNumber(upper, "PF", 24)) return PfMnemonic(pf);
-    if (const int pa = KeyNumber(upper, "PA", 3)) return std::string("@") + static_cast<char>('x' + pa - 1);
-    return aidName;
+    std::string key = PfPaMnemonic(upper);
+    return key.empty() ? aidName : key;
 }
 
 THostComVirt::THostComVirt(TOrvComApi& session) : m_session(session) {}

@@ -27,6 +27,9 @@ class TOrvComApi;
 // The 34 AidKey names: "PF01" .. "PF24", "ENTER", "CLEAR", "SYSREQ", "ATTN", "PA1" .. "PA3",
 // "PAGE-UP", "PAGE-DOWN", "NONE"; an index outside gives "".
 std::string AidKeyName(int index);
+// "PF" with 1..24 or "PA" with 1..3 (upper case) as a mnemonic: "@1".."@9", "@a".."@o",
+// "@x".."@z"; "" for any other name.
+std::string PfPaMnemonic(const std::string& upper);
 // A screen action's AidKey name as a key mnemonic ("ENTER" "@E", "PF08" "@8"); "NONE" and
 // unknown names stay as they are.
 std::string PlayerMnemonic(const std::string& aidName);

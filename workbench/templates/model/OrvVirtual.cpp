@@ -27,16 +27,6 @@ VirtualEditorForm& EditorForm() {
     return form;
 }
 
-int KeyNumber(const std::string& upper, const char* prefix, int last) {
-    if (upper.size() < 3 || upper.compare(0, 2, prefix) != 0) return 0;
-    int value = 0;
-    for (std::size_t i = 2; i < upper.size(); ++i) {
-        if (upper[i] < '0' || upper[i] > '9' || value > 100) return 0;
-        value = value * 10 + (upper[i] - '0');
-    }
-    return value >= 1 && value <= last ? value : 0;
-}
-
 // The name of AID code 1..32.
 std::string AidCodeName(int code) {
     switch (code) {
@@ -93,10 +83,8 @@ std::string SessionMnemonic(const std::string& name) {
                                                                                 {"PGRIGHT", "@A@R"}}};
     for (const auto& [key, mnemonic] : kExact)
         if (upper == key) return mnemonic;
-    if (const int pf = KeyNumber(upper, "PF", 24))
-        return std::string("@") + (pf <= 9 ? static_cast<char>('0' + pf) : static_cast<char>('a' + pf - 10));
-    if (const int pa = KeyNumber(upper, "PA", 3)) return std::string("@") + static_cast<char>('x' + pa - 1);
-    return upper;
+    std::string key = PfPaMnemonic(upper);
+    return key.empty() ? upper : key;
 }
 
 TOrvVirtual::TOrvVirtual(Component* owner) : TOrvComApi(owner) {
