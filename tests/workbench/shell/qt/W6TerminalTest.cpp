@@ -21,6 +21,7 @@
 
 #include "automation/xml/OrvXmlVirtual.h"
 #include "automation/xml/XmlVirtualEditor.h"
+#include "workbench/templates/model/NodeRegistry.h"
 #include "workbench/templates/model/OrvVirtual.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/SessionEditor.h"
@@ -271,6 +272,24 @@ TEST_F(W6TerminalTest, EditConnectionsOpensTheEditorOfTheSessionTheCaptionNames)
     SetSessionEditorForm({});
     SetXmlVirtualEditorForm({});
     SetVirtualEditorForm({});
+}
+
+TEST_F(W6TerminalTest, AVirtualConnectionPlaysTheDemoModel) {
+    NodeRegistryScope registry;
+    TW6Terminal terminal(nullptr, folder.Path().string());
+    int connects = 0;
+    terminal.OnConnect = [&](TW6Terminal&) { ++connects; };
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (terminal.ConnectingBox().isVisible()) terminal.ConnectingBox().CancelButton()->click();
+    });
+    guard.start(test::kBoundMs);
+    terminal.SetSessionKind(2);
+    terminal.VirtualSession().SetFileName(ORV_SOURCE_DIR "/resources/demo/models/demo.hsv");
+    terminal.ConnectCurrent();
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(terminal.VirtualSession().WaitFor("Sign On", 5000, false, 0));
+    terminal.Disconnect();
 }
 
 }  // namespace w6termtest
