@@ -1,7 +1,7 @@
 // hostscreen: connects to a host, prints its first screen, then types each --keys string
 // and prints the screen that follows.
 //
-//   hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
+//   hostscreen [--type 3270|5250|xmlvirtual|virtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml]
 //              [--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE]
 //              [--send LOCAL HOSTFILE | --receive HOSTFILE LOCAL | --definition STORE NAME]...
 //              [--binary] [--host tso|vm|cics] [--record-macro FILE] [--play-macro FILE]
@@ -18,6 +18,10 @@
 // --type xmlvirtual plays recorded screens instead: TARGET is the start file, an OUTPUT document
 // among the "*.xml" files of its folder (resources/demo/screens/001.xml); "{PF8}" or "{PGDOWN}"
 // pages on, "{PF7}" or "{PGUP}" back, any other AID shows the screen again.
+//
+// --type virtual plays a host-application model file (resources/demo/models/demo.hsv) as the
+// host: --keys strings go to the session as they are, with "@" commands ("joe@Tdemo@E"); an
+// empty --keys string sends nothing and waits for the next screen (a timed action's).
 //
 // --xml prints each screen as the XML broker's OUTPUT document and, before each AID, the
 // INPUT document of the typed fields and that AID (non-display values as asterisks).
@@ -89,6 +93,8 @@
 #include "engine/tn5250/Orv5250Attributes.h"
 #include "workbench/templates/OrvXmlTemplate.h"
 #include "workbench/templates/OrvXmlTemplateDesigner.h"
+#include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/model/OrvVirtual.h"
 #include "engine/tn5250/Orv5250Field.h"
 #include "engine/fields/OrvField.h"
 #include "engine/profiles/OrvProfiles.h"
@@ -106,6 +112,7 @@ using namespace orv::examples;
 constexpr int kDefaultTimeoutMs = 10000;
 constexpr int kPollMs = 10;
 constexpr char kVirtualType[] = "xmlvirtual";
+constexpr char kModelType[] = "virtual";
 
 struct Options {
     std::string type = "3270";
@@ -143,7 +150,7 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: hostscreen [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
+                 "usage: hostscreen [--type 3270|5250|xmlvirtual|virtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
                  "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
                  "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] "
                  "[--record-macro FILE] [--play-macro FILE] [--templates DIR | --analyse DIR] (TARGET | --profile FILE NAME)\n");
@@ -217,8 +224,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     }
     // Exactly one of TARGET and --profile.
     if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
-    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType) return std::nullopt;
-    if (options.type == kVirtualType && !options.profileFile.empty()) return std::nullopt;
+    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType && options.type != kModelType)
+        return std::nullopt;
+    if ((options.type == kVirtualType || options.type == kModelType) && !options.profileFile.empty()) return std::nullopt;
     if (!options.transfers.empty() && options.type != "3270") return std::nullopt;
     return options;
 }
@@ -414,7 +422,7 @@ bool Transfer(TOrvComApi& session, const Options& options, const Options::Transf
 // Connects, prints the first screen, types each key string or presses each hotspot and prints
 // what follows.
 int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
-    const ScreenCount screens(session, options.type == kVirtualType);
+    const ScreenCount screens(session, options.type == kVirtualType || options.type == kModelType);
     TOrvXmlBroker broker;
     if (options.xml) {
         broker.SetOrvCom(&session);
@@ -504,7 +512,7 @@ void AwaitTraceClients(int timeoutMs, bool first) {
 // message. The components open them by name later, where a folder would only fail midway.
 bool InputFilesRead(const Options& options) {
     std::vector<std::string> files = {options.hotspotFile, options.playMacro};
-    if (options.type == kVirtualType) files.push_back(options.target);
+    if (options.type == kVirtualType || options.type == kModelType) files.push_back(options.target);
     for (const auto& transfer : options.transfers) {
         if (!transfer.store.empty() && !CheckStore("hostscreen", transfer.store)) return false;
         if (transfer.store.empty() && transfer.send) files.push_back(transfer.local);
@@ -526,6 +534,11 @@ int main(int argc, char** argv) {
             auto played = TOrvComApi::Make<TOrvXmlVirtual>();
             // A relative start file counts from the current folder, as any file a user names.
             played->SetStartFilename(std::filesystem::absolute(options->target).string());
+            session = std::move(played);
+        } else if (options->type == kModelType) {
+            BuildNodeRegistry();
+            auto played = TOrvComApi::Make<TOrvVirtual>();
+            played->SetFileName(std::filesystem::absolute(options->target).string());
             session = std::move(played);
         } else {
             session = OpenSession("hostscreen", {options->profileFile, options->profileName, options->type, options->target,

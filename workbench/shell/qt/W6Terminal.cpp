@@ -28,6 +28,7 @@
 #include "platform/Prompter.h"
 #include "workbench/shell/qt/FrmConnectingDlg.h"
 #include "workbench/shell/qt/W6StatusBar.h"
+#include "workbench/templates/model/OrvVirtual.h"
 
 namespace orv {
 namespace w6term {
@@ -38,6 +39,7 @@ constexpr int kSyncWaitMs = 60000;
 constexpr int k3270XLockDelayMs = 100;
 constexpr int k5250XLockDelayMs = 10;
 constexpr int kKind3270 = 0;
+constexpr int kKindVirtual = 2;
 constexpr int kKindXmlVirtual = 4;
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -91,8 +93,11 @@ TW6Terminal::TW6Terminal(QWidget* parent, const std::string& storeFolder) : QWid
     m_5250->SetOrvProfiles(m_profilesC.get());
     m_xmlVirtual = TOrvComApi::Make<TOrvXmlVirtual>();
     m_xmlVirtual->SetOrvProfiles(m_profilesC.get());
+    m_virtual = TOrvComApi::Make<TOrvVirtual>();
+    m_virtual->SetOrvProfiles(m_profilesC.get());
+    m_virtual->SetSubKey(kConnectionsSubKey);
     for (TOrvComApi* session : {static_cast<TOrvComApi*>(m_3270.get()), static_cast<TOrvComApi*>(m_5250.get()),
-                                static_cast<TOrvComApi*>(m_xmlVirtual.get())})
+                                static_cast<TOrvComApi*>(m_xmlVirtual.get()), static_cast<TOrvComApi*>(m_virtual.get())})
         WireSession(*session);
 
     m_hotspots = std::make_unique<TOrvHotspots>();
@@ -199,6 +204,8 @@ void TW6Terminal::SetSessionKind(int kind) {
         hotspots = "3270";
     } else if (kind == kKindXmlVirtual) {
         session = m_xmlVirtual.get();
+    } else if (kind == kKindVirtual) {
+        session = m_virtual.get();
     }
     SetSession(session);
     m_aidHook->SetKbdKind(keyboard);
@@ -216,6 +223,7 @@ std::string TW6Terminal::GetSessionKindText() const {
     if (dynamic_cast<TOrv3270E*>(m_session)) return "3270";
     if (dynamic_cast<TOrv5250*>(m_session)) return "5250";
     if (dynamic_cast<TOrvXmlVirtual*>(m_session)) return "XmlVirtual";
+    if (dynamic_cast<TOrvVirtual*>(m_session)) return kVirtualSessionType;
     return {};
 }
 
@@ -247,6 +255,7 @@ void TW6Terminal::LoadConnectionList() {
         ListConnections("5250", *m_5250);
         std::ranges::stable_sort(m_connectionList, byName);
         ListConnections("XMLVirtual", *m_xmlVirtual);
+        ListConnections(kVirtualSessionType, *m_virtual);
         std::ranges::stable_sort(m_connectionList, byName);
         for (const ConnectionEntry& entry : m_connectionList)
             if (entry.first == lastUsed) SetSession(entry.second);
@@ -324,7 +333,7 @@ void TW6Terminal::EditConnections(const std::string& text) {
     else if (Contains(text, "5250"))
         session = m_5250.get();
     else if (Contains(lower, "virtual") && !Contains(lower, "xml"))
-        session = m_session;  // the model's virtual session, once it exists
+        session = m_virtual.get();
     else if (Contains(lower, "xml"))
         session = m_xmlVirtual.get();
     session->ShowEditor(nullptr);

@@ -41,6 +41,7 @@ class TOrvProfiles;
 class TOrvSync;
 class TOrvTrace;
 class TOrvXmlVirtual;
+class TOrvVirtual;
 class TW6StatusBar;
 
 class TW6Terminal final : public QWidget, public Component {
@@ -80,6 +81,7 @@ public:
     TOrv3270E& Session3270() const { return *m_3270; }
     TOrv5250& Session5250() const { return *m_5250; }
     TOrvXmlVirtual& XmlVirtualSession() const { return *m_xmlVirtual; }
+    TOrvVirtual& VirtualSession() const { return *m_virtual; }
     TOrvEmulator& Emulator() const { return *m_emulator; }
     TOrvTrace& Trace() const { return *m_trace; }
     TOrvSync& Sync() const { return *m_sync; }
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TOrv3270E> m_3270;
     std::unique_ptr<TOrv5250> m_5250;
     std::unique_ptr<TOrvXmlVirtual> m_xmlVirtual;
+    std::unique_ptr<TOrvVirtual> m_virtual;  // kind 2: a model played as a host
     std::unique_ptr<TOrvTrace> m_trace;
     std::unique_ptr<TOrvSync> m_sync;
     std::unique_ptr<TOrvAidHook> m_aidHook;

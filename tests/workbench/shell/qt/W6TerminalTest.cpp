@@ -21,6 +21,8 @@
 
 #include "automation/xml/OrvXmlVirtual.h"
 #include "automation/xml/XmlVirtualEditor.h"
+#include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/model/OrvVirtual.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/SessionEditor.h"
 #include "engine/tn3270/Orv3270E.h"
@@ -102,14 +104,17 @@ TEST_F(W6TerminalTest, CreationPicksTheSessionOfTheLastUsedConnection) {
 }
 
 TEST_F(W6TerminalTest, EachEntryIsServedByTheSessionOfItsType) {
-    test::WriteConnections(folder.Path(), {{"A", "3270"}, {"B", "5250"}, {"C", "XMLVirtual"}});
+    test::WriteConnections(folder.Path(), {{"A", "3270"}, {"B", "5250"}, {"C", "XMLVirtual"}, {"D", "VIRTUAL"}});
     TW6Terminal terminal(nullptr, folder.Path().string());
-    ASSERT_EQ(terminal.ConnectionList().size(), 3u);
+    ASSERT_EQ(terminal.ConnectionList().size(), 4u);
     EXPECT_EQ(terminal.ConnectionList()[0].second, &terminal.Session3270());
     EXPECT_EQ(terminal.ConnectionList()[1].second, &terminal.Session5250());
     EXPECT_EQ(terminal.ConnectionList()[2].second, &terminal.XmlVirtualSession());
+    EXPECT_EQ(terminal.ConnectionList()[3].second, &terminal.VirtualSession());
     terminal.SetSessionKind(0);
     EXPECT_EQ(terminal.GetSessionKindText(), "3270");
+    terminal.SetSessionKind(2);
+    EXPECT_EQ(terminal.GetSessionKindText(), "VIRTUAL");
     terminal.SetSessionKind(4);
     EXPECT_EQ(terminal.GetSessionKindText(), "XmlVirtual");
     terminal.SetSessionKind(7);
@@ -238,6 +243,7 @@ TEST_F(W6TerminalTest, EditConnectionsOpensTheEditorOfTheSessionTheCaptionNames)
     TW6Terminal terminal(nullptr, folder.Path().string());
     const TOrvComApi* edited = nullptr;
     SetSessionEditorForm({[&](TOrvTelnet& session, void*) { edited = &session; }, {}});
+    SetVirtualEditorForm([&](TOrvVirtual& session, void*) { edited = &session; });
     SetXmlVirtualEditorForm([&](TOrvXmlVirtual& host, void*) {
         edited = &host;
         // Stored by the editor: the list is read again after it.
@@ -255,6 +261,7 @@ TEST_F(W6TerminalTest, EditConnectionsOpensTheEditorOfTheSessionTheCaptionNames)
         {"Connections 5250", &terminal.Session5250()},
         {"Other", terminal.Session()},
         {"XML", &terminal.XmlVirtualSession()},
+        {"Virtual", &terminal.VirtualSession()},
     };
     for (const Case& c : cases) {
         edited = nullptr;
@@ -264,6 +271,25 @@ TEST_F(W6TerminalTest, EditConnectionsOpensTheEditorOfTheSessionTheCaptionNames)
     EXPECT_EQ(Names(terminal), (std::vector<std::string>{"A", "B"}));
     SetSessionEditorForm({});
     SetXmlVirtualEditorForm({});
+    SetVirtualEditorForm({});
+}
+
+TEST_F(W6TerminalTest, AVirtualConnectionPlaysTheDemoModel) {
+    NodeRegistryScope registry;
+    TW6Terminal terminal(nullptr, folder.Path().string());
+    int connects = 0;
+    terminal.OnConnect = [&](TW6Terminal&) { ++connects; };
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (terminal.ConnectingBox().isVisible()) terminal.ConnectingBox().CancelButton()->click();
+    });
+    guard.start(test::kBoundMs);
+    terminal.SetSessionKind(2);
+    terminal.VirtualSession().SetFileName(ORV_SOURCE_DIR "/resources/demo/models/demo.hsv");
+    terminal.ConnectCurrent();
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(terminal.VirtualSession().WaitFor("Sign On", 5000, false, 0));
+    terminal.Disconnect();
 }
 
 }  // namespace w6termtest
