@@ -215,6 +215,7 @@ void TScriptFrame::Run() {
     }
     TOrvSync::SetWaitPump(nullptr);
     SetRunState(false);
+    m_lastFailure = failure;
     if (!failure.empty()) {
         if (Prompter* prompter = CurrentPrompter()) prompter->ShowError("Error", failure);
     }

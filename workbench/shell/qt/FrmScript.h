@@ -59,6 +59,8 @@ public:
     int ImageIndex(const std::string& name) const;
     QMenu* EditMenu() const { return m_editMenu; }
     bool Running() const { return m_running; }
+    // The failure the last run showed; empty after a clean or stopped run.
+    const std::string& LastFailure() const { return m_lastFailure; }
 
     void RunOrStop();
     // Loading and saving without dialogs; false (after the error box) when the file could not
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<script::TActiveScript> m_activeScript;
     std::map<std::string, std::pair<QAction*, int>> m_actions;
     bool m_running = false;
+    std::string m_lastFailure;
 };
 
 }  // namespace orv
