@@ -183,6 +183,11 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
     }
     if (!options.connect.empty()) status = ConnectAndType(window, options);
     if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.script.empty()) {
+        // Connecting brought the live view to the front, whatever tab the bar shows.
+        window.ShowTab("Scripting");
+        window.ShowScriptingView();
+    }
     if (options.run && status == 0) status = RunScript(window, !options.screenshot.empty());
     if (status != 0 && !options.screenshot.empty()) return status;
     if (!options.view.empty() && !window.ShowTab(options.view)) {
