@@ -33,6 +33,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
 #include "workbench/shell/script/ActiveScript.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace orv {
 
@@ -193,10 +194,13 @@ void TScriptFrame::RunOrStop() {
 void TScriptFrame::Run() {
     SetRunState(true);
     // Stop and the window's other handlers reach the script while it waits for the host.
-    TOrvSync::SetWaitPump([] {
+    const auto pump = [] {
         QApplication::processEvents(QEventLoop::AllEvents);
         Dispatcher::ProcessPending();
-    });
+    };
+    TOrvSync::SetWaitPump(pump);
+    // And a script that never waits.
+    script::vbs::SetRunPump(pump);
     std::string failure;
     try {
         m_activeScript->Reset();
@@ -214,6 +218,7 @@ void TScriptFrame::Run() {
         else if (failure.empty()) failure = "Script error";
     }
     TOrvSync::SetWaitPump(nullptr);
+    script::vbs::SetRunPump(nullptr);
     SetRunState(false);
     m_lastFailure = failure;
     if (!failure.empty()) {

@@ -121,6 +121,17 @@ TEST_F(ScriptFrameTest, RunPressedDuringWaitForStopsTheScriptAndLeavesTheViewIdl
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
+TEST_F(ScriptFrameTest, RunPressedDuringABusyLoopStopsIt) {
+    QTimer::singleShot(300, &frame, [&] { frame.Action("actRun")->trigger(); });
+    QElapsedTimer clock;
+    clock.start();
+    // Bounded, so that a missing pump fails the test instead of hanging it.
+    RunText("Dim i\nDo While i < 100000000\n    i = i + 1\nLoop");
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(frame.Running());
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+}
+
 TEST_F(ScriptFrameTest, ScriptsUseTheItemsAndTheirFailuresShowTheEngineText) {
     struct Case {
         const char* script;
