@@ -121,6 +121,23 @@ TEST_F(ScriptFrameTest, RunPressedDuringWaitForStopsTheScriptAndLeavesTheViewIdl
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
+// The sync object's text wait does not end at a disconnect: it runs out its time-out.
+TEST_F(ScriptFrameTest, ADisconnectFromInsideAWaitLeavesTheRunToEndCleanly) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    ASSERT_TRUE(Connect3270(host)) << session3270->LastErrMsg();
+    QTimer::singleShot(300, &frame, [&] { session3270->Disconnect(); });
+    QElapsedTimer clock;
+    clock.start();
+    RunText("If OrvSync.WaitFor(\"never shown\", 1500) Then Err.Raise 5, \"t\", \"found\"");
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(frame.Running());
+    EXPECT_FALSE(session3270->IsConnected());
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+    Disconnect3270();
+    EXPECT_TRUE(host.Finish()) << host.Report();
+}
+
 TEST_F(ScriptFrameTest, RunPressedDuringABusyLoopStopsIt) {
     QTimer::singleShot(300, &frame, [&] { frame.Action("actRun")->trigger(); });
     QElapsedTimer clock;
