@@ -121,6 +121,32 @@ TEST_F(ScriptFrameTest, RunPressedDuringWaitForStopsTheScriptAndLeavesTheViewIdl
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
+TEST_F(ScriptFrameTest, TheDemoSignOnScriptOpensTheCustomerListOnBothKinds) {
+    for (const char* kind : {"3270", "5250"}) {
+        SCOPED_TRACE(kind);
+        FakeHost host(FakeHostScript::Demo(kind));
+        ASSERT_TRUE(host.Started()) << host.Report();
+        TOrvComApi& session = std::string(kind) == "3270" ? static_cast<TOrvComApi&>(*session3270)
+                                                          : static_cast<TOrvComApi&>(*session5250);
+        session.SetHost("127.0.0.1");
+        session.SetPort(host.Port());
+        ASSERT_TRUE(session.ConnectAndWait(10000)) << session.LastErrMsg();
+        sync.SetOrvCom(&session);
+        prompter.errors.clear();
+        ASSERT_TRUE(frame.LoadFile(std::string(ORV_SOURCE_DIR) + "/resources/demo/scripts/signon.vbs"));
+        frame.RunOrStop();
+        EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+        std::string screen;
+        for (int row = 1; row <= 24; ++row) screen += session.GetScreenRow(row) + "\n";
+        EXPECT_NE(screen.find("Customer Records"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Abbott, Grace"), std::string::npos) << screen;
+        sync.SetOrvCom(nullptr);
+        session.Disconnect();
+        session.WaitForDisconnect(5000);
+        EXPECT_TRUE(host.Finish()) << host.Report();
+    }
+}
+
 // The sync object's text wait does not end at a disconnect: it runs out its time-out.
 TEST_F(ScriptFrameTest, ADisconnectFromInsideAWaitLeavesTheRunToEndCleanly) {
     FakeHost host(FakeHostScript::Demo("3270"));
