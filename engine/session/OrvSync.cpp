@@ -257,6 +257,15 @@ void TOrvSync::Cancel() {
     m_cancel.Set();
 }
 
+namespace {
+std::function<void()>& WaitPump() {
+    static std::function<void()> pump;
+    return pump;
+}
+}  // namespace
+
+void TOrvSync::SetWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
+
 TOrvSync::Outcome TOrvSync::WaitEvents(std::initializer_list<Event*> events, int timeoutMs) {
     if (timeoutMs <= 0) {
         // Out of time already (a slow caller, or a zero time-out): queued main-thread calls
@@ -266,7 +275,20 @@ TOrvSync::Outcome TOrvSync::WaitEvents(std::initializer_list<Event*> events, int
     }
     std::vector<Waitable*> list(events.begin(), events.end());
     list.push_back(&m_cancel);
-    const auto taken = WaitAny(list, timeoutMs);
+    std::optional<std::size_t> taken;
+    if (WaitPump() && Dispatcher::IsMainThread()) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            taken = WaitAny(list, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kPumpStepMs)));
+            if (taken || left.count() <= 0) break;
+            // A copy: the pump may run a handler that removes it.
+            const std::function<void()> pump = WaitPump();
+            if (pump) pump();
+        }
+    } else {
+        taken = WaitAny(list, timeoutMs);
+    }
     if (!taken) return Outcome::Timeout;
     return *taken + 1 == list.size() ? Outcome::Cancelled : Outcome::Signalled;
 }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -102,6 +103,10 @@ public:
     bool Disconnect(int timeoutMs);
     // Ends the waits that run now, with their results as they stand.
     void Cancel();
+    // A hook every wait of every sync object calls each kPumpStepMs while it blocks on the main
+    // thread (a window's event pump during a script run); empty for none. Main thread only.
+    static constexpr int kPumpStepMs = 10;
+    static void SetWaitPump(std::function<void()> pump);
 
 protected:
     void Notification(Component& component, Operation operation) override;

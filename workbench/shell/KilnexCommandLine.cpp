@@ -18,11 +18,16 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
             options.dump = true;
             continue;
         }
+        if (arg == "--run") {
+            options.run = true;
+            continue;
+        }
         std::string* value = nullptr;
         if (arg == "--profiles") value = &options.profiles;
         if (arg == "--connect") value = &options.connect;
         if (arg == "--view") value = &options.view;
         if (arg == "--screenshot") value = &options.screenshot;
+        if (arg == "--script") value = &options.script;
         const bool keys = arg == "--keys";
         if ((value == nullptr && !keys) || i + 1 >= arguments.size()) return std::nullopt;
         const std::string& text = arguments[++i];
@@ -31,6 +36,7 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         else
             *value = text;
     }
+    if (options.run && options.script.empty()) return std::nullopt;
     return options;
 }
 

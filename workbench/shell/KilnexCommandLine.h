@@ -1,6 +1,6 @@
 #pragma once
 // The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
-// [--keys TEXT]... [--view TAB] [--screenshot FILE]. "/DUMP" counts in any letter case and
+// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE]. --run needs --script. "/DUMP" counts in any letter case and
 // at any position.
 #include <optional>
 #include <string>
@@ -15,6 +15,8 @@ struct KilnexOptions {
     std::vector<std::string> keys;
     std::string view;
     std::string screenshot;
+    std::string script;  // loaded into the script view at the start
+    bool run = false;    // and run once the connection is up
 };
 
 // None for an unknown option, an option without its value, or a stray argument.

@@ -12,14 +12,17 @@ namespace kilnexcmdtest {
 
 TEST(KilnexCommandLine, TakesEveryOptionWithItsValue) {
     const auto options = ParseKilnexArguments({"--profiles", "/p", "--connect", "Demo", "--keys", "joe{TAB}",
-                                               "--keys", "demo{ENTER}", "--view", "XML", "--screenshot", "a.png"});
+                                               "--keys", "demo{ENTER}", "--view", "XML", "--screenshot", "a.png", "--run", "--script", "s.vbs"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->profiles, "/p");
     EXPECT_EQ(options->connect, "Demo");
     EXPECT_EQ(options->keys, (std::vector<std::string>{"joe{TAB}", "demo{ENTER}"}));
     EXPECT_EQ(options->view, "XML");
     EXPECT_EQ(options->screenshot, "a.png");
+    EXPECT_EQ(options->script, "s.vbs");
+    EXPECT_TRUE(options->run);
     EXPECT_FALSE(options->dump);
+    EXPECT_FALSE(ParseKilnexArguments({"--script", "s.vbs"})->run);
 }
 
 TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
@@ -45,7 +48,7 @@ TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
 
 TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--connect"}, {"--keys"}, {"--screenshot"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {
+             {"--connect"}, {"--keys"}, {"--screenshot"}, {"--script"}, {"--run"}, {"--run", "--view", "XML"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {
         EXPECT_FALSE(ParseKilnexArguments(arguments)) << testing::PrintToString(arguments);
     }
 }

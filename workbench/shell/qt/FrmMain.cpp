@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "emulator/qt/OrvEmulator.h"
 #include "engine/base/TextCase.h"
@@ -35,6 +36,7 @@
 // The trace needs the session class complete.
 #include "automation/OrvTrace.h"
 #include "workbench/shell/KilnexCommandLine.h"
+#include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/W6Terminal.h"
 
 #ifndef ORV_KILNEX_WEB_SITE
@@ -388,8 +390,7 @@ void TfrmMain::CreateWorkspace() {
     screenLayout->addWidget(m_tabSetScreen);
     m_xmlFrame = new QWidget(m_workspace);
     m_xmlFrame->setObjectName(QStringLiteral("XmlFrame"));
-    m_scriptFrame = new QWidget(m_workspace);
-    m_scriptFrame->setObjectName(QStringLiteral("ScriptFrame"));
+    m_scriptFrame = new TScriptFrame(m_workspace);
     m_workspace->addWidget(m_pnlScreen);
     m_workspace->addWidget(m_xmlFrame);
     m_workspace->addWidget(m_scriptFrame);
@@ -481,6 +482,10 @@ void TfrmMain::FormDestroy() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (StopScriptBeforeClose()) {
+        event->ignore();
+        return;
+    }
     FormDestroy();
     QMainWindow::closeEvent(event);
 }
@@ -629,12 +634,45 @@ void TfrmMain::ShowXmlView() {
 
 void TfrmMain::ShowScriptingView() {
     if (m_viewMode == vmScripting) return;
+    if (m_terminal) {
+        m_scriptFrame->ScriptSync = &m_terminal->Sync();
+        m_scriptFrame->Script3270 = &m_terminal->Session3270();
+        m_scriptFrame->Script5250 = &m_terminal->Session5250();
+        m_scriptFrame->ScriptIndFile = &m_terminal->IndFile();
+    }
     m_workspace->setCurrentWidget(m_scriptFrame);
     m_scriptFrame->show();
     HideXmlView();
     HideScreenView();
     ClearSharedActions();
+    BindScriptActions();
     m_viewMode = vmScripting;
+}
+
+void TfrmMain::BindScriptActions() {
+    static constexpr std::pair<const char*, const char*> kShared[] = {
+        {"actFileNew", "actNew"},         {"actFileOpen", "actOpen"},    {"actFileSaveAs", "actSave"},
+        {"actFileRun", "actRun"},         {"actEditCut", "actCut"},      {"actEditCopy", "actCopy"},
+        {"actEditPaste", "actPaste"},     {"actEditDelete", "actDelete"}, {"actEditUndo", "actUndo"},
+        {"actEditRedo", "actRedo"},       {"actFilePrint", "actPrint"},  {"actSearchFind", "actSearch"}};
+    for (const auto& [shared, own] : kShared) {
+        QAction* action = m_scriptFrame->Action(own);
+        Bind(shared, [action] {
+            if (action->isEnabled()) action->trigger();
+        });
+    }
+    UpdateActionVisibility();
+}
+
+// Closing while a script runs stops it; the window closes once the script has returned.
+bool TfrmMain::StopScriptBeforeClose() {
+    if (!m_scriptFrame->Running()) return false;
+    if (!m_closeAfterScript) {
+        m_closeAfterScript = true;
+        m_scriptFrame->OnRunEnded = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+        m_scriptFrame->RunOrStop();
+    }
+    return true;
 }
 
 void TfrmMain::TabSetActiveTabChange(int index) {

@@ -38,6 +38,7 @@ namespace orv {
 
 class TfrmAbout;
 class TOrvEmulator;
+class TScriptFrame;
 class TW6Terminal;
 
 class TfrmMain final : public QMainWindow {
@@ -55,6 +56,7 @@ public:
     ~TfrmMain() override;
 
     TW6Terminal* Terminal() const { return m_terminal; }
+    TScriptFrame* ScriptFrame() const { return m_scriptFrame; }
     ViewMode Mode() const { return m_viewMode; }
     // The action of that component name ("actFileConnect"); null when there is none.
     QAction* Action(const std::string& name) const;
@@ -125,6 +127,8 @@ private:
     void LiveDisconnected();
     void SetScreenTabCaption();
     void ActivateDock(QDockWidget* dock);
+    void BindScriptActions();
+    bool StopScriptBeforeClose();
     void LoadDockLayout();
     void SaveDockLayout() const;
 
@@ -146,7 +150,7 @@ private:
     QWidget* m_pnlSnapshot = nullptr;
     QWidget* m_fieldListFrame = nullptr;
     QWidget* m_xmlFrame = nullptr;
-    QWidget* m_scriptFrame = nullptr;
+    TScriptFrame* m_scriptFrame = nullptr;
     TW6Terminal* m_terminal = nullptr;
     TfrmAbout* m_splash = nullptr;
     QTimer* m_updateTimer = nullptr;
@@ -154,6 +158,7 @@ private:
     std::string m_theme;
     std::string m_xmlSaveDir;
     bool m_destroyed = false;
+    bool m_closeAfterScript = false;  // closing waits for the stopped script to return
 };
 
 }  // namespace orv

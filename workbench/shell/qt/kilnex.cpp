@@ -1,11 +1,15 @@
 // kilnex: the workbench.
 //
-//   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] [--screenshot FILE]
+//   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
+//          [--view TAB] [--screenshot FILE]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
 // name is an error on standard error); after its first screen each --keys string is typed by
 // the emulator's SendKeys and the next screen awaited. --view shows the tab of that caption.
+// --script loads FILE into the script view and brings the "Scripting" tab to the front; --run
+// runs it once the connection is up, before --view and --screenshot act (with --screenshot a
+// script failure goes to standard error and ends with status 1).
 // --screenshot grabs the window after the last screen into the PNG FILE and ends (status 0;
 // 1 when the connection fails or a screen does not come in time). With no display at all the
 // picture goes to kilnex.png. "/DUMP" offers "Read Dump " in the File menu.
@@ -40,7 +44,13 @@
 #include "printing/qt/ScreenPrint.h"
 #include "workbench/shell/KilnexCommandLine.h"
 #include "workbench/shell/KilnexSettings.h"
+#include "platform/Prompter.h"
+#include "platform/com/Activation.h"
 #include "workbench/shell/qt/FrmMain.h"
+#include "workbench/shell/qt/FrmScript.h"
+#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/ScriptMembers.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 #include "workbench/shell/qt/W6Terminal.h"
 #include "workbench/templates/model/NodeRegistry.h"
 #include "workbench/templates/model/PluginModules.h"
@@ -57,7 +67,7 @@ constexpr const char* kNoDisplayPicture = "kilnex.png";
 int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
-                 "[--screenshot FILE]\n");
+                 "[--script FILE [--run]] [--screenshot FILE]\n");
     return 2;
 }
 
@@ -137,6 +147,28 @@ int ConnectAndType(TfrmMain& window, const KilnexOptions& options) {
     return 0;
 }
 
+// Failures of an unattended run as lines of standard error instead of boxes.
+class ErrorLinePrompter final : public Prompter {
+public:
+    void ShowError(const std::string& /*caption*/, const std::string& text) override {
+        std::string line;
+        for (const char c : text) {
+            if (c != '\r') line += c == '\n' ? ' ' : c;
+        }
+        std::fprintf(stderr, "kilnex: %s\n", line.c_str());
+    }
+};
+
+// The script view's Run for --run; 1 when the script failed.
+int RunScript(TfrmMain& window, bool unattended) {
+    TScriptFrame& view = *window.ScriptFrame();
+    ErrorLinePrompter lines;
+    Prompter* shown = unattended ? SetPrompter(&lines) : nullptr;
+    view.RunOrStop();
+    if (unattended) SetPrompter(shown);
+    return view.LastFailure().empty() ? 0 : 1;
+}
+
 int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::string>& arguments) {
     const std::string folder = options.profiles.empty() ? UserRegistry::ConfigFolder() : options.profiles;
     std::error_code ignored;
@@ -145,7 +177,18 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
     window.resize(kWindowWidth, kWindowHeight);
     window.show();
     int status = 0;
+    if (!options.script.empty()) {
+        window.ShowTab("Scripting");
+        if (!window.ScriptFrame()->LoadFile(options.script) && !options.screenshot.empty()) return 1;
+    }
     if (!options.connect.empty()) status = ConnectAndType(window, options);
+    if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.script.empty()) {
+        // Connecting brought the live view to the front, whatever tab the bar shows.
+        window.ShowTab("Scripting");
+        window.ShowScriptingView();
+    }
+    if (options.run && status == 0) status = RunScript(window, !options.screenshot.empty());
     if (status != 0 && !options.screenshot.empty()) return status;
     if (!options.view.empty() && !window.ShowTab(options.view)) {
         std::fprintf(stderr, "kilnex: no tab named %s\n", options.view.c_str());
@@ -191,6 +234,14 @@ int main(int argc, char** argv) {
     InstallHotSpotsEditor();
     QtFontCatalog fonts;
     StartHostModel();
+    script::RegisterScriptMembers();
+    script::RegisterJScriptEngine();
+    script::vbs::RegisterVBScriptEngine();
+    // Scripts make the runtime's registered classes by ProgID (CreateObject) on this thread.
+    com::CoInitialize(nullptr);
+    struct Uninitialize {
+        ~Uninitialize() { com::CoUninitialize(); }
+    } uninitialize;
     try {
         return Run(app, *options, arguments);
     } catch (const std::exception& e) {

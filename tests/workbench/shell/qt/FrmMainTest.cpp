@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QDockWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -15,9 +18,15 @@
 #include <vector>
 
 #include "engine/qt/FrmAbout.h"
+#include "engine/session/OrvComApi.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "tests/support/FakeHost.h"
+#include "workbench/shell/script/ScriptMembers.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 #include "tests/workbench/shell/qt/KilnexTestSupport.h"
 #include "workbench/shell/KilnexSettings.h"
 #include "workbench/shell/qt/FrmMain.h"
+#include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/W6Terminal.h"
 
 namespace orv {
@@ -84,8 +93,8 @@ TEST_F(FrmMainTest, ActionsWithoutAHandlerStayHiddenInEveryView) {
             ASSERT_NE(window->Action(name), nullptr) << name;
             EXPECT_FALSE(window->Action(name)->isVisible()) << name << " in " << view;
         }
-        // No view of these handles a search yet: the whole menu goes.
-        EXPECT_FALSE(window->Menu("&Search")->menuAction()->isVisible()) << view;
+        // Only the script view handles a search: elsewhere the whole menu goes.
+        EXPECT_EQ(window->Menu("&Search")->menuAction()->isVisible(), view == "Scripting") << view;
         EXPECT_TRUE(window->Action("actFileExit")->isVisible()) << view;
     });
     EXPECT_EQ(kUnhandled.size(), 31u);
@@ -97,12 +106,64 @@ TEST_F(FrmMainTest, TheLiveViewOffersTheTerminalsCopyPasteAndPrint) {
     EXPECT_EQ(window->Mode(), TfrmMain::vmLive);
     for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
         EXPECT_TRUE(window->Action(name)->isVisible()) << name;
-    ASSERT_TRUE(window->ShowTab("Scripting"));
-    EXPECT_EQ(window->Mode(), TfrmMain::vmScripting);
-    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
-        EXPECT_FALSE(window->Action(name)->isVisible()) << name << " belongs to the view in front";
     ASSERT_TRUE(window->ShowTab("XML"));
     EXPECT_EQ(window->Mode(), TfrmMain::vmXml);
+    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
+        EXPECT_FALSE(window->Action(name)->isVisible()) << name << " belongs to the view in front";
+}
+
+TEST_F(FrmMainTest, TheScriptingViewTakesTheSharedActionsAndTheTerminalsObjects) {
+    auto window = Open();
+    ASSERT_TRUE(window->ShowTab("Scripting"));
+    EXPECT_EQ(window->Mode(), TfrmMain::vmScripting);
+    TScriptFrame& view = *window->ScriptFrame();
+    EXPECT_EQ(view.ScriptSync, &window->Terminal()->Sync());
+    EXPECT_EQ(view.Script3270, &window->Terminal()->Session3270());
+    EXPECT_EQ(view.Script5250, &window->Terminal()->Session5250());
+    EXPECT_EQ(view.ScriptIndFile, &window->Terminal()->IndFile());
+    for (const char* name : {"actFileNew", "actFileOpen", "actFileSaveAs", "actFileRun", "actEditCut", "actEditCopy",
+                             "actEditPaste", "actEditDelete", "actEditUndo", "actEditRedo", "actFilePrint",
+                             "actSearchFind"})
+        EXPECT_TRUE(window->Action(name)->isVisible()) << name;
+    view.mScript()->setPlainText(QStringLiteral("abc"));
+    window->Action("actFileNew")->trigger();
+    EXPECT_TRUE(view.mScript()->toPlainText().isEmpty());
+    ASSERT_TRUE(window->ShowTab("Live"));
+    EXPECT_FALSE(window->Action("actFileRun")->isVisible());
+}
+
+TEST_F(FrmMainTest, ClosingTheWindowDuringAWaitStopsTheScriptAndThenCloses) {
+    script::RegisterScriptMembers();
+    script::vbs::RegisterVBScriptEngine();
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    auto window = Open();
+    window->show();
+    TW6Terminal& terminal = *window->Terminal();
+    terminal.SetSessionKind(0);
+    terminal.Session3270().SetHost("127.0.0.1");
+    terminal.Session3270().SetPort(host.Port());
+    terminal.ConnectCurrent();
+    ASSERT_TRUE(terminal.Session()->IsConnected()) << terminal.Session()->LastErrMsg();
+    ASSERT_TRUE(window->ShowTab("Scripting"));
+    TScriptFrame& view = *window->ScriptFrame();
+    view.mScript()->setPlainText(QStringLiteral("OrvSync.WaitFor \"never shown\", 20000\nTelnet.SendKeys \"late{ENTER}\""));
+    bool openWhileRunning = false;
+    QTimer::singleShot(300, window.get(), [&] {
+        window->close();
+        openWhileRunning = window->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->Action("actFileRun")->trigger();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(openWhileRunning) << "the window closed under the running script";
+    EXPECT_FALSE(view.Running());
+    EXPECT_TRUE(test::PumpUntil([&] { return !window->isVisible(); }));
+    terminal.Disconnect();
+    EXPECT_TRUE(test::PumpUntil([&] { return !terminal.Session()->IsConnected(); }));
+    window.reset();
+    EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
 TEST_F(FrmMainTest, ActionsCarryTheirCaptionsAndShortcuts) {

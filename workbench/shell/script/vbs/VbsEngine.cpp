@@ -1,6 +1,7 @@
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -21,6 +22,11 @@ using com::Variant;
 
 // Ends a run that was aborted; not an error of the script, and never caught by On Error.
 struct Aborted {};
+
+std::function<void()>& RunPump() {
+    static std::function<void()> pump;
+    return pump;
+}
 // Ends a run past its step limit; On Error does not catch it either.
 struct StepLimit {
     int line;
@@ -190,6 +196,8 @@ struct VbsEngine::Run {
     VbsEngine& engine;
     const Program& program;
     std::uint64_t steps = 0;
+    std::uint32_t pumpTicks = 0;
+    std::chrono::steady_clock::time_point nextPump = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunPumpMs);
     std::uint64_t elements = 0;  // array elements made or copied, under an element limit
     Frame top;
     Frame* frame = &top;
@@ -212,6 +220,16 @@ struct VbsEngine::Run {
 
     void Step(const Stmt& stmt) {
         Check();
+        // The clock is read every 256 statements only: a statement costs far less than a read.
+        if ((++pumpTicks & 255U) == 0 && RunPump()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextPump) {
+                const std::function<void()> pump = RunPump();
+                pump();
+                nextPump = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunPumpMs);
+                Check();
+            }
+        }
         if (engine.m_stepLimit != 0 && ++steps > engine.m_stepLimit) throw StepLimit{stmt.line, stmt.column};
     }
 
@@ -966,6 +984,8 @@ HRESULT VbsEngine::AddNamedItem(const std::string& name, bool globalMembers) {
 }
 
 void VbsEngine::Abort() { m_aborted = true; }
+
+void SetRunPump(std::function<void()> pump) { RunPump() = std::move(pump); }
 
 com::Variant VbsEngine::Value(const std::string& name) const {
     for (std::size_t slot = 0; slot < m_names.Size(); ++slot) {

@@ -15,6 +15,7 @@
 // Threads: an engine is used on the thread that made it; Abort may come from any thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,5 +77,11 @@ private:
 
 // Registers the factory under kVBScriptClsid; idempotent.
 void RegisterVBScriptEngine();
+
+// A hook every run on every engine calls about each kRunPumpMs of run time (a window's event
+// pump, so that Stop reaches a script that never waits); empty for none. The hook may abort
+// the run. Set on the thread that runs the scripts.
+inline constexpr int kRunPumpMs = 50;
+void SetRunPump(std::function<void()> pump);
 
 }  // namespace orv::script::vbs
