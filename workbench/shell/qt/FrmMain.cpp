@@ -322,6 +322,13 @@ void TfrmMain::CreateToolbars() {
                              "actEditIndentText", "actEditOutdentText", "actReceive", "actSend"})
         main->addAction(Action(name));
 
+    // A drop-down with nothing in it stands before "Settings", as the toolbar always had it.
+    auto* empty = new QToolButton(main);
+    empty->setObjectName(QStringLiteral("tbEmpty"));
+    empty->setMenu(new QMenu(empty));
+    empty->setPopupMode(QToolButton::InstantPopup);
+    main->addWidget(empty);
+
     m_settingsMenu = new QMenu(QStringLiteral("Settings"), this);
     QMenu* connections = m_settingsMenu->addMenu(QStringLiteral("Connections"));
     for (const char* kind : {"3270", "5250", "XML"}) {

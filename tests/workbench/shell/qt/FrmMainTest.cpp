@@ -8,7 +8,9 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -190,6 +192,29 @@ TEST_F(FrmMainTest, ActionsCarryTheirCaptionsAndShortcuts) {
     }
     const auto find = window->Action("actSearchFind")->shortcuts();
     EXPECT_TRUE(find.contains(QKeySequence(Qt::CTRL | Qt::Key_F)) && find.contains(QKeySequence(Qt::Key_F3)));
+}
+
+TEST_F(FrmMainTest, TheStandardToolbarHoldsItsItemsInOrder) {
+    auto window = Open();
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> names;
+    for (QAction* item : bar->actions()) {
+        if (item->isSeparator()) continue;
+        QObject* named = qobject_cast<QWidgetAction*>(item) ? static_cast<QObject*>(bar->widgetForAction(item)) : item;
+        names.push_back(named->objectName().toStdString());
+    }
+    const std::vector<std::string> expected = {
+        "tbConnect",    "actFileNew",    "actFileOpen",     "actFileSave",        "actFileSaveScreenAs",
+        "actFileRun",   "actEditCut",    "actEditCopy",     "actEditPaste",       "actEditDelete",
+        "actEditUndo",  "actEditRedo",   "actSearchFind",   "actSearchReplace",   "actSearchGoTo",
+        "actEditIndentText", "actEditOutdentText", "actReceive", "actSend",      "tbEmpty",
+        "tbSettings",   "actFilePrintPreview", "actFilePrint", "actHelpContents"};
+    EXPECT_EQ(names, expected);
+    auto* empty = bar->findChild<QToolButton*>(QStringLiteral("tbEmpty"));
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(empty->menu(), nullptr);
+    EXPECT_TRUE(empty->menu()->actions().isEmpty());
 }
 
 TEST_F(FrmMainTest, WithoutConnectionsConnectIsDisabledAndItsListEmpty) {
