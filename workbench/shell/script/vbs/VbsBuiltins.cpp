@@ -1,3 +1,4 @@
+// Unity builds compile this file alone: other sources of its library use the same file-local names.
 #include "workbench/shell/script/vbs/VbsBuiltins.h"
 
 #include <algorithm>
