@@ -756,7 +756,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
 void TfrmMain::BuildConnectMenu() {
     m_connectMenu->clear();
     for (const auto& [name, session] : m_terminal->ConnectionList())
-        m_connectMenu->addAction(Text(name), this, [this, name] { LiveConnectionClick(name); });
+        m_connectMenu->addAction(Text(name), this, [this, connection = name] { LiveConnectionClick(connection); });
     m_connectMenu->addSeparator();
     // The trace viewer's server connections follow the separator once it exists.
 }
