@@ -1,5 +1,7 @@
 #include "workbench/templates/model/ModelDump.h"
 
+#include "engine/base/OrvExceptions.h"
+
 namespace orv {
 
 namespace modeldump {
@@ -21,8 +23,14 @@ void DumpNode(THostNode& node, bool fields, int level, std::string& out) {
     }
     out += "\n";
     if (auto* screen = dynamic_cast<THostScreen*>(&node); screen && fields) {
-        // In private mode the fields come on demand.
-        if (screen->LoadMode() == 2) screen->GetFields();
+        // In private mode the fields come on demand; a file that cannot give them is shown, not fatal.
+        if (screen->LoadMode() == 2) {
+            try {
+                screen->GetFields();
+            } catch (const ECDStorageError& e) {
+                out += indent + "  fields not loaded: " + e.what() + "\n";
+            }
+        }
         for (THostNode* child : node.Children())
             if (auto* f = dynamic_cast<THostScreenField*>(child))
                 out += indent + "  " + f->ClassInfo().name + " " + Quoted(f->Desc()) + " Row=" + std::to_string(f->Row()) +

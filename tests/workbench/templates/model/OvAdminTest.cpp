@@ -256,6 +256,9 @@ TEST_F(OvAdminTest, PrivateModeLoadsScreenFieldsOnDemandFromTheFile) {
     std::remove(path.c_str());
     auto* goneScreen = static_cast<THostScreen*>(gone.Model()->Child(0));
     EXPECT_THROW(goneScreen->GetFields(), ECDStorageError);
+    // A dump shows the screen without its fields and goes on.
+    const std::string dump = DumpModel(*gone.Model(), true);
+    EXPECT_NE(dump.find("    fields not loaded: "), std::string::npos) << dump;
 }
 
 class ChangeSink : public Component, public IModelChangeSink {
