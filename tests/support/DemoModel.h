@@ -1,9 +1,11 @@
 #pragma once
 // The demo application as a host-application model, built from the demo host's recorded screens
-// (resources/demo/screens/): "Sign On", "Main Menu" and "Customer Records" with their fields, and
-// the screen actions a user takes: ENTER from the sign-on to the menu and from the menu to the
-// customer pages, PF7 and PF8 paging the customer pages, PF3 back, and a timed action that
-// follows the menu when the host shows it by itself. Header-only.
+// (resources/demo/screens/, and the second customer page in resources/demo/models/): "Sign On",
+// "Main Menu", "Customer Records" and "Customer Records 2" with their fields, and the screen
+// actions a user takes: ENTER from the sign-on to the menu and from the menu to the customer
+// pages, PF8 to the second page and PF7 back (the model ends there: PF8 on the second page and
+// PF7 on the first show the same page again), PF3 back, and a timed action that follows the
+// menu when the host shows it by itself. Header-only.
 #include "workbench/templates/model/HostNode.h"
 
 #include <algorithm>
@@ -81,6 +83,9 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     THostScreen* signOn = ScreenFromXml(app, "Sign On", screens + "001.xml");
     THostScreen* menu = ScreenFromXml(app, "Main Menu", screens + "002.xml");
     THostScreen* customers = ScreenFromXml(app, "Customer Records", screens + "003.xml");
+    // Recorded from the demo host as the others, after PF8 on the first page.
+    THostScreen* nextPage =
+        ScreenFromXml(app, "Customer Records 2", sourceDir + "/resources/demo/models/records-page2.xml");
     app.SetInitialScreen(signOn);
     Link(*signOn, "Sign on", *menu, TAidKey::ENTER)->SetActionFieldData("JOE");
     Link(*signOn, "Menu shown", *menu, TAidKey::NONE, 3000);
@@ -88,7 +93,9 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     Link(*menu, "Sign off", *signOn, TAidKey::PF03);
     Link(*customers, "Back", *menu, TAidKey::PF03);
     Link(*customers, "Backward", *customers, TAidKey::PF07);
-    Link(*customers, "Forward", *customers, TAidKey::PF08);
+    Link(*customers, "Forward", *nextPage, TAidKey::PF08);
+    Link(*nextPage, "Back", *menu, TAidKey::PF03);
+    Link(*nextPage, "Backward", *customers, TAidKey::PF07);
 }
 
 }  // namespace orv::demomodel

@@ -117,7 +117,7 @@ TEST_F(OrvVirtualTest, PlaysTheDemoModelThroughSignOnMenuAndPaging) {
     session.SendKeys("1@E");
     EXPECT_EQ(Shown(session), "Customer Records");
     EXPECT_TRUE(session.SendAid("PF8"));
-    EXPECT_EQ(Shown(session), "Customer Records");
+    EXPECT_EQ(Shown(session), "Customer Records 2");
     EXPECT_TRUE(session.SendAid("PF3"));
     EXPECT_EQ(Shown(session), "Main Menu");
     EXPECT_EQ(m_seen.size(), 5u);
