@@ -32,8 +32,22 @@ inline std::string Unescape(std::string text) {
     return text;
 }
 
+// The attributes of a recorded field's "attr" tag, as a live screen gives them to the display:
+// protection, intensity, display and the numeric shift.
+inline TORVFieldAttribute RecordedAttributes(const std::string& attrTag) {
+    using A = TORVAttrTypes;
+    TORVFieldAttribute attributes{Attribute(attrTag, "prot") == "y" ? A::attProtected : A::attUnProtected,
+                                  Attribute(attrTag, "intense") == "y" ? A::attHigh : A::attNormal};
+    if (Attribute(attrTag, "display") == "n")
+        attributes = attributes + A::attNonDisplay + A::attInvisible;
+    else
+        attributes = attributes + A::attDisplay;
+    if (Attribute(attrTag, "numeric") == "y") attributes = attributes + A::attNumeric;
+    return attributes;
+}
+
 // A screen node with one field a recorded field: Row and Col from its name, Len its length,
-// protected or not, its text.
+// its recorded attributes, its text.
 inline THostScreen* ScreenFromXml(THostNode& parent, const std::string& desc, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("no screen " + path);
@@ -59,8 +73,7 @@ inline THostScreen* ScreenFromXml(THostNode& parent, const std::string& desc, co
         field->SetRow(std::stoi(name.substr(1, 2)));
         field->SetCol(std::stoi(name.substr(4, 2)));
         field->SetLen(std::max(1, std::min(80, std::stoi(Attribute(valueTag, "maxlen")))));
-        field->SetAttr(Attribute(attr, "prot") == "y" ? TORVFieldAttribute{TORVAttrTypes::attProtected}
-                                                       : TORVFieldAttribute{TORVAttrTypes::attUnProtected});
+        field->SetAttr(RecordedAttributes(attr));
         field->SetData(text);
         field->SetDesc("R" + std::to_string(field->Row()) + "C" + std::to_string(field->Col()));
     }
