@@ -21,11 +21,11 @@ namespace {
 constexpr int kScreens = 500;
 constexpr int kFields = 40;
 
-// Written once per process: ENTER leads from each screen to the next, the last to the first.
+// Written once per process (with the node classes registered): ENTER leads from each screen to
+// the next, the last to the first.
 const std::string& StepModelPath() {
     static orv::bench::ScratchFolder folder("orv-virtual-bench-");
     static const std::string path = [] {
-        orv::NodeRegistryScope registry;
         orv::TOVAdmin admin;
         orv::THostApp* app = admin.Model();
         std::vector<orv::THostScreen*> screens;
