@@ -1,11 +1,22 @@
-// Loading a host-application model file of 500 screens with 40 fields each: in design mode
-// (every screen's fields read) and in private mode (the fields wait until asked for).
+// A host-application model file of 500 screens with 40 fields each (half of them input
+// fields), ENTER leading from each screen to the next: loading it in design mode (every
+// screen's fields read) and in private mode (the fields wait until asked for); a virtual
+// session stepping through it, one ENTER a step, with every screen's fields loaded (Arg 0) and
+// on each screen's first visit, when the player opens the file again for its fields (Arg 1).
 #include "bench/ScratchFolder.h"
+#include "platform/Dispatcher.h"
 #include "tests/support/ModelFileWriter.h"
+#include "workbench/templates/model/HsComVirt.h"
 #include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/model/OrvVirtual.h"
 #include "workbench/templates/model/OvAdmin.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -29,6 +40,8 @@ const std::string& ModelPath() {
                 field->SetRow(f % 24 + 1);
                 field->SetCol(f / 24 * 40 + 1);
                 field->SetLen(30);
+                field->SetAttr(f % 2 ? orv::TORVFieldAttribute{orv::TORVAttrTypes::attUnProtected}
+                                     : orv::TORVFieldAttribute{orv::TORVAttrTypes::attProtected});
                 field->SetData("Field text " + std::to_string(f));
             }
             screens.push_back(screen);
@@ -37,7 +50,9 @@ const std::string& ModelPath() {
             auto* link = new orv::THostScreenLink(screens[static_cast<std::size_t>(s)]);
             link->SetParentComponent(screens[static_cast<std::size_t>(s)]);
             link->SetTargetScreen(screens[static_cast<std::size_t>((s + 1) % kScreens)]);
+            link->SetAidKey(orv::TAidKey::ENTER);
         }
+        app->SetInitialScreen(screens.front());
         const std::string file = (folder.Path() / "bench.hsv").string();
         orv::modelfile::WriteModelFile(file, *app);
         return file;
@@ -55,5 +70,42 @@ void BM_Model_Load(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Model_Load)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Connected and showing the model's first screen.
+std::unique_ptr<orv::TOrvVirtual> Played(const std::string& path) {
+    auto session = std::make_unique<orv::TOrvVirtual>();
+    session->SetFileName(path);
+    session->Connect();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (session->Player().CurrentScreen() == nullptr) {
+        if (std::chrono::steady_clock::now() > end) throw std::runtime_error("the model did not play: " + session->LastErrMsg());
+        orv::Dispatcher::ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return session;
+}
+
+void BM_Virtual_Step(benchmark::State& state) {
+    orv::Dispatcher::ClaimMainThread();
+    orv::NodeRegistryScope registry;
+    const std::string& path = ModelPath();
+    auto session = Played(path);
+    const bool firstVisits = state.range(0) == 1;
+    if (!firstVisits)
+        for (int s = 0; s < kScreens; ++s) session->SendAid("ENTER");
+    int steps = 0;
+    for (auto _ : state) {
+        if (firstVisits && ++steps == kScreens) {
+            // Every screen was seen: a fresh session loads them again.
+            state.PauseTiming();
+            session = Played(path);
+            steps = 1;
+            state.ResumeTiming();
+        }
+        if (!session->SendAid("ENTER")) state.SkipWithError("no step");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Virtual_Step)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
