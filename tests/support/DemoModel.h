@@ -1,9 +1,11 @@
 #pragma once
 // The demo application as a host-application model, built from the demo host's recorded screens
-// (resources/demo/screens/): "Sign On", "Main Menu" and "Customer Records" with their fields, and
-// the screen actions a user takes: ENTER from the sign-on to the menu and from the menu to the
-// customer pages, PF7 and PF8 paging the customer pages, PF3 back, and a timed action that
-// follows the menu when the host shows it by itself. Header-only.
+// (resources/demo/screens/, and the second customer page in resources/demo/models/): "Sign On",
+// "Main Menu", "Customer Records" and "Customer Records 2" with their fields, and the screen
+// actions a user takes: ENTER from the sign-on to the menu and from the menu to the customer
+// pages, PF8 to the second page and PF7 back (the model ends there: PF8 on the second page and
+// PF7 on the first show the same page again), PF3 back, and a timed action that follows the
+// menu when the host shows it by itself. Header-only.
 #include "workbench/templates/model/HostNode.h"
 
 #include <algorithm>
@@ -30,8 +32,22 @@ inline std::string Unescape(std::string text) {
     return text;
 }
 
+// The attributes of a recorded field's "attr" tag, as a live screen gives them to the display:
+// protection, intensity, display and the numeric shift.
+inline TORVFieldAttribute RecordedAttributes(const std::string& attrTag) {
+    using A = TORVAttrTypes;
+    TORVFieldAttribute attributes{Attribute(attrTag, "prot") == "y" ? A::attProtected : A::attUnProtected,
+                                  Attribute(attrTag, "intense") == "y" ? A::attHigh : A::attNormal};
+    if (Attribute(attrTag, "display") == "n")
+        attributes = attributes + A::attNonDisplay + A::attInvisible;
+    else
+        attributes = attributes + A::attDisplay;
+    if (Attribute(attrTag, "numeric") == "y") attributes = attributes + A::attNumeric;
+    return attributes;
+}
+
 // A screen node with one field a recorded field: Row and Col from its name, Len its length,
-// protected or not, its text.
+// its recorded attributes, its text.
 inline THostScreen* ScreenFromXml(THostNode& parent, const std::string& desc, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("no screen " + path);
@@ -57,8 +73,7 @@ inline THostScreen* ScreenFromXml(THostNode& parent, const std::string& desc, co
         field->SetRow(std::stoi(name.substr(1, 2)));
         field->SetCol(std::stoi(name.substr(4, 2)));
         field->SetLen(std::max(1, std::min(80, std::stoi(Attribute(valueTag, "maxlen")))));
-        field->SetAttr(Attribute(attr, "prot") == "y" ? TORVFieldAttribute{TORVAttrTypes::attProtected}
-                                                       : TORVFieldAttribute{TORVAttrTypes::attUnProtected});
+        field->SetAttr(RecordedAttributes(attr));
         field->SetData(text);
         field->SetDesc("R" + std::to_string(field->Row()) + "C" + std::to_string(field->Col()));
     }
@@ -81,6 +96,9 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     THostScreen* signOn = ScreenFromXml(app, "Sign On", screens + "001.xml");
     THostScreen* menu = ScreenFromXml(app, "Main Menu", screens + "002.xml");
     THostScreen* customers = ScreenFromXml(app, "Customer Records", screens + "003.xml");
+    // Recorded from the demo host as the others, after PF8 on the first page.
+    THostScreen* nextPage =
+        ScreenFromXml(app, "Customer Records 2", sourceDir + "/resources/demo/models/records-page2.xml");
     app.SetInitialScreen(signOn);
     Link(*signOn, "Sign on", *menu, TAidKey::ENTER)->SetActionFieldData("JOE");
     Link(*signOn, "Menu shown", *menu, TAidKey::NONE, 3000);
@@ -88,7 +106,9 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     Link(*menu, "Sign off", *signOn, TAidKey::PF03);
     Link(*customers, "Back", *menu, TAidKey::PF03);
     Link(*customers, "Backward", *customers, TAidKey::PF07);
-    Link(*customers, "Forward", *customers, TAidKey::PF08);
+    Link(*customers, "Forward", *nextPage, TAidKey::PF08);
+    Link(*nextPage, "Back", *menu, TAidKey::PF03);
+    Link(*nextPage, "Backward", *customers, TAidKey::PF07);
 }
 
 }  // namespace orv::demomodel

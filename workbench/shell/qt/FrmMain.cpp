@@ -331,7 +331,7 @@ void TfrmMain::CreateToolbars() {
 
     m_settingsMenu = new QMenu(QStringLiteral("Settings"), this);
     QMenu* connections = m_settingsMenu->addMenu(QStringLiteral("Connections"));
-    for (const char* kind : {"3270", "5250", "XML"}) {
+    for (const char* kind : {"3270", "5250", "XML", "Virtual"}) {
         connections->addAction(QString::fromLatin1(kind), this, [this, kind] {
             m_terminal->EditConnections(kind);
             BuildConnectMenu();

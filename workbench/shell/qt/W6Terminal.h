@@ -1,7 +1,8 @@
 #pragma once
-// The workbench's live terminal: one host session at a time out of a 3270, a 5250 and an XML
-// virtual session, shown by an emulator with its keyboard hook, hotspots, trace, wait object,
-// macro recorder and file transfer, and six profile stores in one folder ("Connections.xml",
+// The workbench's live terminal: one host session at a time out of a 3270, a 5250, an XML
+// virtual session and a virtual session playing a host-application model, shown by an
+// emulator with its keyboard hook, hotspots, trace, wait object, macro recorder and file
+// transfer, and six profile stores in one folder ("Connections.xml",
 // "Macros.xml", "ScreenStyles.xml", "HotSpots.xml", "Keyboards.xml", "Transfers.xml").
 //
 // The connection list holds the stored connections of all session kinds, sorted; connecting
@@ -10,7 +11,7 @@
 // line) and is never written: the last used connection is then not recorded.
 //
 // Owner callbacks run on the GUI thread: OnConnect, OnDisconnect, OnConnectionFail after the
-// session's event. The virtual session of the host-application model joins once it exists.
+// session's event.
 //
 // Threads: the GUI thread only.
 #include <QWidget>
@@ -61,7 +62,7 @@ public:
     const std::vector<ConnectionEntry>& ConnectionList() const { return m_connectionList; }
 
     void SetSession(TOrvComApi* session);
-    // 0: 3270; 4: XML virtual; any other: 5250 (2, the virtual session, until it exists).
+    // 0: 3270; 2: a model played (virtual session); 4: XML virtual; any other: 5250.
     void SetSessionKind(int kind);
     std::string GetSessionKindText() const;
     void LoadConnectionList();

@@ -53,6 +53,7 @@
 #include "workbench/shell/script/vbs/VbsEngine.h"
 #include "workbench/shell/qt/W6Terminal.h"
 #include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/qt/OrvVirtualEd.h"
 #include "workbench/templates/model/PluginModules.h"
 
 namespace {
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     TOrvScreen::SetScreenPrinter(&PrintScreenRows);
     InstallKeyboardEditor();
     InstallXmlVirtualEditor();
+    InstallVirtualEditor();
     InstallIndFileForms();
     InstallHotSpotsEditor();
     QtFontCatalog fonts;

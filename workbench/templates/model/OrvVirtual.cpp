@@ -4,11 +4,12 @@
 #include "engine/base/TextCase.h"
 #include "engine/profiles/ConnectionProfile.h"
 #include "platform/Format.h"
+#include "platform/InstalledForm.h"
 #include "platform/ModuleInfo.h"
 #include "workbench/templates/model/HsComVirt.h"
 
 #include <array>
-#include <mutex>
+#include <utility>
 
 namespace orv {
 
@@ -17,13 +18,8 @@ namespace {
 constexpr const char* kFileNameKey = "FILENAME=";
 constexpr const char* kInvalidCursor = "Invalid Cursor Position";
 
-std::mutex& EditorLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-VirtualEditorForm& EditorForm() {
-    static VirtualEditorForm form;
+InstalledForm<VirtualEditorForm>& EditorForm() {
+    static InstalledForm<VirtualEditorForm> form;
     return form;
 }
 
@@ -130,7 +126,10 @@ void TOrvVirtual::SetConnectionString(const std::string& text) {
 
 void TOrvVirtual::LoadFromXml(const TXMLConnectionType& connection) {
     TOrvComApi::LoadFromXml(connection);
-    SetFileName(ReadProfileAttribute(connection.Host(), HostAttributes::kAddress).Text());
+    const std::string address = ReadProfileAttribute(connection.Host(), HostAttributes::kAddress).Text();
+    // The connection string follows, so the editor shows the loaded model.
+    TOrvComApi::SetConnectionString(address);
+    SetFileName(address);
 }
 
 void TOrvVirtual::SaveToXml(TXMLConnectionType& connection) {
@@ -297,23 +296,13 @@ std::string TOrvVirtual::GetRowText(int row, bool /*attr*/, bool eab) {
 }
 
 void TOrvVirtual::ShowEditor(void* parent) {
-    VirtualEditorForm form;
-    {
-        std::scoped_lock lock(EditorLock());
-        form = EditorForm();
-    }
+    const VirtualEditorForm form = EditorForm().Get();
     if (!form) throw EOrvException(kNoVirtualEditor);
     form(*this, parent);
 }
 
-void SetVirtualEditorForm(VirtualEditorForm form) {
-    std::scoped_lock lock(EditorLock());
-    EditorForm() = std::move(form);
-}
+void SetVirtualEditorForm(VirtualEditorForm form) { EditorForm().Set(std::move(form)); }
 
-bool VirtualEditorInstalled() {
-    std::scoped_lock lock(EditorLock());
-    return static_cast<bool>(EditorForm());
-}
+bool VirtualEditorInstalled() { return static_cast<bool>(EditorForm().Get()); }
 
 }  // namespace orv

@@ -39,6 +39,7 @@ public:
     void SetHost(const std::string& value) override;
     // The text after "FILENAME=" up to ";", or the whole text, becomes the file name.
     void SetConnectionString(const std::string& text) override;
+    // The host's "Address" becomes the file name and the connection string.
     void LoadFromXml(const TXMLConnectionType& connection) override;
     void SaveToXml(TXMLConnectionType& connection) override;
 

@@ -1,10 +1,13 @@
 // The workbench's main window offscreen: caption, actions and their visibility across views
 // ("Read Dump " only with /DUMP), the connect button without connections, the tab lookup, the
-// theme and the dock layout kept between runs, and the splash and about box.
+// theme and the dock layout kept between runs, the splash and about box, and a virtual
+// connection made in its editor and connected from the connect menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QMenu>
 #include <QTabBar>
@@ -23,13 +26,18 @@
 #include "engine/session/OrvComApi.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "workbench/shell/script/ScriptMembers.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 #include "tests/workbench/shell/qt/KilnexTestSupport.h"
 #include "workbench/shell/KilnexSettings.h"
+#include "workbench/shell/qt/FrmConnectingDlg.h"
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/W6Terminal.h"
+#include "workbench/templates/model/NodeRegistry.h"
+#include "workbench/templates/model/OrvVirtual.h"
+#include "workbench/templates/qt/OrvVirtualEd.h"
 
 namespace orv {
 namespace frmmaintest {
@@ -234,6 +242,49 @@ TEST_F(FrmMainTest, TheConnectListHoldsTheStoredConnections) {
     for (QAction* item : window->ConnectButton()->menu()->actions())
         captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     EXPECT_EQ(captions, (std::vector<std::string>{"Alpha", "Beta", "-"}));
+}
+
+// Settings, Connections, Virtual opens the virtual session's editor; the connection saved there
+// is offered by the connect menu and plays the demo model.
+TEST_F(FrmMainTest, AVirtualConnectionSavedInItsEditorConnectsFromTheConnectMenu) {
+    NodeRegistryScope registry;
+    auto window = Open();
+    QMenu* connections = nullptr;
+    for (QAction* item : window->SettingsMenu()->actions())
+        if (item->text() == QStringLiteral("Connections")) connections = item->menu();
+    ASSERT_NE(connections, nullptr);
+    QAction* virtualItem = nullptr;
+    for (QAction* item : connections->actions())
+        if (item->text() == QStringLiteral("Virtual")) virtualItem = item;
+    ASSERT_NE(virtualItem, nullptr);
+
+    ScriptedPrompter prompter({std::string("Demo model")});
+    TOrvVirtual* edited = nullptr;
+    SetVirtualEditorForm([&](TOrvVirtual& session, void*) {
+        edited = &session;
+        TOrvVirtualEd editor;
+        editor.SetSession(&session);
+        editor.eAddress().setText(QStringLiteral(ORV_SOURCE_DIR "/resources/demo/models/demo.hsv"));
+        editor.bNewClick();
+        editor.FormClose(true);
+    });
+    virtualItem->trigger();
+    SetVirtualEditorForm({});
+    ASSERT_EQ(edited, &window->Terminal()->VirtualSession());
+
+    QAction* entry = nullptr;
+    for (QAction* item : window->ConnectButton()->menu()->actions())
+        if (item->text() == QStringLiteral("Demo model")) entry = item;
+    ASSERT_NE(entry, nullptr);
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (window->Terminal()->ConnectingBox().isVisible()) window->Terminal()->ConnectingBox().CancelButton()->click();
+    });
+    guard.start(test::kBoundMs);
+    entry->trigger();
+    EXPECT_EQ(window->Terminal()->Session(), &window->Terminal()->VirtualSession());
+    EXPECT_TRUE(window->Terminal()->VirtualSession().WaitFor("Sign On", 5000, false, 0));
+    window->Terminal()->Disconnect();
 }
 
 TEST_F(FrmMainTest, IndexOfTabLooksInBothTabSetsIgnoringCase) {

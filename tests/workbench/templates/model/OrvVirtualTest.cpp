@@ -109,7 +109,11 @@ protected:
 // Sign-on, menu and customer pages of the demo model, as a user goes through them.
 TEST_F(OrvVirtualTest, PlaysTheDemoModelThroughSignOnMenuAndPaging) {
     TOrvVirtual session;
+    int connects = 0;
+    session.OnConnect = [&](TOrvComApi&) { ++connects; };
     Play(session, ORV_SOURCE_DIR "/resources/demo/models/demo.hsv");
+    // The player reports the connection before the model loads and again once it has.
+    EXPECT_EQ(connects, 2);
     EXPECT_EQ(Shown(session), "Sign On");
     EXPECT_EQ(session.GetSessionType(), "VIRTUAL");
     session.SendKeys("joe@Tdemo@E");
@@ -117,7 +121,7 @@ TEST_F(OrvVirtualTest, PlaysTheDemoModelThroughSignOnMenuAndPaging) {
     session.SendKeys("1@E");
     EXPECT_EQ(Shown(session), "Customer Records");
     EXPECT_TRUE(session.SendAid("PF8"));
-    EXPECT_EQ(Shown(session), "Customer Records");
+    EXPECT_EQ(Shown(session), "Customer Records 2");
     EXPECT_TRUE(session.SendAid("PF3"));
     EXPECT_EQ(Shown(session), "Main Menu");
     EXPECT_EQ(m_seen.size(), 5u);
