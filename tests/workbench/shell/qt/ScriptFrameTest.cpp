@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automation/transfer/OrvIndFile.h"
+#include "engine/fields/OrvField.h"
 #include "engine/session/OrvSync.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
@@ -203,6 +204,56 @@ TEST_F(ScriptFrameTest, ScriptsUseTheItemsAndTheirFailuresShowTheEngineText) {
         // The state is back after a failure too.
         EXPECT_FALSE(frame.Running());
         EXPECT_TRUE(frame.Action("actOpen")->isEnabled());
+    }
+}
+
+TEST_F(ScriptFrameTest, WaitForWithOnlyATextWaitsTheSyncObjectsDefaultTime) {
+    sync.SetOrvCom(session3270.get());
+    sync.SetWaitTimeout(600);
+    QElapsedTimer clock;
+    clock.start();
+    // A text that reads as a number: taken for the time-out, it would end the wait after 50 ms.
+    RunText("If OrvSync.WaitFor(\"50\") Then Err.Raise 5, \"t\", \"found\"");
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+}
+
+TEST_F(ScriptFrameTest, HostFieldsFindsAFieldByItsRowColumnNameAndFailsForAnUnknownOne) {
+    auto field = CreateField<TOrvField>(80, 24);
+    field->SetRow(3);
+    field->SetCol(10);
+    field->SetLen(5);
+    field->SetData("HELLO");
+    session3270->GetHostFields()->Add(field);
+    sync.SetOrvCom(session3270.get());
+    RunText("Set f = Telnet.HostFields(\"R3C10\")\n"
+            "If f.Data <> \"HELLO\" Or f.Col <> 10 Then Err.Raise 5, \"t\", \"wrong field \" & f.Data\n"
+            "f.Data = \"BYE\"");
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+    EXPECT_EQ(field->GetData(), "BYE");
+    RunText("Set f = Telnet.HostFields(\"R9C9\")");
+    ASSERT_EQ(prompter.errors.size(), 1u);
+    EXPECT_NE(prompter.errors[0].find("Can not create ActiveShell for nil"), std::string::npos) << prompter.errors[0];
+}
+
+// JScript shows the items as properties of its global object, in the order they were added.
+TEST_F(ScriptFrameTest, TheNamedItemsComeInTheirOrderWithTelnetOnlyForABoundSession) {
+    TestFolder folder{"script-items"};
+    const auto script = folder.Path() / "items.js";
+    std::ofstream(script, std::ios::binary) << "throw new Error('items ' + Object.keys(this).join(','));";
+    ASSERT_TRUE(frame.LoadFile(script.string()));
+    struct Case {
+        bool bound;
+        const char* items;
+    };
+    for (const Case c : {Case{false, "items OrvSync,Orv3270,Orv5250,OrvIndFile\r"},
+                         Case{true, "items OrvSync,Orv3270,Orv5250,OrvIndFile,Telnet\r"}}) {
+        sync.SetOrvCom(c.bound ? session3270.get() : nullptr);
+        prompter.errors.clear();
+        frame.RunOrStop();
+        ASSERT_EQ(prompter.errors.size(), 1u);
+        EXPECT_NE(prompter.errors[0].find(c.items), std::string::npos) << prompter.errors[0];
     }
 }
 
