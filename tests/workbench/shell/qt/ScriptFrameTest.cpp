@@ -36,7 +36,20 @@ public:
     ErrorPrompter() { m_old = SetPrompter(this); }
     ~ErrorPrompter() override { SetPrompter(m_old); }
     void ShowError(const std::string& /*caption*/, const std::string& text) override { errors.push_back(text); }
+    bool FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                  const std::string& /*initialDir*/, std::string& fileName) override {
+        dialogs.push_back({kind, std::string(defaultExt), std::string(filter), fileName});
+        if (answer.empty()) return false;
+        fileName = answer;
+        return true;
+    }
+    struct Dialog {
+        FileDialogKind kind;
+        std::string defaultExt, filter, preset;
+    };
     std::vector<std::string> errors;
+    std::vector<Dialog> dialogs;
+    std::string answer;  // the file the dialog answers; empty: cancelled
 
 private:
     Prompter* m_old = nullptr;
@@ -287,6 +300,29 @@ TEST_F(ScriptFrameTest, FilesLoadAsUtf8OrWindows1252AndAFailedSaveKeepsTheOldFil
     EXPECT_NE(prompter.errors[0].find("No such file or directory"), std::string::npos) << prompter.errors[0];
     EXPECT_EQ(frame.mScript()->toPlainText().toStdString(), "x = 3");
     EXPECT_EQ(frame.FileName, ansi.string());
+}
+
+TEST_F(ScriptFrameTest, SaveOffersTheFilesFullPathAndTakesTheAnswerAsTheNewName) {
+    TestFolder folder{"script-save"};
+    const auto opened = folder.Path() / "opened.vbs";
+    std::ofstream(opened, std::ios::binary) << "x = 1";
+    // Opened under a name relative to the current folder, as from the command line.
+    ASSERT_TRUE(frame.LoadFile(std::filesystem::relative(opened).string()));
+    prompter.answer = (folder.Path() / "saved.vbs").string();
+    frame.actSaveExecute();
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].kind, FileDialogKind::Save);
+    EXPECT_EQ(prompter.dialogs[0].defaultExt, "vbs");
+    EXPECT_EQ(prompter.dialogs[0].filter, "VbScript files|*.vbs");
+    EXPECT_EQ(std::filesystem::path(prompter.dialogs[0].preset), std::filesystem::absolute(opened));
+    EXPECT_EQ(test::FileBytes(folder.Path() / "saved.vbs"), "x = 1");
+    EXPECT_EQ(frame.FileName, prompter.answer);
+    // Cancelled: nothing written, the name stays.
+    prompter.answer.clear();
+    frame.mScript()->setPlainText(QStringLiteral("x = 2"));
+    frame.actSaveExecute();
+    EXPECT_EQ(test::FileBytes(folder.Path() / "saved.vbs"), "x = 1");
+    EXPECT_EQ(frame.FileName, (folder.Path() / "saved.vbs").string());
 }
 
 TEST_F(ScriptFrameTest, ReplaceAllReplacesEveryOccurrenceInOneUndoStep) {
