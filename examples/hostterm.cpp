@@ -64,21 +64,16 @@
 #include <string>
 #include <vector>
 
+#include "activex/qt/QtPlug.h"
 #include "automation/hotspots/OrvHotspots.h"
 #include "automation/qt/OrvHotSpotsDlg.h"
 #include "automation/qt/OrvXmlVirtualEd.h"
 #include "automation/xml/OrvXmlVirtual.h"
-#include "automation/qt/IndFileQtForms.h"
 #include "automation/qt/OrvIndFileSettings.h"
 #include "automation/transfer/OrvIndFile.h"
 #include "automation/transfer/TransferFailure.h"
-#include "platform/qt/DispatcherWaker.h"
 #include "engine/qt/FrmAbout.h"
-#include "emulator/qt/KeyboardEditor.h"
-#include "platform/qt/QtPrompter.h"
 #include "engine/qt/SessionForms.h"
-#include "printing/qt/PrinterSessionKinds.h"
-#include "printing/qt/ScreenPrint.h"
 #include "examples/ExampleSession.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvAidHook.h"
@@ -86,7 +81,6 @@
 #include "emulator/qt/OrvStatusBar.h"
 #include "emulator/qt/WindowTitle.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtFontCatalog.h"
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/OrvComApi.h"
@@ -585,16 +579,7 @@ int main(int argc, char** argv) {
     // argument here is the program's: Qt is handed the program's name alone.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    DispatcherWaker waker;
-    QtPrompter prompter;
-    InstallAboutBox();
-    InstallConnectionEditor();
-    InstallPrinterSessionKinds();
-    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
-    InstallKeyboardEditor();
-    InstallXmlVirtualEditor();
-    InstallIndFileForms();
-    QtFontCatalog fonts;
+    activex::QtProgramPieces pieces;
     try {
         std::unique_ptr<TOrvProfiles> store;
         // The style store is created on the first save, so only one that is there must read.

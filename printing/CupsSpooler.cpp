@@ -43,21 +43,23 @@ const CupsApi& Cups() {
     static const CupsApi api = [] {
         CupsApi api;
         LoadedLibrary library("libcups.so.2");
-        library.Find(api.getDests2, "cupsGetDests2");
-        library.Find(api.freeDests, "cupsFreeDests");
-        library.Find(api.getNamedDest, "cupsGetNamedDest");
-        library.Find(api.getOption, "cupsGetOption");
-        library.Find(api.printFile2, "cupsPrintFile2");
-        library.Find(api.connect2, "httpConnect2");
-        library.Find(api.server, "cupsServer");
-        library.Find(api.port, "ippPort");
-        library.Find(api.encryption, "cupsEncryption");
-        library.Find(api.createJob, "cupsCreateJob");
-        library.Find(api.startDocument, "cupsStartDocument");
-        library.Find(api.writeRequestData, "cupsWriteRequestData");
-        library.Find(api.finishDocument, "cupsFinishDocument");
-        library.Find(api.close, "httpClose");
-        library.Find(api.cancelJob2, "cupsCancelJob2");
+        library.Find({
+            {"cupsGetDests2", api.getDests2},
+            {"cupsFreeDests", api.freeDests},
+            {"cupsGetNamedDest", api.getNamedDest},
+            {"cupsGetOption", api.getOption},
+            {"cupsPrintFile2", api.printFile2},
+            {"httpConnect2", api.connect2},
+            {"cupsServer", api.server},
+            {"ippPort", api.port},
+            {"cupsEncryption", api.encryption},
+            {"cupsCreateJob", api.createJob},
+            {"cupsStartDocument", api.startDocument},
+            {"cupsWriteRequestData", api.writeRequestData},
+            {"cupsFinishDocument", api.finishDocument},
+            {"httpClose", api.close},
+            {"cupsCancelJob2", api.cancelJob2},
+        });
         api.loaded = library.Complete();
         return api;
     }();

@@ -151,17 +151,31 @@ constexpr PieceInstaller kPieces[] = {
     &PlugPropertyFrame,  &PlugHotspotsEditor, &PlugScreenPrinter,
 };
 
+// A program's own set: the plug's pieces less those its first object brings in on demand.
+constexpr PieceInstaller kProgramPieces[] = {
+    &PlugWaker,          &PlugPrompter,         &PlugAboutBox,      &PlugConnectionEditor, &PlugPrinterSessionKinds,
+    &PlugScreenPrinter,  &PlugKeyboardEditor,   &PlugXmlVirtualEditor, &PlugTransferForms, &PlugHotspotsEditor,
+    &PlugFontCatalog,
+};
+
+void PlugAll(std::span<const PieceInstaller> pieces, std::vector<Unplug>& unplugs) {
+    for (const PieceInstaller install : pieces) {
+        if (Unplug unplug = install()) unplugs.push_back(std::move(unplug));
+    }
+}
+
+void UnplugAll(std::vector<Unplug>& unplugs) {
+    for (auto unplug = unplugs.rbegin(); unplug != unplugs.rend(); ++unplug) (*unplug)();
+    unplugs.clear();
+}
+
 class Plug final : public QObject {
 public:
-    explicit Plug(QObject* application) : QObject(application) {
-        for (const PieceInstaller install : QtPlugPieces()) {
-            if (Unplug unplug = install()) m_unplugs.push_back(std::move(unplug));
-        }
-    }
+    explicit Plug(QObject* application) : QObject(application) { PlugAll(QtPlugPieces(), m_unplugs); }
     ~Plug() override {
         // The controls' widgets go with their parking widget while the application still stands.
         delete m_parking.data();
-        for (auto unplug = m_unplugs.rbegin(); unplug != m_unplugs.rend(); ++unplug) (*unplug)();
+        UnplugAll(m_unplugs);
     }
     Plug(const Plug&) = delete;
     Plug& operator=(const Plug&) = delete;
@@ -192,6 +206,10 @@ Plug* CurrentPlug() {
 }  // namespace
 
 std::span<const PieceInstaller> QtPlugPieces() { return kPieces; }
+
+QtProgramPieces::QtProgramPieces() { PlugAll(kProgramPieces, m_unplugs); }
+
+QtProgramPieces::~QtProgramPieces() { UnplugAll(m_unplugs); }
 
 QWidget* ParkingWidget() {
     Plug* plug = CurrentPlug();

@@ -8,6 +8,7 @@
 // Threads: the QApplication's thread.
 #include <functional>
 #include <span>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,22 @@ using PieceInstaller = Unplug (*)();
 
 // The pieces, in the order they are plugged.
 std::span<const PieceInstaller> QtPlugPieces();
+
+// What a program with windows of its own installs at its start (hostterm, kilnex): the
+// dispatcher's waker, the Qt prompter, the font catalog, the about box, the connection,
+// keyboard, XML virtual host, transfer and hotspot forms, the printer session kinds and the
+// screen printer, each unless already there. They go again, in reverse order, with the
+// object: make it after the QApplication and let it go before.
+class QtProgramPieces final {
+public:
+    QtProgramPieces();
+    ~QtProgramPieces();
+    QtProgramPieces(const QtProgramPieces&) = delete;
+    QtProgramPieces& operator=(const QtProgramPieces&) = delete;
+
+private:
+    std::vector<Unplug> m_unplugs;
+};
 
 // The hidden widget visible controls' widgets are made under (plugging first), or null
 // without a QApplication on this thread.

@@ -71,19 +71,21 @@ const CurlApi& Curl() {
     static const CurlApi api = [] {
         CurlApi api;
         LoadedLibrary library("libcurl.so.4");
-        library.Find(api.globalInit, "curl_global_init");
-        library.Find(api.easyInit, "curl_easy_init");
-        library.Find(api.easyCleanup, "curl_easy_cleanup");
-        library.Find(api.easySetopt, "curl_easy_setopt");
-        library.Find(api.easyGetinfo, "curl_easy_getinfo");
-        library.Find(api.easyPerform, "curl_easy_perform");
-        library.Find(api.free, "curl_free");
-        library.Find(api.slistAppend, "curl_slist_append");
-        library.Find(api.slistFreeAll, "curl_slist_free_all");
-        library.Find(api.url, "curl_url");
-        library.Find(api.urlCleanup, "curl_url_cleanup");
-        library.Find(api.urlGet, "curl_url_get");
-        library.Find(api.urlSet, "curl_url_set");
+        library.Find({
+            {"curl_global_init", api.globalInit},
+            {"curl_easy_init", api.easyInit},
+            {"curl_easy_cleanup", api.easyCleanup},
+            {"curl_easy_setopt", api.easySetopt},
+            {"curl_easy_getinfo", api.easyGetinfo},
+            {"curl_easy_perform", api.easyPerform},
+            {"curl_free", api.free},
+            {"curl_slist_append", api.slistAppend},
+            {"curl_slist_free_all", api.slistFreeAll},
+            {"curl_url", api.url},
+            {"curl_url_cleanup", api.urlCleanup},
+            {"curl_url_get", api.urlGet},
+            {"curl_url_set", api.urlSet},
+        });
         api.error = library.Error();
         if (api.error.empty()) api.globalInit(CURL_GLOBAL_DEFAULT);
         return api;

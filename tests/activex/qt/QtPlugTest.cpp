@@ -7,7 +7,9 @@
 
 #include "QtLibraryTest.h"
 #include "emulator/qt/OrvScreen.h"
+#include "activex/qt/QtPlug.h"
 #include "automation/OrvTrace.h"
+#include "automation/hotspots/HotspotsEditor.h"
 #include "automation/transfer/IndFileForms.h"
 #include "automation/xml/XmlVirtualEditor.h"
 #include "emulator/keyboard/KeyboardEditor.h"
@@ -70,6 +72,31 @@ TEST_F(QtPlugTest, TheFirstObjectPlugsWhatTheProgramLacksAndTheApplicationTakesI
     EXPECT_TRUE(SessionEditorInstalled()) << "what the program plugged stays";
     SetSessionEditorForm({});
     SetPrompter(before);
+}
+
+TEST_F(QtPlugTest, AProgramsOwnPiecesGoWithTheirObjectAndTheFirstObjectPlugsOnlyTheRest) {
+    {
+        activex::QtProgramPieces pieces;
+        const Pieces own = PluggedPieces();
+        EXPECT_TRUE(own.waker && own.fonts && own.about && own.printerKinds && own.keyboard && own.xmlVirtual &&
+                    own.transfer && own.screenPrinter);
+        EXPECT_TRUE(SessionEditorInstalled());
+        EXPECT_TRUE(HotspotsEditorInstalled());
+        EXPECT_NE(dynamic_cast<QtPrompter*>(CurrentPrompter()), nullptr);
+        EXPECT_FALSE(own.resolver || own.printDevices || own.printerEditor || own.trace) << "left to the first object";
+        DispatchClient control(Create("OrvLib.ORV3270X"));
+        EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, true));
+    }
+    const Pieces left = PluggedPieces();
+    EXPECT_FALSE(left.waker || left.fonts || left.about || left.printerKinds || left.keyboard || left.xmlVirtual ||
+                 left.transfer || left.screenPrinter);
+    EXPECT_FALSE(SessionEditorInstalled());
+    EXPECT_FALSE(HotspotsEditorInstalled());
+    EXPECT_EQ(CurrentPrompter(), nullptr);
+    EXPECT_TRUE(left.resolver && left.printDevices && left.printerEditor && left.trace)
+        << "the plug's stay with the application";
+    m_application.reset();
+    EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, false));
 }
 
 TEST_F(QtPlugTest, WithoutAPrompterOfItsOwnTheProgramGetsTheQtPrompterUntilTheApplicationGoes) {

@@ -398,6 +398,9 @@ void TfrmMain::CreateWorkspace() {
     m_xmlFrame = new QWidget(m_workspace);
     m_xmlFrame->setObjectName(QStringLiteral("XmlFrame"));
     m_scriptFrame = new TScriptFrame(m_workspace);
+    // Run carries the view's check mark: checked while a script runs, however it was started.
+    Action("actFileRun")->setCheckable(true);
+    connect(m_scriptFrame->Action("actRun"), &QAction::toggled, Action("actFileRun"), &QAction::setChecked);
     m_workspace->addWidget(m_pnlScreen);
     m_workspace->addWidget(m_xmlFrame);
     m_workspace->addWidget(m_scriptFrame);

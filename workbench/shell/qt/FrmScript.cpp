@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -268,7 +269,8 @@ void TScriptFrame::actOpenExecute() {
 }
 
 void TScriptFrame::actSaveExecute() {
-    std::string name = FileName;
+    // A relative name (from the command line) would open the dialog in the current folder.
+    std::string name = FileName.empty() ? FileName : std::filesystem::absolute(FileName).lexically_normal().string();
     if (!PromptFileName(FileDialogKind::Save, kDefaultExt, kFilter, {}, name)) return;
     SaveFile(name);
 }

@@ -25,23 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "automation/qt/IndFileQtForms.h"
-#include "automation/qt/OrvHotSpotsDlg.h"
-#include "automation/qt/OrvXmlVirtualEd.h"
-#include "emulator/qt/KeyboardEditor.h"
+#include "activex/qt/QtPlug.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvScreen.h"
-#include "emulator/qt/QtFontCatalog.h"
-#include "engine/qt/FrmAbout.h"
-#include "engine/qt/SessionForms.h"
 #include "engine/base/TextCase.h"
+#include "engine/qt/FrmAbout.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Dispatcher.h"
 #include "platform/UserRegistry.h"
-#include "platform/qt/DispatcherWaker.h"
-#include "platform/qt/QtPrompter.h"
-#include "printing/qt/PrinterSessionKinds.h"
-#include "printing/qt/ScreenPrint.h"
 #include "workbench/shell/KilnexCommandLine.h"
 #include "workbench/shell/KilnexSettings.h"
 #include "platform/Prompter.h"
@@ -223,18 +214,9 @@ int main(int argc, char** argv) {
     // Every argument is the program's: Qt is handed the program's name alone.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    DispatcherWaker waker;
-    QtPrompter prompter;
-    InstallAboutBox();
-    InstallConnectionEditor();
-    InstallPrinterSessionKinds();
-    TOrvScreen::SetScreenPrinter(&PrintScreenRows);
-    InstallKeyboardEditor();
-    InstallXmlVirtualEditor();
+    activex::QtProgramPieces pieces;
+    // The model editor lies above the library's plug, so the program installs it.
     InstallVirtualEditor();
-    InstallIndFileForms();
-    InstallHotSpotsEditor();
-    QtFontCatalog fonts;
     StartHostModel();
     script::RegisterScriptMembers();
     script::RegisterJScriptEngine();

@@ -176,6 +176,37 @@ TEST_F(FrmMainTest, ClosingTheWindowDuringAWaitStopsTheScriptAndThenCloses) {
     EXPECT_TRUE(host.Finish()) << host.Report();
 }
 
+TEST_F(FrmMainTest, RunIsCheckedWhileAScriptRunsWhicheverRunStartedOrStoppedIt) {
+    script::RegisterScriptMembers();
+    script::vbs::RegisterVBScriptEngine();
+    auto window = Open();
+    ASSERT_TRUE(window->ShowTab("Scripting"));
+    TScriptFrame& view = *window->ScriptFrame();
+    QAction* mainRun = window->Action("actFileRun");
+    QAction* viewRun = view.Action("actRun");
+    // Bounded, so that a Stop that never arrives fails the test instead of hanging it.
+    view.mScript()->setPlainText(QStringLiteral("Dim i\nDo While i < 100000000\n    i = i + 1\nLoop"));
+    struct Case {
+        QAction* start;
+        QAction* stop;
+    };
+    for (const Case c : {Case{viewRun, mainRun}, Case{mainRun, viewRun}}) {
+        SCOPED_TRACE(c.start == mainRun ? "started from the window" : "started from the view");
+        bool checkedWhileRunning = false;
+        QTimer::singleShot(300, window.get(), [&] {
+            checkedWhileRunning = mainRun->isChecked() && view.Running();
+            c.stop->trigger();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        c.start->trigger();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_TRUE(checkedWhileRunning);
+        EXPECT_FALSE(view.Running());
+        EXPECT_FALSE(mainRun->isChecked());
+    }
+}
+
 TEST_F(FrmMainTest, ActionsCarryTheirCaptionsAndShortcuts) {
     auto window = Open();
     struct Row {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automation/transfer/OrvIndFile.h"
+#include "engine/fields/OrvField.h"
 #include "engine/session/OrvSync.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
@@ -35,7 +36,20 @@ public:
     ErrorPrompter() { m_old = SetPrompter(this); }
     ~ErrorPrompter() override { SetPrompter(m_old); }
     void ShowError(const std::string& /*caption*/, const std::string& text) override { errors.push_back(text); }
+    bool FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
+                  const std::string& /*initialDir*/, std::string& fileName) override {
+        dialogs.push_back({kind, std::string(defaultExt), std::string(filter), fileName});
+        if (answer.empty()) return false;
+        fileName = answer;
+        return true;
+    }
+    struct Dialog {
+        FileDialogKind kind;
+        std::string defaultExt, filter, preset;
+    };
     std::vector<std::string> errors;
+    std::vector<Dialog> dialogs;
+    std::string answer;  // the file the dialog answers; empty: cancelled
 
 private:
     Prompter* m_old = nullptr;
@@ -206,6 +220,56 @@ TEST_F(ScriptFrameTest, ScriptsUseTheItemsAndTheirFailuresShowTheEngineText) {
     }
 }
 
+TEST_F(ScriptFrameTest, WaitForWithOnlyATextWaitsTheSyncObjectsDefaultTime) {
+    sync.SetOrvCom(session3270.get());
+    sync.SetWaitTimeout(600);
+    QElapsedTimer clock;
+    clock.start();
+    // A text that reads as a number: taken for the time-out, it would end the wait after 50 ms.
+    RunText("If OrvSync.WaitFor(\"50\") Then Err.Raise 5, \"t\", \"found\"");
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+}
+
+TEST_F(ScriptFrameTest, HostFieldsFindsAFieldByItsRowColumnNameAndFailsForAnUnknownOne) {
+    auto field = CreateField<TOrvField>(80, 24);
+    field->SetRow(3);
+    field->SetCol(10);
+    field->SetLen(5);
+    field->SetData("HELLO");
+    session3270->GetHostFields()->Add(field);
+    sync.SetOrvCom(session3270.get());
+    RunText("Set f = Telnet.HostFields(\"R3C10\")\n"
+            "If f.Data <> \"HELLO\" Or f.Col <> 10 Then Err.Raise 5, \"t\", \"wrong field \" & f.Data\n"
+            "f.Data = \"BYE\"");
+    EXPECT_TRUE(prompter.errors.empty()) << prompter.errors.front();
+    EXPECT_EQ(field->GetData(), "BYE");
+    RunText("Set f = Telnet.HostFields(\"R9C9\")");
+    ASSERT_EQ(prompter.errors.size(), 1u);
+    EXPECT_NE(prompter.errors[0].find("Can not create ActiveShell for nil"), std::string::npos) << prompter.errors[0];
+}
+
+// JScript shows the items as properties of its global object, in the order they were added.
+TEST_F(ScriptFrameTest, TheNamedItemsComeInTheirOrderWithTelnetOnlyForABoundSession) {
+    TestFolder folder{"script-items"};
+    const auto script = folder.Path() / "items.js";
+    std::ofstream(script, std::ios::binary) << "throw new Error('items ' + Object.keys(this).join(','));";
+    ASSERT_TRUE(frame.LoadFile(script.string()));
+    struct Case {
+        bool bound;
+        const char* items;
+    };
+    for (const Case c : {Case{false, "items OrvSync,Orv3270,Orv5250,OrvIndFile\r"},
+                         Case{true, "items OrvSync,Orv3270,Orv5250,OrvIndFile,Telnet\r"}}) {
+        sync.SetOrvCom(c.bound ? session3270.get() : nullptr);
+        prompter.errors.clear();
+        frame.RunOrStop();
+        ASSERT_EQ(prompter.errors.size(), 1u);
+        EXPECT_NE(prompter.errors[0].find(c.items), std::string::npos) << prompter.errors[0];
+    }
+}
+
 TEST_F(ScriptFrameTest, AScriptErrorShowsItsTextAndPosition) {
     RunText("Dim a\na = 1\nCall NoSuchSub()");
     ASSERT_EQ(prompter.errors.size(), 1u);
@@ -236,6 +300,29 @@ TEST_F(ScriptFrameTest, FilesLoadAsUtf8OrWindows1252AndAFailedSaveKeepsTheOldFil
     EXPECT_NE(prompter.errors[0].find("No such file or directory"), std::string::npos) << prompter.errors[0];
     EXPECT_EQ(frame.mScript()->toPlainText().toStdString(), "x = 3");
     EXPECT_EQ(frame.FileName, ansi.string());
+}
+
+TEST_F(ScriptFrameTest, SaveOffersTheFilesFullPathAndTakesTheAnswerAsTheNewName) {
+    TestFolder folder{"script-save"};
+    const auto opened = folder.Path() / "opened.vbs";
+    std::ofstream(opened, std::ios::binary) << "x = 1";
+    // Opened under a name relative to the current folder, as from the command line.
+    ASSERT_TRUE(frame.LoadFile(std::filesystem::relative(opened).string()));
+    prompter.answer = (folder.Path() / "saved.vbs").string();
+    frame.actSaveExecute();
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].kind, FileDialogKind::Save);
+    EXPECT_EQ(prompter.dialogs[0].defaultExt, "vbs");
+    EXPECT_EQ(prompter.dialogs[0].filter, "VbScript files|*.vbs");
+    EXPECT_EQ(std::filesystem::path(prompter.dialogs[0].preset), std::filesystem::absolute(opened));
+    EXPECT_EQ(test::FileBytes(folder.Path() / "saved.vbs"), "x = 1");
+    EXPECT_EQ(frame.FileName, prompter.answer);
+    // Cancelled: nothing written, the name stays.
+    prompter.answer.clear();
+    frame.mScript()->setPlainText(QStringLiteral("x = 2"));
+    frame.actSaveExecute();
+    EXPECT_EQ(test::FileBytes(folder.Path() / "saved.vbs"), "x = 1");
+    EXPECT_EQ(frame.FileName, (folder.Path() / "saved.vbs").string());
 }
 
 TEST_F(ScriptFrameTest, ReplaceAllReplacesEveryOccurrenceInOneUndoStep) {
