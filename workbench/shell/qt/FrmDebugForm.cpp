@@ -64,7 +64,6 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("DebugForm"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     BuildForm();
     BuildPopups();
     resize(760, 520);
