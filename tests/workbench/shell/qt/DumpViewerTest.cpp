@@ -96,11 +96,18 @@ TEST_P(DumpViewerHostTest, ReplaysTheSignOnAsS3270ReadsIt) {
     EXPECT_TRUE(session.IsConnected()) << "bound for replay";
 
     ASSERT_TRUE(viewer->OpenFile(dump));
+    std::size_t received = 0;
+    std::ifstream lines(dump, std::ios::binary);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("T:", 0) == 0 && line.find("RECEIVED") != std::string::npos) ++received;
+    EXPECT_GT(received, 1u);
+    EXPECT_EQ(viewer->Entries().size(), received) << "every received dump, nothing else";
     int signOn = -1;
     for (std::size_t i = 0; i < viewer->Entries().size(); ++i) {
         const TDetailDump& entry = viewer->Entries()[i];
         EXPECT_NE(entry.Title.find("RECEIVED"), std::string::npos) << entry.Title;
         EXPECT_EQ(entry.Size.find(" BYTES"), entry.Size.size() - 6) << entry.Size;
+        EXPECT_EQ(entry.Time.size(), 12u) << entry.Time;
         if (entry.Title == "DATA STREAM RECEIVED (EBCDIC)") signOn = static_cast<int>(i);
     }
     ASSERT_GE(signOn, 0);
