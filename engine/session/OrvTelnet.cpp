@@ -87,6 +87,33 @@ void TOrvTelnet::Disconnect() {
     FlushLogs();
 }
 
+// ---- Replay ----
+
+bool TOrvTelnet::BindReplay() {
+    if (HasReader()) return false;
+    if (m_forcedConnected) return true;
+    m_savedBinaryMode = BinaryMode();
+    m_savedTn3270eMode = Tn3270eMode();
+    m_forcedConnected = true;
+    m_feed.Hook(*this);
+    Machine().SetBinaryMode(true);
+    return true;
+}
+
+void TOrvTelnet::UnbindReplay() {
+    if (!m_forcedConnected) return;
+    m_forcedConnected = false;
+    DiscardPending();
+    if (HasReader()) return;
+    m_feed.Unhook(false);
+    Machine().SetBinaryMode(m_savedBinaryMode);
+    SetReplayHeaderMode(m_savedTn3270eMode);
+}
+
+void TOrvTelnet::DiscardPending() {
+    if (Stream() && !HasReader()) Stream()->DiscardRecord();
+}
+
 // ---- Dispatch ----
 
 void TOrvTelnet::PostEvent(std::uint8_t code) {

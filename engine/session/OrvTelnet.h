@@ -78,7 +78,8 @@ public:
     // The connection editor the program installed (SessionEditor.h); nothing without one.
     void ShowEditor(void* parent) override;
     void CloseEditor(bool applyChanges) override;
-    bool IsConnected() const override { return m_runner.IsConnected(); }
+    // Also true while the dump viewer holds the session bound (BindReplay).
+    bool IsConnected() const override { return m_forcedConnected.load() || m_runner.IsConnected(); }
     // ssLuLu while connected, else ssNoSession.
     TSessionState GetSessionState() const override { return IsConnected() ? ssLuLu : ssNoSession; }
     // The next Connect uses this transport instead of building one from the settings.
@@ -108,6 +109,22 @@ public:
     // True for a session that rebuilds and announces its screen at each end of record
     // itself; the base rebuilds once per block.
     virtual bool RebuildsPerRecord() const { return false; }
+
+    // ---- Replay (the dump viewer; the owner thread, no connection) ----
+    // Binding sets the forced-connected flag, attaches the stream's three hooks and puts the
+    // byte machine in record mode, so that NewData takes the road of received bytes: binary
+    // data into the stream's record, IAC EOR ending it. Unbinding clears the flag, detaches
+    // the hooks, drops an unfinished record and gives the machine back its modes. Binding
+    // while a reader runs is refused (false): the reader owns the machine and the stream.
+    bool BindReplay();
+    void UnbindReplay();
+    bool ForcedConnected() const { return m_forcedConnected.load(); }
+    // The records that follow carry a TN3270E header or none; a 3270 session also switches
+    // its stream's header mode.
+    virtual void SetReplayHeaderMode(bool on) { Machine().SetTn3270eMode(on); }
+    // Bytes of an unfinished record the stream holds; DiscardPending drops them.
+    int PendingCount() const { return Stream() ? Stream()->PendingCount() : 0; }
+    void DiscardPending();
 
     // ---- Negotiation (the byte machine's host) ----
     void Negotiate(std::uint8_t verb, std::uint8_t option) override { Machine().BaseNegotiate(verb, option); }
@@ -365,6 +382,9 @@ private:
     std::atomic<bool> m_sysReqPending{false};
     std::atomic<int> m_xLockDelay{kDefaultXLockDelay};
     std::atomic<bool> m_newEnvironAllowed{false};
+    std::atomic<bool> m_forcedConnected{false};
+    bool m_savedBinaryMode = false;  // the machine's modes before BindReplay
+    bool m_savedTn3270eMode = false;
     LockedText m_location;
     const int m_sessionNumber;
     DeviceSuffixLease m_deviceSuffix{*this};

@@ -306,6 +306,11 @@ void TOrv3270E::AnswerNewEnviron() {
     Machine().SendSubnegotiation(kOptNewEnviron, payload);
 }
 
+void TOrv3270E::SetReplayHeaderMode(bool on) {
+    TOrvTelnet::SetReplayHeaderMode(on);
+    if (auto* stream = GetStream()) stream->SetHeaderMode(on);
+}
+
 void TOrv3270E::RefuseTn3270e() {
     Machine().Answer(kWont, kOptTn3270e);
     Machine().SetTn3270eMode(false);

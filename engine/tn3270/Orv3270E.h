@@ -106,6 +106,8 @@ public:
 
     // ---- Negotiation and records (reader thread) ----
     void Negotiate(std::uint8_t verb, std::uint8_t option) override;
+    // The machine's TN3270E mode and the stream's header mode together.
+    void SetReplayHeaderMode(bool on) override;
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
     // Applies the record under the stream lock; a changed screen is rebuilt and announced.
     void EndOfRecord() override;

@@ -4,6 +4,7 @@
 
     png.py size PICTURE            prints WIDTHxHEIGHT; fails when the file is no PNG
     png.py count PICTURE RRGGBB    prints the number of pixels of that colour
+    png.py colours PICTURE         prints "RRGGBB count" for every colour in the picture
 """
 import struct, sys, zlib
 
@@ -12,9 +13,10 @@ if sys.argv[1] == "size":
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     print("%dx%d" % struct.unpack(">II", data[16:24]))
     sys.exit(0)
+command = sys.argv[1]
 sys.argv = sys.argv[1:]
 data = open(sys.argv[1], "rb").read()
-want = bytes(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4))
+want = bytes(int(sys.argv[2][i:i + 2], 16) for i in (0, 2, 4)) if command == "count" else b""
 pos, idat, head = 8, b"", None
 while pos < len(data):
     size, kind = struct.unpack(">I4s", data[pos:pos + 8])
@@ -45,6 +47,15 @@ for y in range(height):
             line[i] = (line[i] + pred) & 0xFF
     rows.append(line)
     prev = line
+if command == "colours":
+    seen = {}
+    for line in rows:
+        for i in range(0, len(line), bpp):
+            key = bytes(line[i:i + 3])
+            seen[key] = seen.get(key, 0) + 1
+    for key, n in sorted(seen.items()):
+        print(key.hex().upper(), n)
+    sys.exit(0)
 count = 0
 for line in rows:
     i = line.find(want)

@@ -6,6 +6,18 @@
 
 namespace orv {
 
+namespace {
+
+// A --replay number: 1 or more, digits only.
+std::optional<int> EntryNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int number = std::stoi(text);
+    if (number < 1) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
 bool HasDumpSwitch(const std::vector<std::string>& arguments) {
     return std::ranges::any_of(arguments, [](const std::string& arg) { return SameText(arg, "/DUMP"); });
 }
@@ -28,15 +40,24 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         if (arg == "--view") value = &options.view;
         if (arg == "--screenshot") value = &options.screenshot;
         if (arg == "--script") value = &options.script;
+        if (arg == "--dump") value = &options.dumpFile;
         const bool keys = arg == "--keys";
-        if ((value == nullptr && !keys) || i + 1 >= arguments.size()) return std::nullopt;
+        const bool replay = arg == "--replay";
+        if ((value == nullptr && !keys && !replay) || i + 1 >= arguments.size()) return std::nullopt;
         const std::string& text = arguments[++i];
-        if (keys)
+        if (replay) {
+            const auto entry = EntryNumber(text);
+            if (!entry) return std::nullopt;
+            options.replay.push_back(*entry);
+        } else if (keys) {
             options.keys.push_back(text);
-        else
+        } else {
             *value = text;
+        }
     }
     if (options.run && options.script.empty()) return std::nullopt;
+    if (!options.dumpFile.empty() && !options.dump) return std::nullopt;
+    if (!options.replay.empty() && options.dumpFile.empty()) return std::nullopt;
     return options;
 }
 

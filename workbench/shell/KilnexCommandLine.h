@@ -1,7 +1,8 @@
 #pragma once
 // The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
-// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE]. --run needs --script. "/DUMP" counts in any letter case and
-// at any position.
+// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE]
+// [--dump FILE [--replay N]...]. --run needs --script. "/DUMP" counts in any letter case and
+// at any position; --dump needs it, --replay needs --dump, and N counts the listed entries from 1.
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct KilnexOptions {
     std::string screenshot;
     std::string script;  // loaded into the script view at the start
     bool run = false;    // and run once the connection is up
+    std::string dumpFile;     // opened in the dump viewer at the start
+    std::vector<int> replay;  // listed entries replayed, in this order
 };
 
 // None for an unknown option, an option without its value, or a stray argument.

@@ -46,6 +46,22 @@ TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
     }
 }
 
+TEST(KilnexCommandLine, DumpFileAndReplaysInTheirOrder) {
+    const auto options = ParseKilnexArguments({"--replay", "3", "/dump", "--dump", "d.dat", "--replay", "1"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->dumpFile, "d.dat");
+    EXPECT_EQ(options->replay, (std::vector<int>{3, 1}));
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--dump", "d.dat"},
+             {"/DUMP", "--replay", "1"},
+             {"/DUMP", "--dump", "d.dat", "--replay", "0"},
+             {"/DUMP", "--dump", "d.dat", "--replay", "-1"},
+             {"/DUMP", "--dump", "d.dat", "--replay", "x"},
+             {"/DUMP", "--dump", "d.dat", "--replay"}}) {
+        EXPECT_FALSE(ParseKilnexArguments(arguments)) << testing::PrintToString(arguments);
+    }
+}
+
 TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--connect"}, {"--keys"}, {"--screenshot"}, {"--script"}, {"--run"}, {"--run", "--view", "XML"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {

@@ -33,9 +33,11 @@
 #include "engine/qt/FrmAbout.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/session/OrvEvMgr.h"
+#include "engine/session/OrvTelnet.h"
 // The trace needs the session class complete.
 #include "automation/OrvTrace.h"
 #include "workbench/shell/KilnexCommandLine.h"
+#include "workbench/shell/qt/FrmDebugForm.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/W6Terminal.h"
 
@@ -245,11 +247,12 @@ void TfrmMain::UpdateActionVisibility() {
         search->menuAction()->setVisible(
             std::ranges::any_of(actions, [](const QAction* a) { return !a->isSeparator() && a->isVisible(); }));
     }
+    if (m_dumpForm) SetDumpMode(false);
     alMainUpdate();
 }
 
 void TfrmMain::alMainUpdate() {
-    if (m_terminal) Action("actFileConnect")->setEnabled(!m_terminal->ConnectionList().empty());
+    if (m_terminal) Action("actFileConnect")->setEnabled(!m_terminal->ConnectionList().empty() && !m_dumpForm);
     QWidget* focus = QApplication::focusWidget();
     const auto active = [&](QWidget* panel) { return focus && panel && panel->isAncestorOf(focus); };
     Action("actViewScreen")->setChecked(active(centralWidget()));
@@ -474,9 +477,7 @@ void TfrmMain::FormCreate() {
     TabSetActiveTabChange(0);
     m_tabSetScreen->setCurrentIndex(0);
     if (HasDumpSwitch(m_arguments))
-        Bind("actFileReadDump", [] {
-            // The dump viewer opens here once it exists.
-        });
+        Bind("actFileReadDump", [this] { actFileReadDumpExecute(); });
     else
         m_actions.at("actFileReadDump").handler = nullptr;
     UpdateActionVisibility();
@@ -486,6 +487,11 @@ void TfrmMain::FormCreate() {
 void TfrmMain::FormDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;
+    if (TDebugForm* form = std::exchange(m_dumpForm, nullptr)) {
+        form->OnClose = nullptr;
+        form->close();
+        delete form;
+    }
     GlobalEvMgr().RemoveEvent(kMessageRecordSelected, OrvEvHandler(*this, &TfrmMain::RecordSelected));
     if (!m_theme.empty()) WriteTheme(m_theme);
     SaveDockLayout();
@@ -799,5 +805,35 @@ void TfrmMain::LiveConnectionFailed() {
 }
 
 void TfrmMain::LiveDisconnected() { LiveConnectionFailed(); }
+
+// ------------------------------------------------------------------ dump viewer
+
+void TfrmMain::actFileReadDumpExecute() {
+    if (m_dumpForm) {
+        m_dumpForm->raise();
+        return;
+    }
+    m_dumpForm = new TDebugForm(nullptr);
+    // Only a Telnet session takes replayed bytes; a virtual one leaves the viewer unbound.
+    m_dumpForm->BindSession(dynamic_cast<TOrvTelnet*>(m_terminal->Session()));
+    m_dumpForm->OnClose = [this] { DumpFormClosed(); };
+    SetDumpMode(false);
+    m_dumpForm->show();
+}
+
+void TfrmMain::DumpFormClosed() {
+    if (!m_dumpForm) return;
+    m_dumpForm->deleteLater();
+    m_dumpForm = nullptr;
+    SetDumpMode(true);
+}
+
+void TfrmMain::SetDumpMode(bool value) {
+    Action("actFileConnect")->setEnabled(value && m_terminal && !m_terminal->ConnectionList().empty());
+    Action("actFileReadDump")->setEnabled(value && m_actions.at("actFileReadDump").handler);
+    // Closed, they follow their handlers again as in every view.
+    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
+        Action(name)->setEnabled(!value || static_cast<bool>(m_actions.at(name).handler));
+}
 
 }  // namespace orv

@@ -36,6 +36,7 @@ class QToolButton;
 
 namespace orv {
 
+class TDebugForm;
 class TfrmAbout;
 class TOrvEmulator;
 class TScriptFrame;
@@ -82,6 +83,13 @@ public:
     void BuildConnectMenu();
     void ConnectLive(const std::string& name);
     void actFileConnectExecute();
+
+    // The dump viewer ("/DUMP"): opened on the terminal's Telnet session, null while closed.
+    void actFileReadDumpExecute();
+    void DumpFormClosed();
+    // false while the viewer is open: Connect and Read Dump off, Copy, Paste and Print on.
+    void SetDumpMode(bool value);
+    TDebugForm* DumpForm() const { return m_dumpForm; }
 
     // The available themes (Qt styles); a name not among them is ignored.
     static std::vector<std::string> Themes();
@@ -153,6 +161,7 @@ private:
     TScriptFrame* m_scriptFrame = nullptr;
     TW6Terminal* m_terminal = nullptr;
     TfrmAbout* m_splash = nullptr;
+    TDebugForm* m_dumpForm = nullptr;
     QTimer* m_updateTimer = nullptr;
     ViewMode m_viewMode = vmNone;
     std::string m_theme;

@@ -1,7 +1,7 @@
 // kilnex: the workbench.
 //
 //   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
-//          [--view TAB] [--screenshot FILE]
+//          [--view TAB] [--screenshot FILE] [--dump FILE [--replay N]...]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
@@ -12,10 +12,14 @@
 // script failure goes to standard error and ends with status 1).
 // --screenshot grabs the window after the last screen into the PNG FILE and ends (status 0;
 // 1 when the connection fails or a screen does not come in time). With no display at all the
-// picture goes to kilnex.png. "/DUMP" offers "Read Dump " in the File menu.
+// picture goes to kilnex.png. "/DUMP" offers "Read Dump " in the File menu; with it, --dump
+// opens the dump viewer on FILE at the start, bound to the terminal's current session, and each
+// --replay N replays the Nth listed entry in turn, as a click and "&Procesar DS" would (after
+// --connect and --keys, before --script and --view).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListWidget>
 #include <QThread>
 
 #include <cstdio>
@@ -37,6 +41,7 @@
 #include "workbench/shell/KilnexSettings.h"
 #include "platform/Prompter.h"
 #include "platform/com/Activation.h"
+#include "workbench/shell/qt/FrmDebugForm.h"
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/JScriptEngine.h"
@@ -59,7 +64,7 @@ constexpr const char* kNoDisplayPicture = "kilnex.png";
 int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
-                 "[--script FILE [--run]] [--screenshot FILE]\n");
+                 "[--script FILE [--run]] [--screenshot FILE] [--dump FILE [--replay N]...]\n");
     return 2;
 }
 
@@ -161,8 +166,34 @@ int RunScript(TfrmMain& window, bool unattended) {
     return view.LastFailure().empty() ? 0 : 1;
 }
 
+// The --dump and --replay steps; 1 when the file or an entry is missing.
+int ReplayDump(TfrmMain& window, const KilnexOptions& options) {
+    window.actFileReadDumpExecute();
+    TDebugForm& viewer = *window.DumpForm();
+    ErrorLinePrompter lines;
+    Prompter* shown = options.screenshot.empty() ? nullptr : SetPrompter(&lines);
+    const bool opened = viewer.OpenFile(options.dumpFile);
+    if (!options.screenshot.empty()) SetPrompter(shown);
+    if (!opened) return 1;
+    for (const int entry : options.replay) {
+        if (entry > viewer.DumpList()->count()) {
+            std::fprintf(stderr, "kilnex: %s lists %d dumps, no dump %d\n", options.dumpFile.c_str(),
+                         viewer.DumpList()->count(), entry);
+            return 1;
+        }
+        viewer.DumpList()->setCurrentRow(entry - 1);
+        viewer.ShowEntry();
+        viewer.ReplayEntry();
+        QApplication::processEvents();
+        Dispatcher::ProcessPending();
+    }
+    return 0;
+}
+
 int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::string>& arguments) {
-    const std::string folder = options.profiles.empty() ? UserRegistry::ConfigFolder() : options.profiles;
+    // The stores take a relative name from the library's folder, not from the current one.
+    const std::string folder =
+        options.profiles.empty() ? UserRegistry::ConfigFolder() : std::filesystem::absolute(options.profiles).string();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     TfrmMain window(KilnexSettings::Default(), folder, arguments);
@@ -174,6 +205,8 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
         if (!window.ScriptFrame()->LoadFile(options.script) && !options.screenshot.empty()) return 1;
     }
     if (!options.connect.empty()) status = ConnectAndType(window, options);
+    if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.dumpFile.empty()) status = ReplayDump(window, options);
     if (status != 0 && !options.screenshot.empty()) return status;
     if (!options.script.empty()) {
         // Connecting brought the live view to the front, whatever tab the bar shows.

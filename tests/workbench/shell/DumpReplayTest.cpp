@@ -1,0 +1,120 @@
+// Replayed dump entries in an unconnected 3270 session bound for replay: the bytes take the
+// road of received ones with or without their TN3270E header, binding and unbinding keep
+// the connection state honest, and a failing replay drops the unfinished record.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/session/OrvComApi.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "workbench/shell/DumpReplay.h"
+
+namespace orv {
+namespace dumpreplaytest {
+
+// Erase/write, WCC, SBA to row 1 column 1, "HELLO" in EBCDIC.
+const std::vector<std::uint8_t> kWrite = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0xC8, 0xC5, 0xD3, 0xD3, 0xD6};
+const std::vector<std::uint8_t> kHeader = {0x00, 0x00, 0x00, 0x00, 0x01};
+
+ShownEntry Shown(std::vector<std::uint8_t> bytes, bool appendEor) {
+    ShownEntry shown;
+    shown.Bytes = std::move(bytes);
+    if (appendEor) {
+        shown.Bytes.push_back(0xFF);
+        shown.Bytes.push_back(0xEF);
+        shown.AppendedEor = true;
+    }
+    return shown;
+}
+
+TDetailDump Entry(const char* title) {
+    TDetailDump entry;
+    entry.Title = title;
+    return entry;
+}
+
+std::vector<std::uint8_t> Join(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(DumpReplay, RecordsWithAndWithoutHeaderAndTelnetBytesShowTheirScreen) {
+    struct Case {
+        const char* name;
+        const char* title;
+        std::vector<std::uint8_t> bytes;
+        bool appendEor;
+    };
+    const Case cases[] = {
+        {"under TN3270E", "DATA STREAM RECEIVED (EBCDIC)", Join(kHeader, kWrite), true},
+        {"without TN3270E", "DATA STREAM RECEIVED (EBCDIC)", kWrite, true},
+        {"TN STREAM with IAC EOR", "TN STREAM RECEIVED (EBCDIC)", Join(kWrite, {0xFF, 0xEF}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = TOrvComApi::Make<TOrv3270E>();
+        ASSERT_FALSE(session->IsConnected());
+        ASSERT_TRUE(session->BindReplay());
+        EXPECT_TRUE(session->IsConnected());
+        int screens = 0;
+        session->OnScreenChange = [&](TOrvComApi&) { ++screens; };
+        EXPECT_TRUE(ReplayDumpEntry(*session, Entry(c.title), Shown(c.bytes, c.appendEor)));
+        EXPECT_EQ(session->GetScreenRow(1).substr(0, 6), "HELLO ");
+        EXPECT_GE(screens, 1);
+        EXPECT_EQ(session->PendingCount(), 0);
+        session->UnbindReplay();
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_FALSE(session->BinaryMode());
+        EXPECT_FALSE(session->Tn3270eMode());
+    }
+}
+
+TEST(DumpReplay, AHeaderRecordAfterAPlainOneSwitchesTheModeBack) {
+    auto session = TOrvComApi::Make<TOrv3270E>();
+    ASSERT_TRUE(session->BindReplay());
+    const TDetailDump entry = Entry("DATA STREAM RECEIVED (EBCDIC)");
+    ASSERT_TRUE(ReplayDumpEntry(*session, entry, Shown(kWrite, true)));
+    EXPECT_FALSE(session->Tn3270eMode());
+    std::vector<std::uint8_t> other = Join(kHeader, kWrite);
+    other[other.size() - 5] = 0xC1;  // "AELLO"
+    ASSERT_TRUE(ReplayDumpEntry(*session, entry, Shown(other, true)));
+    EXPECT_TRUE(session->Tn3270eMode());
+    EXPECT_EQ(session->GetScreenRow(1).substr(0, 5), "AELLO");
+}
+
+// Fails after the bytes went in, as a fault in the session's own handling would.
+class FailingSession final : public TOrv3270E {
+public:
+    bool NewData(std::span<const std::uint8_t> bytes) override {
+        TOrv3270E::NewData(bytes);
+        throw std::runtime_error("replay fault");
+    }
+};
+
+TEST(DumpReplay, AFailingReplayDropsTheUnfinishedRecord) {
+    auto session = TOrvComApi::Make<FailingSession>();
+    ASSERT_TRUE(session->BindReplay());
+    // No IAC EOR: the record stays pending in the stream.
+    EXPECT_FALSE(ReplayDumpEntry(*session, Entry("TN STREAM RECEIVED (EBCDIC)"), Shown(kWrite, false)));
+    EXPECT_EQ(session->PendingCount(), 0);
+    EXPECT_TRUE(session->IsConnected()) << "still bound";
+}
+
+TEST(DumpReplay, UnbindingDropsAnUnfinishedRecordAndRestoresTheMachine) {
+    auto session = TOrvComApi::Make<TOrv3270E>();
+    ASSERT_TRUE(session->BindReplay());
+    EXPECT_TRUE(session->BinaryMode());
+    ASSERT_TRUE(ReplayDumpEntry(*session, Entry("TN STREAM RECEIVED (EBCDIC)"), Shown(kWrite, false)));
+    EXPECT_EQ(session->PendingCount(), static_cast<int>(kWrite.size()));
+    session->UnbindReplay();
+    EXPECT_EQ(session->PendingCount(), 0);
+    EXPECT_FALSE(session->BinaryMode());
+    EXPECT_FALSE(session->IsConnected());
+}
+
+}  // namespace dumpreplaytest
+}  // namespace orv
