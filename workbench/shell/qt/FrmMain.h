@@ -33,11 +33,15 @@ class QStackedWidget;
 class QTabBar;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 
 namespace orv {
 
 class TfrmAbout;
 class TOrvEmulator;
+class TFieldListFrame;
+class TKXTraceFrame;
+class TScreenSnapshotFrame;
 class TScriptFrame;
 class TW6Terminal;
 
@@ -84,6 +88,17 @@ public:
     void actFileConnectExecute();
 
     // The available themes (Qt styles); a name not among them is ignored.
+    // The trace views.
+    TKXTraceFrame* TraceFrame() const { return m_traceFrame; }
+    TScreenSnapshotFrame* SnapshotFrame() const { return m_snapshotFrame; }
+    TFieldListFrame* FieldList() const { return m_fieldList; }
+    QTreeWidget* EventList() const { return m_lvEvents; }
+    void CreateTraceFrame();
+    // Open and Save As of the screen views; OpenTraceFile is Open without its dialog.
+    void actFileOpenExecute();
+    bool OpenTraceFile(const std::string& fileName);
+    void actFileSaveAsExecute();
+
     static std::vector<std::string> Themes();
     std::string CurrentTheme() const { return m_theme; }
     void SwitchTheme(const std::string& name);
@@ -129,6 +144,9 @@ private:
     void ActivateDock(QDockWidget* dock);
     void BindScriptActions();
     bool StopScriptBeforeClose();
+    void ShowTraceFileView(const std::string& fileName);
+    void BindSnapshotActions();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadDockLayout();
     void SaveDockLayout() const;
 
@@ -148,7 +166,10 @@ private:
     QStackedWidget* m_screenViews = nullptr;
     QWidget* m_pnlScreen = nullptr;
     QWidget* m_pnlSnapshot = nullptr;
-    QWidget* m_fieldListFrame = nullptr;
+    TFieldListFrame* m_fieldList = nullptr;
+    TScreenSnapshotFrame* m_snapshotFrame = nullptr;
+    TKXTraceFrame* m_traceFrame = nullptr;
+    QTreeWidget* m_lvEvents = nullptr;
     QWidget* m_xmlFrame = nullptr;
     TScriptFrame* m_scriptFrame = nullptr;
     TW6Terminal* m_terminal = nullptr;
