@@ -28,6 +28,8 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         if (arg == "--view") value = &options.view;
         if (arg == "--screenshot") value = &options.screenshot;
         if (arg == "--script") value = &options.script;
+        if (arg == "--trace-file") value = &options.traceFile;
+        if (arg == "--save-trace") value = &options.saveTrace;
         const bool keys = arg == "--keys";
         if ((value == nullptr && !keys) || i + 1 >= arguments.size()) return std::nullopt;
         const std::string& text = arguments[++i];

@@ -1,6 +1,7 @@
 #pragma once
 // The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
-// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE]. --run needs --script. "/DUMP" counts in any letter case and
+// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE] [--trace-file FILE]
+// [--save-trace FILE]. --run needs --script. "/DUMP" counts in any letter case and
 // at any position.
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ struct KilnexOptions {
     std::string screenshot;
     std::string script;  // loaded into the script view at the start
     bool run = false;    // and run once the connection is up
+    std::string traceFile;  // opened in the trace viewer at the start
+    std::string saveTrace;  // the trace saved here before the end
 };
 
 // None for an unknown option, an option without its value, or a stray argument.
