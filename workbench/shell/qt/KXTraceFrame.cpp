@@ -48,6 +48,7 @@ bool IsListed(std::int32_t type) { return type == trEvent || type == trScreen ||
 
 TKXTraceFrame::TKXTraceFrame(QWidget* parent) : QFrame(parent), m_model(this) {
     setObjectName(QStringLiteral("KXTraceFrame"));
+    for (int type = 0; type < kTraceRecordImages; ++type) m_images[static_cast<std::size_t>(type)] = TraceRecordImage(type);
     m_tv = new QTreeWidget(this);
     m_tv->setObjectName(QStringLiteral("tv"));
     m_tv->setHeaderHidden(true);
@@ -236,6 +237,10 @@ void TKXTraceFrame::ShowScreen(std::int32_t type, const TraceBytes& data) {
     SetAidText(type);
 }
 
+QIcon TKXTraceFrame::Image(std::int32_t type) const {
+    return type >= 0 && type < kTraceRecordImages ? m_images[static_cast<std::size_t>(type)] : QIcon();
+}
+
 void TKXTraceFrame::SetAidText(std::int32_t type) {
     if (!m_emulator) return;
     m_emulator->Grid().GetFields()->SetAidText(type == trInput ? "ENTER" : "");
@@ -247,7 +252,7 @@ void TKXTraceFrame::NodeAdded(const TraceTreeNode& node) {
     m_lastType = node.Type;
     auto* item = new QTreeWidgetItem;
     item->setText(0, Latin1(node.Text));
-    item->setIcon(0, TraceRecordImage(node.Type));
+    item->setIcon(0, Image(node.Type));
     item->setData(0, kNodeRole, AddressData(&node));
     m_items[&node] = item;
     const auto parent = m_items.find(node.Parent);
@@ -278,7 +283,7 @@ QTreeWidgetItem* TKXTraceFrame::AddEventItem(const TraceTreeNode& node) {
     const LocalTime time = FromTraceTimeStamp(now);
     const std::int64_t since = before == TraceTimeStamp{} ? 0 : Milliseconds(now) - Milliseconds(before);
     auto* row = new QTreeWidgetItem;
-    row->setIcon(ecImage, TraceRecordImage(node.Type));
+    row->setIcon(ecImage, Image(node.Type));
     row->setData(ecImage, kNodeRole, AddressData(&node));
     row->setText(ecEvent, Latin1(node.Text));
     row->setText(ecTimeStamp,

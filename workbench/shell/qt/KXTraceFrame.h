@@ -15,9 +15,11 @@
 //
 // Threads: the GUI thread only.
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -112,6 +114,7 @@ private:
     void SelectItem(const TraceTreeNode& node);
     void EndBulk();
     void SetAidText(std::int32_t type);
+    QIcon Image(std::int32_t type) const;
     void actSaveExecute();
     void actPrinterSetupExecute();
     void actExitExecute();
@@ -122,6 +125,7 @@ private:
     QPointer<QTreeWidget> m_eventList;  // the main window's; it may go first
     TOrvEmulator* m_emulator = nullptr;
     std::unique_ptr<TraceEmulatorView> m_view;
+    std::array<QIcon, kTraceRecordImages> m_images;  // drawn once: a picture a node is slow
     std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_items;
     std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_listItems;
     std::string m_fileName;
