@@ -237,6 +237,11 @@ void TKXTraceFrame::ShowScreen(std::int32_t type, const TraceBytes& data) {
     SetAidText(type);
 }
 
+QTreeWidgetItem* TKXTraceFrame::ItemOf(const TraceTreeNode* node) const {
+    const auto found = m_items.find(node);
+    return found == m_items.end() ? nullptr : found->second;
+}
+
 QIcon TKXTraceFrame::Image(std::int32_t type) const {
     return type >= 0 && type < kTraceRecordImages ? m_images[static_cast<std::size_t>(type)] : QIcon();
 }

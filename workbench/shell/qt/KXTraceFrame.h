@@ -52,6 +52,8 @@ public:
 
     TraceViewModel& Model() { return m_model; }
     QTreeWidget* tv() const { return m_tv; }
+    // The tree's item of a node, or null.
+    QTreeWidgetItem* ItemOf(const TraceTreeNode* node) const;
     // The snapshot emulator; it outlives the frame or is set back to null.
     void SetEmulator(TOrvEmulator* emulator);
     TOrvEmulator* Emulator() const { return m_emulator; }

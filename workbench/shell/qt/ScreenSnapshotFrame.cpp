@@ -13,13 +13,18 @@ namespace {
 constexpr int kBorderWidth = 2;
 
 // The screen's selection needs a connected session; a snapshot has none, yet its fields are
-// selected by a double click and from the field list.
+// selected by a double click and from the field list. Records are drawn while the snapshot is
+// hidden and sized for nothing: the outlines of the typed fields follow its size.
 class SnapshotEmulator final : public TOrvEmulator {
 public:
     using TOrvEmulator::TOrvEmulator;
 
 protected:
     bool IsConnected() const override { return true; }
+    void resizeEvent(QResizeEvent* event) override {
+        TOrvEmulator::resizeEvent(event);
+        MarkFields();
+    }
 };
 
 }  // namespace
