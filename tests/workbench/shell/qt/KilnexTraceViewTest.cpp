@@ -20,6 +20,7 @@
 #include "engine/fields/HostFields.h"
 #include "engine/session/OrvComApi.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/workbench/shell/qt/KilnexTestSupport.h"
 #include "workbench/shell/qt/FieldListFrame.h"
 #include "workbench/shell/qt/FrmMain.h"
@@ -90,6 +91,22 @@ protected:
     std::vector<std::uint8_t> TempFile() const {
         const std::string bytes = test::FileBytes(window->TraceFrame()->Model().TempFileName());
         return {bytes.begin(), bytes.end()};
+    }
+
+    // The tree as lines: depth, record type, text.
+    std::vector<std::string> Tree() const {
+        std::vector<std::string> lines;
+        for (const TraceTreeNode* node : window->TraceFrame()->Model().AllNodes()) {
+            int depth = 0;
+            for (const TraceTreeNode* up = node->Parent; up; up = up->Parent) ++depth;
+            lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + std::to_string(node->Type) + ":" + node->Text);
+        }
+        return lines;
+    }
+
+    std::filesystem::path TraceFile() const {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("traces"))) return entry.path();
+        return {};
     }
 
     test::WakerScope dispatcher;
@@ -174,6 +191,35 @@ TEST_F(KilnexTraceViewTest, TheSignOnFillsTheTreeAndItsInputShowsOutlinedInTheSn
     window->FieldList()->lvFieldListClick();
     window->TabSetScreen()->tabBarClicked(window->TabSetScreen()->currentIndex());
     EXPECT_EQ(FieldRows(), signOnFields);
+}
+
+TEST_F(KilnexTraceViewTest, TheTracesOwnFileOpensWithTheSameTreeAndSavesAsItWasRead) {
+    FakeHost host(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host.Started()) << host.Report();
+    Start(host);
+    ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Sign On"); }));
+    window->Terminal()->Emulator().SendKeys("joe{TAB}demo{ENTER}");
+    ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Main Menu"); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return TempFile() == TraceFileFromHost(); }));
+    const std::vector<std::string> live = Tree();
+    // The trace deletes its file when it closes it: the test keeps a copy.
+    const std::string copy = folder.Path("signon.hst");
+    std::filesystem::copy_file(TraceFile(), copy);
+
+    ScriptedPrompter prompter({});
+    prompter.SetFile(copy);
+    window->Action("actFileOpen")->trigger();
+    EXPECT_FALSE(window->Terminal()->Session()->IsConnected());
+    EXPECT_EQ(Tree(), live);
+    EXPECT_EQ(window->TabSet()->tabText(0).toStdString(), "signon.hst");
+    EXPECT_EQ(ScreenTab(), "Snapshot");
+    EXPECT_EQ(window->TabSetScreen()->count(), 2);
+    EXPECT_TRUE(SnapshotShows("Main Menu")) << "the last screen of the file";
+
+    const std::string saved = folder.Path("saved.hst");
+    prompter.SetFile(saved);
+    window->Action("actFileSaveAs")->trigger();
+    EXPECT_EQ(test::FileBytes(saved), test::FileBytes(copy));
 }
 
 }  // namespace kilnextrace
