@@ -34,6 +34,13 @@ QIcon FieldImage(const QColor& color) {
 
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A field's text as the screen shows it: nulls and other control bytes are blanks there.
+std::string Shown(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
+}
+
 }  // namespace
 
 TFieldListFrame::TFieldListFrame(QWidget* parent) : QFrame(parent), m_fields(THostFields::Create()) {
@@ -101,7 +108,7 @@ void TFieldListFrame::FillList() {
         item->setText(colRow, QString::number(row));
         item->setText(colCol, QString::number(col));
         item->setText(colLen, QString::number(field->Len()));
-        item->setText(colText, Latin1(field->GetData()));
+        item->setText(colText, Latin1(Shown(field->GetData())));
         for (int column : {colRow, colCol, colLen}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         item->setIcon(colImage, m_images[field->GetEditable() ? kEditableImage : kProtectedImage]);
         item->setData(colImage, kFieldRole, static_cast<int>(rows.size()));
