@@ -110,6 +110,21 @@ void TraceEmulatorView::ClearScreen() {
     m_emulator.MarkFields();
 }
 
+void ShowPrinterSetup(QWidget* parent) {
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
+
+void CloseMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
+            main->close();
+            return;
+        }
+    }
+}
+
 std::optional<TracePlacement> ReadTracePlacement() {
     const auto bytes = UserRegistry::Default().ReadBinary(TBuilderTraceFrame::kRegistryKey, TBuilderTraceFrame::kRegistryValue);
     if (!bytes) return std::nullopt;
@@ -467,20 +482,9 @@ bool TBuilderTraceFrame::SaveTraceTo(const std::string& fileName) {
     return m_model.SaveTo(target);
 }
 
-void TBuilderTraceFrame::actPrinterSetupExecute() {
-    QPrinter printer;
-    QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
-}
+void TBuilderTraceFrame::actPrinterSetupExecute() { ShowPrinterSetup(this); }
 
-void TBuilderTraceFrame::actExitExecute() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->close();
-            return;
-        }
-    }
-}
+void TBuilderTraceFrame::actExitExecute() { CloseMainWindow(); }
 
 // ------------------------------------------------------------------ placement
 

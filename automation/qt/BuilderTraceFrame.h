@@ -58,6 +58,11 @@ struct TracePlacement {
     int Extra2 = 0;
 };
 
+// The trace viewers' "Printer Setup": Qt's page set-up dialog, modal.
+void ShowPrinterSetup(QWidget* parent);
+// The trace viewers' "Exit": closes the application's main window.
+void CloseMainWindow();
+
 // The FormData block under kRegistryKey: 257, left, top, right, bottom, 0 and the two further
 // integers (when either is 0: right - 125 and top). None when missing or of another form.
 std::optional<TracePlacement> ReadTracePlacement();

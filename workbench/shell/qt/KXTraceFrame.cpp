@@ -1,11 +1,7 @@
 #include "workbench/shell/qt/KXTraceFrame.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
-#include <QMainWindow>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,8 +106,8 @@ void TKXTraceFrame::MakeActions() {
     connect(Action("actOpenTraceFile"), &QAction::triggered, this, [this] { OpenTraceFile(); });
     connect(Action("actSave"), &QAction::triggered, this, [this] { actSaveExecute(); });
     connect(Action("actClear"), &QAction::triggered, this, [this] { Clear(); });
-    connect(Action("actPrinterSetup"), &QAction::triggered, this, [this] { actPrinterSetupExecute(); });
-    connect(Action("actExit"), &QAction::triggered, this, [this] { actExitExecute(); });
+    connect(Action("actPrinterSetup"), &QAction::triggered, this, [this] { ShowPrinterSetup(this); });
+    connect(Action("actExit"), &QAction::triggered, this, [] { CloseMainWindow(); });
 }
 
 QAction* TKXTraceFrame::Action(const char* name) const {
@@ -413,21 +409,6 @@ void TKXTraceFrame::actSaveExecute() {
     if (!PromptFileName(FileDialogKind::Save, "HST", TBuilderTraceFrame::kFileFilter, {}, fileName)) return;
     if (std::filesystem::path(fileName).extension().empty()) fileName += ".hst";
     if (!SaveTraceTo(fileName)) ShowMessage(kCaption, "The trace could not be written to " + fileName + ".");
-}
-
-void TKXTraceFrame::actPrinterSetupExecute() {
-    QPrinter printer;
-    QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
-}
-
-void TKXTraceFrame::actExitExecute() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->close();
-            return;
-        }
-    }
 }
 
 std::string TKXTraceFrame::GetDefaultPath() const {

@@ -118,8 +118,6 @@ private:
     void SetAidText(std::int32_t type);
     QIcon Image(std::int32_t type) const;
     void actSaveExecute();
-    void actPrinterSetupExecute();
-    void actExitExecute();
     void Publish(std::int32_t type, const TraceBytes& data);
 
     TraceViewModel m_model;
