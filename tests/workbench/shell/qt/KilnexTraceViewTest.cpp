@@ -121,7 +121,7 @@ TEST_F(KilnexTraceViewTest, TheSignOnFillsTheTreeAndItsInputShowsOutlinedInTheSn
     TOrvComApi& session = *window->Terminal()->Session();
     ASSERT_TRUE(session.IsConnected()) << session.LastErrMsg();
     ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Sign On"); }));
-    EXPECT_NE(Node(trScreen), nullptr) << "the sign-on screen is in the tree while signing on";
+    EXPECT_TRUE(test::PumpUntil([&] { return Node(trScreen) != nullptr; })) << "the sign-on screen is in the tree while signing on";
     EXPECT_GT(window->EventList()->topLevelItemCount(), 0);
 
     window->Terminal()->Emulator().SendKeys("joe{TAB}demo{ENTER}");
@@ -172,12 +172,13 @@ TEST_F(KilnexTraceViewTest, TheSignOnFillsTheTreeAndItsInputShowsOutlinedInTheSn
     // A live screen replaces the rows, a selected record replaces them again.
     session.SendKeys("17{ENTER}");  // the hidden terminal takes no keys
     ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Option 17 is not valid."); }));
-    const int liveFields = session.GetHostFields()->Count();
-    EXPECT_TRUE(test::PumpUntil([&] { return FieldRows() == liveFields; }));
-    bool listed = false;
-    for (int i = 0; i < FieldRows(); ++i)
-        listed = listed || window->FieldList()->lvFieldList()->topLevelItem(i)->text(5).contains("Option 17 is not valid.");
-    EXPECT_TRUE(listed);
+    const auto listed = [&] {
+        for (int i = 0; i < FieldRows(); ++i)
+            if (window->FieldList()->lvFieldList()->topLevelItem(i)->text(5).contains("Option 17 is not valid.")) return true;
+        return false;
+    };
+    EXPECT_TRUE(test::PumpUntil(listed));
+    EXPECT_EQ(FieldRows(), session.GetHostFields()->Count());
     Click(signOn);
     EXPECT_EQ(FieldRows(), signOnFields);
 
