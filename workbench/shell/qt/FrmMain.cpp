@@ -807,14 +807,17 @@ void TfrmMain::CreateTraceFrame() {
 }
 
 void TfrmMain::BindSnapshotActions() {
-    TOrvEmulator* snapshot = m_snapshotFrame->ScreenSnapshot();
     Bind("actFileOpen", [this] { actFileOpenExecute(); });
     Bind("actFileSaveAs", [this] { actFileSaveAsExecute(); });
-    Bind("actEditCopy", [snapshot] { snapshot->Copy(); });
-    Bind("actEditPaste", [snapshot] { snapshot->Paste(); });
-    Bind("actFilePrint", [snapshot] { static_cast<TOrvScreen*>(snapshot)->PrintScreen(); });
+    Bind("actEditCopy", [this] { SnapshotCopy(); });
+    Bind("actEditPaste", [this] { SnapshotPaste(); });
+    Bind("actFilePrint", [this] { SnapshotPrint(); });
     UpdateActionVisibility();
 }
+
+void TfrmMain::SnapshotCopy() { m_snapshotFrame->ScreenSnapshot()->Copy(); }
+void TfrmMain::SnapshotPaste() { m_snapshotFrame->ScreenSnapshot()->Paste(); }
+void TfrmMain::SnapshotPrint() { static_cast<TOrvScreen*>(m_snapshotFrame->ScreenSnapshot())->PrintScreen(); }
 
 void TfrmMain::actFileOpenExecute() {
     std::string fileName;

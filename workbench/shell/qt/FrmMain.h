@@ -98,6 +98,9 @@ public:
     void actFileOpenExecute();
     bool OpenTraceFile(const std::string& fileName);
     void actFileSaveAsExecute();
+    void SnapshotCopy();
+    void SnapshotPaste();
+    void SnapshotPrint();
 
     static std::vector<std::string> Themes();
     std::string CurrentTheme() const { return m_theme; }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QImage>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -160,6 +161,11 @@ TEST_F(KilnexTraceViewTest, TheSignOnFillsTheTreeAndItsInputShowsOutlinedInTheSn
             }
         EXPECT_GT(orange, 0) << "row " << field->Row();
     }
+
+    // A key in the snapshot goes back to the live view.
+    QTest::keyClick(&snapshot, Qt::Key_A);
+    EXPECT_EQ(ScreenTab(), "Live");
+    EXPECT_EQ(window->Mode(), TfrmMain::vmLive);
 
     // On "Field List", a selected record leaves the tab and the list shows its fields.
     ASSERT_TRUE(window->ShowTab("Field List"));
