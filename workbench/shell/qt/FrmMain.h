@@ -2,13 +2,14 @@
 // The workbench's main window "Orvane Kilnex 3.5": menus, the "Standard" and designer tool
 // bars, three docked panels ("Event Tree", "Object Inspector", "Event List") tabbed at the
 // bottom around the workspace, and in the workspace the tab sets "Screen" / "XML" /
-// "Scripting" and, under the screen views, "Live" / "Snapshot" / "Field List". The live view
-// holds the terminal frame.
+// "Scripting" and, under the screen views, "Live" / "Snapshot" / "Field List" over the terminal
+// frame, the snapshot and the field list. The "Event Tree" panel holds the trace viewer and the
+// "Event List" panel its list of events.
 //
 // The shared actions (Open, Copy, Print and the rest) take their handler from the view in
 // front; an action is visible and enabled exactly while it has a handler, and the Search menu
-// only while one of its items is visible. Views of later issues (snapshot, field list, XML,
-// scripts, trace, template designer, dump viewer) bind theirs as they land.
+// only while one of its items is visible. Views of later issues (XML, template designer, dump
+// viewer) bind theirs as they land.
 //
 // Settings: the theme (a Qt style name) through KilnexSettings, read at start and written at
 // the end; the dock and tool bar layout in the settings' dock file (a bad file is ignored).
