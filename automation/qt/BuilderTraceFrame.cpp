@@ -35,35 +35,6 @@ constexpr int kPlacementMarker = 257;
 constexpr int kExtraOffset = 125;  // the second column of the stored placement sits left of the right edge
 constexpr int kNodeRole = Qt::UserRole + 1;
 
-// One small picture a record type: a coloured square with the type's letter.
-QIcon RecordImage(int type) {
-    struct Look {
-        QColor color;
-        char letter;
-    };
-    static const Look kLooks[14] = {
-        {QColor(90, 90, 90), 'T'},    {QColor(90, 90, 90), 'T'},   {QColor(40, 110, 200), 'P'},
-        {QColor(40, 110, 200), 'p'},  {QColor(210, 140, 20), 'W'}, {QColor(210, 140, 20), 'w'},
-        {QColor(120, 120, 120), 'T'}, {QColor(120, 120, 120), 'T'}, {QColor(30, 150, 80), 'E'},
-        {QColor(20, 120, 170), 'S'},  {QColor(200, 60, 60), 'I'},  {QColor(60, 60, 160), 'H'},
-        {QColor(100, 100, 160), 'C'}, {QColor(170, 40, 140), 'A'},
-    };
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(kLooks[type].color);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kLooks[type].letter)));
-    return QIcon(pixmap);
-}
-
 std::string TracesFileName() { return UserRegistry::ConfigFolder() + "/Traces.orp"; }
 
 // The store keeps an entry only in a file that exists; the first one kept makes it.
@@ -94,32 +65,111 @@ const T* FromAddressData(const QVariant& data) {
 
 }  // namespace
 
-// The emulator as the model's screen view.
-class TBuilderTraceFrame::EmulatorView final : public TraceScreenView {
-public:
-    explicit EmulatorView(TOrvCustomEmulator& emulator) : m_emulator(emulator) {}
-    int Cols() const override { return m_emulator.Grid().Cols(); }
-    int Rows() const override { return m_emulator.Grid().Rows(); }
-    void SetCols(int cols) override { m_emulator.Grid().SetCols(cols); }
-    void SetRows(int rows) override { m_emulator.Grid().SetRows(rows); }
-    void SetPaintSuspended(bool on) override { m_emulator.SetPaintSuspended(on); }
-    void LoadFields(const THostFields& fields) override { m_emulator.LoadFields(&fields); }
-    std::shared_ptr<THostFields> ShownFields() const override { return m_emulator.Grid().GetFields(); }
-    void SetCursorPos(int offset) override { m_emulator.SetCursorPos(offset); }
-    void MarkFields() override { m_emulator.MarkFields(); }
-    void ClearScreen() override {
-        m_emulator.LoadFields(nullptr);
-        m_emulator.MarkFields();
-    }
+// One small picture a record type: a coloured square with the type's letter.
+QIcon TraceRecordImage(int type) {
+    if (type < 0 || type >= kTraceRecordImages) return {};
+    struct Look {
+        QColor color;
+        char letter;
+    };
+    static const Look kLooks[14] = {
+        {QColor(90, 90, 90), 'T'},    {QColor(90, 90, 90), 'T'},   {QColor(40, 110, 200), 'P'},
+        {QColor(40, 110, 200), 'p'},  {QColor(210, 140, 20), 'W'}, {QColor(210, 140, 20), 'w'},
+        {QColor(120, 120, 120), 'T'}, {QColor(120, 120, 120), 'T'}, {QColor(30, 150, 80), 'E'},
+        {QColor(20, 120, 170), 'S'},  {QColor(200, 60, 60), 'I'},  {QColor(60, 60, 160), 'H'},
+        {QColor(100, 100, 160), 'C'}, {QColor(170, 40, 140), 'A'},
+    };
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(kLooks[type].color);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kLooks[type].letter)));
+    return QIcon(pixmap);
+}
 
-private:
-    TOrvCustomEmulator& m_emulator;
-};
+TraceEmulatorView::TraceEmulatorView(TOrvCustomEmulator& emulator) : m_emulator(emulator) {}
+int TraceEmulatorView::Cols() const { return m_emulator.Grid().Cols(); }
+int TraceEmulatorView::Rows() const { return m_emulator.Grid().Rows(); }
+void TraceEmulatorView::SetCols(int cols) { m_emulator.Grid().SetCols(cols); }
+void TraceEmulatorView::SetRows(int rows) { m_emulator.Grid().SetRows(rows); }
+void TraceEmulatorView::SetPaintSuspended(bool on) { m_emulator.SetPaintSuspended(on); }
+void TraceEmulatorView::LoadFields(const THostFields& fields) { m_emulator.LoadFields(&fields); }
+std::shared_ptr<THostFields> TraceEmulatorView::ShownFields() const { return m_emulator.Grid().GetFields(); }
+void TraceEmulatorView::SetCursorPos(int offset) { m_emulator.SetCursorPos(offset); }
+void TraceEmulatorView::MarkFields() { m_emulator.MarkFields(); }
+void TraceEmulatorView::ClearScreen() {
+    m_emulator.LoadFields(nullptr);
+    m_emulator.MarkFields();
+}
+
+void ShowPrinterSetup(QWidget* parent) {
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
+
+void CloseMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
+            main->close();
+            return;
+        }
+    }
+}
+
+std::optional<TracePlacement> ReadTracePlacement() {
+    const auto bytes = UserRegistry::Default().ReadBinary(TBuilderTraceFrame::kRegistryKey, TBuilderTraceFrame::kRegistryValue);
+    if (!bytes) return std::nullopt;
+    try {
+        FilerReader reader(*bytes);
+        if (reader.ReadInteger() != kPlacementMarker) return std::nullopt;
+        TracePlacement placement;
+        placement.Left = reader.ReadInteger();
+        placement.Top = reader.ReadInteger();
+        placement.Width = reader.ReadInteger() - placement.Left;
+        placement.Height = reader.ReadInteger() - placement.Top;
+        reader.ReadInteger();
+        placement.Extra1 = reader.ReadInteger();
+        placement.Extra2 = reader.ReadInteger();
+        if (placement.Extra1 * placement.Extra2 == 0) {
+            placement.Extra1 = placement.Left + placement.Width - kExtraOffset;
+            placement.Extra2 = placement.Top;
+        }
+        return placement;
+    } catch (const EReadError&) {
+        return std::nullopt;  // a value of another form: the frame keeps its own place
+    }
+}
+
+void WriteTracePlacement(const TracePlacement& placement) {
+    FilerWriter writer;
+    writer.WriteInteger(kPlacementMarker);
+    writer.WriteInteger(placement.Left);
+    writer.WriteInteger(placement.Top);
+    writer.WriteInteger(placement.Left + placement.Width);
+    writer.WriteInteger(placement.Top + placement.Height);
+    writer.WriteInteger(0);
+    writer.WriteInteger(placement.Extra1);
+    writer.WriteInteger(placement.Extra2);
+    try {
+        UserRegistry::Default().WriteBinary(TBuilderTraceFrame::kRegistryKey, TBuilderTraceFrame::kRegistryValue, writer.Bytes());
+    } catch (const std::exception&) {
+        // A placement that cannot be kept costs only the place of the next window.
+    }
+}
 
 TBuilderTraceFrame::TBuilderTraceFrame(QWidget* parent)
     : QFrame(parent), m_model(this), m_profiles(std::make_unique<TOrvProfiles>()) {
     setObjectName(QStringLiteral("BuilderTraceFrame"));
-    for (int type = 0; type < static_cast<int>(m_images.size()); ++type) m_images[static_cast<std::size_t>(type)] = RecordImage(type);
+    for (int type = 0; type < static_cast<int>(m_images.size()); ++type) m_images[static_cast<std::size_t>(type)] = TraceRecordImage(type);
     m_tv = new QTreeWidget(this);
     m_tv->setObjectName(QStringLiteral("tv"));
     m_tv->setHeaderHidden(true);
@@ -204,7 +254,7 @@ void TBuilderTraceFrame::SetEmulator(TOrvCustomEmulator* emulator) {
     m_view.reset();
     m_emulator = emulator;
     if (!emulator) return;
-    m_view = std::make_unique<EmulatorView>(*emulator);
+    m_view = std::make_unique<TraceEmulatorView>(*emulator);
     m_model.SetView(m_view.get());
 }
 
@@ -432,46 +482,16 @@ bool TBuilderTraceFrame::SaveTraceTo(const std::string& fileName) {
     return m_model.SaveTo(target);
 }
 
-void TBuilderTraceFrame::actPrinterSetupExecute() {
-    QPrinter printer;
-    QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
-}
+void TBuilderTraceFrame::actPrinterSetupExecute() { ShowPrinterSetup(this); }
 
-void TBuilderTraceFrame::actExitExecute() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->close();
-            return;
-        }
-    }
-}
+void TBuilderTraceFrame::actExitExecute() { CloseMainWindow(); }
 
 // ------------------------------------------------------------------ placement
 
 void TBuilderTraceFrame::LoadPlacement() {
-    const UserRegistry registry = UserRegistry::Default();
-    const auto bytes = registry.ReadBinary(kRegistryKey, kRegistryValue);
-    if (!bytes) return;
-    try {
-        FilerReader reader(*bytes);
-        if (reader.ReadInteger() != kPlacementMarker) return;
-        TracePlacement placement;
-        placement.Left = reader.ReadInteger();
-        placement.Top = reader.ReadInteger();
-        placement.Width = reader.ReadInteger() - placement.Left;
-        placement.Height = reader.ReadInteger() - placement.Top;
-        reader.ReadInteger();
-        placement.Extra1 = reader.ReadInteger();
-        placement.Extra2 = reader.ReadInteger();
-        if (placement.Extra1 * placement.Extra2 == 0) {
-            placement.Extra1 = placement.Left + placement.Width - kExtraOffset;
-            placement.Extra2 = placement.Top;
-        }
-        m_placement = placement;
-    } catch (const EReadError&) {
-        return;  // a value of another form: the frame keeps its own place
-    }
+    const auto placement = ReadTracePlacement();
+    if (!placement) return;
+    m_placement = *placement;
     if (m_placement.Width > 0 && m_placement.Height > 0) {
         setGeometry(m_placement.Left, m_placement.Top, m_placement.Width, m_placement.Height);
     }
@@ -482,20 +502,7 @@ void TBuilderTraceFrame::SavePlacement() {
     m_placement.Top = y();
     m_placement.Width = width();
     m_placement.Height = height();
-    FilerWriter writer;
-    writer.WriteInteger(kPlacementMarker);
-    writer.WriteInteger(m_placement.Left);
-    writer.WriteInteger(m_placement.Top);
-    writer.WriteInteger(m_placement.Left + m_placement.Width);
-    writer.WriteInteger(m_placement.Top + m_placement.Height);
-    writer.WriteInteger(0);
-    writer.WriteInteger(m_placement.Extra1);
-    writer.WriteInteger(m_placement.Extra2);
-    try {
-        UserRegistry::Default().WriteBinary(kRegistryKey, kRegistryValue, writer.Bytes());
-    } catch (const std::exception&) {
-        // A placement that cannot be kept costs only the place of the next window.
-    }
+    WriteTracePlacement(m_placement);
 }
 
 }  // namespace orv

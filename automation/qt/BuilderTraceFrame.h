@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -43,6 +44,10 @@ inline constexpr int kTraceBeforeSelectEvent = 8213;  // 0x2015: before a select
 inline constexpr int kTraceScreenListEvent = 8225;    // 0x2021: refill the screen list
 inline constexpr int kTraceStreamEvent = 8228;        // 0x2024: the selected record's stream
 
+inline constexpr int kTraceRecordImages = 14;
+// The picture of a record type (0 to 13) in the trace views; none for another type.
+QIcon TraceRecordImage(int type);
+
 // Placement kept in the user registry stand-in.
 struct TracePlacement {
     int Left = 0;
@@ -51,6 +56,36 @@ struct TracePlacement {
     int Height = 0;
     int Extra1 = 0;
     int Extra2 = 0;
+};
+
+// The trace viewers' "Printer Setup": Qt's page set-up dialog, modal.
+void ShowPrinterSetup(QWidget* parent);
+// The trace viewers' "Exit": closes the application's main window.
+void CloseMainWindow();
+
+// The FormData block under kRegistryKey: 257, left, top, right, bottom, 0 and the two further
+// integers (when either is 0: right - 125 and top). None when missing or of another form.
+std::optional<TracePlacement> ReadTracePlacement();
+// Writes the block; a registry that cannot be written keeps the old one.
+void WriteTracePlacement(const TracePlacement& placement);
+
+// The emulator as the trace model's screen view; the emulator outlives it.
+class TraceEmulatorView final : public TraceScreenView {
+public:
+    explicit TraceEmulatorView(TOrvCustomEmulator& emulator);
+    int Cols() const override;
+    int Rows() const override;
+    void SetCols(int cols) override;
+    void SetRows(int rows) override;
+    void SetPaintSuspended(bool on) override;
+    void LoadFields(const THostFields& fields) override;
+    std::shared_ptr<THostFields> ShownFields() const override;
+    void SetCursorPos(int offset) override;
+    void MarkFields() override;
+    void ClearScreen() override;
+
+private:
+    TOrvCustomEmulator& m_emulator;
 };
 
 class TBuilderTraceFrame final : public QFrame, private TraceViewListener {
@@ -122,8 +157,6 @@ private:
     void AddEventLine(const TraceTreeNode& node);
     void FillFieldList();
 
-    class EmulatorView;
-
     TraceViewModel m_model;
     QTreeWidget* m_tv = nullptr;
     QToolBar* m_toolBar = nullptr;
@@ -131,7 +164,7 @@ private:
     std::array<QIcon, 14> m_images;
     std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_items;
     TOrvCustomEmulator* m_emulator = nullptr;
-    std::unique_ptr<EmulatorView> m_view;
+    std::unique_ptr<TraceEmulatorView> m_view;
     std::unique_ptr<TOrvProfiles> m_profiles;
     std::string m_selectedConnection;
     TracePlacement m_placement;

@@ -41,6 +41,8 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         if (arg == "--screenshot") value = &options.screenshot;
         if (arg == "--script") value = &options.script;
         if (arg == "--dump") value = &options.dumpFile;
+        if (arg == "--trace-file") value = &options.traceFile;
+        if (arg == "--save-trace") value = &options.saveTrace;
         const bool keys = arg == "--keys";
         const bool replay = arg == "--replay";
         if ((value == nullptr && !keys && !replay) || i + 1 >= arguments.size()) return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
 // The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
-// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE]
-// [--dump FILE [--replay N]...]. --run needs --script. "/DUMP" counts in any letter case and
-// at any position; --dump needs it, --replay needs --dump, and N counts the listed entries from 1.
+// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE] [--trace-file FILE]
+// [--save-trace FILE] [--dump FILE [--replay N]...]. --run needs --script. "/DUMP" counts in any
+// letter case and at any position; --dump needs it, --replay needs --dump, and N counts the
+// listed entries from 1.
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct KilnexOptions {
     bool run = false;    // and run once the connection is up
     std::string dumpFile;     // opened in the dump viewer at the start
     std::vector<int> replay;  // listed entries replayed, in this order
+    std::string traceFile;  // opened in the trace viewer at the start
+    std::string saveTrace;  // the trace saved here before the end
 };
 
 // None for an unknown option, an option without its value, or a stray argument.

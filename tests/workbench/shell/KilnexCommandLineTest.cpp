@@ -25,6 +25,13 @@ TEST(KilnexCommandLine, TakesEveryOptionWithItsValue) {
     EXPECT_FALSE(ParseKilnexArguments({"--script", "s.vbs"})->run);
 }
 
+TEST(KilnexCommandLine, TakesTheTraceFileToOpenAndTheOneToSave) {
+    const auto options = ParseKilnexArguments({"--trace-file", "in.hst", "--save-trace", "out.hst"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->traceFile, "in.hst");
+    EXPECT_EQ(options->saveTrace, "out.hst");
+}
+
 TEST(KilnexCommandLine, DumpCountsInAnyCaseAndPosition) {
     struct Case {
         std::vector<std::string> arguments;
@@ -64,7 +71,7 @@ TEST(KilnexCommandLine, DumpFileAndReplaysInTheirOrder) {
 
 TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--connect"}, {"--keys"}, {"--screenshot"}, {"--script"}, {"--run"}, {"--run", "--view", "XML"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {
+             {"--connect"}, {"--keys"}, {"--screenshot"}, {"--script"}, {"--trace-file"}, {"--save-trace"}, {"--run"}, {"--run", "--view", "XML"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {
         EXPECT_FALSE(ParseKilnexArguments(arguments)) << testing::PrintToString(arguments);
     }
 }

@@ -19,6 +19,7 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -38,7 +39,10 @@
 #include "automation/OrvTrace.h"
 #include "workbench/shell/KilnexCommandLine.h"
 #include "workbench/shell/qt/FrmDebugForm.h"
+#include "workbench/shell/qt/FieldListFrame.h"
 #include "workbench/shell/qt/FrmScript.h"
+#include "workbench/shell/qt/KXTraceFrame.h"
+#include "workbench/shell/qt/ScreenSnapshotFrame.h"
 #include "workbench/shell/qt/W6Terminal.h"
 
 #ifndef ORV_KILNEX_WEB_SITE
@@ -387,13 +391,23 @@ void TfrmMain::CreateWorkspace() {
     screenLayout->setSpacing(0);
     m_screenViews = new QStackedWidget(m_pnlScreen);
     screenLayout->addWidget(m_screenViews, 1);
-    // The snapshot, field list, XML and script views are their own issues' frames.
+    // The XML view is its own issue's frame.
     m_pnlSnapshot = new QWidget(m_screenViews);
     m_pnlSnapshot->setObjectName(QStringLiteral("pnlSnapshot"));
-    m_fieldListFrame = new QWidget(m_screenViews);
-    m_fieldListFrame->setObjectName(QStringLiteral("FieldListFrame"));
+    auto* snapshotLayout = new QVBoxLayout(m_pnlSnapshot);
+    snapshotLayout->setContentsMargins(0, 0, 0, 0);
+    snapshotLayout->setSpacing(0);
+    m_snapshotFrame = new TScreenSnapshotFrame(m_pnlSnapshot);
+    snapshotLayout->addWidget(m_snapshotFrame, 1);
+    auto* snapshotBar = new QStatusBar(m_pnlSnapshot);
+    snapshotBar->setObjectName(QStringLiteral("TBXStatusBar1"));
+    snapshotBar->setSizeGripEnabled(false);
+    snapshotLayout->addWidget(snapshotBar);
+    m_snapshotFrame->ScreenSnapshot()->installEventFilter(this);
+    m_fieldList = new TFieldListFrame(m_screenViews);
+    m_fieldList->SetEmulator(m_snapshotFrame->ScreenSnapshot());
     m_screenViews->addWidget(m_pnlSnapshot);
-    m_screenViews->addWidget(m_fieldListFrame);
+    m_screenViews->addWidget(m_fieldList);
     m_tabSetScreen = new QTabBar(m_pnlScreen);
     m_tabSetScreen->setObjectName(QStringLiteral("TabSetScreen"));
     m_tabSetScreen->setShape(QTabBar::RoundedSouth);
@@ -422,7 +436,17 @@ void TfrmMain::CreateDocks() {
                                       std::pair{kEventList, "aqDockingEventList"}}) {
         auto* dock = new QDockWidget(QString::fromLatin1(title), this);
         dock->setObjectName(QString::fromLatin1(name));
-        dock->setWidget(new QWidget(dock));
+        if (std::string_view(title) == kEventList) {
+            auto* frame = new QWidget(dock);
+            frame->setObjectName(QStringLiteral("EventListViewFrame"));
+            auto* frameLayout = new QVBoxLayout(frame);
+            frameLayout->setContentsMargins(0, 0, 0, 0);
+            m_lvEvents = TKXTraceFrame::CreateEventList(frame);
+            frameLayout->addWidget(m_lvEvents);
+            dock->setWidget(frame);
+        } else {
+            dock->setWidget(new QWidget(dock));
+        }
         addDockWidget(Qt::BottomDockWidgetArea, dock);
         if (first)
             tabifyDockWidget(first, dock);
@@ -471,6 +495,7 @@ void TfrmMain::FormCreate() {
                            OrvEvHandler(*this, &TfrmMain::RecordSelected));
     LoadSettings();
     ShowLiveView();
+    CreateTraceFrame();
     ShowScriptingView();
     BuildConnectMenu();
     m_tabSet->setCurrentIndex(0);
@@ -616,6 +641,8 @@ void TfrmMain::ShowLiveView() {
     m_pnlScreen->show();
     HideXmlView();
     ClearSharedActions();
+    Bind("actFileOpen", [this] { actFileOpenExecute(); });
+    Bind("actFileSaveAs", [this] { actFileSaveAsExecute(); });
     Bind("actEditCopy", [this] { m_terminal->CopyScreen(); });
     Bind("actEditPaste", [this] { m_terminal->PasteScreen(); });
     Bind("actFilePrint", [this] { m_terminal->PrintScreen(); });
@@ -635,6 +662,7 @@ void TfrmMain::ShowSnapshotView() {
         m_tabSetScreen->setCurrentIndex(m_tabSetScreen->count() == 3 ? 1 : 0);
     }
     m_screenViews->setCurrentWidget(m_pnlSnapshot);
+    BindSnapshotActions();
     m_viewMode = vmSnapshot;
 }
 
@@ -712,8 +740,9 @@ void TfrmMain::TabSetScreenChange(int index) {
     } else if (tab == "Snapshot") {
         m_screenViews->setCurrentWidget(m_pnlSnapshot);
         m_viewMode = vmSnapshot;
+        BindSnapshotActions();
     } else {
-        m_screenViews->setCurrentWidget(m_fieldListFrame);
+        m_screenViews->setCurrentWidget(m_fieldList);
         m_viewMode = vmFieldList;
     }
 }
@@ -738,8 +767,9 @@ bool TfrmMain::ShowTab(const std::string& caption) {
     return false;
 }
 
-void TfrmMain::ScreenRefreshed(TOrvEmulator* /*emulator*/) {
-    // The template designer and the field list follow each screen once they exist.
+void TfrmMain::ScreenRefreshed(TOrvEmulator* emulator) {
+    // The template designer follows each screen once it exists.
+    m_fieldList->ShowSessionFields(emulator);
 }
 
 void TfrmMain::RecordSelected(const std::any& /*sender*/) {
@@ -759,6 +789,72 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     }
     QMainWindow::keyPressEvent(event);
 }
+
+// The snapshot takes its keys itself; the form sees them first, as it sees every key.
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && m_viewMode == vmSnapshot) {
+        m_tabSetScreen->setCurrentIndex(0);
+        ShowLiveView();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ trace views
+
+void TfrmMain::CreateTraceFrame() {
+    if (m_traceFrame) return;
+    QDockWidget* dock = Dock(kEventTree);
+    m_traceFrame = new TKXTraceFrame(dock);
+    m_traceFrame->SetEmulator(m_snapshotFrame->ScreenSnapshot());
+    m_traceFrame->SetEventList(m_lvEvents);
+    m_traceFrame->DefaultPathKey = "FormData";
+    delete dock->widget();
+    dock->setWidget(m_traceFrame);
+    m_fieldList->SetTraceViewer(m_traceFrame);
+    m_traceFrame->show();
+}
+
+void TfrmMain::BindSnapshotActions() {
+    Bind("actFileOpen", [this] { actFileOpenExecute(); });
+    Bind("actFileSaveAs", [this] { actFileSaveAsExecute(); });
+    Bind("actEditCopy", [this] { SnapshotCopy(); });
+    Bind("actEditPaste", [this] { SnapshotPaste(); });
+    Bind("actFilePrint", [this] { SnapshotPrint(); });
+    UpdateActionVisibility();
+}
+
+void TfrmMain::SnapshotCopy() { m_snapshotFrame->ScreenSnapshot()->Copy(); }
+void TfrmMain::SnapshotPaste() { m_snapshotFrame->ScreenSnapshot()->Paste(); }
+void TfrmMain::SnapshotPrint() { static_cast<TOrvScreen*>(m_snapshotFrame->ScreenSnapshot())->PrintScreen(); }
+
+void TfrmMain::actFileOpenExecute() {
+    std::string fileName;
+    if (!m_traceFrame->ChooseTraceFile(fileName)) return;
+    // A live session would file its records over the opened ones.
+    if (Action("actFileConnect")->isChecked() && m_terminal) m_terminal->Disconnect();
+    if (!OpenTraceFile(fileName)) m_traceFrame->ShowOpenError(fileName);
+}
+
+bool TfrmMain::OpenTraceFile(const std::string& fileName) {
+    if (!m_traceFrame->LoadTraceFile(fileName)) return false;
+    ShowTraceFileView(fileName);
+    return true;
+}
+
+void TfrmMain::ShowTraceFileView(const std::string& fileName) {
+    if (m_terminal) {
+        const QSignalBlocker quiet(m_tabSetScreen);
+        while (m_tabSetScreen->count() > 0) m_tabSetScreen->removeTab(0);
+        for (const char* tab : {"Snapshot", "Field List"}) m_tabSetScreen->addTab(QString::fromLatin1(tab));
+        m_tabSetScreen->setCurrentIndex(0);
+    }
+    m_tabSetScreen->setCurrentIndex(IndexOfTab("Snapshot"));
+    TabSetScreenChange(m_tabSetScreen->currentIndex());
+    m_tabSet->setTabText(0, Text(std::filesystem::path(fileName).filename().string()));
+}
+
+void TfrmMain::actFileSaveAsExecute() { m_traceFrame->Action("actSave")->trigger(); }
 
 // ------------------------------------------------------------------ connecting
 

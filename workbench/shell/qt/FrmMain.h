@@ -2,13 +2,14 @@
 // The workbench's main window "Orvane Kilnex 3.5": menus, the "Standard" and designer tool
 // bars, three docked panels ("Event Tree", "Object Inspector", "Event List") tabbed at the
 // bottom around the workspace, and in the workspace the tab sets "Screen" / "XML" /
-// "Scripting" and, under the screen views, "Live" / "Snapshot" / "Field List". The live view
-// holds the terminal frame.
+// "Scripting" and, under the screen views, "Live" / "Snapshot" / "Field List" over the terminal
+// frame, the snapshot and the field list. The "Event Tree" panel holds the trace viewer and the
+// "Event List" panel its list of events.
 //
 // The shared actions (Open, Copy, Print and the rest) take their handler from the view in
 // front; an action is visible and enabled exactly while it has a handler, and the Search menu
-// only while one of its items is visible. Views of later issues (snapshot, field list, XML,
-// scripts, trace, template designer, dump viewer) bind theirs as they land.
+// only while one of its items is visible. Views of later issues (XML, template designer, dump
+// viewer) bind theirs as they land.
 //
 // Settings: the theme (a Qt style name) through KilnexSettings, read at start and written at
 // the end; the dock and tool bar layout in the settings' dock file (a bad file is ignored).
@@ -33,12 +34,16 @@ class QStackedWidget;
 class QTabBar;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 
 namespace orv {
 
 class TDebugForm;
 class TfrmAbout;
 class TOrvEmulator;
+class TFieldListFrame;
+class TKXTraceFrame;
+class TScreenSnapshotFrame;
 class TScriptFrame;
 class TW6Terminal;
 
@@ -92,6 +97,20 @@ public:
     TDebugForm* DumpForm() const { return m_dumpForm; }
 
     // The available themes (Qt styles); a name not among them is ignored.
+    // The trace views.
+    TKXTraceFrame* TraceFrame() const { return m_traceFrame; }
+    TScreenSnapshotFrame* SnapshotFrame() const { return m_snapshotFrame; }
+    TFieldListFrame* FieldList() const { return m_fieldList; }
+    QTreeWidget* EventList() const { return m_lvEvents; }
+    void CreateTraceFrame();
+    // Open and Save As of the screen views; OpenTraceFile is Open without its dialog.
+    void actFileOpenExecute();
+    bool OpenTraceFile(const std::string& fileName);
+    void actFileSaveAsExecute();
+    void SnapshotCopy();
+    void SnapshotPaste();
+    void SnapshotPrint();
+
     static std::vector<std::string> Themes();
     std::string CurrentTheme() const { return m_theme; }
     void SwitchTheme(const std::string& name);
@@ -137,6 +156,9 @@ private:
     void ActivateDock(QDockWidget* dock);
     void BindScriptActions();
     bool StopScriptBeforeClose();
+    void ShowTraceFileView(const std::string& fileName);
+    void BindSnapshotActions();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadDockLayout();
     void SaveDockLayout() const;
 
@@ -156,7 +178,10 @@ private:
     QStackedWidget* m_screenViews = nullptr;
     QWidget* m_pnlScreen = nullptr;
     QWidget* m_pnlSnapshot = nullptr;
-    QWidget* m_fieldListFrame = nullptr;
+    TFieldListFrame* m_fieldList = nullptr;
+    TScreenSnapshotFrame* m_snapshotFrame = nullptr;
+    TKXTraceFrame* m_traceFrame = nullptr;
+    QTreeWidget* m_lvEvents = nullptr;
     QWidget* m_xmlFrame = nullptr;
     TScriptFrame* m_scriptFrame = nullptr;
     TW6Terminal* m_terminal = nullptr;

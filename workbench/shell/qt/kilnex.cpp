@@ -1,7 +1,8 @@
 // kilnex: the workbench.
 //
 //   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
-//          [--view TAB] [--screenshot FILE] [--dump FILE [--replay N]...]
+//          [--view TAB] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]
+//          [--dump FILE [--replay N]...]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
@@ -16,6 +17,10 @@
 // opens the dump viewer on FILE at the start, bound to the terminal's current session, and each
 // --replay N replays the Nth listed entry in turn, as a click and "&Procesar DS" would (after
 // --connect and --keys, before --script and --view).
+// --trace-file opens the trace file FILE at the start, as "Open" does (a file that does not
+// open goes to standard error; with --screenshot or --save-trace the status is 1).
+// --save-trace saves the trace into FILE as "Save As" does, when the program ends (with
+// --screenshot after the picture).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -45,6 +50,8 @@
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/qt/KXTraceFrame.h"
+#include "workbench/shell/qt/ScreenSnapshotFrame.h"
 #include "workbench/shell/script/ScriptMembers.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 #include "workbench/shell/qt/W6Terminal.h"
@@ -64,7 +71,8 @@ constexpr const char* kNoDisplayPicture = "kilnex.png";
 int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
-                 "[--script FILE [--run]] [--screenshot FILE] [--dump FILE [--replay N]...]\n");
+                 "[--script FILE [--run]] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]\n"
+                 "       [--dump FILE [--replay N]...]\n");
     return 2;
 }
 
@@ -156,6 +164,20 @@ public:
     }
 };
 
+// The --trace-file step; 0 when the file is shown.
+int OpenTraceFile(TfrmMain& window, const std::string& fileName) {
+    if (window.OpenTraceFile(fileName)) return 0;
+    std::fprintf(stderr, "kilnex: cannot open %s: %s\n", fileName.c_str(), window.TraceFrame()->LastError().c_str());
+    return 1;
+}
+
+// The --save-trace step.
+int SaveTrace(TfrmMain& window, const std::string& fileName) {
+    if (fileName.empty() || window.TraceFrame()->SaveTraceTo(fileName)) return 0;
+    std::fprintf(stderr, "kilnex: cannot write %s\n", fileName.c_str());
+    return 1;
+}
+
 // The script view's Run for --run; 1 when the script failed.
 int RunScript(TfrmMain& window, bool unattended) {
     TScriptFrame& view = *window.ScriptFrame();
@@ -200,6 +222,8 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
     window.resize(kWindowWidth, kWindowHeight);
     window.show();
     int status = 0;
+    const bool unattended = !options.screenshot.empty() || !options.saveTrace.empty();
+    if (!options.traceFile.empty() && OpenTraceFile(window, options.traceFile) != 0 && unattended) return 1;
     if (!options.script.empty()) {
         window.ShowTab("Scripting");
         if (!window.ScriptFrame()->LoadFile(options.script) && !options.screenshot.empty()) return 1;
@@ -219,16 +243,20 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
         std::fprintf(stderr, "kilnex: no tab named %s\n", options.view.c_str());
         if (!options.screenshot.empty()) return 1;
     }
-    if (options.screenshot.empty()) return app.exec();
+    if (options.screenshot.empty()) {
+        const int result = app.exec();
+        return SaveTrace(window, options.saveTrace) != 0 ? 1 : result;
+    }
     if (window.Splash()) window.Splash()->hide();
     QApplication::processEvents();
     window.Terminal()->Emulator().FlushRepaint();
+    window.SnapshotFrame()->ScreenSnapshot()->FlushRepaint();
     const QImage picture = window.grab().toImage();
     if (!picture.save(QString::fromStdString(options.screenshot), "PNG")) {
         std::fprintf(stderr, "kilnex: cannot write %s\n", options.screenshot.c_str());
         return 1;
     }
-    return 0;
+    return SaveTrace(window, options.saveTrace);
 }
 
 }  // namespace

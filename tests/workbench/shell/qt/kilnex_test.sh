@@ -3,10 +3,15 @@
 # by --keys into a picture that differs from the sign-on screen's; a script run by --script --run
 # that types a computed answer, and a failing one on standard error; an unknown --connect name on
 # standard error; no display at all: kilnex.png and its message; under xvfb-run a window titled
-# "Orvane Kilnex 3.5". Settings go to a scratch configuration folder.
+# "Orvane Kilnex 3.5". Trace files: hostscreen's trace of the sign-on opened by --trace-file and
+# saved by --save-trace reads the same in tracedump; a file whose last record is cut short saves
+# every record before it; a live session's saved trace shows its screens. Settings go to a
+# scratch configuration folder.
 set -euo pipefail
 kilnex=$1
 source_dir=$2
+tracedump=$3
+hostscreen=$4
 source "$source_dir/examples/demo_host.sh"
 work=$(mktemp -d)
 trap 'stop_demo; rm -rf "$work"' EXIT
@@ -48,6 +53,39 @@ VBS
 QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --script "$work/compute.vbs" --run \
     --view Live --screenshot "$work/computed.png" || { echo "the script run failed" >&2; exit 1; }
 cmp -s "$work/menu.png" "$work/computed.png" && { echo "the script's answer is not in the picture" >&2; exit 1; }
+# Trace files.
+mkdir -p "$work/traces"
+"$hostscreen" --timeout 10000 --trace "$work/traces" --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port" >/dev/null
+traced=$(ls "$work"/traces/*.hst | head -n 1)
+QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --trace-file "$traced" --save-trace "$work/saved.hst" \
+    --screenshot "$work/file.png"
+cmp -s "$traced" "$work/saved.hst" || { echo "the saved trace differs from the opened one" >&2; exit 1; }
+"$tracedump" "$traced" >"$work/opened.txt"
+"$tracedump" "$work/saved.hst" >"$work/saved.txt"
+cmp -s "$work/opened.txt" "$work/saved.txt" || { echo "tracedump reads the saved trace otherwise" >&2; exit 1; }
+head -c $(($(stat -c %s "$traced") - 3)) "$traced" >"$work/cut.hst"
+QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --trace-file "$work/cut.hst" --save-trace "$work/cutsaved.hst" \
+    --screenshot "$work/cut.png"
+python3 - "$traced" "$work/cutsaved.hst" <<'PY' || { echo "the cut file did not save its complete records" >&2; exit 1; }
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+records, pos = [], 0
+while pos + 4 <= len(data):
+    (length,) = struct.unpack_from("<I", data, pos)
+    records.append(data[pos:pos + 4 + length])
+    pos += 4 + length
+sys.exit(0 if len(records) > 1 and open(sys.argv[2], "rb").read() == b"".join(records[:-1]) else 1)
+PY
+status=0
+QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --trace-file "$work/missing.hst" --screenshot "$work/x.png" \
+    2>"$work/err" || status=$?
+[ "$status" = 1 ] && grep -q 'missing.hst' "$work/err" || { echo "a trace file that does not open was not reported" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --keys 'joe{TAB}demo{ENTER}' \
+    --save-trace "$work/live.hst" --screenshot "$work/live.png"
+"$tracedump" "$work/live.hst" >"$work/live.txt"
+grep -q 'Sign On' "$work/live.txt" && grep -q 'Main Menu' "$work/live.txt" ||
+    { echo "the live session's saved trace lacks its screens" >&2; exit 1; }
+
 status=0
 printf 'Telnet.SendKeys Nothing.Here\n' >"$work/bad.vbs"
 QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --script "$work/bad.vbs" --run \

@@ -1,0 +1,144 @@
+#pragma once
+// The workbench's trace viewer, docked in the main window's "Event Tree" panel: the records
+// of the live session's trace (event-manager message 8224) or of an opened "*.hst" file as a
+// tree of calls, events and screens (TraceViewModel files them), the events, screens and
+// inputs also as rows of the main window's event list. Every record also goes to the
+// model's temporary trace file, which Save copies. A click on a record with data publishes
+// it (4096 with a TTraceData); screens and inputs are drawn in the snapshot emulator.
+//
+// Messages: 8224 std::span<const std::uint8_t> (the record, borrowed) or none (a new
+// connection: everything is cleared); 4096 const TTraceData*; 2457 clears the viewer and the
+// snapshot. All are subscribed synchronised, with priority 0.
+//
+// A file is filed with the tree and the list out of their views and the screens kept in a
+// widget-free view; the views take it in one step and the snapshot draws the screen shown.
+//
+// Threads: the GUI thread only.
+#include <QFrame>
+#include <QIcon>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "automation/TraceViewModel.h"
+#include "automation/qt/BuilderTraceFrame.h"
+#include "engine/session/OrvEvMgr.h"
+
+class QAction;
+class QTreeWidgetItem;
+
+namespace orv {
+
+class TOrvEmulator;
+
+class TKXTraceFrame final : public QFrame, private TraceViewListener {
+public:
+    static constexpr const char* kDefaultPathValue = "DefaultPath";
+    enum EventColumn { ecImage, ecEvent, ecTimeStamp, ecElapsed };
+
+    explicit TKXTraceFrame(QWidget* parent = nullptr);
+    ~TKXTraceFrame() override;
+
+    // The event list lvEvents with its columns, for the main window's "Event List" panel.
+    static QTreeWidget* CreateEventList(QWidget* parent);
+
+    TraceViewModel& Model() { return m_model; }
+    QTreeWidget* tv() const { return m_tv; }
+    // The tree's item of a node, or null.
+    QTreeWidgetItem* ItemOf(const TraceTreeNode* node) const;
+    // The snapshot emulator; it outlives the frame or is set back to null.
+    void SetEmulator(TOrvEmulator* emulator);
+    TOrvEmulator* Emulator() const { return m_emulator; }
+    // Links the event list (unlinking the previous one).
+    void SetEventList(QTreeWidget* list);
+    QTreeWidget* EventList() const { return m_eventList; }
+    const std::string& FileName() const { return m_fileName; }
+    // The key of the value "DefaultPath" under the user's root.
+    std::string DefaultPathKey;
+    std::string GetDefaultPath() const;
+    void SetDefaultPath(const std::string& folder);
+
+    // The records of a trace file; false when it cannot be opened (LastError: the system's
+    // text), and the views are then left as they were.
+    bool LoadTraceFile(const std::string& fileName);
+    const std::string& LastError() const { return m_lastError; }
+    // The file dialog (starting in the default path, which then becomes the chosen folder);
+    // false when cancelled.
+    bool ChooseTraceFile(std::string& fileName);
+    // LastError's box for a file that did not open.
+    void ShowOpenError(const std::string& fileName) const;
+    // ChooseTraceFile, then LoadTraceFile; false when cancelled or not opened (shown).
+    bool OpenTraceFile();
+    // The trace so far, in trace-file form; nothing received writes an empty file.
+    bool SaveTraceTo(const std::string& fileName);
+
+    void HandleRecord(std::optional<std::span<const std::uint8_t>> record);
+    void Clear();
+    void ClearAll();
+    // Draws a screen (9) or input (10) record's fields in the snapshot.
+    void ShowScreen(std::int32_t type, const TraceBytes& data);
+    void MergeInputFields(const THostFields& screen, const THostFields& input) { m_model.MergeInput(screen, input); }
+
+    void tvClick();
+    void EventListClick();
+    void SyncListSelection(const TraceBytes& data);
+    void RecordSelected(const OrvEvSender& sender);
+
+    // The actions, by object name ("actSave", ...).
+    QAction* Action(const char* name) const;
+
+    void LoadLayout();
+    void SaveLayout();
+    const TracePlacement& Layout() const { return m_layout; }
+
+private:
+    // TraceViewListener
+    void NodeAdded(const TraceTreeNode& node) override;
+    void NodeTextChanged(const TraceTreeNode& node) override;
+    void NodeSelected(const TraceTreeNode& node) override;
+    void TreeCleared() override;
+    void ActionsChanged(bool enabled) override;
+    void FieldsShown() override;
+
+    void MakeActions();
+    void Subscribe(bool add);
+    void TraceRecordArrived(const OrvEvSender& sender);
+    void OnClear(const OrvEvSender& sender);
+    QTreeWidgetItem* AddEventItem(const TraceTreeNode& node);
+    void SelectItem(const TraceTreeNode& node);
+    void EndBulk();
+    void SetAidText(std::int32_t type);
+    QIcon Image(std::int32_t type) const;
+    void actSaveExecute();
+    void Publish(std::int32_t type, const TraceBytes& data);
+
+    TraceViewModel m_model;
+    QTreeWidget* m_tv = nullptr;
+    QPointer<QTreeWidget> m_eventList;  // the main window's; it may go first
+    TOrvEmulator* m_emulator = nullptr;
+    std::unique_ptr<TraceEmulatorView> m_view;
+    std::array<QIcon, kTraceRecordImages> m_images;  // drawn once: a picture a node is slow
+    std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_items;
+    std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_listItems;
+    std::string m_fileName;
+    std::string m_lastError;
+    TracePlacement m_layout;
+    std::int32_t m_lastType = -1;  // of the last node added
+    bool m_fieldsShown = false;    // while a record is handled
+
+    // A file being filed: items made out of the views, the selection applied at the end.
+    bool m_bulk = false;
+    QList<QTreeWidgetItem*> m_bulkRoots;
+    QList<QTreeWidgetItem*> m_bulkEvents;
+    const TraceTreeNode* m_bulkSelected = nullptr;
+};
+
+}  // namespace orv
