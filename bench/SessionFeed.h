@@ -58,6 +58,18 @@ inline void RunSessionFeed(benchmark::State& state, TOrvTelnet& session, std::sp
     RunSessionFeed(state, session, record, [&session](std::span<const std::uint8_t> wire) { session.NewData(wire); });
 }
 
+// `first` and `second` in turn through NewData: a record that repeats the screen before it
+// keeps that screen's lists, so two screens of one layout make every record a rebuild.
+inline void RunSessionFeedInTurn(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> first,
+                                 std::span<const std::uint8_t> second) {
+    const std::vector<std::uint8_t> wires[2] = {test::Framed(first), test::Framed(second)};
+    std::size_t next = 0;
+    RunSessionFeed(state, session, first, [&](std::span<const std::uint8_t>) {
+        session.NewData(wires[next]);
+        next ^= 1;
+    });
+}
+
 // Each record as one block the socket reader received, handled as the reader does: the
 // path with the received-data dump, the end of the block and the screen notification.
 inline void RunSessionBlocks(benchmark::State& state, TOrvTelnet& session, std::span<const std::uint8_t> record) {

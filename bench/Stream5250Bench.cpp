@@ -69,10 +69,11 @@ BENCHMARK(BM_5250_Screen_24x80);
 void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, true); }
 BENCHMARK(BM_5250_SessionScreen_24x80);
 
-// The same screen through a whole 5250 session, which rebuilds once the block is through.
+// The screen through a whole 5250 session, which rebuilds once the block is through; two
+// screens of its layout in turn, so that no record repeats the screen before it.
 void BM_5250_SessionFeed_24x80(benchmark::State& state) {
     const auto session = TOrvComApi::Make<bench::ConnectedSession<TOrv5250>>();
-    bench::RunSessionFeed(state, *session, bench::FormRecord5250());
+    bench::RunSessionFeedInTurn(state, *session, bench::FormRecord5250(0), bench::FormRecord5250(1));
 }
 BENCHMARK(BM_5250_SessionFeed_24x80);
 

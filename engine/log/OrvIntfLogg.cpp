@@ -85,6 +85,8 @@ struct ModuleEnd {
 }  // namespace
 
 void InitProcessLog() {
+    // Asked on every log check: once started, no call_once.
+    if (g_startedFlag.load(std::memory_order_acquire)) return;
     std::call_once(g_started, [] {
         NoThrow([] { Start(ModuleInfo::ModuleFolder() + kIniName, ModuleInfo::ModuleBaseName()); });
         g_startedFlag = true;

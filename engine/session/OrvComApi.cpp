@@ -195,16 +195,20 @@ void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bo
 }
 
 bool TOrvComApi::ScreenKept(bool connected) {
-    std::scoped_lock screenLock(m_screenLock);
     if (connected != m_built.connected) return false;
     const auto built = m_built.info.lock();
     if (!built || built != m_history.Newest() || KeptListEdits(*built) != m_built.edits) return false;
+    // The list header carries the session's size, which a terminal type changes.
+    const auto fields = built->Fields();
+    if (fields->HeaderRows() != static_cast<std::uint8_t>(GetRows()) ||
+        fields->HeaderCols() != static_cast<std::uint8_t>(GetCols())) {
+        return false;
+    }
     // The edit lists hold the same fields as Fields; joined fields are fields of their own.
-    return !AnyKeptFieldModified(*built->Fields()) && !AnyKeptFieldModified(*built->JoinedFields());
+    return !AnyKeptFieldModified(*fields) && !AnyKeptFieldModified(*built->JoinedFields());
 }
 
 void TOrvComApi::RecountScreen() {
-    std::scoped_lock screenLock(m_screenLock);
     m_history.CountScreen();
     const auto info = m_history.SelectNewest();
     const auto fields = info->Fields();

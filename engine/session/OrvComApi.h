@@ -400,11 +400,12 @@ protected:
     void FinishFields(bool connected);
     // True while the newest screen's lists are those the last FinishFields made for that
     // connected state, as it left them: no list changed and no field of them modified since
-    // (typing, the cursor, an AID text, a clear, a new screen all count). Under the screen lock.
+    // (typing, the cursor, an AID text, a clear, a new screen all count), and the session's
+    // size still that of the lists' header. The caller holds the screen lock.
     bool ScreenKept(bool connected);
     // A screen whose record changed nothing the lists were made from, on the lists it has
     // (ScreenKept): counted as a new screen, numbered, out of history mode and matched
-    // against the hotspots as a rebuild would, without rebuilding. Under the screen lock.
+    // against the hotspots as a rebuild would, without rebuilding. The caller holds the screen lock.
     void RecountScreen();
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }

@@ -339,10 +339,13 @@ void TOrvSync::DoScreenAvailable(TOrvComApi& sender) {
     // A screen wait in another thread takes its snapshot before this notification goes on.
     // Bounded: a wait that woke, returned and began the next one at once holds the lock for
     // that whole next wait, and the reader must not stand still meanwhile.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenStepMs);
-    while (!m_waitLock.try_lock()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Mostly free: the clock is read only when it is not.
+    if (!m_waitLock.try_lock()) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenStepMs);
+        do {
+            if (std::chrono::steady_clock::now() >= giveUp) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } while (!m_waitLock.try_lock());
     }
     m_waitLock.unlock();
 }

@@ -160,7 +160,7 @@ void TOrvTelnet::TelnetBookkeeping(std::uint8_t code) {
 
 bool TOrvTelnet::Rebuild(bool screenChanged) {
     if (!screenChanged || RebuildsPerRecord()) return false;
-    UpdateFields();
+    RebuildAfterBlock();
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/LockedText.h"
@@ -109,6 +110,9 @@ public:
     // True for a session that rebuilds and announces its screen at each end of record
     // itself; the base rebuilds once per block.
     virtual bool RebuildsPerRecord() const { return false; }
+    // The rebuild after a block that changed the screen. A session that can tell that the
+    // block changed nothing its lists are made of may count the screen on the lists it has.
+    virtual void RebuildAfterBlock() { UpdateFields(); }
 
     // ---- Replay (the dump viewer; the owner thread, no connection) ----
     // Binding sets the forced-connected flag, attaches the stream's three hooks and puts the
@@ -282,6 +286,14 @@ public:
 
     // The data stream; null until a subclass sets one.
     TOrvStreamBase* Stream() const { return m_feed.Stream(); }
+    // The stream as S, or null; the exact class is told without a search of the bases, as
+    // the record path asks for it several times a record.
+    template <class S>
+    S* StreamAs() const {
+        TOrvStreamBase* stream = Stream();
+        if (stream && typeid(*stream) == typeid(S)) return static_cast<S*>(stream);
+        return dynamic_cast<S*>(stream);
+    }
 
     // ---- Logs ----
     bool LogOn(int level) const override { return TOrvComApi::LogOn(level); }

@@ -21,13 +21,14 @@ constexpr const char* kReceivedEbcdic = "TN STREAM RECEIVED (EBCDIC): %d BYTES";
 }  // namespace
 
 TOrvStream* StreamFeed::DisplayStream() const {
-    auto* stream = dynamic_cast<TOrvStream*>(m_stream.get());
-    return stream && stream->Display() ? stream : nullptr;
+    return m_displayStream && m_displayStream->Display() ? m_displayStream : nullptr;
 }
 
 void StreamFeed::SetStream(std::unique_ptr<TOrvStreamBase> stream) {
-    if (auto* display = dynamic_cast<TOrvStream*>(stream.get())) display->SetSessionLog(&m_log);
+    auto* display = dynamic_cast<TOrvStream*>(stream.get());
+    if (display) display->SetSessionLog(&m_log);
     m_stream = std::move(stream);
+    m_displayStream = display;
 }
 
 void StreamFeed::Restart() {

@@ -95,6 +95,7 @@ private:
     TelnetMachine m_machine;
     IOrvSessionLog& m_log;
     std::unique_ptr<TOrvStreamBase> m_stream;
+    TOrvStream* m_displayStream = nullptr;  // m_stream when it is one; cast once, read per record
     RecordChannel m_channel;
     bool m_screenChanged = false;  // during one Feed
     std::string m_conversionTable;

@@ -386,12 +386,6 @@ bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
     std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard screenLock(*this);
     if (!ScreenKept(IsConnected()) || !m_copy.Matches(stream.Display3270())) return false;
-    // The list header carries the session's size, which a terminal type changes.
-    const auto fields = GetScreenInfo()->Fields();
-    if (fields->HeaderRows() != static_cast<std::uint8_t>(GetRows()) ||
-        fields->HeaderCols() != static_cast<std::uint8_t>(GetCols())) {
-        return false;
-    }
     RecountScreen();
     return true;
 }

@@ -96,7 +96,7 @@ public:
     void SaveToXml(TXMLConnectionType& connection) override;
 
     // The session's stream; null only while it is being replaced.
-    TOrv3270stream* GetStream() const { return dynamic_cast<TOrv3270stream*>(Stream()); }
+    TOrv3270stream* GetStream() const { return StreamAs<TOrv3270stream>(); }
 
     // ---- Connection ----
     // A fresh stream (no SNA session, no TN3270E header), the write-back hook, then the

@@ -92,7 +92,7 @@ void TOrv5250::Init() {
     SetHllApiPreferredShortName('A');
 }
 
-TOrv5250stream* TOrv5250::GetStream() const { return dynamic_cast<TOrv5250stream*>(Stream()); }
+TOrv5250stream* TOrv5250::GetStream() const { return StreamAs<TOrv5250stream>(); }
 
 void TOrv5250::LoadCodePage() {
     const int rows = TOrvComApi::GetRows();
@@ -279,9 +279,22 @@ void TOrv5250::UpdateFields() {
     fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
     fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
+    m_builtStatus = stream->GetStatusText();
     // The base reads whether the last field may run on into the first cell here.
     SetFirstCellMark(m_screen.FirstCellIsAttribute() ? 1 : 0);
     TOrvComApi::UpdateFields();
+}
+
+void TOrv5250::RebuildAfterBlock() {
+    if (TOrv5250stream* stream = GetStream(); stream && IsConnected()) {
+        std::scoped_lock streamLock(m_streamLock);
+        ScreenLockGuard lock(*this);
+        if (stream->GetStatusText() == m_builtStatus && ScreenKept(true) && m_screen.Matches(*stream)) {
+            RecountScreen();
+            return;
+        }
+    }
+    UpdateFields();
 }
 
 void TOrv5250::EndOfRecord() {

@@ -117,6 +117,9 @@ public:
     // Rebuilds the field list from the stream's buffer under the stream lock and the screen
     // lock; nothing while not connected.
     void UpdateFields() override;
+    // UpdateFields, unless the block changed nothing the lists are made of and nobody
+    // changed the lists: then the screen is counted on the lists it has.
+    void RebuildAfterBlock() override;
     // The base applies the record to the stream, under the stream lock (reader thread).
     void EndOfRecord() override;
     // The base, then the text becomes the message line of the field list and the stream's,
@@ -192,6 +195,7 @@ private:
     std::string m_systemRequest;  // the command text of the next system-request record
     bool m_replInvalidCharWithNull = false;
     Orv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
+    std::string m_builtStatus;  // the keyboard state the last rebuild saw; under the stream lock
     LoadedTables m_tables;  // what the last code page load left in the stream
 };
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,17 @@ public:
             if (m_used[k++]) visit(entry);
         }
     }
+    // Calls visit(index, entry) for every entry in table order.
+    template <class Visit>
+    void ForEachFieldAt(Visit visit) const {
+        int index = 0;
+        for (const auto& entry : m_entries) {
+            if (m_used[static_cast<std::size_t>(index)]) visit(index, entry);
+            ++index;
+        }
+    }
+    // FieldIndexAt of every cell of the screen.
+    std::span<const std::uint16_t> FieldIndexes() const { return {m_fieldIndex.data(), static_cast<std::size_t>(GetSize())}; }
     // The Attribute of the cell's entry, else the cell's flag byte; 0 outside the screen.
     std::uint8_t FieldAttrAt(int cell) const;
 

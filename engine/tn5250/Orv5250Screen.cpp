@@ -373,7 +373,50 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     header.SetRow(static_cast<std::int16_t>(stream.MessageLineBelow() ? m_rows + 1 : stream.ErrorRow()));
     header.SetData(stream.MessageText());
     fields.SetCursorAndSize(static_cast<std::int16_t>(display.CursorPos() + 1), m_cols, m_rows);
+    Remember(stream);
     return empty;
+}
+
+Orv5250Screen::LayoutEntry Orv5250Screen::LayoutOf(int index, const TOrv5250FormatEntry& entry) {
+    return {index,      entry.FFW,         entry.FCW,    entry.Attribute, entry.Row,      entry.Col,
+            entry.EndRow, entry.EndCol, entry.Length, entry.RowCount, entry.Modified, entry.Progression};
+}
+
+void Orv5250Screen::Remember(const TOrv5250stream& stream) {
+    const TOrv5250display& display = stream.Display5250();
+    m_sourceChars.assign(display.Chars().begin(), display.Chars().begin() + static_cast<std::ptrdiff_t>(Cells()));
+    const auto indexes = display.FieldIndexes();
+    m_fieldIndex.assign(indexes.begin(), indexes.end());
+    m_layout.clear();
+    display.ForEachFieldAt([&](int index, const TOrv5250FormatEntry& entry) { m_layout.push_back(LayoutOf(index, entry)); });
+    m_cursor = display.CursorPos();
+    m_messageBelow = stream.MessageLineBelow();
+    m_errorRow = stream.ErrorRow();
+    m_message = stream.MessageText();
+}
+
+bool Orv5250Screen::Matches(const TOrv5250stream& stream) const {
+    const TOrv5250display& display = stream.Display5250();
+    if (display.Rows() != m_rows || display.Cols() != m_cols || display.CursorPos() != m_cursor ||
+        stream.MessageLineBelow() != m_messageBelow || stream.ErrorRow() != m_errorRow ||
+        stream.MessageText() != m_message) {
+        return false;
+    }
+    const auto cells = static_cast<std::ptrdiff_t>(Cells());
+    const auto same = [cells](auto plane, const auto& copy) {
+        return std::equal(plane.begin(), plane.begin() + cells, copy.begin());
+    };
+    if (!same(display.Chars(), m_sourceChars) || !same(display.Flags(), m_flags) ||
+        !same(display.AttrCells(), m_attrs) || !same(display.FieldIndexes(), m_fieldIndex)) {
+        return false;
+    }
+    std::size_t k = 0;
+    bool layout = true;
+    display.ForEachFieldAt([&](int index, const TOrv5250FormatEntry& entry) {
+        layout = layout && k < m_layout.size() && m_layout[k] == LayoutOf(index, entry);
+        ++k;
+    });
+    return layout && k == m_layout.size();
 }
 
 std::string Orv5250Screen::GetRowText(int row, bool withAttributes, bool withCellAttributes,

@@ -31,6 +31,10 @@ public:
     // below the screen or the error row, the stream's message text), its cursor (1-based)
     // and its size. Answers true when no field holds text (the session's IsScreenEmpty).
     bool Rebuild(const TOrv5250stream& stream, THostFields& fields);
+    // Whether the stream's screen is what the last Rebuild read (planes, the cells' fields,
+    // the format table without typed data, cursor, size and message line): a record that
+    // changed none of them leaves the fields as that rebuild made them.
+    bool Matches(const TOrv5250stream& stream) const;
 
     // One row (1-based) of the copy, Cols characters: a null or an attribute cell reads as a
     // blank. With attributes, an attribute cell shows the packed attribute byte of the host
@@ -71,6 +75,27 @@ private:
     std::vector<std::uint8_t> m_attrs;
     // The fields of earlier rebuilds, made new again once no list holds them.
     FieldPool<TOrv5250Field> m_pool;
+
+    // What the last Rebuild read beyond the planes above, for Matches; m_chars itself
+    // takes blanks for the nulls inside fields.
+    struct LayoutEntry {
+        int index = 0;
+        std::array<std::uint8_t, 2> ffw{};
+        std::array<std::uint8_t, 2> fcw{};
+        std::uint8_t attribute = 0, row = 0, col = 0, endRow = 0, endCol = 0;
+        std::uint16_t length = 0;
+        std::uint8_t rowCount = 0, modified = 0, progression = 0;
+        bool operator==(const LayoutEntry&) const = default;
+    };
+    static LayoutEntry LayoutOf(int index, const TOrv5250FormatEntry& entry);
+    void Remember(const TOrv5250stream& stream);
+    std::vector<std::uint8_t> m_sourceChars;
+    std::vector<std::uint16_t> m_fieldIndex;
+    std::vector<LayoutEntry> m_layout;
+    int m_cursor = 0;
+    bool m_messageBelow = false;
+    std::uint8_t m_errorRow = 0;
+    std::string m_message;
 };
 
 }  // namespace orv
