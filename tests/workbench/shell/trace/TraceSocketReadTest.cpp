@@ -3,7 +3,7 @@
 #include "engine/log/OrvIntfLogg.h"
 #include "platform/Dispatcher.h"
 #include "tests/support/TestFolder.h"
-#include "tests/workbench/shell/TraceTestSupport.h"
+#include "tests/workbench/shell/trace/TraceTestSupport.h"
 #include "workbench/shell/TraceSessionList.h"
 
 #include <gtest/gtest.h>

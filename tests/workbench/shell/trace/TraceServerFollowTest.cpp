@@ -6,7 +6,7 @@
 #include "platform/Dispatcher.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
-#include "tests/workbench/shell/TraceTestSupport.h"
+#include "tests/workbench/shell/trace/TraceTestSupport.h"
 #include "workbench/shell/TraceSessionList.h"
 
 #include <gtest/gtest.h>
