@@ -48,6 +48,12 @@ protected:
     TestFolder m_folder{"orv-trace-conn"};
 };
 
+void Edit(TDlgConn& dialog, const char* name, const char* host, int port) {
+    dialog.cbName()->setEditText(QString::fromLatin1(name));
+    dialog.eAddress()->setText(QString::fromLatin1(host));
+    dialog.ePort()->setValue(port);
+}
+
 Names Listed(const TDlgConn& dialog) {
     Names names;
     for (int i = 0; i < dialog.cbName()->count(); ++i) names.push_back(dialog.cbName()->itemText(i).toStdString());
@@ -110,9 +116,7 @@ TEST_F(TraceConnEditorTest, UpdateButtonsFollowsTheEdits) {
         if (c.stored) WriteConnection(*store, "Alpha", {"h1", 1024});
         TDlgConn dialog(*store);
         dialog.show();
-        dialog.cbName()->setEditText(QString::fromLatin1(c.name));
-        dialog.eAddress()->setText(QString::fromLatin1(c.host));
-        dialog.ePort()->setValue(c.port);
+        Edit(dialog, c.name, c.host, c.port);
         EXPECT_EQ(dialog.btnAdd()->isEnabled(), c.add);
         EXPECT_EQ(dialog.btnModify()->isEnabled(), c.modify);
         EXPECT_EQ(dialog.btnDelete()->isEnabled(), c.del);
@@ -142,9 +146,7 @@ TEST_F(TraceConnEditorTest, AddThenOkSavesTheNewConnection) {
     auto store = MakeTraceStore(Folder());
     TDlgConn dialog(*store);
     dialog.show();
-    dialog.cbName()->setEditText("Gamma");
-    dialog.eAddress()->setText("h3");
-    dialog.ePort()->setValue(3000);
+    Edit(dialog, "Gamma", "h3", 3000);
     ASSERT_TRUE(dialog.btnAdd()->isEnabled());
     dialog.btnAdd()->click();
     EXPECT_EQ(Listed(dialog), (Names{"Alpha", "Beta", "Gamma"}));
@@ -227,8 +229,7 @@ TEST_F(TraceConnEditorTest, CancelDropsWhatWasNotSaved) {
     auto store = MakeTraceStore(Folder());
     TDlgConn dialog(*store);
     dialog.show();
-    dialog.cbName()->setEditText("Gamma");
-    dialog.eAddress()->setText("h3");
+    Edit(dialog, "Gamma", "h3", 1024);
     dialog.btnAdd()->click();
     dialog.btnDelete()->click();  // Gamma, now loaded
     dialog.btnDelete()->click();  // Alpha

@@ -10,9 +10,6 @@
 #include "workbench/shell/TraceSessionList.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -25,18 +22,6 @@ namespace {
 
 using test::RecordingTraceListener;
 using test::RunQueueUntil;
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class TraceServerFollowTest : public ::testing::Test {
 protected:
@@ -51,7 +36,7 @@ TEST_F(TraceServerFollowTest, ListsTheSessionAndReceivesItsRecordsEachAnsweredOk
     FakeHost host(FakeHostScript::Demo("3270"));
     ASSERT_TRUE(host.Started()) << host.Report();
     TestFolder folder("orv-follow");
-    const int port = FreePort();
+    const int port = test::UnusedPort();
     ChildProcess hostscreen({ORV_HOSTSCREEN, "--timeout", "30000", "--trace", folder.Path().string(), "--trace-port",
                              std::to_string(port), "--keys", "joe{TAB}demo{ENTER}",
                              "127.0.0.1:" + std::to_string(host.Port())});

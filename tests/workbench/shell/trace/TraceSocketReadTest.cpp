@@ -7,9 +7,6 @@
 #include "workbench/shell/TraceSessionList.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -39,18 +36,6 @@ protected:
     std::atomic<int> m_wakes{0};
 };
 
-// A port nothing listens on: bound, then closed.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST_F(TraceSocketReadTest, AnswersTheListAndReadsAMessageLongerThanTheBufferWhole) {
     TracePeer peer({"list:Other,Demo", "expect:Demo", "message:8193", "expect:OK", "close"});
@@ -131,7 +116,7 @@ TEST_F(TraceSocketReadTest, ALengthAboveTheCapClosesTheConnectionWithALogLine) {
 
 TEST_F(TraceSocketReadTest, AClosedPortFailsTheConnect) {
     RecordingTraceListener listener;
-    TTraceSocketRead reader("127.0.0.1", ClosedPort(), listener);
+    TTraceSocketRead reader("127.0.0.1", test::UnusedPort(), listener);
     ASSERT_TRUE(RunQueueUntil([&] { return listener.closed.has_value(); }));
     EXPECT_EQ(*listener.closed, TraceCloseReason::ConnectFailed);
     EXPECT_FALSE(listener.closedText.empty());

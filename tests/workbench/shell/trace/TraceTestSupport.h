@@ -6,6 +6,10 @@
 #include "tests/support/WaitBounds.h"
 #include "workbench/shell/TraceSocketRead.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,6 +40,19 @@ public:
     int closedCount = 0;
     std::function<void(const std::vector<std::uint8_t>&)> onMessage;
 };
+
+// A port on 127.0.0.1 that nothing listens on now: bound, then closed.
+inline int UnusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 // Runs the main thread's queue until done() holds; false when it did not within boundMs.
 inline bool RunQueueUntil(const std::function<bool()>& done, int boundMs = kBoundMs) {
