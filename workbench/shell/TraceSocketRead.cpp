@@ -19,6 +19,9 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kStackBytes = 256 * 1024;
+// Every wait of the thread ends at the socket's shutdown but a name lookup, which nothing
+// interrupts: a reader still looking its host up is left to end alone.
+constexpr int kJoinBoundMs = 2000;
 
 enum class ReadEnd : std::uint8_t { Done, Closed, Failed, Stalled };
 
@@ -113,11 +116,7 @@ TTraceSocketRead::~TTraceSocketRead() {
     m_shared->listener = nullptr;
     Stop();
     // Inside a listener call the thread waits for this very call: it ends by itself.
-    if (m_shared->calls > 0) {
-        m_thread->Detach();
-    } else {
-        m_thread->Join(kInfinite);
-    }
+    if (m_shared->calls > 0 || m_thread->Join(kJoinBoundMs) != WaitResult::Signalled) m_thread->Detach();
 }
 
 bool TTraceSocketRead::Send(std::string_view text) {

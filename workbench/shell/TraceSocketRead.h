@@ -10,7 +10,8 @@
 // members run there too. Destruction shuts the socket down, then joins the thread with the
 // join that runs the dispatcher's queue, so a thread waiting in its hand-off is released;
 // no listener member runs after the destructor returns. Destroying the reader from inside
-// one of its own listener calls is allowed too: the thread then ends on its own.
+// one of its own listener calls is allowed too, and so is destroying it while the host name
+// is being looked up (which nothing can interrupt): the thread then ends on its own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
