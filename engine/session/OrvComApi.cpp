@@ -192,10 +192,11 @@ void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bo
     m_built.info = info;
     m_built.edits = KeptListEdits(*info);
     m_built.connected = connected;
+    m_built.excludeEmpty = ExcludeEmptyFields();
 }
 
 bool TOrvComApi::ScreenKept(bool connected) {
-    if (connected != m_built.connected) return false;
+    if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return false;
     const auto built = m_built.info.lock();
     if (!built || built != m_history.Newest() || KeptListEdits(*built) != m_built.edits) return false;
     // The list header carries the session's size, which a terminal type changes.

@@ -456,6 +456,8 @@ private:
         std::weak_ptr<IOrvFieldsInfo> info;
         std::array<std::uint32_t, 4> edits{};
         bool connected = false;
+        // The edit list leaves empty fields out by this setting as it stood.
+        bool excludeEmpty = false;
     };
     void NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected);
     BuiltScreen m_built;

@@ -78,6 +78,8 @@ TEST_F(KeptScreen5250Test, EverythingTheListsAreMadeOfRebuildsWhenItChanged) {
         {"the list's cursor", [](KeptScreenSession& s) { s.GetEditFields()->SetCursorPos(12); }, kNoChange, true},
         {"an emptied list", [](KeptScreenSession& s) { s.GetHostFields()->Clear(); }, kNoChange, true},
         {"an AID text", [](KeptScreenSession& s) { s.SetAidString("ENTER"); }, kNoChange, true},
+        {"the empty-field setting", [](KeptScreenSession& s) { s.SetExcludeEmptyFields(!s.ExcludeEmptyFields()); },
+         kNoChange, true},
     };
     test::ExpectRebuildsWhenChanged(*session, kForm, cases);
 }
