@@ -5,6 +5,8 @@
     png.py size PICTURE            prints WIDTHxHEIGHT; fails when the file is no PNG
     png.py count PICTURE RRGGBB    prints the number of pixels of that colour
     png.py colours PICTURE         prints "RRGGBB count" for every colour in the picture
+    png.py terminal-colours PICTURE  the same over the rows that are mostly black: a terminal's
+                                   screen, without the panels around it
 """
 import struct, sys, zlib
 
@@ -47,9 +49,12 @@ for y in range(height):
             line[i] = (line[i] + pred) & 0xFF
     rows.append(line)
     prev = line
-if command == "colours":
+if command in ("colours", "terminal-colours"):
     seen = {}
+    black = bytes(bpp) if bpp == 3 else b"\0\0\0\xff"
     for line in rows:
+        if command == "terminal-colours" and line.count(black) * bpp * 2 < len(line):
+            continue
         for i in range(0, len(line), bpp):
             key = bytes(line[i:i + 3])
             seen[key] = seen.get(key, 0) + 1

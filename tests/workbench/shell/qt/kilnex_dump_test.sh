@@ -3,7 +3,7 @@
 # profile with Dump="True" (with TN3270E and without); kilnex /DUMP --dump --replay replays the
 # dump's DATA STREAM RECEIVED entries into its unconnected terminal, and the picture shows the
 # host's sign-on screen as a connected kilnex shows it: every colour the host's screen adds to
-# an empty terminal has the same pixel count in both (every connection names its terminal
+# an empty terminal has the same pixel count in the terminal's rows of both (every connection names its terminal
 # DEMOLU, which the screen shows). A --replay past the list and a missing file fail on standard
 # error. Under xvfb-run a window titled "Auditing Telnet's dump files." opens.
 #   kilnex_dump_test.sh KILNEX HOSTSCREEN SOURCE_DIR
@@ -13,11 +13,13 @@ hostscreen=$2
 source_dir=$3
 source "$source_dir/examples/demo_host.sh"
 work=$(mktemp -d)
-trap 'stop_demo; rm -rf "$work"' EXIT
+trap 'stop_demo; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR" "$work/stores"
-colours() { python3 "$source_dir/tests/support/png.py" colours "$1"; }
+# Only the terminal's rows: the trace panels beside it fill with a live session's events.
+colours() { python3 "$source_dir/tests/support/png.py" terminal-colours "$1"; }
+window_colours() { python3 "$source_dir/tests/support/png.py" colours "$1"; }
 fail() { echo "$*" >&2; exit 1; }
 
 start_demo 3270
@@ -27,8 +29,9 @@ printf '%s\r\n' '<?xml version="1.0" encoding="ISO-8859-1"?>' '<ORVANE>' '  <Con
 QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --screenshot "$work/live.png"
 QT_QPA_PLATFORM=offscreen "$kilnex" /DUMP --profiles "$work/stores" --screenshot "$work/empty.png"
 colours "$work/live.png" >"$work/live.txt"
-colours "$work/empty.png" >"$work/empty.txt"
-# The colours of the host's screen: in the live picture, not in the empty one.
+window_colours "$work/empty.png" >"$work/empty.txt"
+# The colours of the host's screen: in the live terminal, nowhere in the empty window (the
+# cursor's white is the window's too, and it shows only while the terminal has the focus).
 join -v1 "$work/live.txt" "$work/empty.txt" >"$work/screen.txt"
 [ -s "$work/screen.txt" ] || fail "the live sign-on adds no colour to the empty terminal"
 
