@@ -82,7 +82,12 @@ def main():
         if kind == "list":
             send_message(client, session_list([n for n in value.split(",") if n]))
         elif kind == "message":
-            send_message(client, body(int(value)))
+            try:
+                send_message(client, body(int(value)))
+            except (BrokenPipeError, ConnectionResetError):
+                # A client that stopped reading may be gone before all is sent.
+                print("CLIENT CLOSED", flush=True)
+                return 0
         elif kind == "half":
             count = int(value)
             client.sendall(struct.pack("<I", count) + body(count)[: count // 2])
@@ -100,7 +105,10 @@ def main():
             received = received[received.index(want) + len(want):]
             print("GOT %s" % value, flush=True)
         elif kind == "wait":
-            while client.recv(4096):
+            try:
+                while client.recv(4096):
+                    pass
+            except ConnectionResetError:
                 pass
             print("CLIENT CLOSED", flush=True)
         elif kind == "close":
