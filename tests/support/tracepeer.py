@@ -6,6 +6,7 @@
 Prints "PORT n" once it listens, takes one client and plays the steps in turn:
   list:NAME,NAME   a session list message (an empty NAME list sends an empty list)
   message:N        a message of N bytes: 2, then (i * 7 + 3) % 256 for i = 1 .. N-1
+  raw:HEX          a message of the bytes HEX (hexadecimal)
   half:N           the length N and half of such a message, then the connection closes
   length:V         a bare length V (a 32-bit number), nothing after it
   expect:TEXT      reads until TEXT came: "GOT TEXT"
@@ -88,6 +89,8 @@ def main():
                 # A client that stopped reading may be gone before all is sent.
                 print("CLIENT CLOSED", flush=True)
                 return 0
+        elif kind == "raw":
+            send_message(client, bytes.fromhex(value))
         elif kind == "half":
             count = int(value)
             client.sendall(struct.pack("<I", count) + body(count)[: count // 2])

@@ -43,6 +43,8 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         if (arg == "--dump") value = &options.dumpFile;
         if (arg == "--trace-file") value = &options.traceFile;
         if (arg == "--save-trace") value = &options.saveTrace;
+        if (arg == "--follow") value = &options.follow;
+        if (arg == "--session") value = &options.session.emplace();
         const bool keys = arg == "--keys";
         const bool replay = arg == "--replay";
         if ((value == nullptr && !keys && !replay) || i + 1 >= arguments.size()) return std::nullopt;
@@ -58,6 +60,7 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         }
     }
     if (options.run && options.script.empty()) return std::nullopt;
+    if (options.session && options.follow.empty()) return std::nullopt;
     if (!options.dumpFile.empty() && !options.dump) return std::nullopt;
     if (!options.replay.empty() && options.dumpFile.empty()) return std::nullopt;
     return options;

@@ -69,6 +69,18 @@ TEST(KilnexCommandLine, DumpFileAndReplaysInTheirOrder) {
     }
 }
 
+TEST(KilnexCommandLine, FollowsATraceConnectionWithOrWithoutASessionText) {
+    const auto chosen = ParseKilnexArguments({"--follow", "Demo trace", "--session", ""});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->follow, "Demo trace");
+    EXPECT_EQ(chosen->session, std::optional<std::string>(""));
+    const auto asked = ParseKilnexArguments({"--follow", "Demo trace"});
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(asked->session) << "the picker is left to a person";
+    EXPECT_FALSE(ParseKilnexArguments({"--session", "x"})) << "--session needs --follow";
+    EXPECT_FALSE(ParseKilnexArguments({"--follow"}));
+}
+
 TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--connect"}, {"--keys"}, {"--screenshot"}, {"--script"}, {"--trace-file"}, {"--save-trace"}, {"--run"}, {"--run", "--view", "XML"}, {"--style", "x"}, {"Demo"}, {"DUMP"}}) {

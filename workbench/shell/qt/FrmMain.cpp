@@ -38,6 +38,7 @@
 // The trace needs the session class complete.
 #include "automation/OrvTrace.h"
 #include "workbench/shell/KilnexCommandLine.h"
+#include "workbench/shell/TraceConnections.h"
 #include "workbench/shell/qt/FrmDebugForm.h"
 #include "workbench/shell/qt/FieldListFrame.h"
 #include "workbench/shell/qt/FrmScript.h"
@@ -202,6 +203,7 @@ void TfrmMain::CreateActions() {
         Action(name)->setCheckable(true);
 
     Bind("actFileConnect", [this] { actFileConnectExecute(); });
+    Bind("actFileRemoteTraceSettings", [this] { actFileRemoteTraceSettingsExecute(); });
     Bind("actFileExit", [this] { close(); });
     Bind("actHelpAbout", [this] {
         TfrmAbout box(this);
@@ -809,6 +811,7 @@ void TfrmMain::CreateTraceFrame() {
     m_traceFrame->SetEmulator(m_snapshotFrame->ScreenSnapshot());
     m_traceFrame->SetEventList(m_lvEvents);
     m_traceFrame->DefaultPathKey = "FormData";
+    m_traceFrame->SetOrvProfiles(MakeTraceStore(m_storeFolder));
     delete dock->widget();
     dock->setWidget(m_traceFrame);
     m_fieldList->SetTraceViewer(m_traceFrame);
@@ -863,7 +866,15 @@ void TfrmMain::BuildConnectMenu() {
     for (const auto& [name, session] : m_terminal->ConnectionList())
         m_connectMenu->addAction(Text(name), this, [this, connection = name] { LiveConnectionClick(connection); });
     m_connectMenu->addSeparator();
-    // The trace viewer's server connections follow the separator once it exists.
+    if (!m_traceFrame) return;
+    for (const std::string& name : m_traceFrame->Connections())
+        m_connectMenu->addAction(Text(name), this, [this, name] { TraceConnectionClick(name); });
+}
+
+bool TfrmMain::DisconnectTrace() {
+    if (!m_traceFrame || !m_traceFrame->IsActive()) return false;
+    m_traceFrame->Disconnect();
+    return true;
 }
 
 void TfrmMain::actFileConnectExecute() {
@@ -871,15 +882,53 @@ void TfrmMain::actFileConnectExecute() {
         m_terminal->Disconnect();
         return;
     }
+    if (DisconnectTrace()) return;
     ConnectLive({});
 }
 
 void TfrmMain::LiveConnectionClick(const std::string& caption) {
-    if (m_terminal->Session()->IsConnected()) m_terminal->Disconnect();
+    if (m_terminal->Session()->IsConnected())
+        m_terminal->Disconnect();
+    else
+        DisconnectTrace();
     ConnectLive(caption);
 }
 
+void TfrmMain::TraceConnectionClick(const std::string& caption) {
+    if (m_terminal->Session()->IsConnected()) m_terminal->Disconnect();
+    ConnectTrace(caption);
+}
+
+void TfrmMain::ConnectTrace(const std::string& name) {
+    m_traceFrame->OnConnected = [this] { TraceConnected(); };
+    m_traceFrame->OnDisconnected = [this] { TraceDisconnected(); };
+    if (m_terminal->Session()->IsConnected())
+        m_terminal->Disconnect();
+    else
+        DisconnectTrace();
+    if (m_traceFrame->ConnectByName(name)) m_tabSet->setTabText(0, Text(name));
+}
+
+void TfrmMain::TraceConnected() {
+    QAction* connect = Action("actFileConnect");
+    connect->setEnabled(true);
+    connect->setChecked(true);
+    ShowSnapshotView();
+}
+
+void TfrmMain::TraceDisconnected() {
+    QAction* connect = Action("actFileConnect");
+    connect->setChecked(false);
+    connect->setEnabled(true);
+}
+
+void TfrmMain::actFileRemoteTraceSettingsExecute() {
+    m_traceFrame->EditConnections();
+    BuildConnectMenu();
+}
+
 void TfrmMain::ConnectLive(const std::string& name) {
+    DisconnectTrace();
     m_terminal->Trace().SetActive(true);
     m_terminal->ConnectByName(name);
     SetScreenTabCaption();

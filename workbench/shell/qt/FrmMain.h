@@ -88,6 +88,12 @@ public:
     void BuildConnectMenu();
     void ConnectLive(const std::string& name);
     void actFileConnectExecute();
+    // Follows the trace connection name, ending the live connection or the trace followed.
+    void ConnectTrace(const std::string& name);
+    void TraceConnectionClick(const std::string& caption);
+    // The trace viewer's connection editor, then the connect menu again.
+    void actFileRemoteTraceSettingsExecute();
+    QMenu* ConnectMenu() const { return m_connectMenu; }
 
     // The dump viewer ("/DUMP"): opened on the terminal's Telnet session, null while closed.
     void actFileReadDumpExecute();
@@ -152,6 +158,10 @@ private:
     void LiveConnected();
     void LiveConnectionFailed();
     void LiveDisconnected();
+    void TraceConnected();
+    void TraceDisconnected();
+    // Ends the trace followed (or being connected); false when there was none.
+    bool DisconnectTrace();
     void SetScreenTabCaption();
     void ActivateDock(QDockWidget* dock);
     void BindScriptActions();

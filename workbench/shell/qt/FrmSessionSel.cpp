@@ -80,6 +80,7 @@ std::string FillSessionSelection(TfSessionSel& dialog, std::span<const std::uint
         item->setTextAlignment(2, Qt::AlignCenter);
     }
     const int result = Picker() ? Picker()(dialog) : dialog.exec();
+    if (result == kSessionListAgain) return std::string(kTraceListAgain);
     const QTreeWidgetItem* chosen = list->currentItem();
     if (result != QDialog::Accepted || !chosen || !chosen->isSelected()) return {};
     return chosen->text(0).toLatin1().toStdString();

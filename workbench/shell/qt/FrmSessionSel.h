@@ -31,7 +31,12 @@ private:
     QPushButton* m_cancel;
 };
 
-// Runs a filled picker and gives QDialog's result; the default runs it modally.
+// A picker's result that asks the server for its list again: FillSessionSelection then gives
+// kTraceListAgain, which the server answers with a fresh list.
+inline constexpr int kSessionListAgain = 2;
+
+// Runs a filled picker and gives QDialog's result (or kSessionListAgain); the default runs it
+// modally.
 using SessionPicker = std::function<int(TfSessionSel&)>;
 // Puts picker in place (empty: the modal run) and gives back the one it replaces.
 SessionPicker SetSessionPicker(SessionPicker picker);
@@ -39,8 +44,9 @@ SessionPicker SetSessionPicker(SessionPicker picker);
 // A session's start or end as the picker shows it: the locale's short date and the time.
 QString SessionTimeText(std::int32_t date, std::int32_t time);
 
-// Fills the picker from a session-list message and runs it: the chosen session's name, or
-// empty for Cancel or no selection. ETraceSessionList for a list that does not read.
+// Fills the picker from a session-list message and runs it: the chosen session's name,
+// kTraceListAgain when the picker asked for the list again, or empty for Cancel or no
+// selection. ETraceSessionList for a list that does not read.
 std::string FillSessionSelection(TfSessionSel& dialog, std::span<const std::uint8_t> message);
 
 }  // namespace orv

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "automation/OrvTrace.h"
@@ -14,6 +16,11 @@
 #include "platform/Format.h"
 #include "platform/Prompter.h"
 #include "platform/UserRegistry.h"
+#include "engine/profiles/OrvProfiles.h"
+#include "workbench/shell/TraceConnections.h"
+#include "workbench/shell/TraceSessionList.h"
+#include "workbench/shell/qt/FrmSessionSel.h"
+#include "workbench/shell/qt/FrmTraceConnections.h"
 #include "workbench/shell/TraceFieldsView.h"
 #include "workbench/shell/TraceFileRecords.h"
 
@@ -54,12 +61,17 @@ TKXTraceFrame::TKXTraceFrame(QWidget* parent) : QFrame(parent), m_model(this) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tv, 1);
     MakeActions();
+    m_connectionMenu = new QMenu(this);
+    LoadConnections();
     connect(m_tv, &QTreeWidget::itemClicked, this, [this] { tvClick(); });
     Subscribe(true);
     LoadLayout();
 }
 
 TKXTraceFrame::~TKXTraceFrame() {
+    // No listener call runs once the reader is gone.
+    m_destroying = true;
+    m_reader.reset();
     Subscribe(false);
     SetEventList(nullptr);
     m_model.SetView(nullptr);
@@ -90,6 +102,7 @@ void TKXTraceFrame::MakeActions() {
         const char* caption;
     };
     static constexpr NamedAction kActions[] = {
+        {"actOpenTraceConnection", "Co&nnect"}, {"actConnSettings", "Connection &Settings"},
         {"actOpenTraceFile", "&Open..."}, {"actSave", "&Save"},   {"actClear", "Clear"},
         {"actPrinterSetup", "Printer &Setup"}, {"actExit", "E&xit"}, {"actPrint", "&Print"},
         {"actCopy", "&Copy"},             {"actPaste", "&Paste"}, {"actCopyFields", "Copy &Fields"},
@@ -103,6 +116,9 @@ void TKXTraceFrame::MakeActions() {
     // Nothing received yet: nothing to save or clear; the first record makes both available.
     Action("actSave")->setEnabled(false);
     Action("actClear")->setEnabled(false);
+    Action("actOpenTraceConnection")->setCheckable(true);
+    connect(Action("actOpenTraceConnection"), &QAction::triggered, this, [this] { actOpenTraceConnectionExecute(); });
+    connect(Action("actConnSettings"), &QAction::triggered, this, [this] { EditConnections(); });
     connect(Action("actOpenTraceFile"), &QAction::triggered, this, [this] { OpenTraceFile(); });
     connect(Action("actSave"), &QAction::triggered, this, [this] { actSaveExecute(); });
     connect(Action("actClear"), &QAction::triggered, this, [this] { Clear(); });
@@ -155,6 +171,152 @@ void TKXTraceFrame::TraceRecordArrived(const OrvEvSender& sender) {
 }
 
 void TKXTraceFrame::OnClear(const OrvEvSender&) { ClearAll(); }
+
+// ------------------------------------------------------------------ trace server
+
+void TKXTraceFrame::SetOrvProfiles(std::unique_ptr<TOrvProfiles> store) {
+    m_profiles = std::move(store);
+    LoadConnections();
+}
+
+void TKXTraceFrame::LoadConnections() {
+    m_connections.clear();
+    m_connectionMenu->clear();
+    m_connectionMenu->addAction(QStringLiteral("&Settings"), this, [this] { EditConnections(); });
+    if (m_profiles) {
+        try {
+            m_connections = m_profiles->GetItems(kTraceSection, kTraceConnectionType);
+        } catch (const std::exception& e) {
+            ShowMessage(kCaption, e.what());
+        }
+    }
+    if (!m_connections.empty()) m_connectionMenu->addSeparator();
+    for (const std::string& name : m_connections)
+        m_connectionMenu->addAction(Latin1(name), this, [this, name] { ConnectionMenuClick(name); });
+}
+
+bool TKXTraceFrame::Connect(std::string name) {
+    Disconnect();
+    Clear();
+    if (name.empty()) {
+        if (m_connections.empty()) return false;
+        name = m_profiles->GetCurrent(kTraceSection);
+        if (std::find(m_connections.begin(), m_connections.end(), name) == m_connections.end()) name = m_connections.front();
+    }
+    if (name.empty() || !m_profiles) return false;
+    m_connectionName = name;
+    TraceConnection connection;
+    try {
+        connection = ReadConnection(*m_profiles, name);
+    } catch (const std::exception&) {
+        MessageBox(kCaption, TraceConnectFailedText(name), PromptButtons::Ok, PromptIcon::Error);
+        return false;
+    }
+    Action("actOpenTraceConnection")->setEnabled(false);
+    Action("actOpenTraceFile")->setEnabled(true);
+    m_reader = std::make_unique<TTraceSocketRead>(connection.host, connection.port, static_cast<TraceReadListener&>(*this));
+    return true;
+}
+
+void TKXTraceFrame::Disconnect() {
+    if (!m_reader) return;
+    // Destruction ends the reader without a further call, so the ending is handled here.
+    m_reader.reset();
+    csDisconnect();
+}
+
+void TKXTraceFrame::EditConnections() {
+    if (!m_profiles) return;
+    TDlgConn dialog(*m_profiles, this);
+    dialog.exec();
+    LoadConnections();
+}
+
+void TKXTraceFrame::actOpenTraceConnectionExecute() {
+    if (m_reader) {
+        Disconnect();
+        return;
+    }
+    LoadConnections();
+    if (!Connect()) ResetConnectionState();
+}
+
+void TKXTraceFrame::TraceConnected() { csConnect(); }
+
+void TKXTraceFrame::csConnect() {
+    m_connected = true;
+    QAction* connectAction = Action("actOpenTraceConnection");
+    connectAction->setEnabled(true);
+    connectAction->setText(QStringLiteral("Disconnect"));
+    connectAction->setChecked(true);
+    Action("actOpenTraceFile")->setEnabled(false);
+    m_sessionChosen = false;
+    try {
+        m_profiles->SetCurrent(kTraceSection, m_connectionName, kTraceConnectionType);
+        m_profiles->Save();
+    } catch (const std::exception& e) {
+        ShowMessage(kCaption, e.what());
+    }
+    if (OnConnected) OnConnected();
+}
+
+void TKXTraceFrame::TraceMessageReceived(std::span<const std::uint8_t> message) {
+    // A list while following: the server did not take the name (the trace went), so the
+    // choice is asked again rather than the list being answered "OK" as a record.
+    if (!m_sessionChosen || IsTraceSessionList(message)) {
+        ChooseSession(message);
+        return;
+    }
+    HandleRecord(message);
+    if (m_reader) m_reader->Send("OK");
+}
+
+void TKXTraceFrame::ChooseSession(std::span<const std::uint8_t> message) {
+    std::string name;
+    try {
+        TfSessionSel dialog(this);
+        name = FillSessionSelection(dialog, message);
+    } catch (const ETraceSessionList& e) {
+        if (m_reader) m_reader->Stop();
+        MessageBox(kCaption, e.what(), PromptButtons::Ok, PromptIcon::Error);
+        return;
+    }
+    m_sessionChosen = true;
+    if (!m_reader) return;  // disconnected while the picker was open
+    if (name.empty())
+        m_reader->Stop();
+    else
+        m_reader->Send(name);
+}
+
+void TKXTraceFrame::TraceClosed(TraceCloseReason reason, const std::string&) {
+    // The last call: the reader may go now.
+    const std::unique_ptr<TTraceSocketRead> ended = std::move(m_reader);
+    if (reason == TraceCloseReason::ConnectFailed) {
+        ResetConnectionState();
+        MessageBox(kCaption, TraceConnectFailedText(m_connectionName), PromptButtons::Ok, PromptIcon::Error);
+        if (OnDisconnected) OnDisconnected();
+        return;
+    }
+    csDisconnect();
+}
+
+void TKXTraceFrame::csDisconnect() {
+    m_connected = false;
+    ResetConnectionState();
+    if (OnDisconnected) OnDisconnected();
+}
+
+void TKXTraceFrame::ResetConnectionState() {
+    if (m_destroying) return;
+    m_sessionChosen = false;
+    QAction* connectAction = Action("actOpenTraceConnection");
+    connectAction->setEnabled(true);
+    Action("actOpenTraceFile")->setEnabled(true);
+    Action("actCopyFields")->setEnabled(false);
+    connectAction->setText(QStringLiteral("Connect"));
+    connectAction->setChecked(false);
+}
 
 // ------------------------------------------------------------------ records
 

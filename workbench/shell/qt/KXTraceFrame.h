@@ -13,6 +13,11 @@
 // A file is filed with the tree and the list out of their views and the screens kept in a
 // widget-free view; the views take it in one step and the snapshot draws the screen shown.
 //
+// It also follows a trace server (a connection kept by name in its store "Traces.xml"):
+// the server's session list opens the picker, the chosen session's records are filed as
+// they come and each is answered "OK". Connect only starts the connect; a failure arrives
+// later as the "Connection with '%s' failed." box.
+//
 // Threads: the GUI thread only.
 #include <QFrame>
 #include <QIcon>
@@ -21,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,15 +37,18 @@
 #include "automation/TraceViewModel.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "engine/session/OrvEvMgr.h"
+#include "workbench/shell/TraceSocketRead.h"
 
 class QAction;
+class QMenu;
 class QTreeWidgetItem;
 
 namespace orv {
 
 class TOrvEmulator;
+class TOrvProfiles;
 
-class TKXTraceFrame final : public QFrame, private TraceViewListener {
+class TKXTraceFrame final : public QFrame, private TraceViewListener, private TraceReadListener {
 public:
     static constexpr const char* kDefaultPathValue = "DefaultPath";
     enum EventColumn { ecImage, ecEvent, ecTimeStamp, ecElapsed };
@@ -80,6 +89,30 @@ public:
     // The trace so far, in trace-file form; nothing received writes an empty file.
     bool SaveTraceTo(const std::string& fileName);
 
+    // The trace-server connections' store; the frame keeps it. LoadConnections follows.
+    void SetOrvProfiles(std::unique_ptr<TOrvProfiles> store);
+    TOrvProfiles* OrvProfiles() const { return m_profiles.get(); }
+    // The names of the store's trace connections, as LoadConnections listed them.
+    const std::vector<std::string>& Connections() const { return m_connections; }
+    // The frame's connection popup: "&Settings", then the connections.
+    QMenu* ConnectionMenu() const { return m_connectionMenu; }
+    void LoadConnections();
+    // Starts following the named connection (no name: the last used one, else the first);
+    // false when there is no name or its settings do not read (shown). A connect that fails
+    // later shows its box and ends as a disconnect.
+    bool Connect(std::string name = {});
+    bool ConnectByName(const std::string& name) { return Connect(name); }
+    // Ends the connection at once; OnDisconnected follows when one was open.
+    void Disconnect();
+    bool IsConnected() const { return m_connected; }
+    // A connect started and not yet ended.
+    bool IsActive() const { return m_reader != nullptr; }
+    const std::string& ConnectionName() const { return m_connectionName; }
+    // The connection editor on the store, then LoadConnections.
+    void EditConnections();
+    std::function<void()> OnConnected;
+    std::function<void()> OnDisconnected;
+
     void HandleRecord(std::optional<std::span<const std::uint8_t>> record);
     void Clear();
     void ClearAll();
@@ -108,6 +141,19 @@ private:
     void ActionsChanged(bool enabled) override;
     void FieldsShown() override;
 
+    // TraceReadListener
+    void TraceConnected() override;
+    void TraceMessageReceived(std::span<const std::uint8_t> message) override;
+    void TraceClosed(TraceCloseReason reason, const std::string& text) override;
+
+    void csConnect();
+    void csDisconnect();
+    void ResetConnectionState();
+    // The session list: the picker, then the chosen name to the server or the end.
+    void ChooseSession(std::span<const std::uint8_t> message);
+    void ConnectionMenuClick(const std::string& name) { m_connectionName = name; }
+    void actOpenTraceConnectionExecute();
+
     void MakeActions();
     void Subscribe(bool add);
     void TraceRecordArrived(const OrvEvSender& sender);
@@ -131,6 +177,14 @@ private:
     std::string m_fileName;
     std::string m_lastError;
     TracePlacement m_layout;
+    std::unique_ptr<TOrvProfiles> m_profiles;
+    std::vector<std::string> m_connections;
+    QMenu* m_connectionMenu = nullptr;
+    std::string m_connectionName;
+    std::unique_ptr<TTraceSocketRead> m_reader;
+    bool m_connected = false;
+    bool m_sessionChosen = false;
+    bool m_destroying = false;
     std::int32_t m_lastType = -1;  // of the last node added
     bool m_fieldsShown = false;    // while a record is handled
 

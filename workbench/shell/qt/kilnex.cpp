@@ -2,7 +2,7 @@
 //
 //   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
 //          [--view TAB] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]
-//          [--dump FILE [--replay N]...]
+//          [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
@@ -21,16 +21,23 @@
 // open goes to standard error; with --screenshot or --save-trace the status is 1).
 // --save-trace saves the trace into FILE as "Save As" does, when the program ends (with
 // --screenshot after the picture).
+// --follow follows the stored trace connection NAME at the start; --session answers its
+// picker with the first listed session whose name holds TEXT (asking for the list again every
+// half second while none does, for up to 30 s). With --screenshot the picture is taken when
+// the followed connection ends (status 1 when it never connected or no session was chosen).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QThread>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +56,7 @@
 #include "workbench/shell/qt/FrmDebugForm.h"
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
+#include "workbench/shell/qt/FrmSessionSel.h"
 #include "workbench/shell/qt/JScriptEngine.h"
 #include "workbench/shell/qt/KXTraceFrame.h"
 #include "workbench/shell/qt/ScreenSnapshotFrame.h"
@@ -72,7 +80,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
                  "[--script FILE [--run]] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]\n"
-                 "       [--dump FILE [--replay N]...]\n");
+                 "       [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]\n");
     return 2;
 }
 
@@ -153,14 +161,27 @@ int ConnectAndType(TfrmMain& window, const KilnexOptions& options) {
 }
 
 // Failures of an unattended run as lines of standard error instead of boxes.
-class ErrorLinePrompter final : public Prompter {
+class ErrorLinePrompter : public Prompter {
 public:
-    void ShowError(const std::string& /*caption*/, const std::string& text) override {
+    void ShowError(const std::string& /*caption*/, const std::string& text) override { Line(text); }
+
+protected:
+    static void Line(std::string_view text) {
         std::string line;
         for (const char c : text) {
             if (c != '\r') line += c == '\n' ? ' ' : c;
         }
         std::fprintf(stderr, "kilnex: %s\n", line.c_str());
+    }
+};
+
+// The trace viewer's boxes too (a failed connect, a list that does not read).
+class BoxLinePrompter final : public ErrorLinePrompter {
+public:
+    PromptAnswer MessageBox(std::string_view /*caption*/, std::string_view text, PromptButtons buttons,
+                            PromptIcon /*icon*/) override {
+        Line(text);
+        return UnansweredBox(buttons);
     }
 };
 
@@ -176,6 +197,67 @@ int SaveTrace(TfrmMain& window, const std::string& fileName) {
     if (fileName.empty() || window.TraceFrame()->SaveTraceTo(fileName)) return 0;
     std::fprintf(stderr, "kilnex: cannot write %s\n", fileName.c_str());
     return 1;
+}
+
+// The --session picker: the first row whose name holds text; while there is none, the list
+// is asked for again every half second until the bound, then Cancel.
+class SessionByText final {
+public:
+    explicit SessionByText(std::string text) : m_text(std::move(text)) { m_clock.start(); }
+
+    int operator()(TfSessionSel& dialog) {
+        QTreeWidget* list = dialog.lvSessions();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(0).toStdString().find(m_text) == std::string::npos) continue;
+            list->setCurrentItem(list->topLevelItem(i));
+            m_chosen = true;
+            return QDialog::Accepted;
+        }
+        if (m_clock.elapsed() >= kBoundMs) return QDialog::Rejected;
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < kAgainMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return kSessionListAgain;
+    }
+    bool Chosen() const { return m_chosen; }
+
+private:
+    static constexpr int kAgainMs = 500;
+    static constexpr int kBoundMs = 30000;
+    std::string m_text;
+    QElapsedTimer m_clock;
+    bool m_chosen = false;
+};
+
+// The --follow and --session steps; with wait, until the followed connection ends. 0 when it
+// connected (and, with --session, a session was chosen).
+int FollowTrace(TfrmMain& window, const KilnexOptions& options, bool wait) {
+    TKXTraceFrame& trace = *window.TraceFrame();
+    const auto& names = trace.Connections();
+    if (std::find(names.begin(), names.end(), options.follow) == names.end()) {
+        std::fprintf(stderr, "kilnex: no trace connection named %s\n", options.follow.c_str());
+        return 1;
+    }
+    auto picker = std::make_shared<SessionByText>(options.session.value_or(std::string()));
+    if (options.session) SetSessionPicker([picker](TfSessionSel& dialog) { return (*picker)(dialog); });
+    window.ConnectTrace(options.follow);
+    if (!wait) return 0;
+    bool connected = false;
+    while (trace.IsActive()) {
+        connected = connected || trace.IsConnected();
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Dispatcher::ProcessPending();
+        QThread::msleep(2);
+    }
+    if (!connected) return 1;
+    if (options.session && !picker->Chosen()) {
+        std::fprintf(stderr, "kilnex: no session holding \"%s\" was listed\n", options.session->c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // The script view's Run for --run; 1 when the script failed.
@@ -229,6 +311,13 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
         if (!window.ScriptFrame()->LoadFile(options.script) && !options.screenshot.empty()) return 1;
     }
     if (!options.connect.empty()) status = ConnectAndType(window, options);
+    if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.follow.empty()) {
+        BoxLinePrompter lines;
+        Prompter* shown = options.screenshot.empty() ? nullptr : SetPrompter(&lines);
+        status = FollowTrace(window, options, !options.screenshot.empty());
+        if (!options.screenshot.empty()) SetPrompter(shown);
+    }
     if (status != 0 && !options.screenshot.empty()) return status;
     if (!options.dumpFile.empty()) status = ReplayDump(window, options);
     if (status != 0 && !options.screenshot.empty()) return status;

@@ -75,6 +75,12 @@ TEST(SessionSelTest, CancelOrNoSelectionGivesNoName) {
     EXPECT_EQ(dialog.lvSessions()->topLevelItemCount(), 2) << "a second fill replaces the rows";
 }
 
+TEST(SessionSelTest, APickerAskingForTheListAgainGivesTheNameNoTraceHas) {
+    TfSessionSel dialog;
+    ScriptedPicker picker([](TfSessionSel&) { return kSessionListAgain; });
+    EXPECT_EQ(FillSessionSelection(dialog, TwoSessions()), std::string(kTraceListAgain));
+}
+
 TEST(SessionSelTest, AnUnreadableListIsRefusedBeforeThePickerRuns) {
     TfSessionSel dialog;
     bool ran = false;
