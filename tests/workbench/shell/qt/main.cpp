@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <string>
 
+// Under the leak checker: fontconfig keeps what it allocated while reading its configuration
+// for the life of the process, and every widget that draws text makes Qt load it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::filesystem::path scratch =
