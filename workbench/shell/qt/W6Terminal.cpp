@@ -96,9 +96,7 @@ TW6Terminal::TW6Terminal(QWidget* parent, const std::string& storeFolder) : QWid
     m_virtual = TOrvComApi::Make<TOrvVirtual>();
     m_virtual->SetOrvProfiles(m_profilesC.get());
     m_virtual->SetSubKey(kConnectionsSubKey);
-    for (TOrvComApi* session : {static_cast<TOrvComApi*>(m_3270.get()), static_cast<TOrvComApi*>(m_5250.get()),
-                                static_cast<TOrvComApi*>(m_xmlVirtual.get()), static_cast<TOrvComApi*>(m_virtual.get())})
-        WireSession(*session);
+    for (TOrvComApi* session : Sessions()) WireSession(*session);
 
     m_hotspots = std::make_unique<TOrvHotspots>();
     m_hotspots->SetOrvProfiles(m_profilesH.get());
@@ -164,9 +162,21 @@ TW6Terminal::~TW6Terminal() {
     BindComponents(nullptr);
     m_statusBar->SetOrvCom(nullptr);
     if (session && session->IsConnected()) session->Disconnect();
+    // A notification still queued (the disconnect above) may run while a session's thread is
+    // joined below, after the parts it reaches are gone.
+    for (TOrvComApi* each : Sessions()) {
+        each->OnConnect = nullptr;
+        each->OnConnectionFail = nullptr;
+        each->OnDisconnect = nullptr;
+        each->OnScreenChange = nullptr;
+    }
     // The widgets hold links to the sessions and stores: they go first.
     delete m_statusBar;
     delete m_panel;
+}
+
+std::array<TOrvComApi*, 4> TW6Terminal::Sessions() const {
+    return {m_3270.get(), m_5250.get(), m_xmlVirtual.get(), m_virtual.get()};
 }
 
 void TW6Terminal::WireSession(TOrvComApi& session) {

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -113,6 +114,8 @@ private:
     void OrvComApiConnect(TOrvComApi& session);
     void OrvComApiConnectionFail(TOrvComApi& session);
     void OrvComApiDisconnect(TOrvComApi& session);
+    // Every session the terminal owns, of each kind.
+    std::array<TOrvComApi*, 4> Sessions() const;
 
     std::unique_ptr<TOrvProfiles> m_profilesC, m_profilesM, m_profilesS, m_profilesH, m_profilesK, m_profilesF;
     std::unique_ptr<TOrv3270E> m_3270;
