@@ -207,6 +207,16 @@ TEST_F(KilnexTraceViewTest, TheTracesOwnFileOpensWithTheSameTreeAndSavesAsItWasR
     ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Sign On"); }));
     window->Terminal()->Emulator().SendKeys("joe{TAB}demo{ENTER}");
     ASSERT_TRUE(test::PumpUntil([&] { return LiveShows("Main Menu"); }));
+    // The menu's screen record may follow the screen itself: the file must hold it.
+    const auto screenAfterInput = [&] {
+        bool input = false;
+        for (const TraceTreeNode* node : window->TraceFrame()->Model().AllNodes()) {
+            if (node->Type == trInput) input = true;
+            else if (input && node->Type == trScreen && node->Data) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::PumpUntil(screenAfterInput));
     ASSERT_TRUE(test::PumpUntil([&] { return TempFile() == TraceFileFromHost(); }));
     const std::vector<std::string> live = Tree();
     // The trace deletes its file when it closes it: the test keeps a copy.
