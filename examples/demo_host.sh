@@ -43,7 +43,8 @@ stop_children() {
     for pid in "${found[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 end_children_with_script() {
-    trap 'stop_children; rm -rf -- "${scratch[@]}"' EXIT
+    # A signal during the clean-up would end the script before its children: ignored then.
+    trap 'trap "" INT TERM HUP; stop_children; rm -rf -- "${scratch[@]}"' EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
     trap 'exit 129' HUP
