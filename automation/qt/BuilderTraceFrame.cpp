@@ -249,13 +249,18 @@ QAction* TBuilderTraceFrame::Action(const char* name) const {
     return findChild<QAction*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
 }
 
-void TBuilderTraceFrame::SetEmulator(TOrvCustomEmulator* emulator) {
-    m_model.SetView(nullptr);
-    m_view.reset();
-    m_emulator = emulator;
+void AttachTraceEmulator(TraceViewModel& model, std::unique_ptr<TraceEmulatorView>& view,
+                         TOrvCustomEmulator* emulator) {
+    model.SetView(nullptr);
+    view.reset();
     if (!emulator) return;
-    m_view = std::make_unique<TraceEmulatorView>(*emulator);
-    m_model.SetView(m_view.get());
+    view = std::make_unique<TraceEmulatorView>(*emulator);
+    model.SetView(view.get());
+}
+
+void TBuilderTraceFrame::SetEmulator(TOrvCustomEmulator* emulator) {
+    m_emulator = emulator;
+    AttachTraceEmulator(m_model, m_view, emulator);
 }
 
 void TBuilderTraceFrame::SetStatusBar(QStatusBar* bar) {

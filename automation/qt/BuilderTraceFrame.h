@@ -88,6 +88,10 @@ private:
     TOrvCustomEmulator& m_emulator;
 };
 
+// Points the model's screen view at emulator (none when null), replacing view.
+void AttachTraceEmulator(TraceViewModel& model, std::unique_ptr<TraceEmulatorView>& view,
+                         TOrvCustomEmulator* emulator);
+
 class TBuilderTraceFrame final : public QFrame, private TraceViewListener {
 public:
     static constexpr const char* kRegistryKey = "Software\\Arkwell Software\\Orvane\\Trace Viewer\\";

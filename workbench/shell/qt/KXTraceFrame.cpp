@@ -131,12 +131,8 @@ QAction* TKXTraceFrame::Action(const char* name) const {
 }
 
 void TKXTraceFrame::SetEmulator(TOrvEmulator* emulator) {
-    m_model.SetView(nullptr);
-    m_view.reset();
     m_emulator = emulator;
-    if (!emulator) return;
-    m_view = std::make_unique<TraceEmulatorView>(*emulator);
-    m_model.SetView(m_view.get());
+    AttachTraceEmulator(m_model, m_view, emulator);
 }
 
 void TKXTraceFrame::SetEventList(QTreeWidget* list) {
