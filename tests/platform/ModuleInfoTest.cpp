@@ -31,7 +31,10 @@ TEST(ModuleInfo, SharedLibraryReportsItself) {
     for (const char* loaded : {"liborvlib.so", "liborvcore.so"}) {
         SCOPED_TRACE(loaded);
         const auto file = folder / loaded;
-        std::unique_ptr<void, int (*)(void*)> handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL), &dlclose);
+        // Kept loaded: a runtime the library pulls in (libgomp) allocates once at load and frees
+        // nothing when unloaded, which the leak checker reports once nothing pins the library.
+        std::unique_ptr<void, int (*)(void*)> handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE),
+                                                     &dlclose);
         ASSERT_TRUE(handle) << dlerror();
         using Query = std::string (*)();
         const auto modulePath = reinterpret_cast<Query>(dlsym(handle.get(), "_ZN3orv10ModuleInfo10ModulePathB5cxx11Ev"));

@@ -359,7 +359,8 @@ TEST(ScreenStyleBindingTest, OnlyAScreenStyleDocumentBinds) {
         {"<ScreenStyle Name=\"n\"/>", "none"},
     };
     for (const auto& [text, raised] : kCases) {
-        EXPECT_EQ(Raised([&] { ParseScreenStyle(text); }), raised) << text;
+        const char* document = text;
+        EXPECT_EQ(Raised([document] { ParseScreenStyle(document); }), raised) << text;
     }
     EXPECT_EQ(ParseScreenStyle("<ScreenStyle Name=\"\xE9\"/>").Name(), "\xE9");
 }
