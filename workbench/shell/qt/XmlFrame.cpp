@@ -207,6 +207,15 @@ void TXmlFrame::Join() { TOrvComApi::JoinFields(*m_fields, *m_joined, *m_joinedI
 
 std::string TXmlFrame::TerminalType() const { return m_session ? TerminalTypeOf(m_session->GetSessionType()) : std::string(); }
 
+bool TXmlFrame::DesignerActive() const { return m_designer && m_designer->GetActive(); }
+
+std::string TXmlFrame::TemplateTitle(bool propose) const {
+    TOrvXmlTemplate* templ = m_designer ? m_designer->GetXmlTemplate() : nullptr;
+    if (!templ) return {};
+    if (propose && m_designer->GetActive()) templ->MakeTitle();
+    return templ->Title();
+}
+
 bool TXmlFrame::TemplateXml(bool select, std::string& xml) const {
     if (!m_designer || !m_designer->GetActive()) return false;
     TOrvXmlTemplate* templ = m_designer->GetXmlTemplate();

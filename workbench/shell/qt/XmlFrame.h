@@ -54,6 +54,10 @@ public:
     // The template designer's face; it outlives the frame or is set back to null.
     void SetDesigner(IXmlTemplateDesigner* designer) { m_designer = designer; }
     IXmlTemplateDesigner* Designer() const { return m_designer; }
+    bool DesignerActive() const;
+    // The title of the designer's template (empty without one); with propose, an active
+    // designer's template proposes it first.
+    std::string TemplateTitle(bool propose) const;
     // Records are shown only while the trace viewer exists.
     void SetTraceViewer(QWidget* viewer) { m_traceViewer = viewer; }
 
