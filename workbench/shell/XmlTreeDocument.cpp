@@ -41,13 +41,6 @@ private:
     std::string& m_out;
 };
 
-std::string NodeXml(pugi::xml_node node) {
-    std::string out;
-    StringWriter writer(out);
-    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return out;
-}
-
 std::string AttributeXml(pugi::xml_attribute attribute) {
     std::string out = attribute.name();
     out += "=\"";
@@ -88,6 +81,14 @@ std::size_t StartTagEnd(std::string_view text) {
 }
 
 }  // namespace
+
+std::string PrintXmlChildren(pugi::xml_node parent, bool indent) {
+    std::string out;
+    StringWriter writer(out);
+    for (const pugi::xml_node node : parent.children())
+        node.print(writer, "  ", indent ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
+    return out;
+}
 
 int XmlTreeDocument::Node::Level() const {
     int level = -1;
@@ -150,9 +151,7 @@ std::unique_ptr<pugi::xml_document> XmlTreeDocument::ParseXml(std::string_view t
 
 std::string XmlTreeDocument::Xml() const {
     if (!m_document) return {};
-    std::string out;
-    for (const pugi::xml_node node : m_document->children()) out += NodeXml(node);
-    return AdjustNamespaces(out, false);
+    return AdjustNamespaces(PrintXmlChildren(*m_document, false), false);
 }
 
 void XmlTreeDocument::SetXml(std::string_view text) { SetDocument(ParseXml(text)); }

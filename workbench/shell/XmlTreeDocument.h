@@ -45,6 +45,10 @@ enum XmlNodeKind : int {
 
 enum TAutoExpand { aeDisabled, aeRootNodes, aeFullExpand };
 
+// The children of parent as XML text with their bytes as held: as they are, or indented two
+// spaces a level.
+std::string PrintXmlChildren(pugi::xml_node parent, bool indent);
+
 class XmlTreeDocument {
 public:
     // One row: a DOM node or an attribute of one (TXMLTree.NodeData).

@@ -15,18 +15,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <sstream>
 #include <system_error>
 
 #include "automation/TraceRecord.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "automation/xml/OrvXmlStream.h"
-#include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
 #include "engine/profiles/XmlUtils.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Format.h"
+#include "workbench/shell/RecordFields.h"
 #include "platform/Prompter.h"
+#include "workbench/shell/XmlTreeDocument.h"
 #include "workbench/shell/qt/XMLTree.h"
 #include "workbench/shell/qt/XmlHighlighter.h"
 #include "workbench/templates/IXmlTemplateDesigner.h"
@@ -51,25 +51,11 @@ std::string Bytes(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-class StringWriter final : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& out) : m_out(out) {}
-    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
-
-private:
-    std::string& m_out;
-};
-
 // The template's output laid out as the screen documents are: two spaces a level.
 std::string Reindent(const std::string& xml) {
     pugi::xml_document document;
     if (!ParseXmlText(document, xml, pugi::parse_default | pugi::parse_comments)) return xml;
-    std::string out;
-    StringWriter writer(out);
-    for (const pugi::xml_node node : document.children()) {
-        if (node.type() != pugi::node_declaration) node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
-    }
-    return out;
+    return PrintXmlChildren(document, true);
 }
 
 // Creates the file exclusively: the name, else "%s(%d)" of it from 2 on. Returns the
@@ -185,13 +171,7 @@ void TXmlFrame::showEvent(QShowEvent* event) {
 
 void TXmlFrame::ShowRecord(std::int32_t type, const TraceBytes& data) {
     if ((type != trScreen && type != trInput) || !data || !m_traceViewer) return;
-    m_fields->Clear();
-    std::istringstream in(std::string(data->begin(), data->end()));
-    try {
-        m_fields->LoadFromStream(in, FieldClassOf<THostBasicField>);
-    } catch (const EReadError&) {
-        // A list cut short shows the fields read before the fault.
-    }
+    LoadRecordFields(*m_fields, *data);
     Render(type == trInput);
 }
 
