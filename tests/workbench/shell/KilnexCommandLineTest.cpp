@@ -25,6 +25,13 @@ TEST(KilnexCommandLine, TakesEveryOptionWithItsValue) {
     EXPECT_FALSE(ParseKilnexArguments({"--script", "s.vbs"})->run);
 }
 
+TEST(KilnexCommandLine, TakesTheFileASavedScreenGoesTo) {
+    const auto options = ParseKilnexArguments({"--view", "XML", "--save-screen", "screen.xml"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->saveScreen, "screen.xml");
+    EXPECT_FALSE(ParseKilnexArguments({"--save-screen"})) << "the file is missing";
+}
+
 TEST(KilnexCommandLine, TakesTheTraceFileToOpenAndTheOneToSave) {
     const auto options = ParseKilnexArguments({"--trace-file", "in.hst", "--save-trace", "out.hst"});
     ASSERT_TRUE(options);

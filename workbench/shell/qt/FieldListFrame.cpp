@@ -5,15 +5,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <sstream>
 
 #include "automation/TraceRecord.h"
 #include "automation/qt/BuilderTraceFrame.h"
 #include "emulator/qt/OrvEmulator.h"
-#include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
 #include "engine/session/OrvComApi.h"
 #include "platform/Format.h"
+#include "workbench/shell/RecordFields.h"
 
 namespace orv {
 
@@ -77,13 +76,7 @@ void TFieldListFrame::RecordSelected(const OrvEvSender& sender) {
 
 void TFieldListFrame::ShowRecord(std::int32_t type, const TraceBytes& data) {
     if ((type != trScreen && type != trInput) || !data || !m_traceViewer) return;
-    m_fields->Clear();
-    std::istringstream in(std::string(data->begin(), data->end()));
-    try {
-        m_fields->LoadFromStream(in, FieldClassOf<THostBasicField>);
-    } catch (const EReadError&) {
-        // A list cut short shows the fields read before the fault.
-    }
+    LoadRecordFields(*m_fields, *data);
     FillList();
 }
 

@@ -45,6 +45,8 @@
 #include "workbench/shell/qt/KXTraceFrame.h"
 #include "workbench/shell/qt/ScreenSnapshotFrame.h"
 #include "workbench/shell/qt/W6Terminal.h"
+#include "platform/Prompter.h"
+#include "workbench/shell/qt/XmlFrame.h"
 
 #ifndef ORV_KILNEX_WEB_SITE
 #define ORV_KILNEX_WEB_SITE ""
@@ -218,6 +220,8 @@ void TfrmMain::CreateActions() {
             QDesktopServices::openUrl(
                 QUrl(Text("mailto:" + support + "?subject=") + QCoreApplication::applicationName()));
         });
+    Bind("actFileSaveScreenAs", [this] { actFileSaveScreenAsExecute(); });
+    Bind("actFileSaveScreen", [this] { actFileSaveScreenExecute(); });
     Bind("actViewScreen", [this] { ActivateDock(nullptr); });
     Bind("actViewEventTree", [this] { ActivateDock(Dock(kEventTree)); });
     Bind("actViewEventList", [this] { ActivateDock(Dock(kEventList)); });
@@ -393,7 +397,6 @@ void TfrmMain::CreateWorkspace() {
     screenLayout->setSpacing(0);
     m_screenViews = new QStackedWidget(m_pnlScreen);
     screenLayout->addWidget(m_screenViews, 1);
-    // The XML view is its own issue's frame.
     m_pnlSnapshot = new QWidget(m_screenViews);
     m_pnlSnapshot->setObjectName(QStringLiteral("pnlSnapshot"));
     auto* snapshotLayout = new QVBoxLayout(m_pnlSnapshot);
@@ -414,8 +417,7 @@ void TfrmMain::CreateWorkspace() {
     m_tabSetScreen->setObjectName(QStringLiteral("TabSetScreen"));
     m_tabSetScreen->setShape(QTabBar::RoundedSouth);
     screenLayout->addWidget(m_tabSetScreen);
-    m_xmlFrame = new QWidget(m_workspace);
-    m_xmlFrame->setObjectName(QStringLiteral("XmlFrame"));
+    m_xmlFrame = new TXmlFrame(m_workspace);
     m_scriptFrame = new TScriptFrame(m_workspace);
     // Run carries the view's check mark: checked while a script runs, however it was started.
     Action("actFileRun")->setCheckable(true);
@@ -668,12 +670,19 @@ void TfrmMain::ShowSnapshotView() {
     m_viewMode = vmSnapshot;
 }
 
-void TfrmMain::ShowXmlView() {
+void TfrmMain::ShowXmlView() { ShowXmlView(true); }
+
+void TfrmMain::ShowXmlView(bool snapshotFields) {
     if (m_terminal) {
+        if (snapshotFields) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
         m_workspace->setCurrentWidget(m_xmlFrame);
         m_xmlFrame->show();
         HideScreenView();
         ClearSharedActions();
+        Bind("actFileSaveAs", [this] { m_xmlFrame->actSaveExecute(); });
+        Bind("actEditCopy", [this] { m_xmlFrame->actCopyExecute(); });
+        Bind("actFilePrint", [this] { m_xmlFrame->actPrintExecute(); });
+        UpdateActionVisibility();
     }
     m_viewMode = vmXml;
 }
@@ -780,7 +789,8 @@ void TfrmMain::RecordSelected(const std::any& /*sender*/) {
         if (Bytes(m_tabSetScreen->tabText(m_tabSetScreen->currentIndex())) == "Field List") return;
         m_tabSetScreen->setCurrentIndex(IndexOfTab("Snapshot"));
     }
-    if (m_tabSet->currentIndex() == IndexOfTab("XML")) ShowXmlView();
+    // The XML view rendered the record itself: an input record stays an INPUT document.
+    if (m_tabSet->currentIndex() == IndexOfTab("XML")) ShowXmlView(false);
     if (m_tabSet->currentIndex() == IndexOfTab("Scripting")) ShowScriptingView();
 }
 
@@ -815,6 +825,7 @@ void TfrmMain::CreateTraceFrame() {
     delete dock->widget();
     dock->setWidget(m_traceFrame);
     m_fieldList->SetTraceViewer(m_traceFrame);
+    m_xmlFrame->SetTraceViewer(m_traceFrame);
     m_traceFrame->show();
 }
 
@@ -858,6 +869,40 @@ void TfrmMain::ShowTraceFileView(const std::string& fileName) {
 }
 
 void TfrmMain::actFileSaveAsExecute() { m_traceFrame->Action("actSave")->trigger(); }
+
+// ------------------------------------------------------------------ XML screens
+
+std::string TfrmMain::SafeFileName(std::string text) {
+    for (char& c : text)
+        if (std::string_view("\"/:<>\\|").find(c) != std::string_view::npos) c = '-';
+    return text;
+}
+
+bool TfrmMain::actFileSaveScreenAsExecute() {
+    std::string name = SafeFileName(m_xmlFrame->TemplateTitle(true));
+    if (!PromptFileName(FileDialogKind::Save, TXmlFrame::kDefaultExt, "XML Files|*.xml", m_xmlSaveDir, name))
+        return false;
+    m_xmlSaveDir = std::filesystem::absolute(name).parent_path().string();
+    if (!m_xmlFrame->DesignerActive()) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
+    return SaveScreen(name);
+}
+
+bool TfrmMain::actFileSaveScreenExecute() {
+    const std::string title = m_xmlFrame->TemplateTitle(false);
+    if (m_xmlSaveDir.empty() || title.empty()) return actFileSaveScreenAsExecute();
+    if (!m_xmlFrame->DesignerActive()) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
+    return SaveScreen((std::filesystem::path(m_xmlSaveDir) / SafeFileName(title)).string());
+}
+
+bool TfrmMain::SaveScreen(const std::string& fileName) {
+    try {
+        m_xmlFrame->SaveToFile(fileName);
+        return true;
+    } catch (const std::exception& e) {
+        if (Prompter* prompter = CurrentPrompter()) prompter->ShowError("Save Screen", e.what());
+        return false;
+    }
+}
 
 // ------------------------------------------------------------------ connecting
 
@@ -913,6 +958,7 @@ void TfrmMain::TraceConnected() {
     QAction* connect = Action("actFileConnect");
     connect->setEnabled(true);
     connect->setChecked(true);
+    m_xmlFrame->SetSession(nullptr);
     ShowSnapshotView();
 }
 
@@ -939,6 +985,7 @@ void TfrmMain::LiveConnected() {
     QAction* connect = Action("actFileConnect");
     connect->setEnabled(true);
     connect->setChecked(true);
+    m_xmlFrame->SetSession(m_terminal->Session());
     m_xmlSaveDir.clear();
     ShowLiveView();
 }

@@ -46,6 +46,7 @@ class TKXTraceFrame;
 class TScreenSnapshotFrame;
 class TScriptFrame;
 class TW6Terminal;
+class TXmlFrame;
 
 class TfrmMain final : public QMainWindow {
 public:
@@ -116,6 +117,15 @@ public:
     void SnapshotCopy();
     void SnapshotPaste();
     void SnapshotPrint();
+    // The XML view and saving screens as XML files ("Save Screen &as"; "Save XML Screen" saves
+    // under the template's title in the last folder). A screen saved never overwrites a file.
+    TXmlFrame* XmlFrame() const { return m_xmlFrame; }
+    // False when nothing was written (cancelled, or the error was shown).
+    bool actFileSaveScreenAsExecute();
+    bool actFileSaveScreenExecute();
+    const std::string& XmlSaveDir() const { return m_xmlSaveDir; }
+    // The text with each of " / : < > \ | as "-".
+    static std::string SafeFileName(std::string text);
 
     static std::vector<std::string> Themes();
     std::string CurrentTheme() const { return m_theme; }
@@ -147,6 +157,7 @@ private:
     void WriteTheme(const std::string& name);
     void RebuildStyleMenu();
 
+    void ShowXmlView(bool snapshotFields);
     void HideXmlView();
     void HideScreenView();
     void ClearSharedActions();
@@ -168,6 +179,7 @@ private:
     bool StopScriptBeforeClose();
     void ShowTraceFileView(const std::string& fileName);
     void BindSnapshotActions();
+    bool SaveScreen(const std::string& fileName);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadDockLayout();
     void SaveDockLayout() const;
@@ -192,7 +204,7 @@ private:
     TScreenSnapshotFrame* m_snapshotFrame = nullptr;
     TKXTraceFrame* m_traceFrame = nullptr;
     QTreeWidget* m_lvEvents = nullptr;
-    QWidget* m_xmlFrame = nullptr;
+    TXmlFrame* m_xmlFrame = nullptr;
     TScriptFrame* m_scriptFrame = nullptr;
     TW6Terminal* m_terminal = nullptr;
     TfrmAbout* m_splash = nullptr;

@@ -2,7 +2,7 @@
 //
 //   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
 //          [--view TAB] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]
-//          [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]
+//          [--save-screen FILE] [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
@@ -21,6 +21,9 @@
 // open goes to standard error; with --screenshot or --save-trace the status is 1).
 // --save-trace saves the trace into FILE as "Save As" does, when the program ends (with
 // --screenshot after the picture).
+// --save-screen runs "Save Screen &as" with FILE as the dialog's answer after the last screen
+// (before --screenshot's picture); a taken name gets "(2)", "(3)" ... after it, and a file that
+// cannot be written goes to standard error with status 1.
 // --follow follows the stored trace connection NAME at the start; --session answers its
 // picker with the first listed session whose name holds TEXT (asking for the list again every
 // half second while none does, for up to 30 s). With --screenshot the picture is taken when
@@ -80,7 +83,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
                  "[--script FILE [--run]] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]\n"
-                 "       [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]\n");
+                 "       [--save-screen FILE] [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]\n");
     return 2;
 }
 
@@ -184,6 +187,29 @@ public:
         return UnansweredBox(buttons);
     }
 };
+
+// "Save Screen &as" answered with one file; its failure goes to standard error.
+class SaveScreenPrompter final : public ErrorLinePrompter {
+public:
+    explicit SaveScreenPrompter(std::string file) : m_file(std::move(file)) {}
+    bool FileName(FileDialogKind /*kind*/, std::string_view /*defaultExt*/, std::string_view /*filter*/,
+                  const std::string& /*initialDir*/, std::string& fileName) override {
+        fileName = m_file;
+        return true;
+    }
+
+private:
+    std::string m_file;
+};
+
+// The --save-screen step.
+int SaveScreen(TfrmMain& window, const std::string& fileName) {
+    SaveScreenPrompter answer(fileName);
+    Prompter* shown = SetPrompter(&answer);
+    const bool saved = window.actFileSaveScreenAsExecute();
+    SetPrompter(shown);
+    return saved ? 0 : 1;
+}
 
 // The --trace-file step; 0 when the file is shown.
 int OpenTraceFile(TfrmMain& window, const std::string& fileName) {
@@ -331,6 +357,10 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
     if (!options.view.empty() && !window.ShowTab(options.view)) {
         std::fprintf(stderr, "kilnex: no tab named %s\n", options.view.c_str());
         if (!options.screenshot.empty()) return 1;
+    }
+    if (!options.saveScreen.empty()) {
+        status = SaveScreen(window, options.saveScreen);
+        if (status != 0 && !options.screenshot.empty()) return status;
     }
     if (options.screenshot.empty()) {
         const int result = app.exec();

@@ -118,8 +118,10 @@ TEST_F(FrmMainTest, TheLiveViewOffersTheTerminalsCopyPasteAndPrint) {
         EXPECT_TRUE(window->Action(name)->isVisible()) << name;
     ASSERT_TRUE(window->ShowTab("XML"));
     EXPECT_EQ(window->Mode(), TfrmMain::vmXml);
-    for (const char* name : {"actEditCopy", "actEditPaste", "actFilePrint"})
-        EXPECT_FALSE(window->Action(name)->isVisible()) << name << " belongs to the view in front";
+    // The XML view's own: Save As, Copy and Print; it takes no paste.
+    for (const char* name : {"actFileSaveAs", "actEditCopy", "actFilePrint"})
+        EXPECT_TRUE(window->Action(name)->isVisible()) << name;
+    EXPECT_FALSE(window->Action("actEditPaste")->isVisible()) << "belongs to the view in front";
 }
 
 TEST_F(FrmMainTest, TheScriptingViewTakesTheSharedActionsAndTheTerminalsObjects) {

@@ -2,7 +2,8 @@
 # kilnex from outside against the demo 3270 host: a stored connection connected and signed on
 # by --keys into a picture that differs from the sign-on screen's; a script run by --script --run
 # that types a computed answer, and a failing one on standard error; an unknown --connect name on
-# standard error; no display at all: kilnex.png and its message; under xvfb-run a window titled
+# standard error; --save-screen run twice writes two numbered documents whose fields s3270 shows
+# at the same places; no display at all: kilnex.png and its message; under xvfb-run a window titled
 # "Orvane Kilnex 3.5". Trace files: hostscreen's trace of the sign-on opened by --trace-file and
 # saved by --save-trace reads the same in tracedump; a file whose last record is cut short saves
 # every record before it; a live session's saved trace shows its screens. Settings go to a
@@ -85,6 +86,35 @@ QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --k
 "$tracedump" "$work/live.hst" >"$work/live.txt"
 grep -q 'Sign On' "$work/live.txt" && grep -q 'Main Menu' "$work/live.txt" ||
     { echo "the live session's saved trace lacks its screens" >&2; exit 1; }
+
+# --save-screen twice: the file, then the file with "(2)" after it, both the host's sign-on as
+# xmllint reads it, each shown field at the place s3270 shows it.
+for _ in 1 2; do
+    QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --view XML \
+        --save-screen "$work/screen.xml" --screenshot "$work/xml.png"
+done
+[ -f "$work/screen.xml" ] && [ -f "$work/screen.xml(2)" ] && [ ! -e "$work/screen.xml(3)" ] ||
+    { echo "two saves did not give screen.xml and screen.xml(2)" >&2; exit 1; }
+xmllint --noout "$work/screen.xml" "$work/screen.xml(2)" || { echo "xmllint refuses a saved screen" >&2; exit 1; }
+printf 'Connect(127.0.0.1:%s)\nWait(10,InputField)\nAscii()\nDisconnect()\nQuit()\n' "$port" |
+    s3270 -model 3278-2 | sed -n 's/^data: //p' >"$work/s3270.txt"
+python3 - "$work/s3270.txt" "$work/screen.xml" "$work/screen.xml(2)" <<'PY' || { echo "saved fields differ from s3270's screen" >&2; exit 1; }
+import re, sys
+import xml.etree.ElementTree as ET
+rows = open(sys.argv[1], encoding="latin-1").read().split("\n")
+assert len(rows) >= 24, "s3270 gave no screen"
+for path in sys.argv[2:]:
+    compared = 0
+    for field in ET.parse(path).getroot().iter("field"):
+        row, col = map(int, re.fullmatch(r"R(\d+)C(\d+)", field.get("name")).groups())
+        value = (field.findtext("value") or "").rstrip()
+        if not value or field.find("attr").get("display") == "n" or "DEMO0" in value:
+            continue
+        shown = rows[row - 1][col - 1:col - 1 + len(value)]
+        assert shown == value, f"{path} R{row}C{col}: {value!r} against {shown!r}"
+        compared += 1
+    assert compared >= 3, f"{path}: only {compared} fields"
+PY
 
 status=0
 printf 'Telnet.SendKeys Nothing.Here\n' >"$work/bad.vbs"
