@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data, size};
     const int rows = 1 + in.Byte() % 27;
     const int cols = 1 + in.Byte() % 132;
-    const CellRect table{in.Byte() % 140, in.Byte() % 30, in.Byte() % 140, in.Byte() % 30};
+    const CellSelection table{in.Byte() % 140, in.Byte() % 30, in.Byte() % 140, in.Byte() % 30};
     const auto fields = Screen(in, rows, cols);
 
     TOrvXmlTemplateDesigner designer;

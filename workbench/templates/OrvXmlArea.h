@@ -17,7 +17,7 @@ namespace orv {
 class TOrvXmlTemplate;
 
 // A selection of the screen control: 0-based first and last cells, inclusive.
-struct CellRect {
+struct CellSelection {
     int left = 0;
     int top = 0;
     int right = 0;

@@ -52,7 +52,7 @@ TOrvXmlArea* TOrvXmlAreas::AreaAt(int x, int y) const {
     return nullptr;
 }
 
-TOrvXmlCustomArea& TOrvXmlAreas::AddCustomArea(const CellRect& selection) {
+TOrvXmlCustomArea& TOrvXmlAreas::AddCustomArea(const CellSelection& selection) {
     BeginUpdate();
     try {
         auto& area = TOrvXmlCustomArea::Create(m_template, selection.right + 1, selection.bottom + 1,
@@ -66,7 +66,7 @@ TOrvXmlCustomArea& TOrvXmlAreas::AddCustomArea(const CellRect& selection) {
     }
 }
 
-TOrvXmlTable& TOrvXmlAreas::AddTable(const CellRect& selection) {
+TOrvXmlTable& TOrvXmlAreas::AddTable(const CellSelection& selection) {
     BeginUpdate();
     try {
         auto& table = TOrvXmlTable::Create(m_template, selection.right + 1, selection.bottom + 1, selection.left + 1,

@@ -29,10 +29,10 @@ public:
 
     // The first area that is not a field and holds the 0-based cell, or null.
     TOrvXmlArea* AreaAt(int x, int y) const;
-    TOrvXmlCustomArea& AddCustomArea(const CellRect& selection);
+    TOrvXmlCustomArea& AddCustomArea(const CellSelection& selection);
     // A table over the selection, its layout found from the current screen; the fields inside
     // the selection go.
-    TOrvXmlTable& AddTable(const CellRect& selection);
+    TOrvXmlTable& AddTable(const CellSelection& selection);
     void RemoveAreaAt(int x, int y);
 
     void BeginUpdate();

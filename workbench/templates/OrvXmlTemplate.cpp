@@ -144,19 +144,19 @@ TOrvXmlField* TOrvXmlTemplate::FieldAt(int x, int y) const {
 
 namespace {
 
-bool FieldInside(const TOrvXmlField& field, const CellRect& selection) {
+bool FieldInside(const TOrvXmlField& field, const CellSelection& selection) {
     return field.GetRow() >= selection.top + 1 && field.GetRow() <= selection.bottom + 1 &&
            field.GetCol() >= selection.left + 1 && field.GetCol() + field.GetLen() <= selection.right + 1;
 }
 
 }  // namespace
 
-bool TOrvXmlTemplate::HasFieldIn(const CellRect& selection) const {
+bool TOrvXmlTemplate::HasFieldIn(const CellSelection& selection) const {
     return std::any_of(m_fields.begin(), m_fields.end(),
                        [&](const TOrvXmlField* field) { return FieldInside(*field, selection); });
 }
 
-void TOrvXmlTemplate::RemoveFieldsIn(const CellRect& selection) {
+void TOrvXmlTemplate::RemoveFieldsIn(const CellSelection& selection) {
     for (std::size_t i = m_fields.size(); i-- > 0;) {
         if (i < m_fields.size() && FieldInside(*m_fields[i], selection)) m_areas->Remove(m_fields[i]);
     }

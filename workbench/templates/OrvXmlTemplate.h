@@ -80,8 +80,8 @@ public:
 
     // 0-based cells and selections.
     TOrvXmlField* FieldAt(int x, int y) const;
-    bool HasFieldIn(const CellRect& selection) const;
-    void RemoveFieldsIn(const CellRect& selection);
+    bool HasFieldIn(const CellSelection& selection) const;
+    void RemoveFieldsIn(const CellSelection& selection);
     void MergeFields(TOrvXmlField& target, TOrvXmlField& source);
 
     void LoadFromFile(const std::string& path);

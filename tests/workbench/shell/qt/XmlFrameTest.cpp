@@ -1,7 +1,6 @@
 // The XML view offscreen: records and field lists as screen documents, the template's output
 // with a designer, the text view, saving under names that never overwrite, printing, and the
 // tree's band colours on the screen.
-// Unity builds compile this file alone: the template headers and the emulator's each have a CellRect.
 #include <gtest/gtest.h>
 
 #include <QApplication>
