@@ -180,11 +180,11 @@ std::array<std::uint32_t, 4> KeptListEdits(const IOrvFieldsInfo& info) {
             info.JoinedEditFields()->Edits()};
 }
 
-bool AnyKeptFieldModified(const THostFields& list) {
-    return list.WithFields([](std::span<const FieldPtr> fields) {
-        return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
-    });
+bool AnyModified(std::span<const FieldPtr> fields) {
+    return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
 }
+
+bool AnyKeptFieldModified(const THostFields& list) { return list.WithFields(AnyModified); }
 
 }  // namespace
 
@@ -199,14 +199,16 @@ bool TOrvComApi::ScreenKept(bool connected) {
     if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return false;
     const auto built = m_built.info.lock();
     if (!built || built != m_history.Newest() || KeptListEdits(*built) != m_built.edits) return false;
-    // The list header carries the session's size, which a terminal type changes.
     const auto fields = built->Fields();
-    if (fields->HeaderRows() != static_cast<std::uint8_t>(GetRows()) ||
-        fields->HeaderCols() != static_cast<std::uint8_t>(GetCols())) {
-        return false;
-    }
+    const auto rows = static_cast<std::uint8_t>(GetRows());
+    const auto cols = static_cast<std::uint8_t>(GetCols());
+    // One hold of the list for its header and its fields.
+    const bool keptFields = fields->WithFields([&](std::span<const FieldPtr> list) {
+        // The list header carries the session's size, which a terminal type changes.
+        return fields->HeaderRows() == rows && fields->HeaderCols() == cols && !AnyModified(list);
+    });
     // The edit lists hold the same fields as Fields; joined fields are fields of their own.
-    return !AnyKeptFieldModified(*fields) && !AnyKeptFieldModified(*built->JoinedFields());
+    return keptFields && !AnyKeptFieldModified(*built->JoinedFields());
 }
 
 void TOrvComApi::RecountScreen() {

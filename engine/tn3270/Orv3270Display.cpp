@@ -269,6 +269,17 @@ void TOrv3270display::ResetAllMDT() {
     for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & ~kMdtFlag);
 }
 
+void TOrv3270display::ResetAllMDTAndCommit() {
+    const auto size = static_cast<std::size_t>(GetSize());
+    // Without an attribute ResetAllMDT leaves the flags alone.
+    const bool formatted = FindAttrCell(Chars().first(size), 0) != size;
+    ResolveFlags();
+    const auto clear = static_cast<std::uint8_t>(~(kChangedFlag | (formatted ? kMdtFlag : 0)));
+    const auto flags = Flags();
+    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & clear);
+    SetChanged(true);
+}
+
 void TOrv3270display::MarkFieldModified(int addr) {
     if (!Formatted() || addr < 0 || addr >= GetSize()) return;
     int attr = FindPrevAttribute(addr);

@@ -83,6 +83,8 @@ public:
     // SetFieldMDT (off) for every attribute: on a formatted screen every cell belongs to a
     // field, so every MDT flag goes.
     void ResetAllMDT();
+    // ResetAllMDT and then CommitChanges, in one pass over the flags.
+    void ResetAllMDTAndCommit();
     // Sets the MDT of the field holding addr (its attribute searched backwards, wrapping).
     void MarkFieldModified(int addr);
     // Writes length cells from start (the text, then nulls), marks them changed and then

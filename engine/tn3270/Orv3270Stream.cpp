@@ -446,11 +446,16 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
     }
     std::uint8_t wcc = 0;
     auto orders = data;
+    // A Write of its control character alone that changes no size: the reset of the
+    // modified tags and the commit are one pass over the flags.
+    bool resetAtCommit = false;
     if (IsWrite(command)) {
         if (data.size() < 2) return Fail("Write: missing write control character");
         wcc = data[1];
+        resetAtCommit = data.size() == 2 && !IsEraseWrite(command) && (wcc & kWccResetMdt) &&
+                        !(wcc & kWccStartPrinter) && m_savedCols <= 0;
         // An erase clears every modified tag anyway.
-        ApplyWcc(IsEraseWrite(command) ? static_cast<std::uint8_t>(wcc & ~kWccResetMdt) : wcc);
+        ApplyWcc(IsEraseWrite(command) || resetAtCommit ? static_cast<std::uint8_t>(wcc & ~kWccResetMdt) : wcc);
         if (IsEraseWrite(command)) {
             display.Clear();
             if (!m_recordFlag) {
@@ -465,7 +470,11 @@ bool TOrv3270stream::ProcessWrite(std::span<const std::uint8_t> data) {
         m_formattedInput = false;
     }
     const bool ok = ProcessOrders(orders);
-    display.CommitChanges();
+    if (resetAtCommit) {
+        display.ResetAllMDTAndCommit();
+    } else {
+        display.CommitChanges();
+    }
     if (!ok) return false;
     if (IsWrite(command) && (wcc & kWccRestore)) {
         m_aid = kAidNone;

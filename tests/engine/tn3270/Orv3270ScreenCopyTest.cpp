@@ -216,5 +216,34 @@ TEST_F(ScreenCopyTest, ReusedFieldsLeaveHeldListsAloneAndReadAsNew) {
     EXPECT_EQ(test::FieldStates(*fields), test::FieldStates(*freshFields));
 }
 
+// A write to any plane the copy holds tells the screen apart, one written back as it was
+// does not, and another buffer holding other cells never matches.
+TEST_F(ScreenCopyTest, MatchesSeesEveryPlaneWrittenSinceTheTake) {
+    display->SetFieldAttribute(70, 0x00);
+    Put(71, "TEXT");
+    copy.Take(*display);
+    ASSERT_TRUE(copy.Matches(*display));
+    for (const int plane : {D::kCharPlane, D::kFlagPlane, D::kHighlightPlane, D::kColorPlane, D::kValidationPlane,
+                            D::kGePlane}) {
+        SCOPED_TRACE(plane);
+        copy.Take(*display);
+        auto& cell = display->Plane(plane)[75];
+        const std::uint8_t was = cell;
+        cell = static_cast<std::uint8_t>(was ^ 0x01);
+        EXPECT_FALSE(copy.Matches(*display));
+        display->Plane(plane)[75] = was;
+        EXPECT_TRUE(copy.Matches(*display));
+    }
+
+    const auto other = TOrvdisplay::Create<D>(24, 80);
+    other->SetFieldAttribute(70, 0x00);
+    for (int cell = 71; cell < 75; ++cell) other->Chars()[static_cast<std::size_t>(cell)] = 'X';
+    copy.Take(*display);
+    EXPECT_FALSE(copy.Matches(*other));
+    copy.Take(*other);
+    EXPECT_TRUE(copy.Matches(*other));
+    EXPECT_FALSE(copy.Matches(*display));
+}
+
 }  // namespace
 }  // namespace orv
