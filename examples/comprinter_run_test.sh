@@ -27,8 +27,15 @@ end_children_with_script
 start_demo "$kind"
 folder=$(mktemp -d)
 scratch+=("$folder")
+# Its messages are shown only when it fails.
+errors=$folder/hostprint.err
 printed=$(QT_QPA_PLATFORM=offscreen "$hostprint" --type "$kind" --folder "$folder" --jobs 1 --timeout 10000 \
-  "127.0.0.1:$port" 2>/dev/null)
+  "127.0.0.1:$port" 2>"$errors") || {
+  status=$?
+  echo "hostprint ended with status $status:" >&2
+  cat "$errors" >&2
+  exit 1
+}
 # hostprint names the PDF after the text.
 hostprint_text=$(printf '%s\n' "$printed" | grep -v "^$folder/" | text_of)
 [ -n "$hostprint_text" ] || { echo "hostprint wrote no text" >&2; exit 1; }
