@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -80,10 +81,16 @@ TEST_F(BusyHost5250Test, AnEnterTypedBetweenHostWritesArrivesAsEnterWithItsField
     });
     for (int i = 0; i < kEnters; ++i) {
         // An AID the keyboard refuses is dropped after a short wait; under a loaded machine the
-        // host's restoring Write can take longer than that to be seen, so wait for it here.
-        ASSERT_TRUE(session->WaitForUnlock(kBoundMs)) << "the keyboard stayed locked before Enter " << i;
-        session->SendKeys("X{ENTER}");
-        const auto record = host.NextRecord(10000);
+        // host's restoring Write can take longer than that to be seen, so wait for it here. A
+        // Write may still lock the keyboard between that wait and the key, and the Enter is
+        // dropped as a terminal drops it: it is typed again, a few times at most. An Enter that
+        // comes late is taken by a later round; every record must be an Enter with its field.
+        std::optional<std::vector<std::uint8_t>> record;
+        for (int attempt = 0; attempt < 5 && !record; ++attempt) {
+            ASSERT_TRUE(session->WaitForUnlock(kBoundMs)) << "the keyboard stayed locked before Enter " << i;
+            session->SendKeys("X{ENTER}");
+            record = host.NextRecord(2000);
+        }
         ASSERT_TRUE(record.has_value()) << "Enter " << i << " never reached the host";
         ASSERT_GT(record->size(), kHeader + 2);
         EXPECT_EQ(kAidEnter5250, (*record)[kHeader + 2]) << "Enter " << i << " went out with another AID";
