@@ -32,10 +32,13 @@ void TOrvdisplay::Clear() {
 void TOrvdisplay::ClearStatus() { SetStatusText({}); }
 
 // Every changed bit goes, so the runs that group changed cells need not be walked.
-void TOrvdisplay::CommitChanges() {
+void TOrvdisplay::CommitChanges() { CommitChangesClearing(0); }
+
+void TOrvdisplay::CommitChangesClearing(std::uint8_t bits) {
     const auto flags = Flags();
     const auto size = static_cast<std::size_t>(GetSize());
-    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & ~kChangedFlag);
+    const auto keep = static_cast<std::uint8_t>(~(kChangedFlag | bits));
+    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & keep);
     m_changed = true;
 }
 

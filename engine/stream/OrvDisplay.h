@@ -120,6 +120,8 @@ public:
     ConstPlaneSpan Flags() const { return Plane(kFlagPlane); }
 
 protected:
+    // CommitChanges that also clears `bits` of every cell's flags, in the same pass.
+    void CommitChangesClearing(std::uint8_t bits);
     // Clears cells [from, to) of every plane: flags "changed", everything else 0.
     void ClearCells(int from, int to);
     // Called by SetSize before the size changes, so that a subclass can settle state that

@@ -274,10 +274,7 @@ void TOrv3270display::ResetAllMDTAndCommit() {
     // Without an attribute ResetAllMDT leaves the flags alone.
     const bool formatted = FindAttrCell(Chars().first(size), 0) != size;
     ResolveFlags();
-    const auto clear = static_cast<std::uint8_t>(~(kChangedFlag | (formatted ? kMdtFlag : 0)));
-    const auto flags = Flags();
-    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & clear);
-    SetChanged(true);
+    CommitChangesClearing(formatted ? kMdtFlag : 0);
 }
 
 void TOrv3270display::MarkFieldModified(int addr) {
