@@ -16,15 +16,6 @@ namespace {
 
 constexpr const char* kRootName = "ORVANE";
 
-class StringWriter final : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& out) : m_out(out) {}
-    void write(const void* data, std::size_t size) override { m_out.append(static_cast<const char*>(data), size); }
-
-private:
-    std::string& m_out;
-};
-
 // The whole file; 0 or the errno of the failing step.
 int ReadFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,7 +125,7 @@ std::string ProfileDocument::Text() const { return WriteXmlText(m_xml); }
 
 std::string ProfileDocument::ElementText(pugi::xml_node element) {
     std::string text;
-    StringWriter writer(text);
+    XmlStringWriter writer(text);
     // The document holds 8-bit text; UTF-8 output copies its bytes unchanged.
     element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return text;

@@ -16,6 +16,7 @@
 //     other than tab, CR and LF; every byte from 0x20 up is written as it is;
 //   - every line ends with CR LF, the last one too. Line ends inside element text are
 //     written as CR LF too and, as XML requires, read back as a line feed.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ std::string AddXmlDeclaration(std::string_view text);
 // text is 8-bit. On failure doc is left empty and the result says why.
 pugi::xml_parse_result ParseXmlText(pugi::xml_document& doc, std::string_view text,
                                      unsigned options = pugi::parse_default);
+
+// A pugixml writer that appends to a string, the bytes as they are.
+class XmlStringWriter final : public pugi::xml_writer {
+public:
+    explicit XmlStringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, std::size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
 
 // The document in the written form above. Declaration nodes of the document are not
 // written; kXmlDeclaration takes their place.

@@ -31,16 +31,6 @@ bool HasChildElement(pugi::xml_node dom) {
     return false;
 }
 
-// Bytes written as they are held: the document's 8-bit text.
-class StringWriter final : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& out) : m_out(out) {}
-    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
-
-private:
-    std::string& m_out;
-};
-
 std::string AttributeXml(pugi::xml_attribute attribute) {
     std::string out = attribute.name();
     out += "=\"";
@@ -84,7 +74,7 @@ std::size_t StartTagEnd(std::string_view text) {
 
 std::string PrintXmlChildren(pugi::xml_node parent, bool indent) {
     std::string out;
-    StringWriter writer(out);
+    XmlStringWriter writer(out);
     for (const pugi::xml_node node : parent.children())
         node.print(writer, "  ", indent ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
     return out;
