@@ -674,7 +674,7 @@ void TfrmMain::ShowXmlView() { ShowXmlView(true); }
 
 void TfrmMain::ShowXmlView(bool snapshotFields) {
     if (m_terminal) {
-        if (snapshotFields) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
+        if (snapshotFields) ShowSnapshotInXml();
         m_workspace->setCurrentWidget(m_xmlFrame);
         m_xmlFrame->show();
         HideScreenView();
@@ -883,18 +883,22 @@ bool TfrmMain::actFileSaveScreenAsExecute() {
     if (!PromptFileName(FileDialogKind::Save, TXmlFrame::kDefaultExt, "XML Files|*.xml", m_xmlSaveDir, name))
         return false;
     m_xmlSaveDir = std::filesystem::absolute(name).parent_path().string();
-    if (!m_xmlFrame->DesignerActive()) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
     return SaveScreen(name);
 }
 
 bool TfrmMain::actFileSaveScreenExecute() {
     const std::string title = m_xmlFrame->TemplateTitle(false);
     if (m_xmlSaveDir.empty() || title.empty()) return actFileSaveScreenAsExecute();
-    if (!m_xmlFrame->DesignerActive()) m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
     return SaveScreen((std::filesystem::path(m_xmlSaveDir) / SafeFileName(title)).string());
 }
 
+void TfrmMain::ShowSnapshotInXml() {
+    m_xmlFrame->ShowFields(m_snapshotFrame->ScreenSnapshot()->Grid().GetFields().get());
+}
+
 bool TfrmMain::SaveScreen(const std::string& fileName) {
+    // The designer's output stands as it is; otherwise the snapshot is what is saved.
+    if (!m_xmlFrame->DesignerActive()) ShowSnapshotInXml();
     try {
         m_xmlFrame->SaveToFile(fileName);
         return true;

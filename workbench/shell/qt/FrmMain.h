@@ -179,6 +179,8 @@ private:
     bool StopScriptBeforeClose();
     void ShowTraceFileView(const std::string& fileName);
     void BindSnapshotActions();
+    // The XML view shows the snapshot's screen as an OUTPUT document.
+    void ShowSnapshotInXml();
     bool SaveScreen(const std::string& fileName);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadDockLayout();

@@ -183,8 +183,6 @@ void TXmlFrame::ShowFields(const THostFields* fields) {
     Render(false);
 }
 
-void TXmlFrame::Join() { TOrvComApi::JoinFields(*m_fields, *m_joined, *m_joinedInput); }
-
 std::string TXmlFrame::TerminalType() const { return m_session ? TerminalTypeOf(m_session->GetSessionType()) : std::string(); }
 
 bool TXmlFrame::DesignerActive() const { return m_designer && m_designer->GetActive(); }
@@ -204,8 +202,8 @@ bool TXmlFrame::TemplateXml(bool select, std::string& xml) const {
     return true;
 }
 
-void TXmlFrame::Render(bool input) {
-    Join();
+std::string TXmlFrame::ScreenDocument(bool input) {
+    TOrvComApi::JoinFields(*m_fields, *m_joined, *m_joinedInput);
     TOrvXmlStream stream;
     if (input) {
         stream.SetDirection(kInputDirection);
@@ -216,8 +214,12 @@ void TXmlFrame::Render(bool input) {
         stream.SetFields(m_joined);
     }
     stream.SetTerminalType(TerminalType());
+    return stream.GetXml();
+}
+
+void TXmlFrame::Render(bool input) {
     std::string xml;
-    if (!TemplateXml(true, xml)) xml = stream.GetXml();
+    if (!TemplateXml(true, xml)) xml = ScreenDocument(input);
     try {
         m_tree->SetXml(xml);
     } catch (const EXmlParseError& e) {
@@ -232,12 +234,7 @@ void TXmlFrame::Render(bool input) {
 std::string TXmlFrame::SaveText() {
     std::string xml;
     if (TemplateXml(false, xml)) return xml;
-    Join();
-    TOrvXmlStream stream;
-    stream.SetDirection(kOutputDirection);
-    stream.SetFields(m_joined);
-    stream.SetTerminalType(TerminalType());
-    return stream.GetXml();
+    return ScreenDocument(false);
 }
 
 std::string TXmlFrame::SaveToFile(const std::string& fileName) {

@@ -89,7 +89,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Join();
+    // The loaded fields as a screen document: INPUT with the AID key, or OUTPUT.
+    std::string ScreenDocument(bool input);
     // The template's output when the designer is active and, with select, a template fits.
     bool TemplateXml(bool select, std::string& xml) const;
 
