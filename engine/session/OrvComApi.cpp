@@ -15,7 +15,9 @@
 #include "platform/Guid.h"
 #include "platform/ThreadId.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 
@@ -270,9 +272,23 @@ void TOrvComApi::SetText(int to, const std::string& text) {
 
 void TOrvComApi::SetAidKey(std::uint8_t number) {
     if (IsHistoryMode()) throw EOrvException(GetMessageText(OrvMessage::HistoryModeInput));
-    if (GetIsLocked()) m_sync->WaitForUnlock(kAidUnlockWaitMs);
+    if (GetIsLocked()) AwaitUnlockForAid();
     m_lastAidKey = number;
     SetAidString(std::string(BaseAidName(number)));
+}
+
+void TOrvComApi::AwaitUnlockForAid() {
+    // The lock flag is raised before the unlock event is reset, so a wait can return on the
+    // last unlock while the flag says locked: the AID would then be dropped at once. Wait on
+    // the flag itself, within the one bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAidUnlockWaitMs);
+    while (GetIsLocked() && IsConnected()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        if (m_sync->WaitForUnlock(static_cast<int>(left.count())) && GetIsLocked()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 void TOrvComApi::SendKeys(const std::string& text) {

@@ -435,6 +435,8 @@ protected:
 
 private:
     void Bookkeeping(std::uint8_t code);
+    // Waits up to kAidUnlockWaitMs until the keyboard is free.
+    void AwaitUnlockForAid();
     const OrvNotifyEvent* PublishedHandler(std::uint8_t code) const;
 
     NotificationList m_notifications;
