@@ -148,7 +148,8 @@ TEST_F(TlsFormsTest, TimeInTheCertificateFormDoesNotCountAgainstTheConnectTimeOu
     const auto session = Session(front.Port());
     constexpr int kConnectTimeOutMs = 1500;
     FormAnswer<TOrvCertificateFrm> answer([](TOrvCertificateFrm& form) {
-        QTimer::singleShot(3 * kConnectTimeOutMs, &form, [&form] { Click(form, "btnProceed"); });
+        // A coarse timer may fire 5% early, and the form would seem to close in time.
+        QTimer::singleShot(3 * kConnectTimeOutMs, Qt::PreciseTimer, &form, [&form] { Click(form, "btnProceed"); });
     });
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(session->ConnectAndWait(kConnectTimeOutMs)) << session->LastErrMsg() << front.Report();
