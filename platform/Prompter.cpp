@@ -38,6 +38,11 @@ bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::strin
     return prompter != nullptr && prompter->FileName(kind, defaultExt, filter, initialDir, fileName);
 }
 
+bool PromptFolder(std::string_view title, std::string& folder) {
+    Prompter* prompter = CurrentPrompter();
+    return prompter != nullptr && prompter->ChooseFolder(title, folder);
+}
+
 void ShowMessage(std::string_view caption, std::string_view text, bool question) {
     MessageBox(caption, text, PromptButtons::Ok, question ? PromptIcon::Question : PromptIcon::Information);
 }

@@ -56,6 +56,9 @@ public:
                           const std::string& /*initialDir*/, std::string& /*fileName*/) {
         return false;
     }
+    // Asks for a folder under title, starting at folder, which gets the answer; false when
+    // cancelled, folder then unchanged.
+    virtual bool ChooseFolder(std::string_view /*title*/, std::string& /*folder*/) { return false; }
 };
 
 // The plugged prompter, or null. The caller keeps it alive until it is unplugged.
@@ -69,6 +72,7 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 PromptAnswer MessageBox(std::string_view caption, std::string_view text, PromptButtons buttons, PromptIcon icon);
 bool PromptFileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
                     const std::string& initialDir, std::string& fileName);
+bool PromptFolder(std::string_view title, std::string& folder);
 // Short forms of the two above: an OK box (the question icon when `question`), a Yes/No
 // question that is true only for Yes, and the open-file dialog for an existing file.
 void ShowMessage(std::string_view caption, std::string_view text, bool question = false);

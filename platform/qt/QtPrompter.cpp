@@ -126,4 +126,12 @@ bool QtPrompter::FileName(FileDialogKind kind, std::string_view defaultExt, std:
     return true;
 }
 
+bool QtPrompter::ChooseFolder(std::string_view title, std::string& folder) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), Text(title), QString::fromStdString(folder));
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    return true;
+}
+
 }  // namespace orv

@@ -25,6 +25,7 @@ public:
                             PromptIcon icon) override;
     bool FileName(FileDialogKind kind, std::string_view defaultExt, std::string_view filter,
                   const std::string& initialDir, std::string& fileName) override;
+    bool ChooseFolder(std::string_view title, std::string& folder) override;
 
     // "Description|pattern|..." as Qt's filter list ("Description (pattern);;...").
     static std::string QtFilter(std::string_view filter);

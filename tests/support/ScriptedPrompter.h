@@ -55,6 +55,14 @@ public:
         fileName = *m_file;
         return true;
     }
+    // The folder the folder choice picks (none: cancelled); asked as "folder|title|start".
+    bool ChooseFolder(std::string_view title, std::string& folder) override {
+        m_asked.push_back("folder|" + std::string(title) + "|" + folder);
+        if (!m_folder) return false;
+        folder = *m_folder;
+        return true;
+    }
+    void SetFolder(std::optional<std::string> folder) { m_folder = std::move(folder); }
     void SetConfirms(std::deque<bool> answers) { m_confirms = std::move(answers); }
     // Answers of boxes with more than one button, taken before the Yes/No confirms.
     void SetBoxAnswers(std::deque<PromptAnswer> answers) { m_boxAnswers = std::move(answers); }
@@ -70,6 +78,7 @@ private:
     std::deque<PromptAnswer> m_boxAnswers;
     std::vector<PromptButtons> m_buttons;
     std::optional<std::string> m_file;
+    std::optional<std::string> m_folder;
     std::vector<std::string> m_messages;
 };
 

@@ -26,6 +26,7 @@ namespace orv {
 
 class THostFields;
 class TOrvXmlArea;
+class TOrvField;
 class TOrvXmlField;
 class TOrvXmlTemplate;
 
@@ -105,6 +106,9 @@ public:
     std::function<void(TOrvXmlTemplateDesigner&)> OnAfterAnalysis;
     // The bound screen's redraw.
     std::function<void()> OnRepaint;
+    // Every newly selected object: a template area, a host field picked on the screen, or
+    // neither (both null). Never both.
+    std::function<void(TOrvXmlArea* area, const TOrvField* hostField)> OnAreaSelected;
 
     // Steps of the analysis, for the designer's editing.
     void RenderScreenText();
