@@ -44,6 +44,7 @@ std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>
         if (arg == "--trace-file") value = &options.traceFile;
         if (arg == "--save-trace") value = &options.saveTrace;
         if (arg == "--save-screen") value = &options.saveScreen;
+        if (arg == "--templates") value = &options.templates;
         if (arg == "--follow") value = &options.follow;
         if (arg == "--session") value = &options.session.emplace();
         const bool keys = arg == "--keys";

@@ -2,7 +2,7 @@
 // The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
 // [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE] [--trace-file FILE]
 // [--save-trace FILE] [--save-screen FILE] [--dump FILE [--replay N]...]
-// [--follow NAME [--session TEXT]]. --run
+// [--follow NAME [--session TEXT]] [--templates DIR]. --run
 // needs --script, --session needs --follow. "/DUMP" counts in any
 // letter case and at any position; --dump needs it, --replay needs --dump, and N counts the
 // listed entries from 1.
@@ -26,6 +26,7 @@ struct KilnexOptions {
     std::string traceFile;  // opened in the trace viewer at the start
     std::string saveTrace;  // the trace saved here before the end
     std::string saveScreen;  // "Save Screen &as" answered with this after the last screen
+    std::string templates;  // the template designer switched on with this folder at the start
     std::string follow;     // the trace connection followed at the start
     // The picker answered with the first session whose name holds this (empty: the first).
     std::optional<std::string> session;

@@ -32,6 +32,14 @@ TEST(KilnexCommandLine, TakesTheFileASavedScreenGoesTo) {
     EXPECT_FALSE(ParseKilnexArguments({"--save-screen"})) << "the file is missing";
 }
 
+TEST(KilnexCommandLine, TakesTheTemplateFolderTheDesignerStartsWith) {
+    const auto options = ParseKilnexArguments({"--templates", "xtp", "--connect", "demo"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->templates, "xtp");
+    EXPECT_TRUE(ParseKilnexArguments({})->templates.empty());
+    EXPECT_FALSE(ParseKilnexArguments({"--templates"})) << "the folder is missing";
+}
+
 TEST(KilnexCommandLine, TakesTheTraceFileToOpenAndTheOneToSave) {
     const auto options = ParseKilnexArguments({"--trace-file", "in.hst", "--save-trace", "out.hst"});
     ASSERT_TRUE(options);
