@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvScreen.h"
 #include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
@@ -164,6 +165,37 @@ TEST_F(DesignerOnScreen, TheSelectionIsTheScreensAndWhoeverGoesFirstIsLetGo) {
     EXPECT_EQ(designer.OrvEmulator(), nullptr) << "the screen went";
     EXPECT_EQ(adapter->Screen(), nullptr);
     EXPECT_EQ(adapter->Cols(), 0);
+}
+
+TEST(DesignerOnEmulator, TheEmulatorsSessionAndCursorReachTheDesigner) {
+    auto session = TOrvComApi::Make<test::TFakeSession>();
+    session->SetConnected(true);
+    session->ShowScreen(24, 80, {{3, 5, 8, "ACCOUNTS", false}});
+    TOrvEmulator emulator;
+    emulator.SetOrvCom(session.get());
+    auto adapter = std::make_unique<TDesignerScreenQt>(emulator);
+    TOrvXmlTemplateDesigner designer;
+    std::vector<const TOrvXmlArea*> picked;
+    designer.OnAreaSelected = [&](TOrvXmlArea* area, const TOrvField*) { picked.push_back(area); };
+    designer.SetActive(true);
+    designer.SetOrvEmulator(adapter.get());
+    EXPECT_TRUE(adapter->IsEmulator());
+    ASSERT_EQ(designer.OrvCom(), session.get());
+    ASSERT_EQ(adapter->Session(), session.get());
+    designer.RefreshFromSession();
+    EXPECT_EQ(designer.ScreenText().at(2).substr(4, 8), "ACCOUNTS");
+
+    TOrvXmlField& field = TOrvXmlField::Create(designer.XmlTemplate(), 12, 3, 5, 3);
+    emulator.SetCursorPos(2 * 80 + 6);
+    EXPECT_EQ(adapter->CursorOffset(), 2 * 80 + 6);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0], &field);
+
+    adapter.reset();
+    EXPECT_FALSE(emulator.OnCursorPos) << "the adapter's hook went with it";
+    EXPECT_EQ(designer.OrvEmulator(), nullptr);
+    designer.SetOrvCom(nullptr);
+    emulator.SetOrvCom(nullptr);
 }
 
 }  // namespace
