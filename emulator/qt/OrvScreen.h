@@ -137,6 +137,9 @@ public:
     bool AutoHideUnderline() const { return m_autoHideUnderline; }
     void SetAutoHideUnderline(bool on) { m_autoHideUnderline = on; }
     void SetOnAfterPaint(std::function<void(TOrvScreen&)> hook) { m_onAfterPaint = std::move(hook); }
+    // Draws over the painted cells on the canvas, before the selection frame and the cursor
+    // go back; every cell painting calls it.
+    void SetOnAfterPaintCanvas(std::function<void(TOrvScreen&, QPainter&)> hook) { m_onAfterPaintCanvas = std::move(hook); }
     static std::uint8_t DisplayChar(std::uint8_t byte);
     // Paints at once what a rebuild left to the idle timer.
     void FlushRepaint();
@@ -305,6 +308,7 @@ private:
     bool m_boldAllowed = false;
     bool m_autoHideUnderline = false;
     std::function<void(TOrvScreen&)> m_onAfterPaint;
+    std::function<void(TOrvScreen&, QPainter&)> m_onAfterPaintCanvas;
     const TOrvField* m_pressedButton = nullptr;
     QRect m_selectionFrame;
     bool m_frameOnCanvas = false;

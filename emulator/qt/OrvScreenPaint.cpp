@@ -204,6 +204,11 @@ void TOrvScreen::PaintDirty() {
         left = 0;
     }
     m_grid.ResetDirty();
+    if (m_onAfterPaintCanvas) {
+        painter.save();
+        m_onAfterPaintCanvas(*this, painter);
+        painter.restore();
+    }
     painter.end();
     if (m_onAfterPaint) m_onAfterPaint(*this);
     update();

@@ -22,6 +22,8 @@ public:
     virtual TOrvXmlArea* GetSelectedArea() const { return nullptr; }
     // The designer's own template; null for a designer that has none.
     virtual TOrvXmlTemplate* GetXmlTemplate() const { return nullptr; }
+    // An area of the template is being freed.
+    virtual void AreaGone(const TOrvXmlArea& /*area*/) {}
 };
 
 }  // namespace orv

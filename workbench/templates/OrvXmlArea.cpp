@@ -21,7 +21,7 @@ std::string NewAreaId() {
 
 TOrvXmlArea::TOrvXmlArea(TOrvXmlTemplate& owner) : m_template(owner), m_id(NewAreaId()) {}
 
-TOrvXmlArea::~TOrvXmlArea() = default;
+TOrvXmlArea::~TOrvXmlArea() { m_template.AreaGone(*this); }
 
 void TOrvXmlArea::SetTop(int value) {
     m_top = value;

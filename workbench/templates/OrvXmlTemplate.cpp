@@ -84,6 +84,10 @@ void TOrvXmlTemplate::Invalidate() {
     if (m_designer) m_designer->Invalidate();
 }
 
+void TOrvXmlTemplate::AreaGone(const TOrvXmlArea& area) {
+    if (m_designer) m_designer->AreaGone(area);
+}
+
 void TOrvXmlTemplate::DropField(TOrvXmlField* field) {
     m_fields.erase(std::remove(m_fields.begin(), m_fields.end(), field), m_fields.end());
     for (TOrvXmlField* other : m_fields) {
@@ -175,7 +179,11 @@ void TOrvXmlTemplate::MergeFields(TOrvXmlField& target, TOrvXmlField& source) {
     m_areas->Remove(&source);
 }
 
-bool TOrvXmlTemplate::SelectTemplate() {
+bool TOrvXmlTemplate::SelectTemplate() { return Select(false); }
+
+bool TOrvXmlTemplate::SelectTemplateOrRaise() { return Select(true); }
+
+bool TOrvXmlTemplate::Select(bool raise) {
     PinnedFields pin(*this);
     const bool hasAreas = m_areas->GetCount() > 0;
     if (pin.Fields().Count() == 0 || hasAreas || !m_ruleSet) return hasAreas;
@@ -186,6 +194,7 @@ bool TOrvXmlTemplate::SelectTemplate() {
     try {
         LoadFromFile(InFolder(m_folder, source));
     } catch (const std::exception&) {
+        if (raise) throw;
         return false;
     }
     SetFileName(source);

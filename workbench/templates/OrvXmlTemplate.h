@@ -52,6 +52,9 @@ public:
     std::string GetXml() override;
     void SetXml(const std::string&) override {}
     bool SelectTemplate() override;
+    // SelectTemplate, but the fitting file's load failure raises (ETemplateError), the
+    // template as it was.
+    bool SelectTemplateOrRaise();
     std::string GetScreenName() override;
 
     std::shared_ptr<THostFields> GetHostFields() const;
@@ -61,6 +64,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     void Invalidate();
+    // An area is being freed: the designer lets go of it.
+    void AreaGone(const TOrvXmlArea& area);
 
     TOrvXmlAreas& Areas() { return *m_areas; }
     const std::vector<TOrvXmlField*>& Fields() const { return m_fields; }
@@ -115,6 +120,7 @@ private:
         bool m_pinning;
     };
 
+    bool Select(bool raise);
     void AddField(TOrvXmlField* field) { m_fields.push_back(field); }
     void DropField(TOrvXmlField* field);
     std::string FieldText(const TOrvXmlField& field, const THostFields& fields) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,9 @@
 
 #include "engine/fields/HostFields.h"
 #include "engine/log/OrvIntfLogg.h"
+#include "engine/session/OrvComApi.h"
+#include "workbench/templates/OrvXmlCustomArea.h"
+#include "workbench/templates/OrvXmlTable.h"
 #include "workbench/templates/OrvXmlField.h"
 #include "workbench/templates/OrvXmlTemplate.h"
 #include "workbench/templates/TemplateText.h"
@@ -85,7 +89,8 @@ TOrvXmlTemplateDesigner::TOrvXmlTemplateDesigner(Component* owner)
     : Component(owner),
       m_fields(THostFields::Create()),
       m_template(TOrvXmlTemplate::Create(this)),
-      m_separator(kSeparator, RegexDialect::Rule) {
+      m_separator(kSeparator, RegexDialect::Rule),
+      m_orvCom(*this, *this, Subscriptions(), {0, 50, false}) {
     using namespace TemplateFlag;
     AddPattern("Yes/No", "^(Y|y|N|n)$", YesNo | Var);
     // "." unescaped: dates and times are numbers too, as the list has always matched them.
@@ -118,6 +123,8 @@ TOrvXmlTemplateDesigner::TOrvXmlTemplateDesigner(Component* owner)
 }
 
 TOrvXmlTemplateDesigner::~TOrvXmlTemplateDesigner() {
+    SetOrvEmulator(nullptr);
+    OnAreaSelected = nullptr;
     // The template's areas call back into the designer as they go.
     m_template->Clear();
 }
@@ -127,7 +134,20 @@ void TOrvXmlTemplateDesigner::EndUpdate() {
 }
 
 void TOrvXmlTemplateDesigner::Invalidate() {
-    if (m_updates == 0 && OnRepaint) OnRepaint();
+    if (m_updates != 0) return;
+    if (!m_orvEmulator) {
+        if (OnRepaint) OnRepaint();
+        return;
+    }
+    const bool outer = !m_redrawing;
+    m_redrawing = true;
+    try {
+        m_orvEmulator->UpdateScreen();
+    } catch (...) {
+        if (outer) m_redrawing = false;
+        throw;
+    }
+    if (outer) m_redrawing = false;
 }
 
 void TOrvXmlTemplateDesigner::AddPattern(std::string name, std::string expression, std::uint32_t flags) {
@@ -442,6 +462,260 @@ void TOrvXmlTemplateDesigner::MarkIdentification() {
             marked = true;
         }
     }
+}
+
+// ---------------------------------------------------------------- binding
+
+std::span<const SessionSubscription<TOrvXmlTemplateDesigner>> TOrvXmlTemplateDesigner::Subscriptions() {
+    static constexpr std::array<SessionSubscription<TOrvXmlTemplateDesigner>, 3> kEntries = {{
+        {ceSendAid, &TOrvXmlTemplateDesigner::DoSendAid},
+        {ceScreenChanged, &TOrvXmlTemplateDesigner::DoScreenChanged},
+        {ceSessionDisconnected, &TOrvXmlTemplateDesigner::DoDisconnected},
+    }};
+    return kEntries;
+}
+
+void TOrvXmlTemplateDesigner::Unhook(IDesignerScreen& screen) {
+    screen.SetOnAfterPaint({});
+    screen.SetOnFieldSelected({});
+    screen.SetOnCursorMoved({});
+    screen.SetOnGone({});
+}
+
+void TOrvXmlTemplateDesigner::SetOrvEmulator(IDesignerScreen* screen) {
+    if (screen == m_orvEmulator) return;
+    if (m_orvEmulator) Unhook(*m_orvEmulator);
+    m_orvEmulator = nullptr;
+    if (screen && screen->IsEmulator()) SetOrvCom(screen->Session());
+    if (screen) {
+        screen->SetOnAfterPaint([this](std::vector<OverlayStep>& steps) { PaintOverlay(steps); });
+        screen->SetOnGone([this] { m_orvEmulator = nullptr; });
+        if (screen->IsEmulator()) {
+            screen->SetOnCursorMoved([this] { CursorMoved(); });
+            screen->SetOnFieldSelected([this](const TOrvField* field) { FieldClicked(field); });
+        }
+    }
+    m_orvEmulator = screen;
+}
+
+void TOrvXmlTemplateDesigner::SetOrvCom(TOrvComApi* session) { m_orvCom.Set(session); }
+
+void TOrvXmlTemplateDesigner::Notification(Component& component, Operation operation) {
+    Component::Notification(component, operation);
+    if (operation == Operation::Remove) m_orvCom.Forget(component);
+}
+
+void TOrvXmlTemplateDesigner::SetActive(bool on) {
+    if (on == Active) return;
+    Active = on;
+    if (on) {
+        RefreshFromSession();
+    } else {
+        m_template->Clear();
+    }
+    Invalidate();
+}
+
+void TOrvXmlTemplateDesigner::SetDrawOptions(TDrawOptions options) {
+    m_drawOptions = options;
+    Invalidate();
+}
+
+void TOrvXmlTemplateDesigner::RefreshFromSession() {
+    if (!Active || !m_orvCom) return;
+    try {
+        DesignerUpdate bracket(*this);
+        const std::shared_ptr<THostFields> fields = m_orvCom->GetHostFields();
+        LoadFields(fields.get());
+        m_template->Clear();
+    } catch (...) {
+        // A screen change must not fail the session's dispatch; what was loaded stays.
+    }
+}
+
+void TOrvXmlTemplateDesigner::SetTemplatesDir(const std::string& folder) {
+    m_templatesDir = folder;
+    m_template->SetFolder(folder);
+}
+
+bool TOrvXmlTemplateDesigner::SelectTemplate() {
+    DesignerUpdate bracket(*this);
+    m_template->RecreateRuleSet();
+    return m_template->SelectTemplateOrRaise();
+}
+
+void TOrvXmlTemplateDesigner::LoadTemplate(const std::string& file) { m_template->LoadFromFile(file); }
+
+void TOrvXmlTemplateDesigner::SaveTemplate(const std::string& file) { m_template->SaveToFile(file); }
+
+// ---------------------------------------------------------------- selecting
+
+void TOrvXmlTemplateDesigner::SelectArea(TOrvXmlArea* area) {
+    m_selected = area;
+    if (OnAreaSelected) OnAreaSelected(area, nullptr);
+}
+
+void TOrvXmlTemplateDesigner::AreaGone(const TOrvXmlArea& area) {
+    // The inspector must not keep showing a freed area.
+    if (&area == m_selected) SelectArea(nullptr);
+}
+
+void TOrvXmlTemplateDesigner::CursorMoved() {
+    if (!Active || !OnAreaSelected || !m_orvEmulator || !m_orvEmulator->IsEmulator() || m_orvEmulator->HasSelection()) return;
+    const int cols = m_orvEmulator->Cols();
+    if (cols <= 0) return;
+    const int offset = m_orvEmulator->CursorOffset();
+    const int x = offset % cols;
+    const int y = offset / cols;
+    TOrvXmlArea* area = m_template->FieldAt(x, y);
+    if (!area) area = m_template->Areas().AreaAt(x, y);
+    if (area != m_selected) SelectArea(area);
+}
+
+void TOrvXmlTemplateDesigner::FieldClicked(const TOrvField* field) {
+    if (m_redrawing) return;
+    m_selected = nullptr;
+    if (!field) {
+        CursorMoved();
+    } else if (OnAreaSelected) {
+        OnAreaSelected(nullptr, field);
+    }
+}
+
+// ---------------------------------------------------------------- overlay
+
+namespace {
+
+OverlayColor KindColor(const TOrvXmlField& field) {
+    if (field.Has(TemplateFlag::Label)) return OverlayColor::Lime;
+    if (field.Has(TemplateFlag::Value)) return OverlayColor::White;
+    if (field.Has(TemplateFlag::Var)) return OverlayColor::Red;
+    return OverlayColor::Aqua;
+}
+
+void AddFrame(std::vector<OverlayStep>& steps, OverlayColor color, const PixelRect& box) {
+    steps.push_back({OverlayShape::Frame, color, {{box.left, box.top}, {box.right - 1, box.bottom - 1}}});
+}
+
+}  // namespace
+
+void TOrvXmlTemplateDesigner::PaintOverlay(std::vector<OverlayStep>& steps) const {
+    using enum TDrawOption;
+    if (m_drawOptions.Contains(doNone) || !Active || !m_orvEmulator) return;
+    TOrvXmlAreas& areas = m_template->Areas();
+    for (int i = 0; i < areas.GetCount(); ++i) {
+        const TOrvXmlArea& area = areas.GetItem(i);
+        const bool selected = m_drawOptions.Contains(doSelected) && &area == m_selected;
+        const AreaKind kind = area.Kind();
+        const bool shown = selected || (kind == AreaKind::Custom && m_drawOptions.Contains(doCustomAreas)) ||
+                           (kind == AreaKind::Table && m_drawOptions.Contains(doTables)) ||
+                           (kind == AreaKind::Field && (m_drawOptions.Contains(doFields) || m_drawOptions.Contains(doId)));
+        if (!shown) continue;
+        const PixelRect first = m_orvEmulator->CellRect(area.Left() - 1, area.Top() - 1);
+        const int cellWidth = first.right - first.left;
+        const int cellHeight = first.bottom - first.top;
+        const PixelRect box{first.left, first.top, first.right + (area.Right() - area.Left()) * cellWidth,
+                            first.bottom + (area.Bottom() - area.Top()) * cellHeight};
+        switch (kind) {
+            case AreaKind::Field: DrawField(static_cast<const TOrvXmlField&>(area), box, steps); break;
+            case AreaKind::Table: DrawTable(area, box, cellWidth, cellHeight, steps); break;
+            case AreaKind::Custom: AddFrame(steps, OverlayColor::InfoBackground, box); break;
+        }
+    }
+}
+
+void TOrvXmlTemplateDesigner::DrawField(const TOrvXmlField& field, const PixelRect& box,
+                                        std::vector<OverlayStep>& steps) const {
+    using enum TDrawOption;
+    OverlayColor color;
+    if (m_drawOptions.Contains(doId) && field.Has(TemplateFlag::Identification)) {
+        color = OverlayColor::White;
+    } else if ((m_drawOptions.Contains(doSelected) && &field == m_selected) || m_drawOptions.Contains(doFields)) {
+        color = KindColor(field);
+    } else {
+        return;
+    }
+    const int l = box.left, t = box.top, r = box.right, b = box.bottom;
+    steps.push_back({OverlayShape::Polyline, color, {{l + 5, b - 1}, {l, b - 1}, {l, t + 1}, {l + 5, t + 1}}});
+    steps.push_back({OverlayShape::Polyline, color, {{r - 6, t + 1}, {r - 1, t + 1}, {r - 1, b - 1}, {r - 6, b - 1}}});
+}
+
+void TOrvXmlTemplateDesigner::DrawTable(const TOrvXmlArea& area, const PixelRect& box, int cellWidth, int cellHeight,
+                                        std::vector<OverlayStep>& steps) const {
+    const auto& table = static_cast<const TOrvXmlTable&>(area);
+    AddFrame(steps, OverlayColor::Aqua, box);
+    for (int i = 1; i < table.GetColumnCount(); ++i) {
+        const int x = box.left + (table.GetColumn(i).GetLeft() - table.Left()) * cellWidth;
+        steps.push_back({OverlayShape::Line, OverlayColor::Aqua, {{x, box.top}, {x, box.bottom - 1}}});
+    }
+    const int y = box.top + table.HeaderRows() * cellHeight;
+    steps.push_back({OverlayShape::Line, OverlayColor::Aqua, {{box.left, y}, {box.right - 1, y}}});
+}
+
+// ---------------------------------------------------------------- context menu
+
+std::vector<DesignerMenuItem> TOrvXmlTemplateDesigner::BuildContextMenu(const IDesignerScreen& screen,
+                                                                        PixelPoint clientPoint) {
+    std::vector<DesignerMenuItem> items;
+    if (!Active) return items;
+    if (screen.HasSelection()) {
+        const CellSelection selection = screen.Selection();
+        items.push_back({"Add XmlField", [this, selection] { AddFieldFromSelection(selection); }});
+        if (selection.bottom > selection.top) {
+            items.push_back({"Add XmlTable", [this, selection] { AddTableFromSelection(selection); }});
+            items.push_back({"Add Custom XmlArea", [this, selection] { AddCustomAreaFromSelection(selection); }});
+        }
+        items.push_back({"-", {}});
+        items.push_back({"Generate XmlFields", [this, selection] { GenerateFields(selection); }});
+        if (m_template->HasFieldIn(selection)) {
+            items.push_back({"Delete XmlFields", [this, selection] { DeleteFieldsInSelection(selection); }});
+        }
+        return items;
+    }
+    const ScreenCell cell = screen.PixelToCell(clientPoint.x, clientPoint.y);
+    if (const TOrvXmlArea* area = m_template->Areas().AreaAt(cell.col, cell.row)) {
+        items.push_back({area->Kind() == AreaKind::Table ? "Delete XmlTable" : "Delete Custom XmlArea",
+                         [this, cell] { DeleteAreaAt(cell); }});
+    } else if (m_template->FieldAt(cell.col, cell.row)) {
+        items.push_back({"Delete XmlField", [this, cell] { DeleteFieldAt(cell); }});
+    }
+    return items;
+}
+
+void TOrvXmlTemplateDesigner::AddFieldFromSelection(const CellSelection& selection) {
+    m_template->RemoveFieldsIn(selection);
+    TOrvXmlField& field =
+        TOrvXmlField::Create(*m_template, selection.right + 2, selection.bottom + 1, selection.left + 1, selection.top + 1);
+    // Its kind before it is handed out, so the inspector shows it as it stays.
+    field.SetFlags(TemplateFlag::Value);
+    SelectArea(&field);
+    Invalidate();
+}
+
+void TOrvXmlTemplateDesigner::AddTableFromSelection(const CellSelection& selection) {
+    SelectArea(&m_template->Areas().AddTable(selection));
+    Invalidate();
+}
+
+void TOrvXmlTemplateDesigner::AddCustomAreaFromSelection(const CellSelection& selection) {
+    SelectArea(&m_template->Areas().AddCustomArea(selection));
+    Invalidate();
+}
+
+void TOrvXmlTemplateDesigner::GenerateFields(const CellSelection& selection) {
+    m_template->RemoveFieldsIn(selection);
+    Analyse({selection.left + 1, selection.top + 1, selection.right + 1, selection.bottom + 1});
+}
+
+void TOrvXmlTemplateDesigner::DeleteFieldsInSelection(const CellSelection& selection) {
+    m_template->RemoveFieldsIn(selection);
+}
+
+void TOrvXmlTemplateDesigner::DeleteAreaAt(ScreenCell cell) { m_template->Areas().RemoveAreaAt(cell.col, cell.row); }
+
+void TOrvXmlTemplateDesigner::DeleteFieldAt(ScreenCell cell) {
+    if (TOrvXmlField* field = m_template->FieldAt(cell.col, cell.row)) m_template->Areas().Remove(field);
+    Invalidate();
 }
 
 }  // namespace orv

@@ -9,8 +9,14 @@
 // gaps between host fields in the image. A field list may place fields past the screen's rows
 // and columns or give them odd lengths: only their cells on the screen take part.
 //
-// Repaints go to OnRepaint (the bound screen control's redraw), never inside an update
-// bracket. One thread at a time.
+// Editing: the designer is bound to a screen control (through IDesignerScreen) and to a
+// session. While Active it reloads the screen at each screen change of the session, draws its
+// template over the screen control's cells, follows the cursor and offers a context menu that
+// adds and deletes fields, tables and custom areas.
+//
+// Repaints go to the bound screen control (else OnRepaint), never inside an update bracket.
+// One thread at a time: the GUI thread in the workbench, whose session hands its notifications
+// to it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,12 +25,16 @@
 #include <vector>
 
 #include "automation/hotspots/HotspotRegex.h"
+#include "engine/base/EnumSet.h"
+#include "engine/session/SessionSubscriptions.h"
 #include "platform/Component.h"
+#include "workbench/templates/IDesignerScreen.h"
 #include "workbench/templates/IXmlTemplateDesigner.h"
 
 namespace orv {
 
 class THostFields;
+class TOrvComApi;
 class TOrvXmlArea;
 class TOrvField;
 class TOrvXmlField;
@@ -60,6 +70,16 @@ private:
 // "Screen" for an empty title.
 std::string ProposalBaseName(std::string_view title);
 
+// What the overlay shows; doNone shows nothing whatever else is set.
+enum class TDrawOption { doNone, doSelected, doId, doTables, doFields, doCustomAreas };
+using TDrawOptions = EnumSet<TDrawOption, 6>;
+
+// An item of the designer's context menu: "-" is a separator (no action).
+struct DesignerMenuItem {
+    std::string Caption;
+    std::function<void()> Action;
+};
+
 class TOrvXmlTemplateDesigner final : public Component, public IXmlTemplateDesigner {
 public:
     explicit TOrvXmlTemplateDesigner(Component* owner = nullptr);
@@ -73,6 +93,62 @@ public:
     bool GetActive() const override { return Active; }
     TOrvXmlArea* GetSelectedArea() const override { return m_selected; }
     TOrvXmlTemplate* GetXmlTemplate() const override { return m_template.get(); }
+    void AreaGone(const TOrvXmlArea& area) override;
+
+    // ---- Binding ----
+    // The screen control the overlay is drawn on (null: none). An emulator's session becomes
+    // the designer's too. The control must outlive the binding unless it reports going.
+    void SetOrvEmulator(IDesignerScreen* screen);
+    IDesignerScreen* OrvEmulator() const { return m_orvEmulator; }
+    // Screen changes reload the screen, AIDs deselect, a disconnect clears the screen.
+    void SetOrvCom(TOrvComApi* session);
+    TOrvComApi* OrvCom() const { return m_orvCom.Get(); }
+    void Notification(Component& component, Operation operation) override;
+
+    // Switching on reloads the screen from the session; off clears the template. Both redraw.
+    void SetActive(bool on);
+    TDrawOptions DrawOptions() const { return m_drawOptions; }
+    void SetDrawOptions(TDrawOptions options);
+    const std::string& Connection() const { return m_connection; }
+    void SetConnection(const std::string& name) { m_connection = name; }
+
+    // While Active, the session's current screen replaces the loaded one and the template is
+    // cleared. Never raises: a failure leaves what was loaded.
+    void RefreshFromSession();
+    void SetTemplatesDir(const std::string& folder);
+    const std::string& TemplatesDir() const { return m_templatesDir; }
+    // The folder's rules read anew and the current screen's template loaded. False when none
+    // fits; ETemplateError (the template as it was) when the fitting file does not load.
+    bool SelectTemplate();
+    // ETemplateError, the template as it was, for a file that does not load.
+    void LoadTemplate(const std::string& file);
+    // ETemplateError when it cannot be written; the old file stays then.
+    void SaveTemplate(const std::string& file);
+
+    // ---- Editing ----
+    // Selects area (null: none) and hands it to OnAreaSelected.
+    void SelectArea(TOrvXmlArea* area);
+    void Deselect() { SelectArea(nullptr); }
+    // Forgets the screen: host fields, template and screen text.
+    void ClearFields() { LoadFields(nullptr); }
+    // The template area under the cursor becomes the selected one (none included).
+    void CursorMoved();
+    // A host field picked on the screen (or none).
+    void FieldClicked(const TOrvField* field);
+    // Appends the overlay's drawings for the bound screen control.
+    void PaintOverlay(std::vector<OverlayStep>& steps) const;
+    // The items for a context menu opening at a client point of screen; none while inactive.
+    std::vector<DesignerMenuItem> BuildContextMenu(const IDesignerScreen& screen, PixelPoint clientPoint);
+
+    // The menu's actions; selections are 0-based and inclusive.
+    // A Value field over the selection and one column beyond it.
+    void AddFieldFromSelection(const CellSelection& selection);
+    void AddTableFromSelection(const CellSelection& selection);
+    void AddCustomAreaFromSelection(const CellSelection& selection);
+    void GenerateFields(const CellSelection& selection);
+    void DeleteFieldsInSelection(const CellSelection& selection);
+    void DeleteAreaAt(ScreenCell cell);
+    void DeleteFieldAt(ScreenCell cell);
 
     TOrvXmlTemplate& XmlTemplate() const { return *m_template; }
     std::shared_ptr<TOrvXmlTemplate> SharedTemplate() const { return m_template; }
@@ -104,7 +180,7 @@ public:
 
     bool Active = false;
     std::function<void(TOrvXmlTemplateDesigner&)> OnAfterAnalysis;
-    // The bound screen's redraw.
+    // The redraw when no screen control is bound.
     std::function<void()> OnRepaint;
     // Every newly selected object: a template area, a host field picked on the screen, or
     // neither (both null). Never both.
@@ -121,6 +197,14 @@ public:
     void MarkIdentification();
 
 private:
+    void DoSendAid(TOrvComApi&) { Deselect(); }
+    void DoScreenChanged(TOrvComApi&) { RefreshFromSession(); }
+    void DoDisconnected(TOrvComApi&) { ClearFields(); }
+    static std::span<const SessionSubscription<TOrvXmlTemplateDesigner>> Subscriptions();
+    void Unhook(IDesignerScreen& screen);
+    void DrawField(const TOrvXmlField& field, const PixelRect& box, std::vector<OverlayStep>& steps) const;
+    void DrawTable(const TOrvXmlArea& area, const PixelRect& box, int cellWidth, int cellHeight,
+                   std::vector<OverlayStep>& steps) const;
     int IndexOf(const TOrvXmlField& field) const;
     std::string LineText(int row, int col, int length) const;
 
@@ -128,12 +212,20 @@ private:
     std::vector<std::string> m_screenText;
     TOrvXmlArea* m_selected = nullptr;
     int m_updates = 0;
+    IDesignerScreen* m_orvEmulator = nullptr;
+    // The designer's own redraw: the rebuild's "no field selected" is no user's pick.
+    bool m_redrawing = false;
+    std::string m_templatesDir;
+    TDrawOptions m_drawOptions = TDrawOption::doSelected;
+    std::string m_connection;
     std::vector<std::unique_ptr<TOrvXmlFieldPattern>> m_patterns;
     std::shared_ptr<TOrvXmlTemplate> m_template;
     CellBox m_footer{1, 22, 80, 24};
     CellBox m_screen{1, 1, 80, 24};
     CellBox m_titles{1, 1, 80, 3};
     HotspotRegex m_separator;
+    // Last: it leaves its session before the rest goes.
+    SessionLink m_orvCom;
 };
 
 }  // namespace orv

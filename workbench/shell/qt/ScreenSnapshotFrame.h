@@ -6,6 +6,7 @@
 //
 // Threads: the GUI thread only.
 #include <QFrame>
+#include <QPoint>
 
 #include <functional>
 
@@ -22,13 +23,15 @@ public:
 
     TOrvEmulator* ScreenSnapshot() const { return m_screen; }
     QMenu* pmContext() const { return m_pmContext; }
-    // Fills the context menu each time it opens (the template designer's menu).
-    std::function<void(TOrvEmulator&, QMenu&)> OnContextPopup;
+    // Fills the context menu each time it opens (the template designer's menu); the point is
+    // where it was asked for, in the screen's client pixels.
+    std::function<void(TOrvEmulator&, QMenu&, QPoint clientPoint)> OnContextPopup;
 
 private:
     QFrame* m_panel = nullptr;
     TOrvEmulator* m_screen = nullptr;
     QMenu* m_pmContext = nullptr;
+    QPoint m_popupPoint;
 };
 
 }  // namespace orv

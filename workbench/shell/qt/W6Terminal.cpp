@@ -143,7 +143,10 @@ TW6Terminal::TW6Terminal(QWidget* parent, const std::string& storeFolder) : QWid
     connect(m_pmContext, &QMenu::aboutToShow, this, [this] { pmContextPopup(); });
     m_emulator->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_emulator, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_pmContext->popup(m_emulator->mapToGlobal(at)); });
+            [this](const QPoint& at) {
+                m_popupPoint = at;
+                m_pmContext->popup(m_emulator->mapToGlobal(at));
+            });
     layout->addWidget(m_panel, 1);
 
     m_connectingBox = new TfrmConnectingDlg(this);
@@ -364,7 +367,7 @@ void TW6Terminal::PasteScreen() { m_emulator->Paste(); }
 void TW6Terminal::PrintScreen() { m_emulator->TOrvScreen::PrintScreen(); }
 
 void TW6Terminal::pmContextPopup() {
-    if (OnContextPopup) OnContextPopup(*m_emulator, *m_pmContext);
+    if (OnContextPopup) OnContextPopup(*m_emulator, *m_pmContext, m_popupPoint);
 }
 
 }  // namespace orv

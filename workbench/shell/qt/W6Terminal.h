@@ -14,6 +14,7 @@
 // session's event.
 //
 // Threads: the GUI thread only.
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
@@ -50,7 +51,8 @@ class TW6Terminal final : public QWidget, public Component {
 public:
     using NotifyEvent = std::function<void(TW6Terminal& sender)>;
     using ScreenEvent = std::function<void(TOrvComApi& session)>;
-    using ContextPopupEvent = std::function<void(TOrvEmulator& emulator, QMenu& menu)>;
+    // clientPoint: where the menu was asked for, in the emulator's client pixels.
+    using ContextPopupEvent = std::function<void(TOrvEmulator& emulator, QMenu& menu, QPoint clientPoint)>;
     // One connection name and the session that serves it.
     using ConnectionEntry = std::pair<std::string, TOrvComApi*>;
 
@@ -132,6 +134,7 @@ private:
     TOrvEmulator* m_emulator;
     TW6StatusBar* m_statusBar = nullptr;
     QMenu* m_pmContext;
+    QPoint m_popupPoint;
     TfrmConnectingDlg* m_connectingBox;
     TOrvComApi* m_session = nullptr;
     int m_sessionKind = 1;
