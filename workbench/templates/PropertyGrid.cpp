@@ -193,7 +193,9 @@ bool TPropertyGrid::StoreChange(int row, const PropertyValue& value) {
     PropertyValue shown = value;
     bool reject = false;
     const std::uint64_t rebuilds = m_rebuilds;
-    if (OnFieldChange) OnFieldChange(copy, value, shown, reject);
+    // A copy: the handler may fill the rows anew and replace itself.
+    const FieldChange handler = OnFieldChange;
+    if (handler) handler(copy, value, shown, reject);
     if (reject) {
         if (OnRowChanged && m_rebuilds == rebuilds) OnRowChanged(row);
         return false;
