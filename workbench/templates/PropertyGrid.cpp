@@ -141,34 +141,22 @@ void TPropertyGrid::Warn(const std::string& text) {
 bool TPropertyGrid::SetFieldText(int row, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(Fields.size())) return false;
     const TField& field = Fields[static_cast<std::size_t>(row)];
-    const auto outOfRange = [&] {
-        Warn("Value must be between " + std::to_string(field.Min) + " and " + std::to_string(field.Max));
+    const auto storeNumber = [&](auto number) {
+        if (!number) {
+            Warn(text + " is not a valid number");
+            return false;
+        }
+        if (*number < field.Min || *number > field.Max) {
+            Warn("Value must be between " + std::to_string(field.Min) + " and " + std::to_string(field.Max));
+            return false;
+        }
+        return StoreChange(row, *number);
     };
     switch (field.Kind) {
-    case PropertyKind::Integer: {
-        const auto number = ParseInteger(text);
-        if (!number) {
-            Warn(text + " is not a valid number");
-            return false;
-        }
-        if (*number < field.Min || *number > field.Max) {
-            outOfRange();
-            return false;
-        }
-        return StoreChange(row, *number);
-    }
-    case PropertyKind::Float: {
-        const auto number = ParseFloat(text);
-        if (!number) {
-            Warn(text + " is not a valid number");
-            return false;
-        }
-        if (*number < field.Min || *number > field.Max) {
-            outOfRange();
-            return false;
-        }
-        return StoreChange(row, *number);
-    }
+    case PropertyKind::Integer:
+        return storeNumber(ParseInteger(text));
+    case PropertyKind::Float:
+        return storeNumber(ParseFloat(text));
     case PropertyKind::Text:
         return StoreChange(row, text);
     case PropertyKind::List:
