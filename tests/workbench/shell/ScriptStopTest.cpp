@@ -38,7 +38,8 @@ TEST_F(ScriptStopTest, AStopQueuedDuringWaitForEndsTheRunWithTheAbortCode) {
     ASSERT_TRUE(session->ConnectAndWait(10000)) << session->LastErrMsg();
     TOrvSync sync;
     sync.SetOrvCom(session.get());
-    ASSERT_TRUE(sync.Wait(10000));
+    // The settle wait may end on the host's first, empty screen.
+    ASSERT_TRUE(sync.WaitFor("Sign On", 10000, false, 0));
 
     TActiveScript host;
     host.SetScriptType(stJavaScript);
