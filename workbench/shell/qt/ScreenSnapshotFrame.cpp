@@ -62,13 +62,11 @@ TScreenSnapshotFrame::TScreenSnapshotFrame(QWidget* parent) : QFrame(parent) {
 
     m_pmContext = new QMenu(this);
     m_pmContext->setObjectName(QStringLiteral("pmContext"));
-    connect(m_pmContext, &QMenu::aboutToShow, this, [this] {
-        if (OnContextPopup) OnContextPopup(*m_screen, *m_pmContext, m_popupPoint);
-    });
     m_screen->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Filled before it opens: a menu left empty does not open at all.
     connect(m_screen, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_popupPoint = at;
-        if (!m_pmContext->isEmpty() || OnContextPopup) m_pmContext->popup(m_screen->mapToGlobal(at));
+        if (OnContextPopup) OnContextPopup(*m_screen, *m_pmContext, at);
+        if (!m_pmContext->isEmpty()) m_pmContext->popup(m_screen->mapToGlobal(at));
     });
 }
 

@@ -31,7 +31,6 @@ private:
     QFrame* m_panel = nullptr;
     TOrvEmulator* m_screen = nullptr;
     QMenu* m_pmContext = nullptr;
-    QPoint m_popupPoint;
 };
 
 }  // namespace orv

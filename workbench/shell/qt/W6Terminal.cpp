@@ -140,13 +140,13 @@ TW6Terminal::TW6Terminal(QWidget* parent, const std::string& storeFolder) : QWid
     m_panel->Loaded();
     m_aidHook->SetControl(m_emulator);
     m_pmContext = new QMenu(this);
-    connect(m_pmContext, &QMenu::aboutToShow, this, [this] { pmContextPopup(); });
     m_emulator->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_emulator, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) {
-                m_popupPoint = at;
-                m_pmContext->popup(m_emulator->mapToGlobal(at));
-            });
+    // Filled before it opens: a menu left empty does not open at all.
+    connect(m_emulator, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_popupPoint = at;
+        pmContextPopup();
+        if (!m_pmContext->isEmpty()) m_pmContext->popup(m_emulator->mapToGlobal(at));
+    });
     layout->addWidget(m_panel, 1);
 
     m_connectingBox = new TfrmConnectingDlg(this);
