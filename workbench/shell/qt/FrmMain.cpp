@@ -47,6 +47,9 @@
 #include "workbench/shell/qt/W6Terminal.h"
 #include "platform/Prompter.h"
 #include "workbench/shell/qt/XmlFrame.h"
+#include "workbench/templates/OrvXmlTemplateDesigner.h"
+#include "workbench/templates/qt/DesignerScreenQt.h"
+#include "workbench/templates/qt/OrvXmlTemplatesFrame.h"
 
 #ifndef ORV_KILNEX_WEB_SITE
 #define ORV_KILNEX_WEB_SITE ""
@@ -269,6 +272,7 @@ void TfrmMain::alMainUpdate() {
     Action("actViewEventTree")->setChecked(active(Dock(kEventTree)));
     Action("actViewEventList")->setChecked(active(Dock(kEventList)));
     Action("actViewObjectInspector")->setChecked(active(Dock(kObjectInspector)));
+    if (m_designer) DesignerUpdate();
 }
 
 // ------------------------------------------------------------------ menus and tool bars
@@ -367,13 +371,21 @@ void TfrmMain::CreateToolbars() {
 
     QToolBar* designer = addToolBar(QStringLiteral("XML Template"));
     designer->setObjectName(QStringLiteral("SpTBXToolbar1"));
-    designer->addAction(Action("actFileActiveDesigner"));
+    // "Active Template Designer" with the folder change in its drop-down.
+    auto* active = new QToolButton(designer);
+    active->setObjectName(QStringLiteral("tbActiveDesigner"));
+    active->setDefaultAction(Action("actFileActiveDesigner"));
+    active->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* activeMenu = new QMenu(active);
+    activeMenu->addAction(Action("actFileChangeTemplatesDir"));
+    active->setMenu(activeMenu);
+    designer->addWidget(active);
     designer->addWidget(new QLabel(QStringLiteral("XML Template"), designer));
-    auto* templateName = new QLineEdit(designer);
-    templateName->setObjectName(QStringLiteral("tbXmlTemplate"));
-    templateName->setFixedWidth(96);
-    templateName->setReadOnly(true);
-    designer->addWidget(templateName);
+    m_tbXmlTemplate = new QLineEdit(designer);
+    m_tbXmlTemplate->setObjectName(QStringLiteral("tbXmlTemplate"));
+    m_tbXmlTemplate->setFixedWidth(96);
+    m_tbXmlTemplate->setReadOnly(true);
+    designer->addWidget(m_tbXmlTemplate);
     designer->addAction(Action("actFileSaveTemplate"));
 }
 
@@ -448,6 +460,10 @@ void TfrmMain::CreateDocks() {
             m_lvEvents = TKXTraceFrame::CreateEventList(frame);
             frameLayout->addWidget(m_lvEvents);
             dock->setWidget(frame);
+        } else if (std::string_view(title) == kObjectInspector) {
+            m_inspector = new TOrvXmlTemplatesFrame(dock);
+            m_inspector->setObjectName(QStringLiteral("OrvXmlTemplatesFrame"));
+            dock->setWidget(m_inspector);
         } else {
             dock->setWidget(new QWidget(dock));
         }
@@ -500,6 +516,7 @@ void TfrmMain::FormCreate() {
     LoadSettings();
     ShowLiveView();
     CreateTraceFrame();
+    CreateDesigner();
     ShowScriptingView();
     BuildConnectMenu();
     m_tabSet->setCurrentIndex(0);
@@ -522,6 +539,7 @@ void TfrmMain::FormDestroy() {
         delete form;
     }
     GlobalEvMgr().RemoveEvent(kMessageRecordSelected, OrvEvHandler(*this, &TfrmMain::RecordSelected));
+    DestroyDesigner();
     if (!m_theme.empty()) WriteTheme(m_theme);
     SaveDockLayout();
 }
@@ -665,6 +683,7 @@ void TfrmMain::ShowSnapshotView() {
         const QSignalBlocker quiet(m_tabSetScreen);
         m_tabSetScreen->setCurrentIndex(m_tabSetScreen->count() == 3 ? 1 : 0);
     }
+    if (m_designer) DesignerFollowsScreen(false);
     m_screenViews->setCurrentWidget(m_pnlSnapshot);
     BindSnapshotActions();
     m_viewMode = vmSnapshot;
@@ -748,7 +767,9 @@ void TfrmMain::TabSetScreenChange(int index) {
     if (tab == "Live" && m_terminal) {
         m_screenViews->setCurrentWidget(m_terminal);
         m_viewMode = vmLive;
+        if (m_designer) DesignerFollowsScreen(true);
     } else if (tab == "Snapshot") {
+        if (m_designer) DesignerFollowsScreen(false);
         m_screenViews->setCurrentWidget(m_pnlSnapshot);
         m_viewMode = vmSnapshot;
         BindSnapshotActions();
@@ -779,7 +800,7 @@ bool TfrmMain::ShowTab(const std::string& caption) {
 }
 
 void TfrmMain::ScreenRefreshed(TOrvEmulator* emulator) {
-    // The template designer follows each screen once it exists.
+    if (m_designer) DesignerScreenRefreshed();
     m_fieldList->ShowSessionFields(emulator);
 }
 
@@ -982,6 +1003,7 @@ void TfrmMain::ConnectLive(const std::string& name) {
     m_terminal->Trace().SetActive(true);
     m_terminal->ConnectByName(name);
     SetScreenTabCaption();
+    if (m_designer) m_designer->SetConnection(ConnectionName());
     ShowLiveView();
 }
 
@@ -991,6 +1013,7 @@ void TfrmMain::LiveConnected() {
     connect->setChecked(true);
     m_xmlFrame->SetSession(m_terminal->Session());
     m_xmlSaveDir.clear();
+    if (m_designer) DesignerLiveConnected();
     ShowLiveView();
 }
 
@@ -1000,7 +1023,10 @@ void TfrmMain::LiveConnectionFailed() {
     connect->setEnabled(true);
 }
 
-void TfrmMain::LiveDisconnected() { LiveConnectionFailed(); }
+void TfrmMain::LiveDisconnected() {
+    LiveConnectionFailed();
+    if (m_designer) m_designer->SetActive(false);
+}
 
 // ------------------------------------------------------------------ dump viewer
 

@@ -8,8 +8,11 @@
 //
 // The shared actions (Open, Copy, Print and the rest) take their handler from the view in
 // front; an action is visible and enabled exactly while it has a handler, and the Search menu
-// only while one of its items is visible. Views of later issues (XML, template designer, dump
-// viewer) bind theirs as they land.
+// only while one of its items is visible.
+//
+// The one template designer follows the screen shown (the live terminal or the snapshot); its
+// object inspector sits in the "Object Inspector" panel, its menu on both screens' context
+// menus, and its folder is kept per connection.
 //
 // Settings: the theme (a Qt style name) through KilnexSettings, read at start and written at
 // the end; the dock and tool bar layout in the settings' dock file (a bad file is ignored).
@@ -29,6 +32,7 @@
 class QAction;
 class QDockWidget;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
@@ -39,7 +43,10 @@ class QTreeWidget;
 namespace orv {
 
 class TDebugForm;
+class TDesignerScreenQt;
 class TfrmAbout;
+class TOrvXmlTemplateDesigner;
+class TOrvXmlTemplatesFrame;
 class TOrvEmulator;
 class TFieldListFrame;
 class TKXTraceFrame;
@@ -127,6 +134,21 @@ public:
     // The text with each of " / : < > \ | as "-".
     static std::string SafeFileName(std::string text);
 
+    // The template designer, its inspector and the designer bar's template name.
+    TOrvXmlTemplateDesigner* Designer() const { return m_designer.get(); }
+    TOrvXmlTemplatesFrame* Inspector() const { return m_inspector; }
+    QLineEdit* TemplateNameEdit() const { return m_tbXmlTemplate; }
+    // The designer on with folder, a template selected for the screen shown (--templates).
+    void StartDesigner(const std::string& folder);
+    void actFileActiveDesignerExecute();
+    void actFileSelectTemplateExecute();
+    void actFileChangeTemplatesDirExecute();
+    void actFileOpenTemplateExecute();
+    void actFileSaveTemplateExecute();
+    // The live connection's template folder in the user's registry; empty when none is kept.
+    std::string ReadTemplatesDir() const;
+    void WriteTemplatesDir(const std::string& folder) const;
+
     static std::vector<std::string> Themes();
     std::string CurrentTheme() const { return m_theme; }
     void SwitchTheme(const std::string& name);
@@ -185,6 +207,19 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void LoadDockLayout();
     void SaveDockLayout() const;
+    void CreateDesigner();
+    void DestroyDesigner();
+    std::string ConnectionName() const;
+    // A folder the user picks, starting at start (the program's folder when empty); empty
+    // when cancelled.
+    std::string BrowseForFolder(const std::string& start) const;
+    // False when no template fits or the fitting one failed (its error shown).
+    bool SelectTemplate();
+    void TemplateFileChanged();
+    void DesignerUpdate();
+    void DesignerFollowsScreen(bool live);
+    void DesignerScreenRefreshed();
+    void DesignerLiveConnected();
 
     KilnexSettings m_settings;
     std::string m_storeFolder;
@@ -211,6 +246,12 @@ private:
     TW6Terminal* m_terminal = nullptr;
     TfrmAbout* m_splash = nullptr;
     TDebugForm* m_dumpForm = nullptr;
+    TOrvXmlTemplatesFrame* m_inspector = nullptr;
+    QLineEdit* m_tbXmlTemplate = nullptr;
+    std::unique_ptr<TOrvXmlTemplateDesigner> m_designer;
+    // The designer's views of the live terminal and of the snapshot.
+    std::unique_ptr<TDesignerScreenQt> m_liveScreen;
+    std::unique_ptr<TDesignerScreenQt> m_snapshotScreen;
     QTimer* m_updateTimer = nullptr;
     ViewMode m_viewMode = vmNone;
     std::string m_theme;

@@ -3,6 +3,7 @@
 //   kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--script FILE [--run]]
 //          [--view TAB] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]
 //          [--save-screen FILE] [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]
+//          [--templates DIR]
 //
 // The six profile stores ("Connections.xml" and the rest) live in DIR, else in the user's
 // configuration folder. --connect connects the stored connection NAME at the start (an unknown
@@ -28,6 +29,9 @@
 // picker with the first listed session whose name holds TEXT (asking for the list again every
 // half second while none does, for up to 30 s). With --screenshot the picture is taken when
 // the followed connection ends (status 1 when it never connected or no session was chosen).
+// --templates switches the template designer on with the folder DIR after the connection and
+// selects the template that fits the screen (a template that does not load goes to standard
+// error).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -83,7 +87,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: kilnex [/DUMP] [--profiles DIR] [--connect NAME] [--keys TEXT]... [--view TAB] "
                  "[--script FILE [--run]] [--screenshot FILE] [--trace-file FILE] [--save-trace FILE]\n"
-                 "       [--save-screen FILE] [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]\n");
+                 "       [--save-screen FILE] [--dump FILE [--replay N]...] [--follow NAME [--session TEXT]]\n"
+                 "       [--templates DIR]\n");
     return 2;
 }
 
@@ -347,6 +352,13 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
     if (status != 0 && !options.screenshot.empty()) return status;
     if (!options.dumpFile.empty()) status = ReplayDump(window, options);
     if (status != 0 && !options.screenshot.empty()) return status;
+    if (!options.templates.empty()) {
+        // A template that does not load is a line on standard error; the picture still comes.
+        BoxLinePrompter lines;
+        Prompter* shown = options.screenshot.empty() ? nullptr : SetPrompter(&lines);
+        window.StartDesigner(std::filesystem::absolute(options.templates).string());
+        if (!options.screenshot.empty()) SetPrompter(shown);
+    }
     if (!options.script.empty()) {
         // Connecting brought the live view to the front, whatever tab the bar shows.
         window.ShowTab("Scripting");

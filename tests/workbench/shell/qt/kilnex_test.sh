@@ -4,10 +4,10 @@
 # that types a computed answer, and a failing one on standard error; an unknown --connect name on
 # standard error; --save-screen run twice writes two numbered documents whose fields s3270 shows
 # at the same places; no display at all: kilnex.png and its message; under xvfb-run a window titled
-# "Orvane Kilnex 3.5". Trace files: hostscreen's trace of the sign-on opened by --trace-file and
-# saved by --save-trace reads the same in tracedump; a file whose last record is cut short saves
-# every record before it; a live session's saved trace shows its screens. Settings go to a
-# scratch configuration folder.
+# "Orvane Kilnex 3.5"; --templates draws the template's brackets over the screen. Trace files:
+# hostscreen's trace of the sign-on opened by --trace-file and saved by --save-trace reads the
+# same in tracedump; a file whose last record is cut short saves every record before it; a live
+# session's saved trace shows its screens. Settings go to a scratch configuration folder.
 set -euo pipefail
 kilnex=$1
 source_dir=$2
@@ -36,6 +36,16 @@ cmp -s "$work/signon.png" "$work/menu.png" && { echo "the typed keys changed not
 grep -q 'MRUName="Demo"' "$work/stores/Connections.xml" || { echo "the last used connection was not kept" >&2; exit 1; }
 [ -d "$work/config/orvane" ] || { echo "no settings in the configuration folder" >&2; exit 1; }
 [ -z "$(ls "$work" | grep -v -e stores -e config -e tmp -e '\.png$')" ] || { echo "files beside the stores" >&2; exit 1; }
+
+# --templates: the designer draws the sign-on template's brackets, lime at its labels and red
+# at its input fields; without it the same screen has none of them.
+QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --templates "$source_dir/resources/demo/templates" \
+    --screenshot "$work/designed.png"
+for colour in 00FF00 FF0000; do
+    plain=$(png count "$work/signon.png" $colour)
+    designed=$(png count "$work/designed.png" $colour)
+    [ "$designed" -gt $((plain + 40)) ] || { echo "no $colour brackets with --templates ($plain, $designed)" >&2; exit 1; }
+done
 
 # --script --run: a number read from the menu, computed on and typed; the host's answer echoes it.
 cat >"$work/compute.vbs" <<'VBS'
