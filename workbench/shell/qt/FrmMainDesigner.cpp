@@ -3,6 +3,7 @@
 #include "workbench/shell/qt/FrmMain.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,12 +30,6 @@ namespace {
 
 constexpr const char* kSelectFolderTitle = "Select an XML Template Folder";
 constexpr const char* kNoTemplate = "No valid XML template was found for this screen";
-
-std::string ProgramFolder() {
-    std::error_code ignored;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return ignored ? std::string() : self.parent_path().string();
-}
 
 // A template command's failure: one box with its text; nothing else changes.
 template <class F>
@@ -98,7 +93,7 @@ void TfrmMain::WriteTemplatesDir(const std::string& folder) const {
 }
 
 std::string TfrmMain::BrowseForFolder(const std::string& start) const {
-    std::string folder = start.empty() ? ProgramFolder() : start;
+    std::string folder = start.empty() ? QCoreApplication::applicationDirPath().toStdString() : start;
     return PromptFolder(kSelectFolderTitle, folder) ? folder : std::string();
 }
 
