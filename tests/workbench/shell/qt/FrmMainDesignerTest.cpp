@@ -74,10 +74,15 @@ protected:
         });
     }
 
+    // Types keys and waits until the designer has loaded the next screen.
     void Type(const std::string& keys, const std::string& next) {
         Emulator().SendKeys(keys);
         ASSERT_TRUE(AwaitScreen(next)) << "no " << next;
-        test::PumpUntil([] { return false; }, 200);  // the designer's reload and repaint
+        ASSERT_TRUE(test::PumpUntil([&] {
+            for (const std::string& line : window->Designer()->ScreenText())
+                if (line.find(next) != std::string::npos) return true;
+            return false;
+        })) << "the designer did not load " << next;
     }
 
     // The colour of the live screen's pixel at the left edge of a cell's box, halfway down.
@@ -154,7 +159,8 @@ TEST_F(FrmMainDesignerTest, TheShippedTemplatesAreSelectedAndDrawnOverTheLiveScr
 
     Type("joe{TAB}demo{ENTER}", "Main Menu");
     Type("1{ENTER}", "Customer Records");
-    EXPECT_EQ("Customers", window->TemplateNameEdit()->text().toStdString());
+    EXPECT_TRUE(test::PumpUntil([&] { return window->TemplateNameEdit()->text() == QStringLiteral("Customers"); }))
+        << window->TemplateNameEdit()->text().toStdString();
     const TOrvXmlArea* table = AreaTagged("Customers");
     ASSERT_TRUE(table);
     EXPECT_EQ(QColor(0, 255, 255), LeftEdge(table->Left() - 1, table->Top() - 1)) << "an aqua table frame";
