@@ -394,6 +394,8 @@ void TVirtualPropertyTree::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QTreeWidget::mousePressEvent(event);
+    // A click on a value goes on into its text editor, so what is typed next reaches it.
+    if (event->button() == Qt::LeftButton && item && columnAt(pos.x()) == 1 && m_edit->isVisible()) m_edit->setFocus();
 }
 
 void TVirtualPropertyTree::resizeEvent(QResizeEvent* event) {

@@ -266,6 +266,22 @@ TEST_F(PropertyTree, GutterClickSelectsAndTogglesCategories) {
     EXPECT_TRUE(layout->isExpanded());
 }
 
+TEST_F(PropertyTree, AClickOnAValueTakesWhatIsTypedNext) {
+    tree->setFocus();
+    const QRect row = tree->visualItemRect(tree->ItemOfRow(3));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->columnViewportPosition(1) + 20, row.center().y()));
+    ASSERT_TRUE(tree->TextEditor().isVisible());
+    EXPECT_TRUE(tree->TextEditor().hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "Other");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(calls, std::vector<std::string>{"13=Other"});
+    // A click on a name selects the row and leaves the keys to the tree.
+    const QRect left = tree->visualItemRect(tree->ItemOfRow(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(TVirtualPropertyTree::kGutter + 10, left.center().y()));
+    EXPECT_FALSE(tree->TextEditor().hasFocus());
+}
+
 TEST_F(PropertyTree, RebuildHidesTheEditorsWithoutCommitting) {
     TVTPropertyEdit& edit = EditRow(3);
     edit.setText("typed");
