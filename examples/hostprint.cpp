@@ -162,12 +162,14 @@ bool SetUpPrinter(Session& session, const Options& options) {
 
 template <class Session>
 int Run(const Options& options) {
+    // Before the session: its reader thread may still report the disconnect to the log while
+    // the session goes, so the log must outlive it.
+    JobLog log;
     std::unique_ptr<TOrvProfiles> store;
     auto session = OpenPrinter<Session>(options, store);
     if (!session) return options.profileFile.empty() ? Usage() : 1;
     if (!SetUpPrinter(*session, options)) return 1;
 
-    JobLog log;
     session->SetOnDataAvailable([&log](TOrvComApi& sender) { log.AddText(static_cast<Session&>(sender).Text()); });
     session->SetOnEndDocument([&log](TOrvComApi& sender) {
         TOrvPrinter& printer = static_cast<Session&>(sender).Printer();
