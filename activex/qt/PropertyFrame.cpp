@@ -14,6 +14,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv::activex {
 namespace frame_detail {
@@ -51,8 +52,6 @@ std::string TakeTitle(com::OLECHAR* title) {
     com::CoTaskMemFree(title);
     return text;
 }
-
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

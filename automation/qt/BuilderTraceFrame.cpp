@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Prompter.h"
 #include "platform/UserRegistry.h"
+#include "platform/qt/Latin1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,8 +52,6 @@ void EnsureStoreFile() {
 std::int64_t Milliseconds(TraceTimeStamp stamp) { return std::int64_t{stamp.date} * 86400000 + stamp.time; }
 
 // Trace texts are 8-bit, as the records carry them.
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The lists' items name the node or screen record they show by its address.
 QVariant AddressData(const void* object) {
     return QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(object)));

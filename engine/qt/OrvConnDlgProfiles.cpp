@@ -16,16 +16,13 @@
 #include "engine/qt/OrvConnDlg.h"
 #include "engine/session/OrvTelnet.h"
 #include "platform/Prompter.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 
 namespace {
 
 constexpr const char* kNamePrompt = "Enter connection name:";
-
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The profile type a session kind lists: its session type without the leading "TN".
 std::string TypeFilter(const std::string& sessionType) {

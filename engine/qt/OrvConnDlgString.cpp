@@ -15,6 +15,7 @@
 #include "engine/base/TextCase.h"
 #include "engine/qt/OrvConnDlg.h"
 #include "engine/session/OrvTelnet.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 
@@ -34,10 +35,6 @@ std::string Trimmed(std::string_view text) {
 // Engine text is 8-bit; the dialog converts at its edge.
 std::string Text(const QString& text) { return text.toLatin1().toStdString(); }
 std::string Text(const QLineEdit* edit) { return Text(edit->text()); }
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The index of the entry named text (compared without case), -1 when none.
 int EntryIndex(const QComboBox* list, const std::string& text) {
     for (int i = 0; i < list->count(); ++i)

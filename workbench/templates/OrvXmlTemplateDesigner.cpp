@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/base/FlagScope.h"
 #include "engine/fields/HostFields.h"
 #include "engine/log/OrvIntfLogg.h"
 #include "engine/session/OrvComApi.h"
@@ -139,15 +140,8 @@ void TOrvXmlTemplateDesigner::Invalidate() {
         if (OnRepaint) OnRepaint();
         return;
     }
-    const bool outer = !m_redrawing;
-    m_redrawing = true;
-    try {
-        m_orvEmulator->UpdateScreen();
-    } catch (...) {
-        if (outer) m_redrawing = false;
-        throw;
-    }
-    if (outer) m_redrawing = false;
+    const FlagScope redrawing(m_redrawing);
+    m_orvEmulator->UpdateScreen();
 }
 
 void TOrvXmlTemplateDesigner::AddPattern(std::string name, std::string expression, std::uint32_t flags) {

@@ -4,37 +4,29 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "platform/Prompter.h"
+#include "workbench/templates/TemplateText.h"
 
 namespace orv {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-std::optional<int> ParseInteger(std::string_view text) {
-    text = Trimmed(text);
+// A typed number: blanks around it and a leading "+" allowed, nothing else.
+template <class Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+    text = TrimControl(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
+    Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseFloat(std::string_view text) {
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) return std::nullopt;
     }
     return value;
 }
+
+std::optional<int> ParseInteger(std::string_view text) { return ParseNumber<int>(text); }
 
 std::string FloatText(double value) {
     char buffer[40];
@@ -60,7 +52,7 @@ std::optional<int> AsInteger(const PropertyValue& value) {
 std::optional<double> AsFloat(const PropertyValue& value) {
     if (const double* number = std::get_if<double>(&value)) return *number;
     if (const int* number = std::get_if<int>(&value)) return *number;
-    return ParseFloat(std::get<std::string>(value));
+    return ParseNumber<double>(std::get<std::string>(value));
 }
 
 // A handler's colour: a number as the colour itself, a text read as "r, g, b".
@@ -156,7 +148,7 @@ bool TPropertyGrid::SetFieldText(int row, const std::string& text) {
     case PropertyKind::Integer:
         return storeNumber(ParseInteger(text));
     case PropertyKind::Float:
-        return storeNumber(ParseFloat(text));
+        return storeNumber(ParseNumber<double>(text));
     case PropertyKind::Text:
         return StoreChange(row, text);
     case PropertyKind::List:

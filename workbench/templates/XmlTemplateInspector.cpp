@@ -1,10 +1,11 @@
 #include "workbench/templates/XmlTemplateInspector.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 #include <vector>
 
+#include "engine/base/FlagScope.h"
+#include "engine/base/TextCase.h"
 #include "engine/fields/OrvField.h"
 #include "workbench/templates/OrvXmlCustomArea.h"
 #include "workbench/templates/OrvXmlField.h"
@@ -70,11 +71,7 @@ std::string TextOf(const PropertyValue& value) {
     return text ? *text : std::string();
 }
 
-bool IsTrueText(const std::string& text) {
-    return text.size() == 4 && std::equal(text.begin(), text.end(), "true", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
+bool IsTrueText(const std::string& text) { return SameText(text, "True"); }
 
 std::vector<TOrvXmlField*> LabelFields(const TOrvXmlTemplate& templ) {
     std::vector<TOrvXmlField*> labels;
@@ -102,18 +99,6 @@ const struct {
     {"Underline", &TOrvField::GetUnderline}, {"Editable", &TOrvField::GetEditable},
     {"Numeric", &TOrvField::GetNumeric},     {"Mandatory", &TOrvField::GetMandatory},
     {"Modified", &TOrvField::GetModified},   {"Skip", &TOrvField::GetSkip},
-};
-
-// Keeps the busy flag up for a scope, also when the redraw throws.
-class BusyScope final {
-public:
-    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
-    ~BusyScope() { m_busy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& m_busy;
 };
 
 }  // namespace
@@ -268,7 +253,7 @@ void TXmlTemplateInspector::FinishEdit() {
 void TXmlTemplateInspector::EndDesignerUpdate() {
     if (!m_designer || m_openUpdates == 0) return;
     --m_openUpdates;
-    const BusyScope busy(m_busy);
+    const FlagScope busy(m_busy);
     m_designer->EndUpdate();
 }
 

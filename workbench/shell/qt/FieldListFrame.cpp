@@ -13,6 +13,7 @@
 #include "engine/session/OrvComApi.h"
 #include "platform/Format.h"
 #include "workbench/shell/RecordFields.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 
@@ -30,8 +31,6 @@ QIcon FieldImage(const QColor& color) {
     painter.drawRect(QRect(2, 5, 12, 6));
     return QIcon(pixmap);
 }
-
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A field's text as the screen shows it: nulls and other control bytes are blanks there.
 std::string Shown(std::string text) {

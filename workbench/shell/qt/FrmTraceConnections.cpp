@@ -2,6 +2,7 @@
 
 #include "engine/profiles/OrvProfiles.h"
 #include "platform/Prompter.h"
+#include "platform/qt/Latin1.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,10 +17,6 @@
 namespace orv {
 
 namespace {
-
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPushButton* Button(QWidget* parent, const char* text, const char* name) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);

@@ -23,6 +23,7 @@
 #include "workbench/shell/qt/FrmTraceConnections.h"
 #include "workbench/shell/TraceFieldsView.h"
 #include "workbench/shell/TraceFileRecords.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 
@@ -33,8 +34,6 @@ constexpr const char* kCaption = "Trace Viewer";
 constexpr int kExtraOffset = 125;  // the first further integer of the layout stands left of the right edge
 
 std::int64_t Milliseconds(TraceTimeStamp stamp) { return std::int64_t{stamp.date} * 86400000 + stamp.time; }
-
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 QVariant AddressData(const void* object) {
     return QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(object)));

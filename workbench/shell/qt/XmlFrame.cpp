@@ -31,6 +31,7 @@
 #include "workbench/shell/qt/XmlHighlighter.h"
 #include "workbench/templates/IXmlTemplateDesigner.h"
 #include "workbench/templates/OrvXmlTemplate.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 
@@ -43,8 +44,6 @@ constexpr double kMarginLeft = 25, kMarginRight = 15, kMarginTop = 25, kMarginBo
                  kFooterHeight = 15;
 // A name taken this often is no clash any more but a folder that keeps failing.
 constexpr int kMaxNumberedNames = 100000;
-
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string Bytes(const QString& text) {
     const QByteArray bytes = text.toLatin1();

@@ -1,4 +1,5 @@
 #include "workbench/shell/qt/XmlTreeModel.h"
+#include "platform/qt/Latin1.h"
 
 #include <QFont>
 #include <QPainter>
@@ -7,8 +8,6 @@
 namespace orv {
 
 namespace {
-
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor Rgb(std::uint32_t color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 

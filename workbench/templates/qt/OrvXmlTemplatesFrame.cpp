@@ -6,6 +6,7 @@
 
 #include "workbench/templates/OrvXmlTemplateDesigner.h"
 #include "workbench/templates/qt/VirtualPropertyTree.h"
+#include "platform/qt/Latin1.h"
 
 namespace orv {
 namespace {
@@ -35,7 +36,7 @@ TOrvXmlTemplatesFrame::TOrvXmlTemplatesFrame(QWidget* parent)
 
     m_inspector = std::make_unique<TXmlTemplateInspector>(m_grid->Grid());
     m_inspector->OnObjectType = [this](const std::string& text) {
-        m_objectType->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        m_objectType->setText(Latin1(text));
     };
     // The grid is still inside its edit when a handler returns: the redraw waits for the loop.
     m_inspector->PostEndUpdate = [this] {

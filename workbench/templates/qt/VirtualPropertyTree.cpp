@@ -1,4 +1,6 @@
 #include "workbench/templates/qt/VirtualPropertyTree.h"
+#include "platform/qt/Latin1.h"
+#include "platform/qt/QtColors.h"
 
 #include <QColorDialog>
 #include <QHeaderView>
@@ -17,11 +19,8 @@ constexpr int kSwatchTextOffset = 18;  // the text of a colour row starts right 
 constexpr int kNameWidth = 80;
 constexpr int kValueWidth = 229;
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
-
-QColor ColorOf(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+// A grid colour (r + 256 g + 65536 b) is a plain colour value of the platform's.
+QColor ColorOf(int value) { return ToQColor(static_cast<std::uint32_t>(value & 0xFFFFFF)); }
 
 // The swatch of a colour row or editor: a black frame filled with the colour.
 void PaintSwatch(QPainter& painter, const QRect& rect, int value) {
@@ -120,7 +119,7 @@ void TVTPropertyEdit::ShowRowText() {
 
 void TVTPropertyEdit::Commit() {
     m_armed = false;
-    if (m_row >= 0 && Latin1(text()) != m_tree.Grid().DisplayText(m_row)) m_tree.SetFieldText(m_row, Latin1(text()));
+    if (m_row >= 0 && Latin1Bytes(text()) != m_tree.Grid().DisplayText(m_row)) m_tree.SetFieldText(m_row, Latin1Bytes(text()));
     ShowRowText();
     m_tree.setFocus();
     m_armed = true;
@@ -199,7 +198,7 @@ void TVTPropertyCombo::ShowRowText() {
 
 void TVTPropertyCombo::Chosen(int index) {
     if (m_row < 0 || index < 0) return;
-    const std::string text = Latin1(itemText(index));
+    const std::string text = Latin1Bytes(itemText(index));
     if (text != m_tree.Grid().DisplayText(m_row)) m_tree.SetFieldText(m_row, text);
     ShowRowText();
 }
@@ -336,7 +335,7 @@ void TVirtualPropertyTree::RowChanged(int row) {
     if (m_edit->Row() == row) m_edit->setText(text);
     if (m_combo->Row() == row) m_combo->ShowRowText();
     if (m_color->Edit().Row() == row) {
-        m_color->SetRow(row, text, TPropertyGrid::ParseColorText(Latin1(text)).value_or(0));
+        m_color->SetRow(row, text, TPropertyGrid::ParseColorText(Latin1Bytes(text)).value_or(0));
     }
     viewport()->update();
 }
