@@ -24,6 +24,21 @@ elseif(ORV_SANITIZE)
   set(_orv_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(orv_options INTERFACE ${_orv_san})
   target_link_options(orv_options INTERFACE ${_orv_san})
+  if(ORV_FUZZ_TARGETS)
+    # The fuzz programs share the sanitized tree's libraries instead of a tree of their own: one
+    # more instrumentation of code already compiled, not a second compile of the whole system.
+    # Only libraries carry the coverage hooks (programs' own code, the tests above all, would
+    # compile half as slow again for nothing the fuzzers reach); the tests link no libFuzzer, and
+    # the sanitizer runtime answers the hooks.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "ORV_FUZZ_TARGETS needs clang")
+    endif()
+    target_compile_options(orv_options INTERFACE
+      $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-fsanitize=fuzzer-no-link>)
+  endif()
+endif()
+if(ORV_FUZZ_TARGETS AND NOT ORV_SANITIZE)
+  message(FATAL_ERROR "ORV_FUZZ_TARGETS goes with ORV_SANITIZE")
 endif()
 
 # A unity build parses each common header once per batch of sources instead of once per source:
