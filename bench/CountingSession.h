@@ -10,7 +10,7 @@
 
 namespace orv::bench {
 
-constexpr int kBoundMs = 10000;  // a screen or a connection that does not come fails the run
+inline constexpr int kBoundMs = 10000;  // a screen or a connection that does not come fails the run
 
 // Counts the screens it announces and lets another thread wait for the next one.
 template <class Session>

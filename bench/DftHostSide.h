@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/CountingSession.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "tests/support/InProcessHost.h"
 
@@ -17,7 +18,6 @@ namespace orv::bench {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr int kBoundMs = 10000;
 inline constexpr std::size_t kFileSize = 1 << 20;
 inline constexpr std::size_t kBlock = 16384 - 17;
 
