@@ -7,7 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRawFont>
 #include <QString>
 
@@ -227,15 +227,14 @@ void QtPrintDevice::BeginJob(const PrintJob& job) {
         ::close(fd);
         file = m_spoolFile = spool;
     }
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The PDF writer, not a QPrinter: a QPrinter loads the print support plugin and asks the
+    // scheduler for its default queue at every job, only to write the same PDF.
+    auto printer = std::make_unique<QPdfWriter>(QString::fromStdString(file));
     printer->setResolution(kResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(file));
-    printer->setFullPage(true);
-    printer->setPageSize(QPageSize(QPageSize::id(PaperSize())));
-    printer->setPageOrientation(Orientation() == 0 ? QPageLayout::Portrait : QPageLayout::Landscape);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    printer->setDocName(QString::fromStdString(job.Title));
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::id(PaperSize())),
+                                       Orientation() == 0 ? QPageLayout::Portrait : QPageLayout::Landscape,
+                                       QMarginsF(0, 0, 0, 0)));
+    printer->setTitle(QString::fromStdString(job.Title));
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer.get())) {
         ClearJob();
@@ -329,7 +328,6 @@ void QtPrintDevice::AbortJob() {
         m_rawJob.reset();
     }
     if (!m_printer) return;
-    m_printer->abort();
     if (m_painter->isActive()) m_painter->end();
     ClearJob();
 }
