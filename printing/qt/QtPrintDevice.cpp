@@ -336,16 +336,24 @@ bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQue
 
 bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
 
-void InstallQtPrintDevices() {
-    // Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
-    // defaults they are mapped, faulted in and handed back to the system page after page;
-    // served from the heap and kept there, they cost that once.
+namespace {
+
+// Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
+// defaults they are mapped, faulted in and handed back to the system page after page;
+// served from the heap and kept there, they cost that once.
+void KeepPdfBuffers() {
     static const bool kept = [] {
         ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
         ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
         return true;
     }();
     (void)kept;
+}
+
+}  // namespace
+
+void InstallQtPrintDevices() {
+    KeepPdfBuffers();
     SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
 }
 
@@ -354,5 +362,7 @@ void InstallQtPrintDevices() {
 extern "C" orv::PrintDevice* OrvQtNewPrintDevice() {
     static_assert(std::is_same_v<decltype(&OrvQtNewPrintDevice), orv::QtPrintDeviceEntry>);
     if (orv::EnsureApplication(false) == nullptr) return nullptr;
+    // Devices loaded on demand keep their buffers as installed ones do.
+    orv::KeepPdfBuffers();
     return new orv::QtPrintDevice();
 }
