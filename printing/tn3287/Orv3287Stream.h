@@ -29,10 +29,10 @@ class TOrv3287stream final : public TOrv3270stream {
 public:
     static constexpr int kPageRows = 66;
     static constexpr int kPageCols = 132;
-    // One job's text is kept until its end; a host that never ends a job must not
-    // take the process's memory. The record that would pass it and the rest of its job are
-    // refused with a negative response (when the host asked for one) and never printed, so
-    // the host is never told that bytes arrived which are then lost.
+    // One job's text is kept until its end, so its SCS bytes are counted; a host that never
+    // ends a job must not take the process's memory. The record that would pass it and the
+    // rest of its job are refused with a negative response (when the host asked for one) and
+    // never printed, so the host is never told that bytes arrived which are then lost.
     static constexpr std::size_t kMaxJobBytes = 64u << 20;
     static constexpr const char* kJobTitle = "Orvane 3287";
 
@@ -59,8 +59,8 @@ private:
     void StartDocument();
     // The job's text to the handlers, and to the printer from printed on.
     void DataAvailable(const std::string& text, std::size_t printed);
-    // Interprets the SCS bytes received so far and prints the lines they completed; with
-    // last, the job's pending line too (it prints at PRINT-EOJ).
+    // Interprets the SCS bytes received so far and prints the lines they completed; last
+    // (PRINT-EOJ) also ends the pending line and leaves the rest to DataAvailable.
     void InterpretScs(bool last);
     void PrintText(std::string_view text);
     void EndDocument();
