@@ -7,7 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRawFont>
 #include <QString>
 
@@ -227,15 +227,14 @@ void QtPrintDevice::BeginJob(const PrintJob& job) {
         ::close(fd);
         file = m_spoolFile = spool;
     }
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The PDF writer, not a QPrinter: a QPrinter loads the print support plugin and asks the
+    // scheduler for its default queue at every job, only to write the same PDF.
+    auto printer = std::make_unique<QPdfWriter>(QString::fromStdString(file));
     printer->setResolution(kResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(file));
-    printer->setFullPage(true);
-    printer->setPageSize(QPageSize(QPageSize::id(PaperSize())));
-    printer->setPageOrientation(Orientation() == 0 ? QPageLayout::Portrait : QPageLayout::Landscape);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    printer->setDocName(QString::fromStdString(job.Title));
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::id(PaperSize())),
+                                       Orientation() == 0 ? QPageLayout::Portrait : QPageLayout::Landscape,
+                                       QMarginsF(0, 0, 0, 0)));
+    printer->setTitle(QString::fromStdString(job.Title));
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer.get())) {
         ClearJob();
@@ -329,7 +328,6 @@ void QtPrintDevice::AbortJob() {
         m_rawJob.reset();
     }
     if (!m_printer) return;
-    m_printer->abort();
     if (m_painter->isActive()) m_painter->end();
     ClearJob();
 }
@@ -338,16 +336,24 @@ bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQue
 
 bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
 
-void InstallQtPrintDevices() {
-    // Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
-    // defaults they are mapped, faulted in and handed back to the system page after page;
-    // served from the heap and kept there, they cost that once.
+namespace {
+
+// Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
+// defaults they are mapped, faulted in and handed back to the system page after page;
+// served from the heap and kept there, they cost that once.
+void KeepPdfBuffers() {
     static const bool kept = [] {
         ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
         ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
         return true;
     }();
     (void)kept;
+}
+
+}  // namespace
+
+void InstallQtPrintDevices() {
+    KeepPdfBuffers();
     SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
 }
 
@@ -356,5 +362,7 @@ void InstallQtPrintDevices() {
 extern "C" orv::PrintDevice* OrvQtNewPrintDevice() {
     static_assert(std::is_same_v<decltype(&OrvQtNewPrintDevice), orv::QtPrintDeviceEntry>);
     if (orv::EnsureApplication(false) == nullptr) return nullptr;
+    // Devices loaded on demand keep their buffers as installed ones do.
+    orv::KeepPdfBuffers();
     return new orv::QtPrintDevice();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The print device drawn with Qt: QPainter on a QPrinter writing PDF, either into the job's
+// The print device drawn with Qt: QPainter on a QPdfWriter writing PDF, either into the job's
 // output file or into a spool file that goes to a CUPS queue when the job ends. Raw jobs
 // (PostScript mode) bypass Qt and reach the queue unchanged. Text bytes are in the display
 // set of the font's character set and become Unicode only here.
@@ -21,7 +21,7 @@
 #include "printing/PrintDevice.h"
 
 class QPainter;
-class QPrinter;
+class QPdfWriter;
 
 namespace orv {
 
@@ -75,7 +75,7 @@ private:
     std::string m_selected;
     std::vector<std::uint8_t> m_block;
     std::unique_ptr<Font> m_font;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPdfWriter> m_printer;
     std::unique_ptr<QPainter> m_painter;
     std::thread::id m_owner;
     std::string m_outputFile;

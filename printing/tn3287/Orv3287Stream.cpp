@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 #include "engine/base/OrvConsts.h"
 #include "engine/session/OrvTelnet.h"
@@ -49,6 +51,10 @@ TOrv3287stream::~TOrv3287stream() = default;
 void TOrv3287stream::ResetForConnect() {
     ResetPrinterState();
     m_scsBuffer.clear();
+    m_jobBytes = 0;
+    m_scsText.clear();
+    m_printed = 0;
+    m_printFailed = false;
     m_jobRefused = false;
     m_pendingPages.clear();
     m_output.ForgetDocument();
@@ -62,13 +68,21 @@ bool TOrv3287stream::ProcessScsData() {
         const auto record = Record();
         if (record.size() < kHeaderSize) return true;
         const auto data = record.subspan(kHeaderSize);
-        if (m_jobRefused || m_scsBuffer.size() + data.size() > m_maxJobBytes) {
+        if (m_jobRefused || m_jobBytes + data.size() > m_maxJobBytes) {
             RefuseScsRecord(record[2], data.size());
             return true;
         }
         if (record[2] == kResponseAlways) SendPositiveResponse();
+        const bool first = m_jobBytes == 0;
+        m_jobBytes += data.size();
         m_scsBuffer.insert(m_scsBuffer.end(), data.begin(), data.end());
         StartDocument();
+        if (first) {
+            // A printer that knows no page (none installed) has 0 lines: the page buffer's then.
+            const int lines = m_output.Printer().Lines();
+            m_output.Scs().SetBottomMargin(lines > 0 ? lines : kPageRows);
+        }
+        InterpretScs(false);
     } catch (const std::exception& e) {
         if (LogOn(kFaultLevel)) {
             LogLine(kFaultLevel, Format("Exception in TOrv3287Stream.ProcessSCSData. ERROR: %s", e.what()));
@@ -93,21 +107,34 @@ void TOrv3287stream::RefuseScsRecord(std::uint8_t responseFlag, std::size_t byte
 void TOrv3287stream::ProcessPrintEoj() {
     TOrv3270stream::ProcessPrintEoj();
     m_jobRefused = false;
-    std::string text;
-    if (!m_scsBuffer.empty()) {
-        // A printer that knows no page (none installed) has 0 lines: the page buffer's then.
-        const int lines = m_output.Printer().Lines();
-        m_output.Scs().SetBottomMargin(lines > 0 ? lines : kPageRows);
-        text = m_output.Scs().Process(m_scsBuffer, 0, true).Text;
-        m_scsBuffer.clear();
-    }
+    InterpretScs(true);
     // A job may mix SCS records and printing writes: both parts are its text.
+    std::string text = std::exchange(m_scsText, {});
     text += m_pendingPages;
     m_pendingPages.clear();
-    if (text.empty()) return;
-    DataAvailable(text);
-    // A job of line ends only continues the document; the next job ends it.
-    if (!OnlyLineEnds(text)) EndDocument();
+    m_scsBuffer.clear();
+    m_jobBytes = 0;
+    const std::size_t printed = std::exchange(m_printed, 0);
+    if (!text.empty()) {
+        DataAvailable(text, printed);
+        // A job of line ends only continues the document; the next job ends it.
+        if (!OnlyLineEnds(text)) EndDocument();
+    }
+    m_printFailed = false;
+}
+
+void TOrv3287stream::InterpretScs(bool last) {
+    if (m_jobBytes == 0) return;
+    const ProcessOutput out = m_output.Scs().Process(m_scsBuffer, 0, last);
+    m_scsBuffer.erase(m_scsBuffer.begin(), m_scsBuffer.begin() + static_cast<std::ptrdiff_t>(out.Stop));
+    m_scsText += out.Text;
+    if (last) return;
+    // Whole lines only: the job's final form feed is not printed, and a line's layout does
+    // not depend on where its records were cut.
+    const std::size_t end = m_scsText.rfind('\n');
+    if (end == std::string::npos || end < m_printed) return;
+    PrintText(std::string_view(m_scsText).substr(m_printed, end + 1 - m_printed));
+    m_printed = end + 1;
 }
 
 void TOrv3287stream::ProcessControlChar(std::uint8_t c) {
@@ -171,15 +198,21 @@ void TOrv3287stream::StartDocument() {
     m_output.StartDocument(kJobTitle);
 }
 
-void TOrv3287stream::DataAvailable(const std::string& text) {
+void TOrv3287stream::DataAvailable(const std::string& text, std::size_t printed) {
     if (text.empty()) return;
     StartDocument();
     const std::string page = WithoutFinalFormFeed(text);
     m_output.Deliver(page);
     // A printer failure never loses a job: the text is out already.
+    PrintText(std::string_view(page).substr(std::min(printed, page.size())));
+}
+
+void TOrv3287stream::PrintText(std::string_view text) {
+    if (m_printFailed || text.empty()) return;
     try {
-        m_output.Print(page);
+        m_output.Print(text);
     } catch (const std::exception& e) {
+        m_printFailed = true;
         if (LogOn(kFaultLevel)) LogLine(kFaultLevel, Format("Printer Write failed: %s", e.what()));
     }
 }

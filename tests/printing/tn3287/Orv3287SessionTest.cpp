@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +327,87 @@ TEST_F(Session3287PrintTest, AFailingPrinterKeepsTextAndEvents) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(texts.size(), 1u);
+}
+
+TEST_F(Session3287PrintTest, LinesPrintAsTheirRecordsComeAndTheJobEndsWithTheRest) {
+    // When the text is handed out at the end of the job, the line the first record completed
+    // is on the page already; the unfinished line prints with the end of the job.
+    std::string drawnAtDelivery;
+    session->SetOnDataAvailable([&](TOrvComApi& sender) {
+        for (const auto& draw : Device(static_cast<TOrv3287&>(sender)).Draws()) drawnAtDelivery.push_back(draw.ch);
+    });
+    session->SetSendToPrinter(true);
+    RunJob(R"(
+        send 01 00 02 00 01 C1 C2 15 C3 IAC EOR
+        expect 02 00 00 00 01 00 IAC EOR
+        send 01 00 00 00 02 C4 IAC EOR
+        send 08 00 00 00 03 IAC EOR
+    )");
+    EXPECT_EQ(drawnAtDelivery, "AB");
+    EXPECT_EQ(session->Text(), "AB\r\nCD");
+    std::string drawn;
+    for (const auto& draw : Device(*session).Draws()) drawn.push_back(draw.ch);
+    EXPECT_EQ(drawn, "ABCD");
+    EXPECT_EQ(Device(*session).Events().back(), "end");
+}
+
+// A job's SCS bytes as records of piece bytes each (0: one record), then PRINT-EOJ.
+std::string ScsJobInRecords(const std::vector<std::uint8_t>& job, std::size_t piece) {
+    std::string script;
+    int sequence = 1;
+    const auto header = [&](int type) {
+        char text[32];
+        std::snprintf(text, sizeof text, "send %02X 00 00 %02X %02X", type, sequence >> 8, sequence & 0xFF);
+        ++sequence;
+        return std::string(text);
+    };
+    if (piece == 0) piece = job.size();
+    for (std::size_t at = 0; at < job.size(); at += piece) {
+        script += header(1);
+        for (std::size_t i = at; i < std::min(job.size(), at + piece); ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, " %02X", job[i]);
+            script += byte;
+        }
+        script += " IAC EOR\n";
+    }
+    return script + header(8) + " IAC EOR\n";
+}
+
+TEST_F(Session3287PrintTest, WhereTheHostCutsAJobIntoRecordsChangesNothingOnThePage) {
+    // Formats, tabs, an overstruck line, a form feed, a page that runs over its length and
+    // an unfinished last line; the formats' control sequences are cut too.
+    const std::vector<std::uint8_t> job = {
+        0x2B, 0xC1, 0x05, 0x28, 0x01, 0x28, 0x0A,  // lines of 40, a tab stop at 10
+        0x2B, 0xC2, 0x04, 0x06, 0x01, 0x06,        // pages of 6 lines
+        0xC1, 0xC2, 0x05, 0xC3, 0x15,              // AB, a tab, C
+        0xC4, 0xC5, 0x0D, 0x6D, 0x6D, 0x15,        // DE overstruck with __
+        0x0C, 0xC6, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15, 0xC7, 0x15,
+        0xC8, 0xC9};
+    struct Printed {
+        std::string text;
+        std::vector<std::string> events;
+        std::vector<std::string> draws;
+    };
+    const auto print = [&](std::size_t piece) {
+        log.reset();
+        session = TOrvComApi::Make<TOrv3287>();
+        session->SetSendToPrinter(true);
+        RunJob(ScsJobInRecords(job, piece));
+        Printed printed{session->Text(), Device(*session).Events(), {}};
+        for (const auto& d : Device(*session).Draws())
+            printed.draws.push_back(std::to_string(d.page) + "@" + std::to_string(d.x) + "," + std::to_string(d.y) + ":" + d.ch);
+        return printed;
+    };
+    const Printed whole = print(0);
+    ASSERT_GT(whole.draws.size(), 8u);
+    ASSERT_GE(std::count(whole.events.begin(), whole.events.end(), "page"), 2) << "the job runs over a page";
+    for (const std::size_t piece : {1u, 2u, 3u, 5u, 8u}) {
+        const Printed cut = print(piece);
+        EXPECT_EQ(cut.text, whole.text) << piece << "-byte records";
+        EXPECT_EQ(cut.events, whole.events) << piece << "-byte records";
+        EXPECT_EQ(cut.draws, whole.draws) << piece << "-byte records";
+    }
 }
 
 TEST_F(Session3287PrintTest, TwoSessionsPrintAtOnce) {
