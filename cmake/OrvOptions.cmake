@@ -106,13 +106,16 @@ endfunction()
 # With ORV_TESTS_PER_SUITE (the sanitizer trees of tools/test) each suite is one ctest test and
 # one process: a sanitized program needs about half a second to start (relocations, shadow
 # memory, the leak check at exit), which per test was most of the sanitizer passes' time.
+# LONG names suites whose tests run for many seconds (large transfers): with one process per
+# suite they are started first, so that a parallel run does not wait for them at its end.
 function(orv_discover_tests name)
-  cmake_parse_arguments(ARG "" "" "PLAIN_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PLAIN_ONLY;LONG" ${ARGN})
   if(ORV_TESTS_PER_SUITE)
     set(_exe "$<TARGET_FILE:${name}>")
     set(_ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
     set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
     list(JOIN ARG_PLAIN_ONLY " " _plain)
+    list(JOIN ARG_LONG " " _long)
     file(GENERATE OUTPUT "${_include}" CONTENT
 "if(EXISTS [==[${_exe}]==])
   if(NOT EXISTS [==[${_ctest_file}]==] OR [==[${_exe}]==] IS_NEWER_THAN [==[${_ctest_file}]==])
@@ -120,6 +123,7 @@ function(orv_discover_tests name)
     set(ORV_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(ORV_CTEST_FILE [==[${_ctest_file}]==])
     set(ORV_PLAIN_ONLY ${_plain})
+    set(ORV_LONG ${_long})
     set(ORV_TIMEOUT 900)
     set(ORV_CHUNK 8)
     include([==[${PROJECT_SOURCE_DIR}/cmake/OrvSuiteTests.cmake]==])
@@ -150,7 +154,7 @@ endfunction()
 # One test binary per test folder, every .cpp in it and in the folders below it.
 # PLAIN_ONLY: see orv_discover_tests.
 function(orv_folder_tests name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PLAIN_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PLAIN_ONLY;LONG" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE}")
@@ -163,6 +167,6 @@ function(orv_folder_tests name)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY})
+  orv_discover_tests(${name} PLAIN_ONLY ${ARG_PLAIN_ONLY} LONG ${ARG_LONG})
   orv_unity(${name})
 endfunction()

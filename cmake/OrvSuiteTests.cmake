@@ -2,7 +2,7 @@
 # writes one ctest test per suite into ORV_CTEST_FILE; a suite of more than ORV_CHUNK tests is
 # cut into parts ("Suite#2"), so that one long suite does not hold up the end of a parallel run.
 # Input variables: ORV_EXE, ORV_WORKDIR, ORV_CTEST_FILE, ORV_PLAIN_ONLY (suite names),
-# ORV_TIMEOUT, ORV_CHUNK.
+# ORV_TIMEOUT, ORV_CHUNK, ORV_LONG (suite names whose parts cost a hundredfold, to start first).
 execute_process(COMMAND "${ORV_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${ORV_WORKDIR}"
   RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
@@ -27,8 +27,14 @@ macro(_orv_flush_suite)
     if(_plain_at GREATER -1)
       set(_labels "LABELS plain-only")
     endif()
+    set(_weight 1)
+    list(FIND ORV_LONG "${_base}" _long_at)
+    if(_long_at GREATER -1)
+      set(_weight 100)
+    endif()
     if(_count LESS_EQUAL ORV_CHUNK)
-      _orv_add_part("${_suite}" "${_suite}.*" ${_count})
+      math(EXPR _cost "${_count} * ${_weight}")
+      _orv_add_part("${_suite}" "${_suite}.*" ${_cost})
     else()
       # As many parts as needed, of sizes that differ by one at most.
       math(EXPR _parts "(${_count} + ${ORV_CHUNK} - 1) / ${ORV_CHUNK}")
@@ -38,7 +44,8 @@ macro(_orv_flush_suite)
         list(SUBLIST _tests ${_at} ${_size} _some)
         list(TRANSFORM _some PREPEND "${_suite}.")
         list(JOIN _some ":" _filter)
-        _orv_add_part("${_suite}#${_part}" "${_filter}" ${_size})
+        math(EXPR _cost "${_size} * ${_weight}")
+        _orv_add_part("${_suite}#${_part}" "${_filter}" ${_cost})
         math(EXPR _at "${_at} + ${_size}")
       endforeach()
     endif()
