@@ -35,12 +35,15 @@ void TOrvdisplay::ClearStatus() { SetStatusText({}); }
 // Every changed bit goes, so the runs that group changed cells need not be walked.
 void TOrvdisplay::CommitChanges() { CommitChangesClearing(0); }
 
-// A commit that clears nothing is no write: a record that changes nothing commits too, and
-// its flags are only read, 32 cells at a time, up to the first one with a bit to clear.
+// A commit that clears nothing is no write: a record that changes nothing commits too. Its
+// flags are not looked at when nothing was written since a commit that cleared the same
+// bits, else only read, 32 cells at a time, up to the first one with a bit to clear.
 void TOrvdisplay::CommitChangesClearing(std::uint8_t bits) {
+    const auto clear = static_cast<std::uint8_t>(kChangedFlag | bits);
+    m_changed.store(true, std::memory_order_relaxed);
+    if ((clear & ~m_clearBits) == 0) return;
     std::uint8_t* const flags = m_planes[kFlagPlane].data();
     const auto size = static_cast<std::size_t>(GetSize());
-    const auto clear = static_cast<std::uint8_t>(kChangedFlag | bits);
     const std::uint64_t clearWord = kByteOnes * clear;
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32) {
@@ -55,7 +58,7 @@ void TOrvdisplay::CommitChangesClearing(std::uint8_t bits) {
         flags[i] = static_cast<std::uint8_t>(flags[i] & keep);
     }
     if (cleared & clear) NoteWrite();
-    m_changed = true;
+    m_clearBits = clear;
 }
 
 void TOrvdisplay::SetStatusText(std::string_view text) {

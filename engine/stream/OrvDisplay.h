@@ -144,8 +144,11 @@ protected:
     // per-cell state to PlaneLength().
     virtual void AfterGrow() {}
     std::size_t PlaneLength() const { return static_cast<std::size_t>(m_capacity) + 1; }
-    // One store, so that a full screen's writes do not pay for the mark.
-    void NoteWrite() { m_unwrittenFor = nullptr; }
+    // Stores only, so that a full screen's writes do not pay for the marks.
+    void NoteWrite() {
+        m_unwrittenFor = nullptr;
+        m_clearBits = 0;
+    }
 
 private:
     int m_capacity;
@@ -159,6 +162,8 @@ private:
     int m_cursorCol = 1;
     std::atomic<bool> m_changed{false};
     const void* m_unwrittenFor = nullptr;  // see UnwrittenSince
+    // Flag bits that no cell holds: those the last commit cleared, until the next write.
+    std::uint8_t m_clearBits = 0;
     // The reader resizes while waits read the size.
     CopyableAtomic<int> m_rows;
     CopyableAtomic<int> m_cols;
