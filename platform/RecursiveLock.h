@@ -28,7 +28,11 @@ public:
 private:
     bool TryTakeLocked() override;
 
-    std::thread::id m_owner;
+    // Held by this thread: only the owner sets its own id here, so the owner may read it
+    // without the mutex and take or give back an inner hold without it.
+    bool HeldHere() const { return m_depth.load() > 0 && m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+    std::atomic<std::thread::id> m_owner;
     std::atomic<int> m_depth = 0;
 };
 

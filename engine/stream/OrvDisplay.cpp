@@ -1,4 +1,5 @@
 #include "engine/stream/OrvDisplay.h"
+#include "engine/base/ByteWords.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,12 +35,30 @@ void TOrvdisplay::ClearStatus() { SetStatusText({}); }
 // Every changed bit goes, so the runs that group changed cells need not be walked.
 void TOrvdisplay::CommitChanges() { CommitChangesClearing(0); }
 
+// A commit that clears nothing is no write: a record that changes nothing commits too. Its
+// flags are not looked at when nothing was written since a commit that cleared the same
+// bits, else only read, 32 cells at a time, up to the first one with a bit to clear.
 void TOrvdisplay::CommitChangesClearing(std::uint8_t bits) {
-    const auto flags = Flags();
+    const auto clear = static_cast<std::uint8_t>(kChangedFlag | bits);
+    m_changed.store(true, std::memory_order_relaxed);
+    if ((clear & ~m_clearBits) == 0) return;
+    std::uint8_t* const flags = m_planes[kFlagPlane].data();
     const auto size = static_cast<std::size_t>(GetSize());
-    const auto keep = static_cast<std::uint8_t>(~(kChangedFlag | bits));
-    for (std::size_t i = 0; i < size; ++i) flags[i] = static_cast<std::uint8_t>(flags[i] & keep);
-    m_changed = true;
+    const std::uint64_t clearWord = kByteOnes * clear;
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        const std::uint64_t any =
+            LoadWord(flags + i) | LoadWord(flags + i + 8) | LoadWord(flags + i + 16) | LoadWord(flags + i + 24);
+        if (any & clearWord) break;
+    }
+    const auto keep = static_cast<std::uint8_t>(~clear);
+    std::uint8_t cleared = 0;
+    for (; i < size; ++i) {
+        cleared |= flags[i];
+        flags[i] = static_cast<std::uint8_t>(flags[i] & keep);
+    }
+    if (cleared & clear) NoteWrite();
+    m_clearBits = clear;
 }
 
 void TOrvdisplay::SetStatusText(std::string_view text) {
@@ -48,6 +67,7 @@ void TOrvdisplay::SetStatusText(std::string_view text) {
 }
 
 void TOrvdisplay::SetCursor(int pos) {
+    NoteWrite();
     if (pos < 0 || pos >= GetSize()) pos = 0;
     m_cursorPos = pos;
     m_cursorRow = pos / m_cols + 1;
@@ -60,6 +80,7 @@ bool TOrvdisplay::ValidSize(int rows, int cols) {
 
 bool TOrvdisplay::SetSize(int rows, int cols) {
     if (!ValidSize(rows, cols)) return false;
+    NoteWrite();
     BeforeResize();
     if (rows * cols > m_capacity) {
         // The cells gained read as those of a buffer made at the largest size: never written.

@@ -77,7 +77,10 @@ public:
     virtual void CommitChanges();
 
     bool Formatted() const { return m_formatted; }
-    void SetFormatted(bool value) { m_formatted = value; }
+    void SetFormatted(bool value) {
+        NoteWrite();
+        m_formatted = value;
+    }
 
     std::string StatusText() const { return m_statusText.Get(); }
     // Calls OnStatusChange when it is set and the text differs from the old one.
@@ -91,6 +94,13 @@ public:
     int CursorCol() const { return m_cursorCol; }
     // A position outside 0 .. Rows × Cols − 1 puts the cursor at 0.
     void SetCursor(int pos);
+
+    // Whether nothing was written since `reader` called MarkUnwritten: a writable plane
+    // handed out, a changed size, cursor or formatted flag, or a commit that cleared a bit
+    // all count as written, whatever was stored. One reader at a time; another reader's
+    // mark or a write answers false. Not the changed bits: some writes leave them alone.
+    bool UnwrittenSince(const void* reader) const { return reader != nullptr && m_unwrittenFor == reader; }
+    void MarkUnwritten(const void* reader) { m_unwrittenFor = reader; }
 
     // Set by the thread that changes the buffer, cleared by the rebuild of another.
     bool Changed() const { return m_changed.load(std::memory_order_relaxed); }
@@ -112,7 +122,10 @@ public:
 
     // A whole plane (Capacity() + 1 cells, one spare); only cells below GetSize belong to
     // the screen. std::out_of_range for a plane number outside 0 .. kPlaneCount − 1.
-    PlaneSpan Plane(int plane) { return m_planes.at(static_cast<std::size_t>(plane)); }
+    PlaneSpan Plane(int plane) {
+        NoteWrite();
+        return m_planes.at(static_cast<std::size_t>(plane));
+    }
     ConstPlaneSpan Plane(int plane) const { return m_planes.at(static_cast<std::size_t>(plane)); }
     PlaneSpan Chars() { return Plane(kCharPlane); }
     ConstPlaneSpan Chars() const { return Plane(kCharPlane); }
@@ -131,6 +144,11 @@ protected:
     // per-cell state to PlaneLength().
     virtual void AfterGrow() {}
     std::size_t PlaneLength() const { return static_cast<std::size_t>(m_capacity) + 1; }
+    // Stores only, so that a full screen's writes do not pay for the marks.
+    void NoteWrite() {
+        m_unwrittenFor = nullptr;
+        m_clearBits = 0;
+    }
 
 private:
     int m_capacity;
@@ -143,6 +161,9 @@ private:
     int m_cursorRow = 1;
     int m_cursorCol = 1;
     std::atomic<bool> m_changed{false};
+    const void* m_unwrittenFor = nullptr;  // see UnwrittenSince
+    // Flag bits that no cell holds: those the last commit cleared, until the next write.
+    std::uint8_t m_clearBits = 0;
     // The reader resizes while waits read the size.
     CopyableAtomic<int> m_rows;
     CopyableAtomic<int> m_cols;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace orv {
 namespace {
@@ -231,19 +232,19 @@ int TOrv3270display::NextUnprotectedField(int addr) const {
 std::uint8_t TOrv3270display::GetFieldAttrByte(int addr) {
     if (addr < 0 || addr >= GetSize()) return 0;
     ResolveFlags();
-    return FieldAttrByteFromFlags(Flags()[static_cast<std::size_t>(addr)]);
+    return FieldAttrByteFromFlags(std::as_const(*this).Flags()[static_cast<std::size_t>(addr)]);
 }
 
 std::uint8_t TOrv3270display::GetReadAttrByte(int addr) {
     if (addr < 0 || addr >= GetSize()) return 0;
     const auto i = static_cast<std::size_t>(addr);
-    return static_cast<std::uint8_t>(Plane(kAttrPlane)[i] | (IsModified(addr) ? kAttrMdt : 0));
+    return static_cast<std::uint8_t>(std::as_const(*this).Plane(kAttrPlane)[i] | (IsModified(addr) ? kAttrMdt : 0));
 }
 
 bool TOrv3270display::IsModified(int addr) {
     if (addr < 0 || addr >= GetSize()) return false;
     ResolveFlags();
-    return (Flags()[static_cast<std::size_t>(addr)] & kMdtFlag) != 0;
+    return (std::as_const(*this).Flags()[static_cast<std::size_t>(addr)] & kMdtFlag) != 0;
 }
 
 void TOrv3270display::SetFieldMDT(int attrAddr, bool on) {
@@ -271,8 +272,9 @@ void TOrv3270display::ResetAllMDT() {
 
 void TOrv3270display::ResetAllMDTAndCommit() {
     const auto size = static_cast<std::size_t>(GetSize());
-    // Without an attribute ResetAllMDT leaves the flags alone.
-    const bool formatted = FindAttrCell(Chars().first(size), 0) != size;
+    // Without an attribute ResetAllMDT leaves the flags alone. Read only: a record that
+    // changes nothing comes here and must leave the buffer unwritten.
+    const bool formatted = FindAttrCell(std::as_const(*this).Chars().first(size), 0) != size;
     ResolveFlags();
     CommitChangesClearing(formatted ? kMdtFlag : 0);
 }

@@ -194,25 +194,33 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     for (std::size_t i = 0; i < kCellPlanes.size(); ++i) {
         std::copy_n(display.Plane(kCellPlanes[i]).begin(), m_size, m_cellPlanes.begin() + static_cast<std::ptrdiff_t>(i * Cells()));
     }
+    m_takenFrom = &display;
+    display.MarkUnwritten(this);
 }
 
 bool Orv3270ScreenCopy::Matches(TOrv3270display& display) {
+    // Nothing written since this copy was taken from it: no need to look.
+    if (&display == m_takenFrom && display.UnwrittenSince(this)) return true;
     display.ResolveFlags();
-    if (display.Rows() != m_rows || display.Cols() != m_cols || display.GetSize() != m_size ||
-        display.CursorPos() != m_cursorPos) {
+    const TOrv3270display& shown = display;
+    if (shown.Rows() != m_rows || shown.Cols() != m_cols || shown.GetSize() != m_size ||
+        shown.CursorPos() != m_cursorPos) {
         return false;
     }
-    if (!std::equal(m_chars.begin(), m_chars.begin() + m_size, display.Chars().begin()) ||
-        !std::equal(m_flags.begin(), m_flags.begin() + m_size, display.Flags().begin())) {
+    if (!std::equal(m_chars.begin(), m_chars.begin() + m_size, shown.Chars().begin()) ||
+        !std::equal(m_flags.begin(), m_flags.begin() + m_size, shown.Flags().begin())) {
         return false;
     }
     // The cell attribute bytes are made of the characters, the formatted flag and these.
-    if (display.Formatted() != m_formatted) return false;
+    if (shown.Formatted() != m_formatted) return false;
     for (std::size_t i = 0; i < kCellPlanes.size(); ++i) {
-        const auto plane = display.Plane(kCellPlanes[i]);
+        const auto plane = shown.Plane(kCellPlanes[i]);
         const auto copied = m_cellPlanes.begin() + static_cast<std::ptrdiff_t>(i * Cells());
         if (!std::equal(copied, copied + m_size, plane.begin())) return false;
     }
+    // Written back as it was: the buffer holds what a Take would copy now.
+    m_takenFrom = &display;
+    display.MarkUnwritten(this);
     return true;
 }
 

@@ -74,6 +74,8 @@ private:
                                                        TOrv3270display::kValidationPlane, TOrv3270display::kGePlane};
     std::vector<std::uint8_t> m_cellPlanes;
     bool m_formatted = false;
+    // The buffer of the last Take: only its unwritten mark speaks for the copy.
+    const TOrv3270display* m_takenFrom = nullptr;
     // The fields of earlier fills, made new again once no list holds them; filling does
     // not change the copy, so the pool is not part of its state.
     mutable FieldPool<TOrv3270Field> m_pool;

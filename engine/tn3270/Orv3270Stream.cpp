@@ -528,7 +528,9 @@ void TOrv3270stream::TakeOrderPlanes() {
 bool TOrv3270stream::ProcessOrders(std::span<const std::uint8_t> orders) {
     auto& display = Display3270();
     m_order = OrderState{};
-    TakeOrderPlanes();
+    // Taking the planes counts as writing them; a Write of its control character alone
+    // writes no cell.
+    if (!orders.empty()) TakeOrderPlanes();
     m_order.pos = display.CursorPos();
     m_order.size = display.GetSize();
     m_printStart = m_printEnd = m_order.pos;

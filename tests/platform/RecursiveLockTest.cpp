@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <semaphore>
 #include <stdexcept>
@@ -14,6 +15,19 @@ namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether another thread's unlock is refused.
+bool UnlockIsRefusedElsewhere(RecursiveLock& lock) {
+    bool refused = false;
+    std::thread([&] {
+        try {
+            lock.unlock();
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    }).join();
+    return refused;
+}
 
 TEST(RecursiveLock, CountsTheDepthOfTheOwner) {
     RecursiveLock lock;
@@ -75,17 +89,31 @@ TEST(RecursiveLock, UnlockByAThreadThatDoesNotHoldItIsRefused) {
     RecursiveLock lock;
     EXPECT_THROW(lock.unlock(), std::logic_error);
     lock.lock();
-    bool refused = false;
-    std::thread([&] {
-        try {
-            lock.unlock();
-        } catch (const std::logic_error&) {
-            refused = true;
-        }
-    }).join();
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(UnlockIsRefusedElsewhere(lock));
     EXPECT_EQ(1, lock.Depth());
     lock.unlock();
+}
+
+// Inner holds are taken and given back without the waiters seeing the lock free, and only
+// the owner may give one back.
+TEST(RecursiveLock, AWaiterGetsItOnlyWhenTheLastHoldIsGivenBack) {
+    RecursiveLock lock;
+    lock.lock();
+    lock.lock();
+    std::atomic<bool> got = false;
+    std::thread waiter([&] {
+        std::scoped_lock hold(lock);
+        got = true;
+    });
+    EXPECT_TRUE(UnlockIsRefusedElsewhere(lock));
+    lock.unlock();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(got.load()) << "held once still";
+    EXPECT_EQ(1, lock.Depth());
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(got.load());
+    EXPECT_EQ(0, lock.Depth());
 }
 
 using RecursiveLockOnMainThread = MainThreadTest;

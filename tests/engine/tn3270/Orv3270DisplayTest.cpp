@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,6 +218,30 @@ TEST(Orv3270Display, WriteFieldTextFillsNullsAndSetsTheMdt) {
     EXPECT_EQ(d->Chars()[0], 0);
     d->WriteFieldText(-1, 3, "X");  // outside: nothing
     d->WriteFieldText(1920, 3, "X");
+}
+
+// A commit right after a commit leaves the flags alone; one after a write, or one that clears
+// more bits than the last, clears them again.
+TEST(Orv3270Display, ACommitAfterACommitClearsWhatWasWrittenSince) {
+    const auto d = Make(24, 80);
+    d->SetFieldAttribute(10, 0x00);
+    d->CommitChanges();
+    d->CommitChanges();
+    const auto changedCells = [&] {
+        return std::count_if(d->Flags().begin(), d->Flags().begin() + d->GetSize(),
+                             [](std::uint8_t f) { return (f & D::kChangedFlag) != 0; });
+    };
+    ASSERT_EQ(0, changedCells());
+    d->WriteFieldText(11, 3, "ABC");
+    EXPECT_TRUE(d->IsModified(11));
+    d->CommitChanges();
+    EXPECT_EQ(0, changedCells());
+    EXPECT_TRUE(d->IsModified(11)) << "a commit keeps the modified tags";
+    d->ResetAllMDTAndCommit();
+    EXPECT_FALSE(d->IsModified(11));
+    d->Flags()[500] |= D::kChangedFlag;
+    d->ResetAllMDTAndCommit();
+    EXPECT_EQ(0, changedCells());
 }
 
 TEST(Orv3270Display, ClearEmptiesEveryPlaneOfTheScreen) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/tn3270/Orv3270Field.h"
 #include "engine/base/OrvExceptions.h"
@@ -243,6 +246,93 @@ TEST_F(ScreenCopyTest, MatchesSeesEveryPlaneWrittenSinceTheTake) {
     copy.Take(*other);
     EXPECT_TRUE(copy.Matches(*other));
     EXPECT_FALSE(copy.Matches(*display));
+}
+
+// The copy looks at the buffer only when it was written since the Take: every path that can
+// change it must say so, whatever it stores (a writable plane may be written later, a cell
+// written as it was is a write too). Reads and commits that clear nothing leave it unwritten.
+TEST_F(ScreenCopyTest, EveryWritingPathOfTheBufferMarksItWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(D&)> before;  // before the Take
+        std::function<void(D&)> call;
+        bool writes;
+    };
+    const auto nothing = [](D&) {};
+    const auto changedCell = [](D& d) { d.Flags()[75] |= D::kChangedFlag; };
+    const auto modifiedField = [](D& d) { d.SetFieldMDT(70, true); };
+    const std::vector<Case> cases = {
+        {"a writable character plane", nothing, [](D& d) { (void)d.Chars(); }, true},
+        {"a writable flag plane", nothing, [](D& d) { (void)d.Flags(); }, true},
+        {"a writable plane by number", nothing, [](D& d) { (void)d.Plane(D::kGePlane); }, true},
+        {"the cursor, where it was", nothing, [](D& d) { d.SetCursor(d.CursorPos()); }, true},
+        {"the size, as it was", nothing, [](D& d) { d.SetSize(d.Rows(), d.Cols()); }, true},
+        {"the columns", nothing, [](D& d) { d.SetCols(40); }, true},
+        {"the formatted flag", nothing, [](D& d) { d.SetFormatted(d.Formatted()); }, true},
+        {"a clear", nothing, [](D& d) { d.Clear(); }, true},
+        {"a field attribute", nothing, [](D& d) { d.SetFieldAttribute(70, 0x00); }, true},
+        {"a removed attribute", nothing, [](D& d) { d.RemoveFieldAttribute(70); }, true},
+        {"a modified tag", nothing, [](D& d) { d.SetFieldMDT(70, false); }, true},
+        {"all modified tags reset", nothing, [](D& d) { d.ResetAllMDT(); }, true},
+        {"a field marked modified", nothing, [](D& d) { d.MarkFieldModified(72); }, true},
+        {"field text written back", nothing, [](D& d) { d.WriteFieldText(71, 4, "TEXT"); }, true},
+        {"a commit of a changed cell", changedCell, [](D& d) { d.CommitChanges(); }, true},
+        {"a reset commit of a changed cell", changedCell, [](D& d) { d.ResetAllMDTAndCommit(); }, true},
+        {"a reset commit of a modified field", modifiedField, [](D& d) { d.ResetAllMDTAndCommit(); }, true},
+        {"a commit that clears nothing", nothing, [](D& d) { d.CommitChanges(); }, false},
+        {"a reset commit that clears nothing", nothing, [](D& d) { d.ResetAllMDTAndCommit(); }, false},
+        {"reads", nothing,
+         [](D& d) {
+             std::vector<std::uint8_t> attrs(static_cast<std::size_t>(d.GetSize()));
+             d.GetCellAttrs(attrs);
+             (void)d.GetCellAttr(72);
+             (void)d.FindPrevAttribute(72);
+             (void)d.FindNextAttribute(0);
+             (void)d.NextUnprotectedField(0);
+             (void)d.GetFieldAttrByte(70);
+             (void)d.GetReadAttrByte(70);
+             (void)d.IsModified(72);
+             (void)std::as_const(d).Chars();
+             (void)std::as_const(d).Plane(D::kColorPlane);
+         },
+         false},
+        {"the status text and the changed flag", nothing,
+         [](D& d) {
+             d.SetStatusText("SYSTEM");
+             d.SetChanged(true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display = TOrvdisplay::Create<D>(24, 80);
+        display->SetFieldAttribute(70, 0x00);
+        Put(71, "TEXT");
+        display->CommitChanges();
+        c.before(*display);
+        copy.Take(*display);
+        ASSERT_TRUE(display->UnwrittenSince(&copy));
+        c.call(*display);
+        EXPECT_EQ(!c.writes, display->UnwrittenSince(&copy));
+    }
+}
+
+// The mark speaks for the reader that set it only: another copy's Take does not make the
+// buffer unwritten for this one, and a buffer found equal again needs no second look.
+TEST_F(ScreenCopyTest, TheUnwrittenMarkBelongsToOneCopyAndOneBuffer) {
+    Put(71, "TEXT");
+    copy.Take(*display);
+    Put(71, "LAST");
+    Orv3270ScreenCopy other;
+    other.Take(*display);
+    EXPECT_FALSE(display->UnwrittenSince(&copy));
+    EXPECT_FALSE(copy.Matches(*display));
+    EXPECT_TRUE(other.Matches(*display));
+
+    Put(71, "TEXT");
+    EXPECT_TRUE(copy.Matches(*display));
+    EXPECT_TRUE(display->UnwrittenSince(&copy)) << "written back as it was";
+    EXPECT_FALSE(other.Matches(*display));
 }
 
 }  // namespace

@@ -204,6 +204,36 @@ TEST(Stream3270Wcc, ResetMdtAlarmAndRestore) {
     EXPECT_EQ(h.stream.GetStatusText(), "");
 }
 
+// A Write of its control character alone writes no cell: the session's copy of the screen
+// is then not compared again. Anything more, or a modified tag to reset, is a write.
+TEST(Stream3270Wcc, AWriteOfTheControlCharacterAloneLeavesTheBufferUnwritten) {
+    const int reader = 0;
+    const struct {
+        const char* name;
+        const char* record;
+        bool writes;
+    } cases[] = {
+        {"restore and reset", "F1 C3", false},
+        {"restore only", "F1 C2", false},
+        {"an address order", "F1 C2 11 40 C5", true},
+        {"a character", "F1 C2 C1", true},
+        {"an erase", "F5 C2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream3270Harness h;
+        h.Feed("F5 C2 1D 60 C1 11 40 C5 1D 40");
+        h.Screen().MarkUnwritten(&reader);
+        h.Feed(c.record);
+        EXPECT_EQ(!c.writes, h.Screen().UnwrittenSince(&reader));
+    }
+    Stream3270Harness h;
+    h.Feed("F5 C2 1D 41 C1");  // a modified field
+    h.Screen().MarkUnwritten(&reader);
+    h.Feed("F1 C3");
+    EXPECT_FALSE(h.Screen().UnwrittenSince(&reader)) << "its modified tag was reset";
+}
+
 TEST(Stream3270Wcc, StartPrintSetsTheLineLengthAndOrdersRestoreIt) {
     struct Case {
         std::uint8_t wcc;
