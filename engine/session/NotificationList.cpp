@@ -27,7 +27,18 @@ void NotificationList::Add(Component* subscriber, std::uint8_t code, std::uint32
     }
     const auto before =
         std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->Priority < priority; });
+    const std::uint8_t live = entry->Code;
     m_entries.insert(before, std::move(entry));
+    m_liveCodes[live >> 6].fetch_or(std::uint64_t{1} << (live & 63), std::memory_order_release);
+}
+
+void NotificationList::RecountLiveCodesLocked() {
+    std::uint64_t codes[2] = {0, 0};
+    for (const auto& entry : m_entries) {
+        if (entry->Handler) codes[entry->Code >> 6] |= std::uint64_t{1} << (entry->Code & 63);
+    }
+    m_liveCodes[0].store(codes[0], std::memory_order_release);
+    m_liveCodes[1].store(codes[1], std::memory_order_release);
 }
 
 void NotificationList::Remove(std::uint8_t code, const OrvNotifyMethod& handler) {
@@ -44,6 +55,7 @@ void NotificationList::Remove(std::uint8_t code, const OrvNotifyMethod& handler)
             } else {
                 m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
             }
+            RecountLiveCodesLocked();
             break;
         }
     }
@@ -71,6 +83,7 @@ void NotificationList::DropSubscriber(Component& subscriber) {
                 entry->Subscriber = nullptr;
             }
         }
+        RecountLiveCodesLocked();
     }
     AwaitRuns(removed);
 }
@@ -109,6 +122,7 @@ void NotificationList::Clear() {
     std::scoped_lock lock(m_lock);
     m_subscribers.clear();
     m_entries.clear();
+    RecountLiveCodesLocked();
 }
 
 std::vector<TOrvNotification> NotificationList::Entries() const {
@@ -126,6 +140,7 @@ std::vector<Component*> NotificationList::Subscribers() const {
 }
 
 bool NotificationList::Dispatch(std::uint8_t code, TOrvComApi& sender, const EventHandOff& handOff) {
+    if (!MayHaveLive(code & kCodeMask)) return true;
     Walk walk(*this, code);
     const OrvNotifyEvent* call = nullptr;
     bool synchronous = false;
@@ -170,9 +185,13 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
     if (m_handedOut) m_list.EndRunLocked(m_current);
     m_handedOut = false;
     if (m_current) {
-        const auto at = std::find(list.begin(), list.end(), m_current);
-        if (at == list.end()) return false;  // the list was emptied under the walk
-        i = static_cast<std::size_t>(at - list.begin()) + 1;
+        if (m_at < list.size() && list[m_at] == m_current) {
+            i = m_at + 1;
+        } else {
+            const auto at = std::find(list.begin(), list.end(), m_current);
+            if (at == list.end()) return false;  // the list was emptied under the walk
+            i = static_cast<std::size_t>(at - list.begin()) + 1;
+        }
     }
     // The length is read anew at every step: handlers subscribe and unsubscribe meanwhile.
     while (i < list.size()) {
@@ -189,6 +208,7 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
     }
     if (i >= list.size()) return false;
     m_current = list[i];
+    m_at = i;
     m_list.m_running.push_back({m_current, std::this_thread::get_id()});
     m_handedOut = true;
     call = &m_current->Run;

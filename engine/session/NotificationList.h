@@ -17,6 +17,7 @@
 #include "engine/session/OrvNotification.h"
 #include "platform/Event.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,7 @@ public:
         NotificationList& m_list;
         const std::uint8_t m_code;
         std::shared_ptr<Entry> m_current;  // the entry the walk stands on
+        std::size_t m_at = 0;              // where it stood then: found again there unless the list moved
         bool m_handedOut = false;                      // its handler may be running
     };
 
@@ -92,6 +94,13 @@ private:
 
     void EndRunLocked(const EntryPtr& entry);
     void AwaitRuns(const std::vector<EntryPtr>& removed);
+    // The codes with a live entry, read without the lock: most codes a session raises have
+    // no subscriber, and their dispatch then takes no lock at all. Set by Add, recounted
+    // after a removal.
+    bool MayHaveLive(std::uint8_t code) const {
+        return (m_liveCodes[code >> 6].load(std::memory_order_acquire) >> (code & 63)) & 1;
+    }
+    void RecountLiveCodesLocked();
 
     mutable std::mutex m_lock;
     std::vector<EntryPtr> m_entries;  // dispatch order
@@ -100,6 +109,7 @@ private:
     std::vector<Running> m_running;  // entries whose handler a walk has handed out
     Event m_runEnded{ResetMode::Manual};
     int m_awaiting = 0;  // removers waiting for a run to end; only they need the signal
+    std::atomic<std::uint64_t> m_liveCodes[2] = {0, 0};
 };
 
 }  // namespace orv

@@ -87,6 +87,47 @@ TEST_F(NotificationListTest, RemovalTakesTheLastMatchInDispatchOrder) {
     EXPECT_EQ((Strings{"y"}), m_log.Take());
 }
 
+// A dispatch skips a code with no live entry without walking the list: whatever adds or
+// takes away entries, each code still runs exactly its live handlers (codes on both sides of
+// the 64th, where the bookkeeping changes its word).
+TEST_F(NotificationListTest, EachCodeRunsItsLiveHandlersWhateverCameAndWent) {
+    const std::uint8_t low = ceScreenChanged;
+    const std::uint8_t high = 0x7E;
+    Recorder& a = Subscribe("a", low, 0);
+    Recorder& b = Subscribe("b", high, 0);
+    m_list.Add(&b, low, 0, 0, false, b.Method());
+    auto ran = [&](std::uint8_t code) {
+        EXPECT_TRUE(Dispatch(code));
+        return m_log.Take();
+    };
+    EXPECT_EQ((Strings{"a", "b"}), ran(low));
+    EXPECT_EQ((Strings{"b"}), ran(high));
+    EXPECT_EQ(Strings{}, ran(0x3F));
+
+    m_list.Remove(low, a.Method());
+    EXPECT_EQ((Strings{"b"}), ran(low));
+    m_list.Remove(low, b.Method());
+    EXPECT_EQ(Strings{}, ran(low));
+    EXPECT_EQ((Strings{"b"}), ran(high)) << "another code's entry of the same handler stays";
+
+    m_list.Add(&a, low, 0, 0, false, a.Method());
+    EXPECT_EQ((Strings{"a"}), ran(low));
+
+    // Taken away during a walk: the entry stays in the list, dead, and never runs again.
+    a.action = [&](TOrvComApi&) { m_list.DropSubscriber(b); };
+    EXPECT_EQ((Strings{"a"}), ran(low));
+    a.action = nullptr;
+    EXPECT_EQ(Strings{}, ran(high));
+    m_list.Add(&b, high, 0, 0, false, b.Method());
+    EXPECT_EQ((Strings{"b"}), ran(high));
+
+    m_list.Clear();
+    EXPECT_EQ(Strings{}, ran(low));
+    EXPECT_EQ(Strings{}, ran(high));
+    m_list.Add(&a, high, 0, 0, false, a.Method());
+    EXPECT_EQ((Strings{"a"}), ran(high));
+}
+
 TEST_F(NotificationListTest, EntriesRemovedUnderNestedWalksNeitherRunNorComeBack) {
     Recorder& a = Subscribe("a", ceScreenChanged, 0);
     Recorder& b = Subscribe("b", ceScreenChanged, 0);
