@@ -54,6 +54,19 @@ QColor ToColor(std::uint32_t color) {
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
+// Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
+// defaults they are mapped, faulted in and handed back to the system page after page;
+// served from the heap and kept there, they cost that once. Every device, however it was
+// made, sets this once for the process.
+void KeepPdfBuffers() {
+    static const bool kept = [] {
+        ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
+        ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
+        return true;
+    }();
+    (void)kept;
+}
+
 }  // namespace
 
 struct QtPrintDevice::Font {
@@ -73,6 +86,7 @@ struct QtPrintDevice::Font {
 
 QtPrintDevice::QtPrintDevice()
     : m_block(MakeDeviceMode("", 0, kPaperA4, 1)), m_font(std::make_unique<Font>()) {
+    KeepPdfBuffers();
     // Only the default queue: with none, jobs go nowhere until a printer is named.
     if (const std::string queue = CupsDefaultQueue(); !queue.empty()) SelectPrinter(queue);
     SetFont(PrintFont{});
@@ -336,24 +350,7 @@ bool QtPrintDevice::SupportsPostScript() { return !m_selected.empty() && CupsQue
 
 bool QtPrintDevice::WriteRaw(std::span<const std::uint8_t> bytes) { return m_rawJob && m_rawJob->Write(bytes); }
 
-namespace {
-
-// Qt's PDF writer compresses each page through two fresh 10 MB buffers. Left to malloc's
-// defaults they are mapped, faulted in and handed back to the system page after page;
-// served from the heap and kept there, they cost that once.
-void KeepPdfBuffers() {
-    static const bool kept = [] {
-        ::mallopt(M_MMAP_THRESHOLD, kPdfBufferRoom);
-        ::mallopt(M_TRIM_THRESHOLD, 2 * kPdfBufferRoom);
-        return true;
-    }();
-    (void)kept;
-}
-
-}  // namespace
-
 void InstallQtPrintDevices() {
-    KeepPdfBuffers();
     SetPrintDeviceFactory([] { return std::make_shared<QtPrintDevice>(); });
 }
 
@@ -362,7 +359,5 @@ void InstallQtPrintDevices() {
 extern "C" orv::PrintDevice* OrvQtNewPrintDevice() {
     static_assert(std::is_same_v<decltype(&OrvQtNewPrintDevice), orv::QtPrintDeviceEntry>);
     if (orv::EnsureApplication(false) == nullptr) return nullptr;
-    // Devices loaded on demand keep their buffers as installed ones do.
-    orv::KeepPdfBuffers();
     return new orv::QtPrintDevice();
 }
