@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <system_error>
 
 #include "printing/DeviceModeBlock.h"
 #include "printing/LayoutLimits.h"
@@ -177,15 +178,21 @@ void StartPrintJob(PrintDevice& device, const PrintJob& job) {
     }
 }
 
+void TOrvPrinter::TakeOutputFile(const std::string& path) {
+    m_fileBeforeDoc = std::exchange(m_lastOutputFile, path);
+    m_docFile = path;
+}
+
 void TOrvPrinter::BeginDoc() {
     Guard guard(m_device->Lock());
     CheckNotPrinting();
+    m_docFile.clear();
     if (m_mode == kPostScriptMode) {
         if (!m_outputFolder.empty()) {
             auto [path, fd] = NewOutputFile(".ps");
             m_rawFile = fd;
             m_rawFileFailed = false;
-            m_lastOutputFile = path;
+            TakeOutputFile(path);
             m_docOpen = true;
             return;
         }
@@ -210,7 +217,7 @@ void TOrvPrinter::OpenPage() {
     }
     StartPrintJob(*m_device, {m_device->Title(), false, file});
     m_docOpen = true;
-    if (!file.empty()) m_lastOutputFile = file;
+    if (!file.empty()) TakeOutputFile(file);
     try {
         m_x = ToDeviceX(m_marginLeft);
         m_y = ToDeviceY(m_marginTop);
@@ -355,6 +362,7 @@ void TOrvPrinter::EndDoc() {
     Guard guard(m_device->Lock());
     if (!m_docOpen) return;
     m_docOpen = false;
+    m_docFile.clear();
     bool failed = false;
     if (m_rawFile >= 0) {
         failed = m_rawFileFailed;
@@ -368,6 +376,26 @@ void TOrvPrinter::EndDoc() {
     }
     RecalcCharSize();
     if (failed) throw EPrinter(kPrinterWriteError);
+}
+
+void TOrvPrinter::AbortDoc() {
+    Guard guard(m_device->Lock());
+    if (!m_docOpen) return;
+    m_docOpen = false;
+    if (m_rawFile >= 0) {
+        bool failed = false;
+        CloseRawFile(failed);
+    } else {
+        m_device->AbortJob();
+    }
+    // A device may still write what was drawn into the file as it lets the job go.
+    if (!m_docFile.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_docFile, ignored);
+        m_lastOutputFile = m_fileBeforeDoc;
+        m_docFile.clear();
+    }
+    RecalcCharSize();
 }
 
 void TOrvPrinter::SetMode(int mode) {

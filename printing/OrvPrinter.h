@@ -58,6 +58,10 @@ public:
     // Nothing unless this printer has a document open. A job the printer did not take
     // raises kPrinterWriteError.
     void EndDoc();
+    // Nothing unless this printer has a document open. The document is dropped, not
+    // printed: its job aborted and a file begun in OutputFolder removed, so LastOutputFile
+    // names the document before it again.
+    void AbortDoc();
 
     int Mode() const { return m_mode; }
     void SetMode(int mode);
@@ -163,6 +167,8 @@ private:
     // Creates a new file in OutputFolder, never over an existing one; gives its path and
     // an open descriptor.
     std::pair<std::string, int> NewOutputFile(const char* extension);
+    // The open document goes to path: it becomes LastOutputFile.
+    void TakeOutputFile(const std::string& path);
     void LoadRecord(FilerReader& reader);
     void CloseRawFile(bool& failed);
 
@@ -192,6 +198,8 @@ private:
 
     // The open document, when this printer began it.
     bool m_docOpen = false;
+    std::string m_docFile;         // its file in OutputFolder, if it has one
+    std::string m_fileBeforeDoc;   // LastOutputFile before it
     int m_rawFile = -1;  // PostScript document going to OutputFolder
     bool m_rawFileFailed = false;
     int m_x = 0;

@@ -1,6 +1,7 @@
 #include "printing/PrintJobOutput.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/base/OrvConsts.h"
 #include "engine/log/OrvIntfLogg.h"
@@ -65,6 +66,16 @@ bool PrintJobOutput::EndDocument() {
     m_started = false;
     Raise(ceEndDocument, OnEndDocument());
     return true;
+}
+
+void PrintJobOutput::DropDocument() {
+    m_started = false;
+    if (!std::exchange(m_printing, false)) return;
+    try {
+        m_printer->AbortDoc();
+    } catch (const std::exception& e) {
+        LogFault("AbortDoc", e);
+    }
 }
 
 void PrintJobOutput::Raise(std::uint8_t code, const OrvNotifyEvent& handler) {

@@ -57,9 +57,10 @@ public:
     // False when no document is open. Otherwise the printer's document, if it began, is
     // closed (on paper or in its file) before the end event announces it.
     bool EndDocument();
-    // A new connection: the open document is forgotten without an end; a printer document
-    // still open is closed by the next end.
-    void ForgetDocument() { m_started = false; }
+    // The connection that brought the open document ended: it is dropped without an end or
+    // its event, and its printer document aborted, so nothing of a cut job is printed and
+    // the next document begins its own. In the thread that began the printer's document.
+    void DropDocument();
 
     OrvNotifyEvent OnStartDocument() const;
     OrvNotifyEvent OnEndDocument() const;

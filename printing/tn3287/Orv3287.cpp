@@ -1,5 +1,6 @@
 #include "printing/tn3287/Orv3287.h"
 
+#include "engine/base/OrvConsts.h"
 #include "engine/base/OrvStrConsts.h"
 #include "engine/log/LogLevels.h"
 #include "engine/telnet/TelnetCodes.h"
@@ -39,6 +40,13 @@ void TOrv3287::Connect() {
     PrintStream().ResetForConnect();
     m_requestsAgain = 0;
     TOrvTelnet::Connect();
+}
+
+void TOrv3287::NotifyEvent(std::uint8_t code) {
+    // In the reader's thread, which began the printer's document, and before the
+    // announcement, so that a handler that connects again finds none open.
+    if (code == ceSessionDisconnected && Stream()) PrintStream().DropJob();
+    TOrvTelnet::NotifyEvent(code);
 }
 
 void TOrv3287::SubNegotiate(std::span<const std::uint8_t> bytes) {

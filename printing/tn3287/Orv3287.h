@@ -39,6 +39,9 @@ public:
 
     // A fresh print stream state, then the Telnet connect.
     void Connect() override;
+    // The Telnet notification; a disconnect first drops the job it cut.
+    void NotifyEvent(std::uint8_t code) override;
+    using TOrvTelnet::NotifyEvent;
     void SubNegotiate(std::span<const std::uint8_t> bytes) override;
 
 protected:

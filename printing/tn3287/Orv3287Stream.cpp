@@ -50,6 +50,10 @@ TOrv3287stream::~TOrv3287stream() = default;
 
 void TOrv3287stream::ResetForConnect() {
     ResetPrinterState();
+    DropJob();
+}
+
+void TOrv3287stream::DropJob() {
     m_scsBuffer.clear();
     m_jobBytes = 0;
     m_scsText.clear();
@@ -57,7 +61,7 @@ void TOrv3287stream::ResetForConnect() {
     m_printFailed = false;
     m_jobRefused = false;
     m_pendingPages.clear();
-    m_output.ForgetDocument();
+    m_output.DropDocument();
 }
 
 // --- records -----------------------------------------------------------------------------

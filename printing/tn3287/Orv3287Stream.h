@@ -4,7 +4,8 @@
 // turns each job into text at PRINT-EOJ, raises the document events through its session and,
 // with SendToPrinter on, prints the text through a printer object of its own. SCS lines are
 // printed as their records come, so the pages are drawn while the host still sends; the
-// text and the events come at PRINT-EOJ as before.
+// text and the events come at PRINT-EOJ as before. A job cut by a lost connection is
+// dropped with its printer document: none of it is printed.
 //
 // A printer failure never loses a job: the text still reaches Text and the events, and the
 // failure goes to the log at level 1.
@@ -40,8 +41,12 @@ public:
     explicit TOrv3287stream(TOrvTelnet& session);
     ~TOrv3287stream() override;
 
-    // A fresh connection: the printer state of the 3270 stream and the job collected so far.
+    // A fresh connection: the printer state of the 3270 stream, and DropJob for a job that
+    // no disconnect dropped.
     void ResetForConnect();
+    // The connection ended: the job it cut and its open document are dropped without an end
+    // (see PrintJobOutput::DropDocument). In the reader's thread, which drew the job.
+    void DropJob();
 
     bool ProcessScsData() override;
     void ProcessPrintEoj() override;

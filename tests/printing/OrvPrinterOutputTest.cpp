@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,66 @@ TEST_F(PrinterOutputTest, SecondDocumentOnTheSharedPrinterIsRefused) {
     second.EndDoc();
     const std::vector<std::string> expected{"begin  raw=0 file=", "end", "begin  raw=0 file=", "end"};
     EXPECT_EQ(expected, m_devices.front()->Events());
+}
+
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(PrinterOutputTest, AnAbortedDocumentLeavesNoFileAndTheNextDocumentBeginsAgain) {
+    for (const int mode : {0, 1}) {  // a PDF the device writes, and the PostScript bytes as sent
+        SCOPED_TRACE(mode == 0 ? "text" : "PostScript");
+        TestFolder folder("printer-output");
+        TOrvPrinter printer;
+        printer.SetOutputFolder(folder.Path().string());
+        printer.SetMode(mode);
+        printer.BeginDoc();
+        printer.Write(TextBytes("KEPT"));
+        printer.EndDoc();
+        const std::string kept = printer.LastOutputFile();
+        printer.BeginDoc();
+        const std::string cut = printer.LastOutputFile();
+        ASSERT_NE(kept, cut);
+        ASSERT_TRUE(std::filesystem::exists(cut));
+        printer.Write(TextBytes("CUT"));
+        printer.AbortDoc();
+        EXPECT_FALSE(std::filesystem::exists(cut));
+        EXPECT_EQ(kept, printer.LastOutputFile());
+        EXPECT_FALSE(printer.PrinterObject().Printing());
+        printer.AbortDoc();  // none open
+        printer.BeginDoc();
+        printer.Write(TextBytes("NEXT"));
+        printer.EndDoc();
+        const std::string next = printer.LastOutputFile();
+        EXPECT_EQ((std::vector<std::string>{kept, next}), FilesIn(folder.Path())) << "sorted by their stamps";
+        if (mode == 0) {
+            const std::string begin = "begin  raw=0 file=";
+            const std::vector<std::string> events{begin + kept, "end", begin + cut, "abort", begin + next, "end"};
+            EXPECT_EQ(events, m_devices.front()->Events());
+        } else {
+            EXPECT_EQ("KEPT", Contents(kept));
+            EXPECT_EQ("NEXT", Contents(next));
+        }
+    }
+}
+
+TEST_F(PrinterOutputTest, AbortingADocumentOnThePrinterRemovesNoEarlierFile) {
+    TestFolder folder("printer-output");
+    TOrvPrinter printer;
+    printer.SetOutputFolder(folder.Path().string());
+    printer.BeginDoc();
+    printer.EndDoc();
+    const std::string kept = printer.LastOutputFile();
+    printer.SetOutputFolder("");
+    printer.BeginDoc();
+    printer.AbortDoc();
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_EQ(kept, printer.LastOutputFile());
+    EXPECT_EQ("abort", m_devices.front()->Events().back());
 }
 
 }  // namespace

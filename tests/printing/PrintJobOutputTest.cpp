@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "printing/PrinterObjects.h"
 #include "tests/support/RecordingPrintDevice.h"
@@ -77,13 +78,21 @@ TEST_F(PrintJobOutputTest, WithoutSendToPrinterTheTextStillComesButThePrinterIsL
     EXPECT_TRUE(device->Events().empty()) << "a document that never began is not ended";
 }
 
-TEST_F(PrintJobOutputTest, AForgottenDocumentStartsAgainAndTheOpenPrinterDocumentIsEndedOnce) {
+TEST_F(PrintJobOutputTest, ADroppedDocumentIsAbortedAndTheNextBeginsItsOwn) {
     output->SetSendToPrinter(true);
     output->StartDocument("Job");
-    output->ForgetDocument();
+    output->Print("AB\r\n");
+    output->DropDocument();
+    EXPECT_FALSE(output->DocumentStarted());
+    EXPECT_FALSE(output->Printer().PrinterObject().Printing());
+    EXPECT_FALSE(output->EndDocument()) << "a dropped document has no end";
     EXPECT_TRUE(output->StartDocument("Again")) << "a new connection starts a new document";
+    output->Print("CD\r\n");
     output->EndDocument();
-    EXPECT_EQ(Count("end"), 1);
+    EXPECT_EQ(device->Events(),
+              (std::vector<std::string>{"begin Job raw=0 file=", "abort", "begin Again raw=0 file=", "end"}));
+    output->DropDocument();
+    EXPECT_EQ(device->Events().size(), 4u) << "nothing open: nothing to abort";
 }
 
 }  // namespace

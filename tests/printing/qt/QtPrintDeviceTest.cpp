@@ -236,6 +236,21 @@ TEST_F(QtPrintTest, AFaceThatIsNotInstalledPrintsInAFixedPitchOneAndTheLogSaysSo
     EXPECT_EQ(std::string::npos, log.find("\"Courier New\" is not")) << log;
 }
 
+TEST_F(QtPrintTest, AnAbortedDocumentLeavesNoPdfAndTheNextHoldsOnlyItsOwnLines) {
+    TestFolder folder("qt-print");
+    TOrvPrinter printer;
+    printer.SetOutputFolder(folder.Path().string());
+    printer.BeginDoc();
+    printer.Write(TextBytes("CUT SHORT\r\n"));
+    printer.AbortDoc();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    EXPECT_EQ("", printer.LastOutputFile());
+    printer.BeginDoc();
+    printer.Write(TextBytes("WHOLE JOB\r\n"));
+    printer.EndDoc();
+    EXPECT_EQ((std::vector<std::string>{"WHOLE JOB", "<page>"}), Lines(test::PdfText(printer.LastOutputFile())));
+}
+
 TEST_F(QtPrintTest, AJobIsDrawnOnlyByTheThreadThatBeganIt) {
     TestFolder folder("qt-print");
     QtPrintDevice device;

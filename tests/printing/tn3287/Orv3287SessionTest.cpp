@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/printing/PrinterSessionTest.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TelnetTestSupport.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/Tn3270eScripts.h"
 
 namespace orv {
@@ -407,6 +409,85 @@ TEST_F(Session3287PrintTest, WhereTheHostCutsAJobIntoRecordsChangesNothingOnTheP
         EXPECT_EQ(cut.text, whole.text) << piece << "-byte records";
         EXPECT_EQ(cut.events, whole.events) << piece << "-byte records";
         EXPECT_EQ(cut.draws, whole.draws) << piece << "-byte records";
+    }
+}
+
+TEST_F(Session3287PrintTest, AJobCutByALostConnectionIsAbortedAndTheNextJobPrintsInADocumentOfItsOwn) {
+    struct Cut {
+        const char* name;
+        const char* records;  // the job up to where the host drops the connection
+        const char* drawn;    // what the printer drew of it before
+    };
+    const Cut cuts[] = {
+        {"SCS lines drawn as they came", R"(
+            send 01 00 02 00 01 C1 C2 15 C3 C4 15 C5 IAC EOR
+            expect 02 00 00 00 01 00 IAC EOR
+        )", "ABCD"},
+        {"a 3270 page waiting for the end of the job", "send 00 00 00 00 01 F5 48 C1 C2 19 IAC EOR\n", ""},
+    };
+    const std::string whole = R"(
+        send 01 00 02 00 01 C6 C7 15 IAC EOR
+        expect 02 00 00 00 01 00 IAC EOR
+        send 08 00 00 00 02 IAC EOR
+    )";
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        TestFolder folder("print-3287");
+        log.reset();
+        session = TOrvComApi::Make<TOrv3287>();
+        texts.clear();
+        starts = 0;
+        ends = 0;
+        CountHandlers();
+        session->SetSendToPrinter(true);
+        session->Printer().SetOutputFolder(folder.Path().string());
+        // The second time the session asks for the functions the first connection settled on.
+        const std::string connectedAgain = R"(
+            expect IAC SB TN3270E 02 07 "IBM-3287-1" 01 "PRT1" IAC SE
+            send IAC SB TN3270E 02 04 "IBM-3287-1" 01 "PRT1" IAC SE
+            expect IAC SB TN3270E 03 07 00 02 IAC SE
+            send IAC SB TN3270E 03 04 00 02 IAC SE
+        )";
+        FakeHost host(FakeHostScript::Text(Script({"accept\n", kOffer, kConnected, cut.records, kSettled, "close\n",
+                                                   "accept\n", kOffer, connectedAgain, whole, kSettled, "close\n"})));
+        Connect(host);
+        ASSERT_TRUE(log->WaitFor(ceSessionDisconnected)) << host.Report();
+        const auto& device = Device(*session);
+        std::string drawn;
+        for (const auto& draw : device.Draws()) drawn.push_back(draw.ch);
+        EXPECT_EQ(drawn, cut.drawn);
+        ASSERT_EQ(device.Events().size(), 2u);
+        EXPECT_EQ(device.Events().back(), "abort") << "dropped, not printed";
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "the cut job's file is gone";
+        EXPECT_EQ(session->Printer().LastOutputFile(), "");
+        const std::size_t cutDraws = device.Draws().size();
+
+        session->Connect();
+        ASSERT_TRUE(log->WaitFor(ceEndDocument)) << host.Report();
+        ASSERT_TRUE(log->WaitFor(ceSessionDisconnected, 2)) << host.Report();
+        EXPECT_TRUE(host.Finish()) << host.Report();
+        const std::string file = session->Printer().LastOutputFile();
+        ASSERT_EQ(device.Events().size(), 4u);
+        EXPECT_EQ(device.Events()[2], "begin Orvane 3287 raw=0 file=" + file) << "a BeginDoc of its own";
+        EXPECT_EQ(device.Events()[3], "end");
+        std::vector<std::string> next;
+        for (std::size_t i = cutDraws; i < device.Draws().size(); ++i) {
+            const auto& draw = device.Draws()[i];
+            next.push_back(std::to_string(draw.page) + "@" + std::to_string(draw.y) + ":" + draw.ch);
+        }
+        // On the first line of a fresh page, where a job alone on the printer starts.
+        EXPECT_EQ(next, (std::vector<std::string>{"1@0:F", "1@0:G"}));
+        EXPECT_EQ(std::vector<std::string>{file}, [&] {
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files.push_back(entry.path().string());
+            return files;
+        }());
+        EXPECT_EQ(texts, std::vector<std::string>{"FG\r\n"});
+        EXPECT_EQ(starts, 2);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(log->Codes({ceSessionConnected, ceStartDocument, ceEndDocument, ceSessionDisconnected}),
+                  (std::vector<int>{ceSessionConnected, ceStartDocument, ceSessionDisconnected, ceSessionConnected,
+                                    ceStartDocument, ceEndDocument, ceSessionDisconnected}));
     }
 }
 
