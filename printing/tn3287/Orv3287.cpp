@@ -13,6 +13,9 @@ TOrv3287::TOrv3287(Component* owner) : PrinterSession(owner, PrinterKind::Tn3287
 TOrv3287::~TOrv3287() {
     DisableEvents();
     ShutDown();
+    // With events off no disconnect drops a job cut here; the reader has stopped, so this
+    // thread may end its document.
+    if (Stream()) PrintStream().DropJob();
 }
 
 void TOrv3287::Init() {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printing/PrinterObjects.h"
@@ -489,6 +491,31 @@ TEST_F(Session3287PrintTest, AJobCutByALostConnectionIsAbortedAndTheNextJobPrint
                   (std::vector<int>{ceSessionConnected, ceStartDocument, ceSessionDisconnected, ceSessionConnected,
                                     ceStartDocument, ceEndDocument, ceSessionDisconnected}));
     }
+}
+
+TEST_F(Session3287PrintTest, ASessionDestroyedInTheMiddleOfAJobLeavesNoDocumentOfIt) {
+    TestFolder folder("print-3287");
+    session->SetSendToPrinter(true);
+    session->Printer().SetOutputFolder(folder.Path().string());
+    FakeHost host(FakeHostScript::Text(Script({kOffer, kConnected, R"(
+        send 01 00 02 00 01 C1 C2 15 C3 C4 15 C5 IAC EOR
+        expect 02 00 00 00 01 00 IAC EOR
+        wait-close
+    )"})));
+    Connect(host);
+    ASSERT_TRUE(log->WaitFor(ceStartDocument)) << host.Report();
+    // The page, and with it the file, opens at the first line drawn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::filesystem::is_empty(folder.Path()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(std::filesystem::is_empty(folder.Path()));
+    const auto device = *std::find_if(devices.begin(), devices.end(),
+                                      [&](const auto& made) { return made.get() == &Device(*session); });
+    session.reset();
+    EXPECT_TRUE(host.Finish()) << host.Report();
+    EXPECT_EQ(device->Events().back(), "abort") << "dropped, not printed";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST_F(Session3287PrintTest, TwoSessionsPrintAtOnce) {
