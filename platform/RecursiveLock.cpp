@@ -9,15 +9,10 @@ void RecursiveLock::lock() {
     if (!try_lock()) Wait(kInfinite);
 }
 
-bool RecursiveLock::try_lock() {
-    if (HeldHere()) {
-        m_depth.fetch_add(1);
-        return true;
-    }
-    std::scoped_lock lock(m_mutex);
-    return TryTakeLocked();
-}
+bool RecursiveLock::try_lock() { return TakeFree(); }
 
+// The depth goes to 0 before the look for waiters, and a waiter registers before it tries
+// to take the lock: either the waiter's try sees the lock free or this look sees the waiter.
 void RecursiveLock::unlock() {
     if (!HeldHere()) throw std::logic_error("RecursiveLock::unlock: not held by this thread");
     // An inner hold: the lock stays this thread's, no waiter can take it.
@@ -25,17 +20,23 @@ void RecursiveLock::unlock() {
         m_depth.fetch_sub(1);
         return;
     }
-    std::scoped_lock lock(m_mutex);
     m_owner.store(std::thread::id(), std::memory_order_relaxed);
     m_depth.store(0);
+    if (!AnyWaiter()) return;
+    std::scoped_lock lock(m_mutex);
     WakeWaitersLocked();
 }
 
-bool RecursiveLock::TryTakeLocked() {
-    const auto self = std::this_thread::get_id();
-    if (m_depth.load() > 0 && m_owner.load(std::memory_order_relaxed) != self) return false;
-    m_owner.store(self, std::memory_order_relaxed);
-    m_depth.fetch_add(1);
+bool RecursiveLock::TryTakeLocked() { return TakeFree(); }
+
+bool RecursiveLock::TakeFree() {
+    if (HeldHere()) {
+        m_depth.fetch_add(1);
+        return true;
+    }
+    int free = 0;
+    if (!m_depth.compare_exchange_strong(free, 1)) return false;
+    m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return true;
 }
 

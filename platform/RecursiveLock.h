@@ -27,9 +27,13 @@ public:
 
 private:
     bool TryTakeLocked() override;
+    // Takes the lock when it is free or this thread's, without the mutex: the depth goes
+    // from 0 to 1 in one step, so two threads never both take a free lock.
+    bool TakeFree();
 
     // Held by this thread: only the owner sets its own id here, so the owner may read it
-    // without the mutex and take or give back an inner hold without it.
+    // without the mutex and take or give back an inner hold without it. A thread that just
+    // took a free lock has the depth before its id; no other thread reads the id as its own.
     bool HeldHere() const { return m_depth.load() > 0 && m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     std::atomic<std::thread::id> m_owner;

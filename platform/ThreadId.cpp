@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace orv {
@@ -18,10 +19,14 @@ std::function<std::uint32_t()>& SourceSlot() {
     return s;
 }
 
+// Whether a source is set, read without the mutex: every notification asks for the id, and
+// only tests set a source.
+std::atomic<bool> g_sourceSet{false};
+
 }  // namespace
 
 std::uint32_t ThreadId::Current() {
-    {
+    if (g_sourceSet.load(std::memory_order_acquire)) {
         std::scoped_lock lock(SourceMutex());
         if (SourceSlot()) return SourceSlot()();
     }
@@ -32,6 +37,7 @@ std::uint32_t ThreadId::Current() {
 void ThreadId::SetSource(std::function<std::uint32_t()> source) {
     std::scoped_lock lock(SourceMutex());
     SourceSlot() = std::move(source);
+    g_sourceSet.store(static_cast<bool>(SourceSlot()), std::memory_order_release);
 }
 
 }  // namespace orv

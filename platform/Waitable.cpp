@@ -16,6 +16,7 @@ public:
         for (Waitable* object : m_objects) {
             std::scoped_lock lock(object->m_mutex);
             object->m_waiters.Add(m_block);
+            object->m_waiterCount.fetch_add(1);
         }
         if (m_watchQueue) Dispatcher::AddMainWaiter(m_block);
     }
@@ -25,6 +26,7 @@ public:
         for (Waitable* object : m_objects) {
             std::scoped_lock lock(object->m_mutex);
             object->m_waiters.Remove(m_block);
+            object->m_waiterCount.fetch_sub(1);
         }
     }
 

@@ -10,6 +10,7 @@
 // An object must outlive every wait on it.
 #include "platform/WaitBlock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <mutex>
@@ -48,6 +49,9 @@ protected:
     virtual bool TryTakeLocked() = 0;
     // Call with m_mutex held after a change that may let a wait finish.
     void WakeWaitersLocked() const { m_waiters.WakeAll(); }
+    // Whether a wait is registered, read without m_mutex. A wait registers before it first
+    // looks under m_mutex, so a change made before this answers false is seen by that look.
+    bool AnyWaiter() const { return m_waiterCount.load() > 0; }
 
     std::mutex m_mutex;  // guards the derived object's state and the waiter list
 
@@ -55,6 +59,7 @@ private:
     friend class WaitRegistration;  // the wait loop's view of the object
 
     WaiterList m_waiters;
+    std::atomic<int> m_waiterCount{0};  // registered waits; changed under m_mutex
 };
 
 }  // namespace orv

@@ -137,6 +137,7 @@ void THostFields::Renew() {
     m_header->Renew(kHeaderCols, kHeaderRows);
     SetUpHeaderField(*m_header);
     m_head = Header{};
+    OwnScreenNumberLocked();
     m_fieldsSet = false;
     m_locked = false;
 }
@@ -153,6 +154,7 @@ std::vector<FieldPtr> THostFields::SpareStorage() {
 
 void THostFields::Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self) {
     m_master = master;
+    OwnScreenNumberLocked();
     auto guard = master->Guard();
     std::erase_if(master->m_attached, [](const auto& weak) { return weak.expired(); });
     master->m_attached.push_back(std::move(self));
@@ -421,7 +423,29 @@ std::int32_t THostFields::Cols() const { return Read(&Header::cols); }
 void THostFields::SetCols(std::int32_t value) {
     Propagate([value](Header& head) { head.cols = value; });
 }
-std::int32_t THostFields::ScreenNumber() const { return Read(&Header::screenNumber); }
+std::int32_t THostFields::ScreenNumber() const {
+    auto guard = Guard();
+    return ScreenNumberLocked();
+}
+
+std::int32_t THostFields::ScreenNumberLocked() const {
+    if (ReadsMastersNumber() && m_master->m_numberStamp.load(std::memory_order_acquire) != m_numberSeen) {
+        return m_master->m_sharedNumber.load(std::memory_order_relaxed);
+    }
+    return m_head.screenNumber;
+}
+
+void THostFields::OwnScreenNumberLocked() {
+    if (ReadsMastersNumber()) m_numberSeen = m_master->m_numberStamp.load(std::memory_order_acquire);
+}
+
+void THostFields::SetTopScreenNumber(std::int32_t value) {
+    auto guard = Guard();
+    Touch();
+    m_head.screenNumber = value;
+    m_sharedNumber.store(value, std::memory_order_relaxed);
+    m_numberStamp.store(m_numberStamp.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
 void THostFields::SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows) {
     Propagate([=](Header& head) {
         head.cursorPos = cursorPos;
@@ -430,8 +454,18 @@ void THostFields::SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, st
     });
 }
 
+// The lists attached to the top list read it there; a list further down stores its own, as
+// Propagate does.
 void THostFields::SetScreenNumber(std::int32_t value) {
-    Propagate([value](Header& head) { head.screenNumber = value; });
+    if (!m_master) {
+        SetTopScreenNumber(value);
+        return;
+    }
+    m_master->SetScreenNumber(value);
+    if (ReadsMastersNumber()) return;
+    auto guard = Guard();
+    Touch();
+    m_head.screenNumber = value;
 }
 std::uint8_t THostFields::HeaderFlag1() const { return Read(&Header::flag1); }
 void THostFields::SetHeaderFlag1(std::uint8_t value) { Store(&Header::flag1, value); }
@@ -526,12 +560,14 @@ void THostFields::CopyFromAs(const THostFields* other, OrvFieldClass fieldClass)
         auto guard = other->Guard();
         fields = other->m_fields;
         head = other->m_head;
+        head.screenNumber = other->ScreenNumberLocked();
     }
     auto guard = Guard();
     Touch();
     head.leadingValue = m_head.leadingValue;
     head.version = m_head.version;
     m_head = std::move(head);
+    OwnScreenNumberLocked();
     m_header->CopyField(other->m_header.get());
     for (const auto& source : fields) {
         auto field = fieldClass(m_head.cols, m_head.rows);
@@ -555,7 +591,7 @@ void THostFields::SaveToStream(std::ostream& stream, bool mask) {
         WriteChar(writer, m_head.headerRows);
         WriteChar(writer, m_head.headerCols);
         WriteChar(writer, kStreamVersion);
-        writer.WriteInteger(m_head.screenNumber);
+        writer.WriteInteger(ScreenNumberLocked());
         writer.WriteString(m_head.aidText);
         writer.WriteListBegin();
         m_header->WriteData(writer, false);

@@ -13,7 +13,9 @@
 //
 // Attached lists: the lists of one screen are attached to a master list and share its
 // cursor, size and screen number. An attached list keeps its master alive; a master only
-// observes the lists attached to it. No operation holds two list locks at once.
+// observes the lists attached to it. No operation holds two list locks at once. A list
+// attached to a list without a master reads the screen number from its master when that was
+// set after its own, so that numbering a screen (once per host record) is one store.
 #include "engine/fields/HostBasicField.h"
 #include "engine/fields/OrvField.h"
 
@@ -226,6 +228,13 @@ private:
         m_head.*member = std::move(value);
     }
     void Touch() { m_edits.fetch_add(1, std::memory_order_relaxed); }
+    // The screen number as this list answers it; the caller holds this list's lock.
+    std::int32_t ScreenNumberLocked() const;
+    // After this list's own number was stored: it holds until the master's next one.
+    void OwnScreenNumberLocked();
+    // A top list's SetScreenNumber.
+    void SetTopScreenNumber(std::int32_t value);
+    bool ReadsMastersNumber() const { return m_master && !m_master->m_master; }
     FieldPtr SearchByLabel(std::string_view text) const;
     FieldPtr CaptionAnswer(std::size_t i, int n, std::size_t keyLen, int& running) const;
     bool ReadFieldList(FilerReader& reader, OrvFieldClass fieldClass);
@@ -241,6 +250,11 @@ private:
     std::atomic<bool> m_fieldsSet{false};
     std::atomic<bool> m_locked{false};
     std::atomic<std::uint32_t> m_edits{0};
+    // A top list's last SetScreenNumber and how many it has had (value first, then count).
+    std::atomic<std::int32_t> m_sharedNumber{0};
+    std::atomic<std::uint64_t> m_numberStamp{0};
+    // The master's m_numberStamp when this list's own number was stored.
+    std::uint64_t m_numberSeen = 0;
 };
 
 // The list class of the sessions' screens.

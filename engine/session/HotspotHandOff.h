@@ -13,6 +13,7 @@
 #include "engine/session/IOrvHotspots.h"
 #include "platform/RecursiveLock.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,7 @@ private:
     InterfaceLink<IOrvHotspots> m_link;
     std::mutex m_deferLock;
     std::shared_ptr<THostFields> m_deferred;  // a screen whose match waits for the unlock
+    std::atomic<bool> m_anyDeferred{false};   // m_deferred is set; read without the lock
 };
 
 }  // namespace orv

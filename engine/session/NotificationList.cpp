@@ -162,15 +162,23 @@ bool NotificationList::Dispatch(std::uint8_t code, TOrvComApi& sender, const Eve
     return true;
 }
 
-NotificationList::Walk::Walk(NotificationList& list, std::uint8_t code) : m_list(list), m_code(code & kCodeMask) {
-    std::scoped_lock lock(m_list.m_lock);
-    ++m_list.m_walks;
-}
+// A walk counts among the running ones from its first step to its last: only while it
+// stands on an entry must removals leave the entries in place. So a walk to the end takes
+// the list's lock once per step and no more.
+NotificationList::Walk::Walk(NotificationList& list, std::uint8_t code) : m_list(list), m_code(code & kCodeMask) {}
 
 NotificationList::Walk::~Walk() {
+    if (!m_counted) return;
     std::scoped_lock lock(m_list.m_lock);
     if (m_handedOut) m_list.EndRunLocked(m_current);
     --m_list.m_walks;
+}
+
+void NotificationList::Walk::EndLocked(EntryPtr& last) {
+    last = std::move(m_current);
+    --m_list.m_walks;
+    m_counted = false;
+    m_ended = true;
 }
 
 bool NotificationList::Walk::CurrentLive() const {
@@ -179,9 +187,15 @@ bool NotificationList::Walk::CurrentLive() const {
 }
 
 bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous) {
+    EntryPtr last;  // the entry the walk stood on at its end, let go after the lock
     std::scoped_lock lock(m_list.m_lock);
     auto& list = m_list.m_entries;
     std::size_t i = 0;
+    if (m_ended) return false;
+    if (!m_counted) {
+        ++m_list.m_walks;
+        m_counted = true;
+    }
     if (m_handedOut) m_list.EndRunLocked(m_current);
     m_handedOut = false;
     if (m_current) {
@@ -189,7 +203,10 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
             i = m_at + 1;
         } else {
             const auto at = std::find(list.begin(), list.end(), m_current);
-            if (at == list.end()) return false;  // the list was emptied under the walk
+            if (at == list.end()) {  // the list was emptied under the walk
+                EndLocked(last);
+                return false;
+            }
             i = static_cast<std::size_t>(at - list.begin()) + 1;
         }
     }
@@ -206,7 +223,10 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
             ++i;
         }
     }
-    if (i >= list.size()) return false;
+    if (i >= list.size()) {
+        EndLocked(last);
+        return false;
+    }
     m_current = list[i];
     m_at = i;
     m_list.m_running.push_back({m_current, std::this_thread::get_id()});

@@ -73,11 +73,16 @@ public:
         bool CurrentLive() const;
 
     private:
+        // At the end: counted no more, and the entry it stood on handed to `last`.
+        void EndLocked(std::shared_ptr<Entry>& last);
+
         NotificationList& m_list;
         const std::uint8_t m_code;
         std::shared_ptr<Entry> m_current;  // the entry the walk stands on
         std::size_t m_at = 0;              // where it stood then: found again there unless the list moved
         bool m_handedOut = false;                      // its handler may be running
+        bool m_counted = false;                        // among the list's running walks
+        bool m_ended = false;
     };
 
 private:

@@ -177,9 +177,8 @@ void TOrvComApi::FinishFields(bool connected) {
 
 namespace {
 
-std::array<std::uint32_t, 4> KeptListEdits(const IOrvFieldsInfo& info) {
-    return {info.Fields()->Edits(), info.EditFields()->Edits(), info.JoinedFields()->Edits(),
-            info.JoinedEditFields()->Edits()};
+std::array<std::uint32_t, 4> KeptListEdits(const std::array<const THostFields*, 4>& lists) {
+    return {lists[0]->Edits(), lists[1]->Edits(), lists[2]->Edits(), lists[3]->Edits()};
 }
 
 bool AnyModified(std::span<const FieldPtr> fields) {
@@ -192,33 +191,38 @@ bool AnyKeptFieldModified(const THostFields& list) { return list.WithFields(AnyM
 
 void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected) {
     m_built.info = info;
-    m_built.edits = KeptListEdits(*info);
+    m_built.lists = {info->Fields().get(), info->EditFields().get(), info->JoinedFields().get(),
+                     info->JoinedEditFields().get()};
+    m_built.edits = KeptListEdits(m_built.lists);
     m_built.connected = connected;
     m_built.excludeEmpty = ExcludeEmptyFields();
 }
 
 bool TOrvComApi::ScreenKept(bool connected) {
     if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return false;
+    // Held for the look: the lists live as long as their screen.
     const auto built = m_built.info.lock();
-    if (!built || built != m_history.Newest() || KeptListEdits(*built) != m_built.edits) return false;
-    const auto fields = built->Fields();
+    if (!built || !m_history.IsNewest(*built) || KeptListEdits(m_built.lists) != m_built.edits) return false;
+    const THostFields& fields = *m_built.lists[0];
     const auto rows = static_cast<std::uint8_t>(GetRows());
     const auto cols = static_cast<std::uint8_t>(GetCols());
     // One hold of the list for its header and its fields.
-    const bool keptFields = fields->WithFields([&](std::span<const FieldPtr> list) {
+    const bool keptFields = fields.WithFields([&](std::span<const FieldPtr> list) {
         // The list header carries the session's size, which a terminal type changes.
-        return fields->HeaderRows() == rows && fields->HeaderCols() == cols && !AnyModified(list);
+        return fields.HeaderRows() == rows && fields.HeaderCols() == cols && !AnyModified(list);
     });
     // The edit lists hold the same fields as Fields; joined fields are fields of their own.
-    return keptFields && !AnyKeptFieldModified(*built->JoinedFields());
+    return keptFields && !AnyKeptFieldModified(*m_built.lists[2]);
 }
 
+// The lists are those ScreenKept just looked at, under the same hold of the screen lock:
+// only the number changes, and it counts as a change of the screen's top list alone.
 void TOrvComApi::RecountScreen() {
     m_history.CountScreen();
     const auto info = m_history.SelectNewest();
     const auto fields = info->Fields();
     fields->SetScreenNumber(m_history.Counter());
-    NoteBuiltScreen(info, m_built.connected);
+    m_built.edits[0] = fields->Edits();
     m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
 }
 

@@ -405,7 +405,8 @@ protected:
     bool ScreenKept(bool connected);
     // A screen whose record changed nothing the lists were made from, on the lists it has
     // (ScreenKept): counted as a new screen, numbered, out of history mode and matched
-    // against the hotspots as a rebuild would, without rebuilding. The caller holds the screen lock.
+    // against the hotspots as a rebuild would, without rebuilding. The caller holds the
+    // screen lock, and ScreenKept answered true under that hold.
     void RecountScreen();
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
@@ -456,6 +457,8 @@ private:
     // The lists of the last rebuild and their change counts as it left them.
     struct BuiltScreen {
         std::weak_ptr<IOrvFieldsInfo> info;
+        // Its four lists in the order of IOrvFieldsInfo, valid while info lives.
+        std::array<const THostFields*, 4> lists{};
         std::array<std::uint32_t, 4> edits{};
         bool connected = false;
         // The edit list leaves empty fields out by this setting as it stood.

@@ -18,6 +18,11 @@ std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Newest() const {
     return NewestLocked();
 }
 
+bool ScreenHistory::IsNewest(const IOrvFieldsInfo& info) const {
+    std::scoped_lock lock(m_lock);
+    return (m_screens.empty() ? m_current.get() : m_screens.front().get()) == &info;
+}
+
 std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Selected() const {
     std::scoped_lock lock(m_lock);
     if (m_screens.empty()) return m_current;

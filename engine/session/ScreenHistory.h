@@ -23,6 +23,8 @@ public:
     // The screen the index selects, or the newest one; never null.
     std::shared_ptr<IOrvFieldsInfo> Selected() const;
     std::shared_ptr<IOrvFieldsInfo> Newest() const;
+    // Newest() == &info, without a copy of Newest.
+    bool IsNewest(const IOrvFieldsInfo& info) const;
     // Leaves history mode; returns the newest screen, for a rebuild to finish.
     std::shared_ptr<IOrvFieldsInfo> SelectNewest();
 

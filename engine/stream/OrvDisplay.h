@@ -99,8 +99,16 @@ public:
     // handed out, a changed size, cursor or formatted flag, or a commit that cleared a bit
     // all count as written, whatever was stored. One reader at a time; another reader's
     // mark or a write answers false. Not the changed bits: some writes leave them alone.
-    bool UnwrittenSince(const void* reader) const { return reader != nullptr && m_unwrittenFor == reader; }
-    void MarkUnwritten(const void* reader) { m_unwrittenFor = reader; }
+    bool UnwrittenSince(const void* reader) const {
+        return reader != nullptr && m_unwrittenFor == reader && m_markedAt == m_writes;
+    }
+    void MarkUnwritten(const void* reader) {
+        m_unwrittenFor = reader;
+        m_markedAt = m_writes;
+    }
+    // Goes up with every write that UnwrittenSince counts, for readers beside the one mark:
+    // the same count again means nothing was written in between.
+    std::uint64_t Writes() const { return m_writes; }
 
     // Set by the thread that changes the buffer, cleared by the rebuild of another.
     bool Changed() const { return m_changed.load(std::memory_order_relaxed); }
@@ -144,9 +152,9 @@ protected:
     // per-cell state to PlaneLength().
     virtual void AfterGrow() {}
     std::size_t PlaneLength() const { return static_cast<std::size_t>(m_capacity) + 1; }
-    // Stores only, so that a full screen's writes do not pay for the marks.
+    // No loads but the count's, so that a full screen's writes do not pay for the marks.
     void NoteWrite() {
-        m_unwrittenFor = nullptr;
+        ++m_writes;
         m_clearBits = 0;
     }
 
@@ -162,6 +170,8 @@ private:
     int m_cursorCol = 1;
     std::atomic<bool> m_changed{false};
     const void* m_unwrittenFor = nullptr;  // see UnwrittenSince
+    std::uint64_t m_markedAt = 0;
+    std::uint64_t m_writes = 0;  // never wraps: a wrapped count could look unwritten
     // Flag bits that no cell holds: those the last commit cleared, until the next write.
     std::uint8_t m_clearBits = 0;
     // The reader resizes while waits read the size.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/tn5250/Orv5250Attributes.h"
 #include "engine/base/OrvExceptions.h"
@@ -58,6 +59,7 @@ int TOrv5250display::LowestFreeIndex() const {
 }
 
 void TOrv5250display::MarkCells(int from, int count, std::uint16_t index) {
+    NoteWrite();
     const int first = std::max(from, 0);
     const int last = std::min(from + count, GetSize());
     if (first < last) std::fill(m_fieldIndex.begin() + first, m_fieldIndex.begin() + last, index);
@@ -107,6 +109,7 @@ int TOrv5250display::AddField(TOrv5250FormatEntry entry, int index) {
 void TOrv5250display::RemoveField(int index) {
     if (index < 1 || index > kMaxFields) return;
     if (!m_used[static_cast<std::size_t>(index)]) return;
+    NoteWrite();
     m_used[static_cast<std::size_t>(index)] = false;
     m_firstMaybeFree = std::min(m_firstMaybeFree, index);
     --m_fieldCount;
@@ -124,6 +127,7 @@ void TOrv5250display::RemoveFieldAt(int cell) { RemoveField(FieldIndexAt(cell));
 
 void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
     if (left == 0 || top == 0 || right == 0 || bottom == 0) {
+        NoteWrite();
         m_used.fill(false);
         m_firstMaybeFree = 1;
         m_fieldCount = 0;
@@ -135,7 +139,7 @@ void TOrv5250display::RemoveFields(int left, int top, int right, int bottom) {
     const int first = top * Cols() + left;
     const int last = bottom * Cols() + right;
     for (int k = 1; k <= kMaxFields; ++k) {
-        const auto* entry = Field(k);
+        const auto* entry = std::as_const(*this).Field(k);
         if (!entry) continue;
         const int attrCell = AttributeCell(*entry);
         if (attrCell >= first && attrCell <= last) RemoveField(k);
@@ -151,11 +155,13 @@ std::uint8_t TOrv5250display::FieldAttrAt(int cell) const {
 }
 
 void TOrv5250display::PutFieldText(int cell, int maxLength, std::string_view text) {
-    auto* entry = Field(FieldIndexAt(cell));
-    if (!entry) return;
-    const int first = FirstDataCell(*entry);
+    const int index = FieldIndexAt(cell);
+    const auto* found = std::as_const(*this).Field(index);
+    if (!found) return;
+    const int first = FirstDataCell(*found);
     const int offset = cell - first;
-    if (offset < 0 || offset >= entry->Length) return;  // the attribute cell takes no text
+    if (offset < 0 || offset >= found->Length) return;  // the attribute cell takes no text
+    auto* entry = Field(index);
     const auto length = static_cast<std::size_t>(entry->Length);
     const auto from = static_cast<std::size_t>(offset);
     std::fill(entry->Data.begin() + static_cast<std::ptrdiff_t>(from),

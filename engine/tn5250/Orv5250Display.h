@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/stream/OrvDisplay.h"
@@ -81,14 +82,15 @@ public:
     void RemoveFields(int left = 0, int top = 0, int right = 0, int bottom = 0);
     int FieldCount() const;
 
-    // The entry at a table index, or null.
+    // The entry at a table index, or null. A writable entry counts as a write of the buffer
+    // (UnwrittenSince), whatever is stored in it.
     const TOrv5250FormatEntry* Field(int index) const {
         if (index < 1 || index > kMaxFields || !m_used[static_cast<std::size_t>(index)]) return nullptr;
         return &m_entries[static_cast<std::size_t>(index)];
     }
     TOrv5250FormatEntry* Field(int index) {
-        if (index < 1 || index > kMaxFields || !m_used[static_cast<std::size_t>(index)]) return nullptr;
-        return &m_entries[static_cast<std::size_t>(index)];
+        NoteWrite();
+        return const_cast<TOrv5250FormatEntry*>(std::as_const(*this).Field(index));
     }
     // 0, or the table index of the entry whose attribute or data cell this is.
     int FieldIndexAt(int cell) const {
@@ -96,9 +98,10 @@ public:
         return m_fieldIndex[static_cast<std::size_t>(cell)];
     }
     // Calls visit(entry) for every entry in table order: one walk of the table, where Field
-    // would look each index up again.
+    // would look each index up again. A write, as the writable Field is.
     template <class Visit>
     void ForEachField(Visit visit) {
+        NoteWrite();
         std::size_t k = 0;
         for (auto& entry : m_entries) {
             if (m_used[k++]) visit(entry);

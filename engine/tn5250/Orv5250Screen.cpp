@@ -390,6 +390,8 @@ void Orv5250Screen::Remember(const TOrv5250stream& stream) {
     m_layout.clear();
     display.ForEachFieldAt([&](int index, const TOrv5250FormatEntry& entry) { m_layout.push_back(LayoutOf(index, entry)); });
     m_cursor = display.CursorPos();
+    m_takenFrom = &display;
+    m_takenAt = display.Writes();
     m_messageBelow = stream.MessageLineBelow();
     m_errorRow = stream.ErrorRow();
     m_message = stream.MessageText();
@@ -402,6 +404,7 @@ bool Orv5250Screen::Matches(const TOrv5250stream& stream) const {
         stream.MessageText() != m_message) {
         return false;
     }
+    if (&display == m_takenFrom && display.Writes() == m_takenAt) return true;
     const auto cells = static_cast<std::ptrdiff_t>(Cells());
     const auto same = [cells](auto plane, const auto& copy) {
         return std::equal(plane.begin(), plane.begin() + cells, copy.begin());
@@ -416,7 +419,11 @@ bool Orv5250Screen::Matches(const TOrv5250stream& stream) const {
         layout = layout && k < m_layout.size() && m_layout[k] == LayoutOf(index, entry);
         ++k;
     });
-    return layout && k == m_layout.size();
+    if (!layout || k != m_layout.size()) return false;
+    // Written back as it was: the next record that writes nothing needs no look.
+    m_takenFrom = &display;
+    m_takenAt = display.Writes();
+    return true;
 }
 
 std::string Orv5250Screen::GetRowText(int row, bool withAttributes, bool withCellAttributes,

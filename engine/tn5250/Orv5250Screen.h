@@ -93,6 +93,10 @@ private:
     std::vector<std::uint16_t> m_fieldIndex;
     std::vector<LayoutEntry> m_layout;
     int m_cursor = 0;
+    // The buffer the last Rebuild read and its Writes then: the same count means the same
+    // screen, with no need to compare. Matches moves it on when it finds the screen equal.
+    mutable const TOrv5250display* m_takenFrom = nullptr;
+    mutable std::uint64_t m_takenAt = 0;
     bool m_messageBelow = false;
     std::uint8_t m_errorRow = 0;
     std::string m_message;

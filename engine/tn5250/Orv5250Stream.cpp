@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/tn5250/Orv5250Attributes.h"
@@ -703,7 +704,7 @@ void TOrv5250stream::SendInput() {
             for (const std::uint8_t b : {r, c, m_aid}) out.Put(b);
             if (!PfKeySendsNoData(m_aid)) {
                 for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
-                    const auto* entry = m_screen->Field(k);
+                    const auto* entry = std::as_const(*m_screen).Field(k);
                     if (entry && (entry->Modified || m_readMode == rmInputFields)) PutFieldData(out, *entry);
                 }
             }

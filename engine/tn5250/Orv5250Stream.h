@@ -238,6 +238,8 @@ private:
     std::uint8_t m_pendingCC1 = 0;
     std::uint8_t m_pendingCC2 = 0;
     bool m_replInvalidCharWithNull = false;
+    // The screen's Writes at the last SyncFieldData; 0 before the first (its Init writes).
+    std::uint64_t m_syncedWrites = 0;
 
     // While a record is applied.
     bool m_inRecord = false;

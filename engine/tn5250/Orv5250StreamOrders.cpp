@@ -60,7 +60,10 @@ TOrv5250stream::Flow TOrv5250stream::WriteToDisplay(Orv5250Reader& in) {
         ResetFields(cc1 >> 5);
         acted = true;
     }
-    const Cells cells = ScreenCells();
+    // Taking the planes counts as writing them; a Write to Display of its control characters
+    // alone writes no cell.
+    const auto first = in.Peek();
+    const Cells cells = first && *first != kEscape ? ScreenCells() : Cells{};
     while (const auto order = in.Peek()) {
         if (*order == kEscape) break;
         acted = true;
@@ -393,16 +396,19 @@ void TOrv5250stream::FinishWriteToDisplay(std::uint8_t cc2) {
     SyncFieldData();
 }
 
-// Every field's data follows what its cells show; a null cell keeps what was typed.
+// Every field's data follows what its cells show; a null cell keeps what was typed. Nothing
+// written since the last sync leaves nothing to follow.
 void TOrv5250stream::SyncFieldData() {
-    const std::uint8_t* const chars = m_screen->Chars().data();
     TOrv5250display& screen = *m_screen;
+    if (m_syncedWrites == screen.Writes()) return;
+    const std::uint8_t* const chars = std::as_const(screen).Chars().data();
     screen.ForEachField([&](TOrv5250FormatEntry& entry) {
         char* const data = entry.Data.data();
         const int onScreen = screen.DataCellsOnScreen(entry);
         if (onScreen > 0) CopyNonZeroBytes(chars + screen.FirstDataCell(entry), data, static_cast<std::size_t>(onScreen));
         data[entry.Length] = '\0';
     });
+    m_syncedWrites = screen.Writes();
 }
 
 // ------------------------------------------------------------------ control characters
@@ -434,7 +440,7 @@ void TOrv5250stream::NullField(TOrv5250FormatEntry& entry) {
 
 int TOrv5250stream::FirstInputCell() {
     for (int k = 1; k <= TOrv5250display::kMaxFields; ++k) {
-        const auto* entry = m_screen->Field(k);
+        const auto* entry = std::as_const(*m_screen).Field(k);
         if (entry && !entry->Bypass()) return m_screen->FirstDataCell(*entry);
     }
     return -1;
@@ -446,7 +452,9 @@ void TOrv5250stream::MoveCursorOnUnlock() {
     if (!m_insertCursorSet) {
         if (const int cell = FirstInputCell(); cell >= 0) m_insertCursor = cell;
     }
-    m_screen->SetCursor(m_insertCursor);
+    // A cursor set where it stands is a write of the buffer; a record that changes nothing
+    // unlocks the keyboard too.
+    if (m_insertCursor != m_screen->CursorPos()) m_screen->SetCursor(m_insertCursor);
     m_insertCursorSet = false;
 }
 

@@ -10,6 +10,7 @@
 #include <semaphore>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -113,6 +114,33 @@ TEST(RecursiveLock, AWaiterGetsItOnlyWhenTheLastHoldIsGivenBack) {
     lock.unlock();
     waiter.join();
     EXPECT_TRUE(got.load());
+    EXPECT_EQ(0, lock.Depth());
+}
+
+// Free holds are taken and given back without the mutex: threads that keep taking it, some
+// of them twice over, must each see the others' writes and never sleep through a release
+// (a lost wake-up hangs the test).
+TEST(RecursiveLock, ManyThreadsTakingItInTurnLoseNoHoldAndNoWakeUp) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    RecursiveLock lock;
+    long counter = 0;  // guarded by the lock alone
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::scoped_lock hold(lock);
+                if ((i + t) % 3 == 0) {
+                    std::scoped_lock inner(lock);
+                    ++counter;
+                } else {
+                    ++counter;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(long{kThreads} * kRounds, counter);
     EXPECT_EQ(0, lock.Depth());
 }
 

@@ -377,6 +377,60 @@ TEST(THostFields, AttachedListsOutliveTheirHolders) {
     EXPECT_EQ(42, edit->CursorPos());
 }
 
+// Numbering a screen reaches its attached lists, but a number an attached list got alone (a
+// copy, a renewal) is its own until the screen is numbered again, and it is the number the
+// list saves and hands on. A list attached later starts at 0, as a new list does.
+TEST(THostFields, AnAttachedListKeepsANumberOfItsOwnUntilTheScreenIsNumberedAgain) {
+    const auto fields = THostFields::Create<TORVFields>();
+    const auto edit = THostFields::Create<TORVFields>(fields, true, fields);
+    const auto saved = [](THostFields& list) {
+        std::stringstream stream;
+        list.SaveToStream(stream, false);
+        const auto loaded = THostFields::Create<TORVFields>();
+        loaded->LoadFromStream(stream, FieldClassOf<TOrvField>);
+        return loaded->ScreenNumber();
+    };
+    const auto copied = [](const THostFields& list) {
+        const auto copy = THostFields::Create<TORVFields>();
+        copy->CopyFrom(&list);
+        return copy->ScreenNumber();
+    };
+    fields->SetScreenNumber(5);
+    const auto source = THostFields::Create<TORVFields>();
+    source->SetScreenNumber(9);
+    edit->CopyFrom(source.get());
+    EXPECT_EQ(9, edit->ScreenNumber());
+    EXPECT_EQ(5, fields->ScreenNumber());
+    EXPECT_EQ(9, saved(*edit));
+    EXPECT_EQ(9, copied(*edit));
+
+    fields->SetScreenNumber(6);
+    EXPECT_EQ(6, edit->ScreenNumber());
+    EXPECT_EQ(6, saved(*edit));
+    EXPECT_EQ(6, copied(*edit));
+
+    edit->Renew();
+    EXPECT_EQ(0, edit->ScreenNumber());
+    EXPECT_EQ(6, fields->ScreenNumber());
+    fields->Renew();
+    EXPECT_EQ(0, fields->ScreenNumber());
+    EXPECT_EQ(0, edit->ScreenNumber());
+
+    edit->SetScreenNumber(7);
+    EXPECT_EQ(7, fields->ScreenNumber());
+    EXPECT_EQ(7, edit->ScreenNumber());
+    EXPECT_EQ(0, THostFields::Create<TORVFields>(fields)->ScreenNumber());
+
+    // A list two steps down keeps what it was given, as its master's own lists do.
+    const auto below = THostFields::Create<TORVFields>(edit);
+    below->SetScreenNumber(8);
+    EXPECT_EQ(8, below->ScreenNumber());
+    EXPECT_EQ(8, edit->ScreenNumber());
+    fields->SetScreenNumber(10);
+    EXPECT_EQ(10, edit->ScreenNumber());
+    EXPECT_EQ(8, below->ScreenNumber());
+}
+
 TEST(THostFields, HeaderSizesSetThisListOnly) {
     const auto fields = THostFields::Create();
     const auto edit = THostFields::Create(fields);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/OrvExceptions.h"
 
@@ -220,6 +223,67 @@ TEST_F(DisplayTest, HiddenCellsAreTheDataCellsOfNonDisplayFields) {
     EXPECT_TRUE(d.IsHiddenCell(2));
     EXPECT_TRUE(d.IsHiddenCell(5));
     EXPECT_FALSE(d.IsHiddenCell(6));
+}
+
+// A reader that kept Writes knows the buffer unchanged while it stays: every path that can
+// change the planes, the format table or its cell marks, the cursor, size or formatted flag
+// must count, whatever it stores. Reads, a commit that clears nothing and a removal of
+// nothing do not.
+TEST_F(DisplayTest, EveryWritingPathOfTheBufferCountsAsAWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(TOrv5250display&)> call;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"a writable character plane", [](TOrv5250display& b) { (void)b.Chars(); }, true},
+        {"a writable attribute plane", [](TOrv5250display& b) { (void)b.AttrCells(); }, true},
+        {"a writable entry", [](TOrv5250display& b) { (void)b.Field(1); }, true},
+        {"a walk over writable entries", [](TOrv5250display& b) { b.ForEachField([](TOrv5250FormatEntry&) {}); }, true},
+        {"a field added", [](TOrv5250display& b) { b.AddField(Entry(5, 11, 4)); }, true},
+        {"a field removed", [](TOrv5250display& b) { b.RemoveField(1); }, true},
+        {"a field removed by a cell", [](TOrv5250display& b) { b.RemoveFieldAt(80 + 12); }, true},
+        {"fields removed by a window", [](TOrv5250display& b) { b.RemoveFields(1, 1, 20, 3); }, true},
+        {"every field removed", [](TOrv5250display& b) { b.RemoveFields(); }, true},
+        {"typed text", [](TOrv5250display& b) { b.PutFieldText(80 + 10, 5, "AB"); }, true},
+        {"the cursor, where it was", [](TOrv5250display& b) { b.SetCursor(b.CursorPos()); }, true},
+        {"the size, as it was", [](TOrv5250display& b) { b.SetSize(b.Rows(), b.Cols()); }, true},
+        {"a clear", [](TOrv5250display& b) { b.Clear(); }, true},
+        {"a commit of a changed cell", [](TOrv5250display& b) { b.CommitChanges(); }, true},
+        {"reads",
+         [](TOrv5250display& b) {
+             const TOrv5250display& shown = b;
+             (void)shown.Chars();
+             (void)shown.AttrCells();
+             (void)shown.Field(1);
+             shown.ForEachFieldAt([](int, const TOrv5250FormatEntry&) {});
+             (void)shown.FieldAttrAt(80 + 12);
+             (void)shown.IsHiddenCell(80 + 12);
+             (void)shown.FieldIndexes();
+         },
+         false},
+        {"a removal of no field", [](TOrv5250display& b) { b.RemoveField(7); }, false},
+        {"text outside a field", [](TOrv5250display& b) { b.PutFieldText(0, 5, "AB"); }, false},
+        {"the status text and the changed flag",
+         [](TOrv5250display& b) {
+             b.SetStatusText("X SYSTEM");
+             b.SetChanged(true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_display = TOrvdisplay::Create<TOrv5250display>(24, 80);
+        ASSERT_EQ(1, m_display->AddField(Entry(2, 11, 5)));
+        const std::uint64_t before = m_display->Writes();
+        c.call(*m_display);
+        EXPECT_EQ(c.writes, m_display->Writes() != before);
+    }
+    // The first commit after a write clears the changed bits; the second finds none to clear.
+    m_display->CommitChanges();
+    const std::uint64_t committed = m_display->Writes();
+    m_display->CommitChanges();
+    EXPECT_EQ(committed, m_display->Writes());
 }
 
 }  // namespace

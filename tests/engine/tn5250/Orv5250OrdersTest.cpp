@@ -325,6 +325,41 @@ TEST_F(OrdersTest, FieldDataFollowsTheScreenAfterEveryWrite) {
     EXPECT_EQ(std::string("ACz\0\0\0", 6), Screen().Field(1)->Data);
 }
 
+// A record that changes nothing must leave the buffer unwritten, or the session compares the
+// whole screen after it; anything it does change counts.
+TEST_F(OrdersTest, AWriteOfItsControlCharactersAloneLeavesTheBufferUnwritten) {
+    struct Case {
+        const char* name;
+        const char* hex;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"unlock, the cursor where it was", "04 11 20 08", false},
+        {"no unlock", "04 11 00 00", false},
+        {"unlock to an insert cursor elsewhere", "04 11 00 08 13 05 06", true},
+        {"a cell", "04 11 00 08 11 03 02 C1", true},
+        {"a reset that nulls the modified field", "04 11 80 08", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host("04 11 00 08 11 01 02 1D 48 00 24 00 03 C1 C2 C3");
+        Host("04 11 00 08");
+        const std::uint64_t before = Screen().Writes();
+        Host(c.hex);
+        EXPECT_EQ(c.writes, Screen().Writes() != before);
+    }
+}
+
+// Cells written between two writes (here directly, as a roll or a restore does) reach the
+// field's data at the next write, even one that writes nothing itself.
+TEST_F(OrdersTest, FieldDataFollowsCellsWrittenSinceTheLastWrite) {
+    Host("04 11 00 08 11 01 02 1D 40 00 24 00 04 C1 C2");
+    Host("04 11 00 08");
+    Screen().Chars()[4] = 'Q';  // the third data cell, null until now
+    Host("04 11 00 08");
+    EXPECT_EQ(std::string("ABQ\0\0\0", 6), Screen().Field(1)->Data);
+}
+
 TEST_F(OrdersTest, RollMovesTheLinesOfTheArea) {
     Host("04 11 00 00 11 02 01 C1 11 03 01 C2 11 04 01 C3 11 05 01 C4");
     Host("04 23 01 02 04");  // up one line within rows 2..4
