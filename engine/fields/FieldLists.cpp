@@ -36,26 +36,54 @@ std::string SafeSubstr(const std::string& text, std::size_t pos, std::size_t cou
 // Chains the editable fields that continue each other and numbers their groups.
 void LinkEditParts(std::span<const FieldPtr> edit, std::uint8_t firstCellIsAttribute, int cells);
 
+// What the derived lists take over from the list they are made of.
+struct ListHeader {
+    std::int16_t cursorPos = 0;
+    int cols = 0;
+    int rows = 0;
+    std::string aid;
+};
+
+// The header of fields, then walk(header, fields) under the same hold of its lock.
+template <class Walk>
+ListHeader ReadHeader(const THostFields& fields, Walk walk) {
+    auto guard = fields.Guard();
+    ListHeader header{fields.CursorPos(), fields.Cols(), fields.Rows(), fields.AidText()};
+    fields.WithFields([&](std::span<const FieldPtr> all) { walk(header, all); });
+    return header;
+}
+
+// The lists of a screen share their cursor and size through the first: setting them again
+// would be a pass over all of them for nothing.
+void ShareCursorAndSize(const THostFields& fields, THostFields& derived, const ListHeader& header) {
+    if (!derived.SharesCursorAndSizeOf(fields)) derived.SetCursorAndSize(header.cursorPos, header.cols, header.rows);
+}
+
 }  // namespace
 
 void BuildEditFields(THostFields& fields, THostFields& editFields, bool excludeEmptyFields,
                      std::uint8_t firstCellIsAttribute) {
-    const int cols = fields.Cols();
-    const int rows = fields.Rows();
-    editFields.SetCursorAndSize(fields.CursorPos(), cols, rows);
-    editFields.SetAidText(fields.AidText());
     const auto isEditable = [](const TOrvField& field) { return field.GetEditable() && field.Len() > 0; };
     std::vector<FieldPtr> editable = editFields.SpareStorage();
-    fields.WithFields([&](std::span<const FieldPtr> all) {
-        for (const auto& field : all) {
-            if (isEditable(*field)) editable.push_back(field);
+    // Each list is held once for all that is done with it (the lock is taken again inside at
+    // no cost), and never two at a time.
+    ListHeader header;
+    {
+        auto guard = fields.Guard();
+        header = ReadHeader(fields, [&](const ListHeader&, std::span<const FieldPtr> all) {
+            for (const auto& field : all) {
+                if (isEditable(*field)) editable.push_back(field);
+            }
+        });
+        if (excludeEmptyFields) {
+            fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
         }
-    });
-    if (excludeEmptyFields) {
-        fields.RemoveIf([&](const TOrvField& field) { return !isEditable(field) && field.GetData().empty(); });
     }
+    ShareCursorAndSize(fields, editFields, header);
+    auto guard = editFields.Guard();
+    editFields.SetAidText(header.aid);
     editFields.InsertRange(0, std::move(editable));
-    const int cells = rows * cols;  // the edit list's size, set above
+    const int cells = header.rows * header.cols;  // the edit list's size, set above
     // Only the edit list's fields change: no other list is used under its lock.
     editFields.WithFields([&](std::span<const FieldPtr> edit) { LinkEditParts(edit, firstCellIsAttribute, cells); });
 }
@@ -118,14 +146,21 @@ FieldPtr StartJoined(const FieldPtr& field, int cols, int rows, FieldPool<TOrvFi
 
 void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
               FieldPool<TOrvField>* pool) {
-    joinedList.Clear();
-    joinedEditList.RemoveAll();
-    const int cols = fields.Cols();
-    const int rows = fields.Rows();
-    std::vector<FieldPtr> joinedFields = joinedList.SpareStorage();
-    std::vector<FieldPtr> joinedEditFields = joinedEditList.SpareStorage();
+    // Each list is held once before the walk and once after it.
+    std::vector<FieldPtr> joinedFields;
+    {
+        auto guard = joinedList.Guard();
+        joinedList.Clear();
+        joinedFields = joinedList.SpareStorage();
+    }
+    std::vector<FieldPtr> joinedEditFields;
+    {
+        auto guard = joinedEditList.Guard();
+        joinedEditList.RemoveAll();
+        joinedEditFields = joinedEditList.SpareStorage();
+    }
     // Under the lock of fields; the joined fields are new to any list.
-    fields.WithFields([&](std::span<const FieldPtr> all) {
+    ListHeader header = ReadHeader(fields, [&](const ListHeader& head, std::span<const FieldPtr> all) {
         joinedFields.reserve(all.size());
         TOrvField* joined = nullptr;
         int previousEnd = -1;
@@ -135,7 +170,7 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
                 joined->AddPart(field);
                 joined->SetLen(static_cast<std::int16_t>(joined->Len() + field->Len()));
             } else {
-                FieldPtr made = StartJoined(field, cols, rows, pool);
+                FieldPtr made = StartJoined(field, head.cols, head.rows, pool);
                 joined = made.get();
                 if (joined->GetEditable()) joinedEditFields.push_back(made);
                 joinedFields.push_back(std::move(made));
@@ -143,12 +178,14 @@ void JoinWith(const THostFields& fields, THostFields& joinedList, THostFields& j
             previousEnd = pos + field->Len();
         }
     });
-    joinedList.AddRange(std::move(joinedFields));
-    joinedEditList.AddRange(std::move(joinedEditFields));
-    joinedList.SetCursorAndSize(fields.CursorPos(), cols, rows);
-    std::string aid = fields.AidText();
-    joinedList.SetAidText(aid);
-    joinedEditList.SetAidText(std::move(aid));
+    const auto filled = [](THostFields& list, std::vector<FieldPtr> made, std::string aid) {
+        auto guard = list.Guard();
+        list.AddRange(std::move(made));
+        list.SetAidText(std::move(aid));
+    };
+    filled(joinedList, std::move(joinedFields), header.aid);
+    filled(joinedEditList, std::move(joinedEditFields), std::move(header.aid));
+    ShareCursorAndSize(fields, joinedList, header);
 }
 
 }  // namespace

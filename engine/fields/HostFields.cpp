@@ -138,6 +138,7 @@ void THostFields::Renew() {
     SetUpHeaderField(*m_header);
     m_head = Header{};
     OwnScreenNumberLocked();
+    CursorOrSizeChangedHere();
     m_fieldsSet = false;
     m_locked = false;
 }
@@ -158,6 +159,7 @@ void THostFields::Attach(const std::shared_ptr<THostFields>& master, std::shared
     auto guard = master->Guard();
     std::erase_if(master->m_attached, [](const auto& weak) { return weak.expired(); });
     master->m_attached.push_back(std::move(self));
+    master->m_sizeShared = false;  // this list's cursor and size are its own so far
 }
 
 std::vector<std::shared_ptr<THostFields>> THostFields::AttachedLists() const {
@@ -174,9 +176,9 @@ std::vector<std::shared_ptr<THostFields>> THostFields::AttachedLists() const {
 // directly (their own setters would hand it back up). Either way this list makes it: an
 // attached list is among its master's, so only a list further down than that makes it itself.
 template <class Change>
-void THostFields::Propagate(const Change& change) {
+void THostFields::Propagate(const Change& change, bool wholeSize) {
     if (m_master) {
-        m_master->Propagate(change);
+        m_master->Propagate(change, wholeSize);
         if (!m_master->m_master) return;
         auto guard = Guard();
         Touch();
@@ -192,6 +194,8 @@ void THostFields::Propagate(const Change& change) {
         auto guard = Guard();
         Touch();
         change(m_head);
+        // Set with the lists taken, under the lock Attach takes to add one.
+        if (wholeSize) m_sizeShared = true;
         if (m_attached.size() > kInline) {
             moreLists = AttachedLists();
         } else {
@@ -447,12 +451,20 @@ void THostFields::SetTopScreenNumber(std::int32_t value) {
     m_numberStamp.store(m_numberStamp.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 void THostFields::SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows) {
-    Propagate([=](Header& head) {
-        head.cursorPos = cursorPos;
-        head.cols = cols;
-        head.rows = rows;
-    });
+    Propagate(
+        [=](Header& head) {
+            head.cursorPos = cursorPos;
+            head.cols = cols;
+            head.rows = rows;
+        },
+        true);
 }
+
+bool THostFields::SharesCursorAndSizeOf(const THostFields& master) const {
+    return m_master.get() == &master && !master.m_master && master.m_sizeShared;
+}
+
+void THostFields::CursorOrSizeChangedHere() { (m_master ? m_master.get() : this)->m_sizeShared = false; }
 
 // The lists attached to the top list read it there; a list further down stores its own, as
 // Propagate does.
@@ -483,6 +495,7 @@ void THostFields::SetHeaderRows(std::uint8_t value) {
     Touch();
     m_head.headerRows = value;
     m_head.rows = value;
+    CursorOrSizeChangedHere();
 }
 
 void THostFields::SetHeaderCols(std::uint8_t value) {
@@ -490,6 +503,7 @@ void THostFields::SetHeaderCols(std::uint8_t value) {
     Touch();
     m_head.headerCols = value;
     m_head.cols = value;
+    CursorOrSizeChangedHere();
 }
 
 std::string THostFields::GetRowText(int row, bool spaced) const {
@@ -568,6 +582,7 @@ void THostFields::CopyFromAs(const THostFields* other, OrvFieldClass fieldClass)
     head.version = m_head.version;
     m_head = std::move(head);
     OwnScreenNumberLocked();
+    CursorOrSizeChangedHere();
     m_header->CopyField(other->m_header.get());
     for (const auto& source : fields) {
         auto field = fieldClass(m_head.cols, m_head.rows);

@@ -128,6 +128,10 @@ public:
     void SetCols(std::int32_t value);
     // SetCursorPos, SetCols and SetRows in one pass over the lists of the screen.
     void SetCursorAndSize(std::int16_t cursorPos, std::int32_t cols, std::int32_t rows);
+    // True when this list is attached to master and every list attached to master holds its
+    // cursor and size, as a SetCursorAndSize through master left them: setting them from
+    // master once more would change nothing (a rebuild's derived lists skip it).
+    bool SharesCursorAndSizeOf(const THostFields& master) const;
     std::int32_t ScreenNumber() const;
     void SetScreenNumber(std::int32_t value);
 
@@ -215,7 +219,9 @@ private:
     std::vector<std::shared_ptr<THostFields>> AttachedLists() const;
     void Attach(const std::shared_ptr<THostFields>& master, std::shared_ptr<THostFields> self);
     template <class Change>
-    void Propagate(const Change& change);
+    // wholeSize: the change sets cursor, columns and rows, so afterwards every list attached
+    // to the top list holds the top list's.
+    void Propagate(const Change& change, bool wholeSize = false);
     template <class V>
     V Read(V Header::*member) const {
         auto guard = Guard();
@@ -235,6 +241,8 @@ private:
     // A top list's SetScreenNumber.
     void SetTopScreenNumber(std::int32_t value);
     bool ReadsMastersNumber() const { return m_master && !m_master->m_master; }
+    // The cursor or size of this list alone changed: its master's lists may differ now.
+    void CursorOrSizeChangedHere();
     FieldPtr SearchByLabel(std::string_view text) const;
     FieldPtr CaptionAnswer(std::size_t i, int n, std::size_t keyLen, int& running) const;
     bool ReadFieldList(FilerReader& reader, OrvFieldClass fieldClass);
@@ -248,6 +256,8 @@ private:
     std::vector<std::weak_ptr<THostFields>> m_attached;
     const std::shared_ptr<THostFields> m_source;
     std::atomic<bool> m_fieldsSet{false};
+    // On a list without a master: the lists attached to it hold its cursor and size.
+    std::atomic<bool> m_sizeShared{false};
     std::atomic<bool> m_locked{false};
     std::atomic<std::uint32_t> m_edits{0};
     // A top list's last SetScreenNumber and how many it has had (value first, then count).

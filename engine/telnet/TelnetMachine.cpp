@@ -4,6 +4,7 @@
 #include "engine/net/ConnectionPath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/Format.h"
@@ -120,7 +121,9 @@ bool TelnetMachine::StartsData(std::uint8_t first) const {
 std::size_t TelnetMachine::StepLength(std::span<const std::uint8_t> bytes) const {
     if (bytes.empty()) return 0;
     if (!StartsData(bytes[0])) return 1;
-    return static_cast<std::size_t>(std::find(bytes.begin() + 1, bytes.end(), kIac) - bytes.begin());
+    // A screen record is a long run: the library search takes it many bytes at a time.
+    const void* const iac = std::memchr(bytes.data() + 1, kIac, bytes.size() - 1);
+    return iac ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(iac) - bytes.data()) : bytes.size();
 }
 
 void TelnetMachine::TakeStep(std::span<const std::uint8_t> step) {

@@ -442,6 +442,49 @@ TEST(THostFields, HeaderSizesSetThisListOnly) {
     EXPECT_EQ(0, fields->Cols());
 }
 
+// The lists of a screen hold the cursor and size a pass through them gave, until one of them
+// changes its own: then a derived list may no longer take them as given.
+TEST(THostFields, SharedCursorAndSizeLastUntilOneListChangesItsOwn) {
+    using List = std::shared_ptr<THostFields>;
+    struct Case {
+        const char* change;
+        void (*apply)(const List& fields, const List& edit);
+        bool shared;
+    };
+    const Case cases[] = {
+        {"none", [](const List&, const List&) {}, true},
+        {"all of them again through an attached list", [](const List&, const List& e) { e->SetCursorAndSize(5, 80, 24); }, true},
+        {"the cursor of all", [](const List& f, const List&) { f->SetCursorPos(9); }, true},
+        {"the header rows of the first", [](const List& f, const List&) { f->SetHeaderRows(27); }, false},
+        {"the header columns of an attached list", [](const List&, const List& e) { e->SetHeaderCols(132); }, false},
+        {"the first renewed", [](const List& f, const List&) { f->Renew(); }, false},
+        {"an attached list renewed", [](const List&, const List& e) { e->Renew(); }, false},
+        {"a copy into an attached list", [](const List&, const List& e) { e->CopyFrom(Screen(27, 132, {}).get()); }, false},
+        {"a list attached anew", [](const List& f, const List&) { THostFields::Create(f); }, false},
+    };
+    for (const auto& c : cases) {
+        const auto fields = THostFields::Create<TORVFields>();
+        const auto edit = THostFields::Create<TORVFields>(fields, true, fields);
+        const auto joined = THostFields::Create<TORVFields>(fields);
+        EXPECT_FALSE(edit->SharesCursorAndSizeOf(*fields)) << "before any pass";
+        fields->SetCursorAndSize(5, 80, 24);
+        c.apply(fields, edit);
+        EXPECT_EQ(c.shared, edit->SharesCursorAndSizeOf(*fields)) << c.change;
+        EXPECT_EQ(c.shared, joined->SharesCursorAndSizeOf(*fields)) << c.change;
+    }
+    // Only a list attached to the one asked about shares with it, and that one must be first.
+    const auto fields = THostFields::Create<TORVFields>();
+    const auto edit = THostFields::Create<TORVFields>(fields);
+    const auto below = THostFields::Create<TORVFields>(edit);
+    const auto apart = THostFields::Create<TORVFields>();
+    below->SetCursorAndSize(5, 80, 24);
+    edit->SetCursorAndSize(5, 80, 24);
+    EXPECT_TRUE(edit->SharesCursorAndSizeOf(*fields));
+    EXPECT_FALSE(fields->SharesCursorAndSizeOf(*fields));
+    EXPECT_FALSE(apart->SharesCursorAndSizeOf(*fields));
+    EXPECT_FALSE(below->SharesCursorAndSizeOf(*edit));
+}
+
 TEST(THostFields, CopyFromTakesTheFieldClassOfTheFirstField) {
     const auto source = Screen(24, 80, {{1, 1, 5, "HELLO", false, "TITLE"}});
     source->SetCursorPos(81);
