@@ -100,15 +100,22 @@ public:
     // all count as written, whatever was stored. One reader at a time; another reader's
     // mark or a write answers false. Not the changed bits: some writes leave them alone.
     bool UnwrittenSince(const void* reader) const {
-        return reader != nullptr && m_unwrittenFor == reader && m_markedAt == m_writes;
+        return reader != nullptr && m_unwrittenFor == reader && m_markedAt == Writes();
     }
     void MarkUnwritten(const void* reader) {
         m_unwrittenFor = reader;
-        m_markedAt = m_writes;
+        m_markedAt = Writes();
     }
-    // Goes up with every write that UnwrittenSince counts, for readers beside the one mark:
-    // the same count again means nothing was written in between.
-    std::uint64_t Writes() const { return m_writes; }
+    // Goes up when something UnwrittenSince counts was written since the last look, for
+    // readers beside the one mark: the same count again means nothing was written in between.
+    // Counted here, not at each write; reads and writes are the reader's, under the screen lock.
+    std::uint64_t Writes() const {
+        if (m_written) {
+            ++m_writes;
+            m_written = false;
+        }
+        return m_writes;
+    }
 
     // Set by the thread that changes the buffer, cleared by the rebuild of another.
     bool Changed() const { return m_changed.load(std::memory_order_relaxed); }
@@ -152,9 +159,9 @@ protected:
     // per-cell state to PlaneLength().
     virtual void AfterGrow() {}
     std::size_t PlaneLength() const { return static_cast<std::size_t>(m_capacity) + 1; }
-    // No loads but the count's, so that a full screen's writes do not pay for the marks.
+    // Stores only, so that a full screen's writes (several per cell) do not pay for the marks.
     void NoteWrite() {
-        ++m_writes;
+        m_written = true;
         m_clearBits = 0;
     }
 
@@ -171,7 +178,8 @@ private:
     std::atomic<bool> m_changed{false};
     const void* m_unwrittenFor = nullptr;  // see UnwrittenSince
     std::uint64_t m_markedAt = 0;
-    std::uint64_t m_writes = 0;  // never wraps: a wrapped count could look unwritten
+    mutable std::uint64_t m_writes = 0;  // never wraps: a wrapped count could look unwritten
+    mutable bool m_written = false;      // since Writes last looked
     // Flag bits that no cell holds: those the last commit cleared, until the next write.
     std::uint8_t m_clearBits = 0;
     // The reader resizes while waits read the size.
