@@ -9,7 +9,7 @@ void RecursiveLock::lock() {
     if (!try_lock()) Wait(kInfinite);
 }
 
-bool RecursiveLock::try_lock() { return TakeFree(); }
+bool RecursiveLock::try_lock() { return TryTakeLocked(); }
 
 // The depth goes to 0 before the look for waiters, and a waiter registers before it tries
 // to take the lock: either the waiter's try sees the lock free or this look sees the waiter.
@@ -27,9 +27,8 @@ void RecursiveLock::unlock() {
     WakeWaitersLocked();
 }
 
-bool RecursiveLock::TryTakeLocked() { return TakeFree(); }
-
-bool RecursiveLock::TakeFree() {
+// Needs no mutex, though the wait loop calls it under one.
+bool RecursiveLock::TryTakeLocked() {
     if (HeldHere()) {
         m_depth.fetch_add(1);
         return true;

@@ -26,10 +26,9 @@ public:
     int Depth() const { return m_depth.load(); }
 
 private:
-    bool TryTakeLocked() override;
     // Takes the lock when it is free or this thread's, without the mutex: the depth goes
     // from 0 to 1 in one step, so two threads never both take a free lock.
-    bool TakeFree();
+    bool TryTakeLocked() override;
 
     // Held by this thread: only the owner sets its own id here, so the owner may read it
     // without the mutex and take or give back an inner hold without it. A thread that just
