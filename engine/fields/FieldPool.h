@@ -38,27 +38,33 @@ public:
 
     // Call once before each rebuild: fields nobody else holds become free for Make.
     void Collect() {
+        m_scanned = 0;
+        if constexpr (kLooksWhenMaking) {
+            // Fields made after this are looked at from the next collection on.
+            m_scanEnd = m_kept.size();
+            if (m_cursor >= m_scanEnd) m_cursor = 0;
+            if (m_kept.size() < kMaxKept) return;
+        }
         const auto held = std::partition(m_kept.begin(), m_kept.end(), [](const std::shared_ptr<T>& field) {
             return field.use_count() == 1;
         });
         // The count was read without ordering; the holder's last use of a field must be
         // seen before the field is written again.
         std::atomic_thread_fence(std::memory_order_acquire);
-        m_freeEnd = static_cast<std::size_t>(held - m_kept.begin());
-        m_nextFree = 0;
+        m_scanEnd = static_cast<std::size_t>(held - m_kept.begin());
+        m_cursor = 0;
         // A free field lets go of the fields it holds as parts now, so that their own pool
         // finds them free at its next collection.
-        for (std::size_t i = 0; i < m_freeEnd; ++i) m_kept[i]->DropParts();
+        for (std::size_t i = 0; i < m_scanEnd; ++i) m_kept[i]->DropParts();
         // At the bound, fields others hold give way so that new ones can be kept.
         if (m_kept.size() >= kMaxKept) m_kept.erase(held, m_kept.end());
     }
 
     // A field exactly as CreateBareField<T>(cols, rows) makes it.
     std::shared_ptr<T> Make(int cols, int rows) {
-        if (m_nextFree < m_freeEnd) {
-            const std::shared_ptr<T>& field = m_kept[m_nextFree++];
-            field->Renew(cols, rows);  // the text and highlight buffers keep their capacity
-            return field;
+        if (const std::shared_ptr<T>* free = NextFree()) {
+            (*free)->Renew(cols, rows);  // the text and highlight buffers keep their capacity
+            return *free;
         }
         auto field = CreateBareField<T>(cols, rows);
         if (m_kept.size() < kMaxKept) m_kept.push_back(field);
@@ -70,10 +76,9 @@ public:
     std::shared_ptr<T> MakeCopyOf(const TOrvField& source, int cols, int rows)
         requires std::is_same_v<T, TOrvField>
     {
-        if (m_nextFree < m_freeEnd) {
-            const std::shared_ptr<T>& field = m_kept[m_nextFree++];
-            field->RenewAsCopy(source, cols, rows);
-            return field;
+        if (const std::shared_ptr<T>* free = NextFree()) {
+            (*free)->RenewAsCopy(source, cols, rows);
+            return *free;
         }
         auto field = Make(cols, rows);
         field->AssignAllButText(source);
@@ -84,9 +89,39 @@ public:
     std::size_t KeptCount() const { return m_kept.size(); }
 
 private:
+    // The session field classes never hold parts in a rebuild (the joined lists' plain fields
+    // do), so their pool looks at a field only when about to hand it out, instead of at every
+    // field at each collection: most are still held by the screens a session keeps. They are
+    // looked at in the order they were handed out, oldest first, which is the order the
+    // screens let go of them. A pool of plain fields looks at all of them at collection, to
+    // let go of the free ones' parts.
+    static constexpr bool kLooksWhenMaking = !std::is_same_v<T, TOrvField>;
+
+    // The next field free since the last collection, or null; each kept field is looked at
+    // once at most between two collections.
+    const std::shared_ptr<T>* NextFree() {
+        if constexpr (!kLooksWhenMaking) {
+            // Collect found every field below m_scanEnd free, and only Make hands them out.
+            return m_cursor < m_scanEnd ? &m_kept[m_cursor++] : nullptr;
+        } else {
+            while (m_scanned < m_scanEnd) {
+                const std::shared_ptr<T>& field = m_kept[m_cursor];
+                m_cursor = m_cursor + 1 == m_scanEnd ? 0 : m_cursor + 1;
+                ++m_scanned;
+                if (field.use_count() == 1) {
+                    // As in Collect: the holder's last use is seen before the field is renewed.
+                    std::atomic_thread_fence(std::memory_order_acquire);
+                    return &field;
+                }
+            }
+            return nullptr;
+        }
+    }
+
     std::vector<std::shared_ptr<T>> m_kept;
-    std::size_t m_freeEnd = 0;   // m_kept[0, m_freeEnd) were free at Collect
-    std::size_t m_nextFree = 0;  // the next of them to hand out
+    std::size_t m_scanEnd = 0;  // m_kept[0, m_scanEnd) may be handed out until the next Collect
+    std::size_t m_cursor = 0;   // where the next look starts
+    std::size_t m_scanned = 0;  // looks since the last Collect
 };
 
 }  // namespace orv

@@ -162,8 +162,6 @@ std::string TOrvField::GetData() const {
 
 void TOrvField::SetData(std::string_view text) { DistributeData(text, &TOrvField::SetData); }
 
-void TOrvField::PutData(std::string_view text) { DistributeData(text, &TOrvField::PutData); }
-
 // store is SetData (dispatching to the parts' overrides) or PutData (never dispatching).
 void TOrvField::DistributeData(std::string_view text, void (TOrvField::*store)(std::string_view)) {
     if (m_parts.empty()) {

@@ -67,7 +67,14 @@ public:
     virtual void SetData(std::string_view text);
     // As SetData, but never calls an override of SetData (for this field or its parts), so
     // a session field is not marked modified.
-    void PutData(std::string_view text);
+    // Inline for a field without parts: the screen builders store every field's text.
+    void PutData(std::string_view text) {
+        if (m_parts.empty()) {
+            m_data.assign(text.substr(0, static_cast<std::size_t>(m_len > 0 ? m_len : 0)));
+            return;
+        }
+        DistributeData(text, &TOrvField::PutData);
+    }
     // For screen builders, on a field without parts: PutData, then the stored text to be
     // finished in place; the span is valid until the text next changes.
     std::span<char> PutDataInPlace(std::string_view text) {

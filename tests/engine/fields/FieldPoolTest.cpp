@@ -102,6 +102,73 @@ TYPED_TEST(FieldPoolTest, FieldACallerHoldsIsNeverReused) {
     for (const auto* field : released) EXPECT_EQ(made.count(field), 1u);
 }
 
+// Among fields still held, one let go after the last screen is found again: the look for a
+// free field goes past the held ones, wherever the free one stands.
+TYPED_TEST(FieldPoolTest, FreeFieldAmongHeldOnesIsFound) {
+    FieldPool<TypeParam> pool;
+    pool.Collect();
+    std::vector<std::shared_ptr<TypeParam>> held;
+    for (int i = 0; i < 5; ++i) held.push_back(pool.Make(80, 24));
+    pool.Collect();
+    const auto more = pool.Make(80, 24);  // every kept field is held: a new one
+    for (const auto& field : held) EXPECT_NE(more.get(), field.get());
+    for (const std::size_t released : {3u, 0u}) {
+        SCOPED_TRACE(released);
+        const TOrvField* const address = held[released].get();
+        held[released].reset();
+        pool.Collect();
+        held[released] = pool.Make(80, 24);
+        EXPECT_EQ(held[released].get(), address);
+        EXPECT_EQ(pool.KeptCount(), 6u);
+    }
+}
+
+// Screens held as a session holds them: the newest few, each with its fields and the joined
+// fields made of them, which hold those fields as parts. Once the first screens are gone, a
+// screen is made entirely of fields let go of before: the pools stop growing.
+TEST(FieldPoolScreens, PoolsStopGrowingOnceScreensAreLetGo) {
+    struct Screen {
+        std::vector<std::shared_ptr<TOrv5250Field>> fields;
+        std::vector<std::shared_ptr<TOrvField>> joined;
+    };
+    constexpr std::size_t kKept = 3;  // screens held at a time
+    constexpr int kFields = 40;
+    FieldPool<TOrv5250Field> pool;
+    FieldPool<TOrvField> joinPool;
+    std::vector<Screen> screens;
+    std::vector<std::size_t> kept, joinKept;
+    for (int round = 0; round < 12; ++round) {
+        Screen screen;
+        pool.Collect();
+        for (int i = 0; i < kFields - round % 2; ++i) {  // screens of two sizes
+            screen.fields.push_back(pool.Make(80, 24));
+            screen.fields.back()->SetLen(static_cast<std::int16_t>(i + 1));
+        }
+        joinPool.Collect();
+        for (const auto& field : screen.fields) {
+            screen.joined.push_back(joinPool.MakeCopyOf(*field, 80, 24));
+            screen.joined.back()->AddPart(field);
+        }
+        screens.push_back(std::move(screen));
+        if (screens.size() > kKept) screens.erase(screens.begin());
+        kept.push_back(pool.KeptCount());
+        joinKept.push_back(joinPool.KeptCount());
+    }
+    for (std::size_t round = 6; round < kept.size(); ++round) {
+        EXPECT_EQ(kept[round], kept[5]) << round;
+        EXPECT_EQ(joinKept[round], joinKept[5]) << round;
+    }
+    // The fields of the screens still held are never handed out twice.
+    std::set<const TOrvField*> distinct;
+    std::size_t handedOut = 0;
+    for (const auto& screen : screens) {
+        for (const auto& field : screen.fields) distinct.insert(field.get());
+        for (const auto& field : screen.joined) distinct.insert(field.get());
+        handedOut += screen.fields.size() + screen.joined.size();
+    }
+    EXPECT_EQ(distinct.size(), handedOut);
+}
+
 // A copy made on a used field and one made new are both the plain make and copy: no member
 // of the field's earlier life survives, and the source's generated name is stored.
 TEST(FieldPoolCopy, CopyIsMakeAndAssignAllButText) {
