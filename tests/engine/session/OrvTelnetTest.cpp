@@ -651,16 +651,29 @@ TEST_F(TelnetAnswerRunTest, TheAnswersToOneReadGoOutInOneWriteBeforeWhatFollows)
 TEST_F(TelnetAnswerRunTest, AHandlerOfAnOptionFindsItsAnswerSent) {
     struct Watcher final : Component {
         std::shared_ptr<FakeTransportControl> wire;
+        std::mutex lock;
+        std::condition_variable changed;
         std::vector<std::size_t> seen;
-        void On(TOrvComApi&) { seen.push_back(wire->Written().size()); }
+        void On(TOrvComApi&) {
+            const std::size_t written = wire->Written().size();
+            {
+                std::scoped_lock held(lock);
+                seen.push_back(written);
+            }
+            changed.notify_all();
+        }
+        std::vector<std::size_t> WaitFor(std::size_t count) {
+            std::unique_lock held(lock);
+            changed.wait_for(held, 10s, [&] { return seen.size() >= count; });
+            return seen;
+        }
     } watcher;
     watcher.wire = wire;
     session->AddNotification(&watcher, ceNegociateOption, 0, 0, false, OrvNotifyMethod(&watcher, &Watcher::On));
     Connect();
     wire->QueueData(B(kBinary));
-    ASSERT_TRUE(wire->WaitWritten(12, 10s));
-    session.reset();  // the reader is joined: every handler ran
-    EXPECT_EQ((std::vector<std::size_t>{3, 6, 9, 12}), watcher.seen);
+    EXPECT_EQ((std::vector<std::size_t>{3, 6, 9, 12}), watcher.WaitFor(4));
+    session.reset();  // before the watcher goes
 }
 
 TEST_F(TelnetAnswerRunTest, AFailedWriteOfHeldAnswersEndsTheConnection) {
