@@ -58,6 +58,17 @@ Guid FromTextOrder(const std::array<std::uint8_t, 16>& b) {
     return guid;
 }
 
+std::array<std::uint8_t, 16> ToTextOrder(const Guid& guid) {
+    std::array<std::uint8_t, 16> b{};
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(guid.data1 >> (24 - 8 * i));
+    b[4] = static_cast<std::uint8_t>(guid.data2 >> 8);
+    b[5] = static_cast<std::uint8_t>(guid.data2);
+    b[6] = static_cast<std::uint8_t>(guid.data3 >> 8);
+    b[7] = static_cast<std::uint8_t>(guid.data3);
+    for (std::size_t i = 0; i < guid.data4.size(); ++i) b[8 + i] = guid.data4[i];
+    return b;
+}
+
 }  // namespace
 
 Guid Guid::Create() {
@@ -75,9 +86,22 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
 }
 
 std::string Guid::ToString() const {
-    char text[kTextLength + 1];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2, data3,
-                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
+    // Every session makes one; the digits by table cost a fraction of a formatted print.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto bytes = ToTextOrder(*this);
+    std::string text(kTextLength, '-');
+    text.front() = '{';
+    text.back() = '}';
+    std::size_t at = 1;
+    std::size_t dash = 0;
+    for (const std::uint8_t byte : bytes) {
+        if (dash < std::size(kDashes) && at == kDashes[dash]) {
+            ++dash;
+            ++at;
+        }
+        text[at++] = kDigits[byte >> 4];
+        text[at++] = kDigits[byte & 0x0F];
+    }
     return text;
 }
 

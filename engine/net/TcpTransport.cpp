@@ -1,6 +1,8 @@
 #include "engine/net/TcpTransport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -98,6 +100,17 @@ bool TcpTransport::Connect(const std::string& host, int port, std::chrono::milli
     }
     const auto deadline = SteadyClock::now() + timeout;
 
+    // An IPv4 address as digits and dots needs no resolver: the one address it names.
+    if (sockaddr_in numeric{}; ::inet_pton(AF_INET, host.c_str(), &numeric.sin_addr) == 1) {
+        numeric.sin_family = AF_INET;
+        numeric.sin_port = htons(static_cast<std::uint16_t>(port));
+        const int error = ConnectOne(&numeric, sizeof numeric, AF_INET, deadline);
+        if (error == 0) return true;
+        if (error == ECANCELED) return false;
+        FailConnect(host, port, error);
+        return false;
+    }
+
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -117,11 +130,15 @@ bool TcpTransport::Connect(const std::string& host, int port, std::chrono::milli
         if (error == ECANCELED) return false;
         if (SteadyClock::now() >= deadline) break;
     }
+    FailConnect(host, port, error);
+    return false;
+}
+
+void TcpTransport::FailConnect(const std::string& host, int port, int error) {
     Fail(error == ETIMEDOUT ? TransportFault::Timeout : TransportFault::Connect,
          Format("Cannot connect to %s port %d: %s", host.c_str(), port,
                 error == ETIMEDOUT ? "timed out" : ErrnoText(error).c_str()),
          error);
-    return false;
 }
 
 int TcpTransport::ConnectOne(const void* address, unsigned addressLength, int family,

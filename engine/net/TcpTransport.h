@@ -38,6 +38,7 @@ private:
     int Acquire();
     void Release();
     void Fail(TransportFault fault, std::string text, int systemError = 0);
+    void FailConnect(const std::string& host, int port, int error);
     // 0 when connected, else the errno (ETIMEDOUT at the deadline, ECANCELED after a Close).
     int ConnectOne(const void* address, unsigned addressLength, int family,
                    std::chrono::steady_clock::time_point deadline);

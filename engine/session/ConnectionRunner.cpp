@@ -28,6 +28,10 @@ void ConnectionRunner::Start(std::unique_ptr<OrvTransport> transport, const Conn
 
 void ConnectionRunner::Close() {
     if (m_closing.exchange(true)) return;
+    if (m_holding.load(std::memory_order_acquire)) {
+        std::scoped_lock lock(m_heldLock);
+        WriteHeldLocked();
+    }
     m_host.Log(kLogEvents, "TOrvTelnet.Close");
     m_host.FlushLog();
     try {
@@ -76,12 +80,63 @@ int ConnectionRunner::Send(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return 0;
     const std::shared_ptr<OrvTransport> transport = m_readers.Transport();
     if (!transport || !transport->IsConnected()) return 0;
-    if (transport->Write(bytes)) return static_cast<int>(bytes.size());
+    if (!m_holding.load(std::memory_order_acquire)) return WriteTo(*transport, bytes) ? static_cast<int>(bytes.size()) : 0;
+    std::scoped_lock lock(m_heldLock);
+    if (m_holding.load(std::memory_order_relaxed) && m_feeder.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        if (m_heldFor != transport) WriteHeldLocked();
+        m_heldFor = transport;
+        m_held.insert(m_held.end(), bytes.begin(), bytes.end());
+        return static_cast<int>(bytes.size());
+    }
+    WriteHeldLocked();
+    return WriteTo(*transport, bytes) ? static_cast<int>(bytes.size()) : 0;
+}
+
+bool ConnectionRunner::WriteTo(OrvTransport& transport, std::span<const std::uint8_t> bytes) {
+    if (transport.Write(bytes)) return true;
     // A connection that lost bytes is out of step with the host: it ends here.
-    if (m_host.LogOn(kLogErrors)) m_host.Log(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport->LastError().text);
+    if (m_host.LogOn(kLogErrors)) m_host.Log(kLogErrors, "TOrvTelnet.SendBuffer. ERROR: " + transport.LastError().text);
     m_host.FlushLog();
-    transport->Close();
-    return 0;
+    transport.Close();
+    return false;
+}
+
+void ConnectionRunner::WriteHeldLocked() {
+    if (m_held.empty()) return;
+    const std::shared_ptr<OrvTransport> transport = std::move(m_heldFor);
+    // A send made after the connection ended goes nowhere, as it would have unheld.
+    if (transport->IsConnected()) WriteTo(*transport, m_held);
+    m_held.clear();
+}
+
+void ConnectionRunner::HoldSends() {
+    if (m_feeder.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        m_holding.store(true, std::memory_order_release);
+    }
+}
+
+void ConnectionRunner::ReleaseSends() {
+    if (!m_holding.load(std::memory_order_relaxed)) return;
+    if (m_feeder.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+    std::scoped_lock lock(m_heldLock);
+    m_holding.store(false, std::memory_order_release);
+    WriteHeldLocked();
+}
+
+bool ConnectionRunner::FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) {
+    m_feeder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    struct EndOfBlock {
+        ConnectionRunner& runner;
+        ~EndOfBlock() {
+            try {
+                runner.ReleaseSends();
+            } catch (...) {
+                // The write failed and its line could not be made; the connection is ended.
+            }
+            runner.m_feeder.store({}, std::memory_order_relaxed);
+        }
+    } endOfBlock{*this};
+    return m_host.FeedBlock(block, stop);
 }
 
 void ConnectionRunner::Connecting(const ConnectionPath& path) {

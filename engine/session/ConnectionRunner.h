@@ -16,11 +16,17 @@
 //     reader waits on, NotificationHandoff::ServesWaitingReader) ends the reader without
 //     waiting; it is joined at the next Start or at StopAll.
 //   - Send from any thread; each call goes out as one unit. A failed write ends the
-//     connection.
+//     connection. While the reader feeds a block, the sends it makes after HoldSends wait and
+//     go out in one write (a host's run of options is answered in one segment instead of one
+//     each); they go at ReleaseSends, at the end of the block, at Close, and before any send
+//     of another thread, so the order of the bytes never changes.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "engine/net/ConnectionPath.h"
 #include "engine/net/ITlsClientHost.h"
@@ -63,15 +69,16 @@ public:
     void StopAll();
     // The count written, or 0 when nothing could be sent (no connection, or the write failed).
     int Send(std::span<const std::uint8_t> bytes);
+    // See Threads. Only the reader, inside FeedBlock, holds; elsewhere these do nothing.
+    void HoldSends();
+    void ReleaseSends();
 
 private:
     // ---- ISocketReaderHost (the reader's thread) ----
     void Connecting(const ConnectionPath& path) override;
     void Connected(TThSocketRead& reader) override;
     void ConnectFailed(TThSocketRead& reader, const TransportError& error) override;
-    bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override {
-        return m_host.FeedBlock(block, stop);
-    }
+    bool FeedBlock(std::span<const std::uint8_t> block, const std::atomic<bool>& stop) override;
     void Ended(TThSocketRead& reader) override;
     void NotifyEvent(std::uint8_t code) override { m_host.NotifyEvent(code); }
     bool CheckAlive() override { return m_host.CheckAlive(); }
@@ -82,6 +89,8 @@ private:
     void Log(int level, const std::string& text) override { m_host.Log(level, text); }
 
     void JoinReader(TThSocketRead& reader);
+    bool WriteTo(OrvTransport& transport, std::span<const std::uint8_t> bytes);
+    void WriteHeldLocked();
     void KeepTlsResults(const OrvTransport& transport);
 
     IConnectionRunnerHost& m_host;
@@ -92,6 +101,12 @@ private:
     ReaderSlot m_readers;
     std::unique_ptr<OrvTransport> m_injectedTransport;
     std::atomic<bool> m_closing{false};
+
+    std::mutex m_heldLock;
+    std::atomic<bool> m_holding{false};  // written by the feeding reader only
+    std::atomic<std::thread::id> m_feeder{};  // the reader inside FeedBlock
+    std::shared_ptr<OrvTransport> m_heldFor;
+    std::vector<std::uint8_t> m_held;
 };
 
 }  // namespace orv

@@ -54,6 +54,8 @@ public:
     // Runs the handlers of code's live entries in order, with sender, the synchronous ones
     // through handOff. False when one threw or could not run: the rest are not run.
     bool Dispatch(std::uint8_t code, TOrvComApi& sender, const EventHandOff& handOff);
+    // False only when no entry of code can run now; read without the lock.
+    bool MayRun(std::uint8_t code) const { return MayHaveLive(code & kCodeMask); }
 
     // One pass over the entries of a code. The list must outlive the walk.
     class Walk final {

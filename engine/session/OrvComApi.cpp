@@ -112,6 +112,12 @@ std::size_t TOrvComApi::SynchronousNotificationCount() const {
 
 // ---- Dispatch ----
 
+bool TOrvComApi::MayReachHandler(std::uint8_t code) const {
+    if (m_notifications.MayRun(code)) return true;
+    const auto* handler = PublishedHandler(code & NotificationList::kCodeMask);
+    return handler && *handler;
+}
+
 void TOrvComApi::NotifyEvent(std::uint8_t code) {
     if (IsBeingDestroyed() || m_eventsOff) return;
     code &= NotificationList::kCodeMask;

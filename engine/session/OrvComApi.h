@@ -241,6 +241,8 @@ public:
     // Live synchronous subscriptions: a subscriber that leaves turns SynchronizeEvents off only
     // when none is left, or other subscribers' GUI handlers would run on the reader thread.
     std::size_t SynchronousNotificationCount() const;
+    // False only when raising code would run no subscriber and no published handler.
+    bool MayReachHandler(std::uint8_t code) const;
 
     bool SynchronizeEvents() const { return m_handOff.Synchronize(); }
     void SetSynchronizeEvents(bool value) { m_handOff.SetSynchronize(value); }

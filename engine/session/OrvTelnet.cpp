@@ -26,6 +26,11 @@ constexpr const char* kSentEbcdic = "TN STREAM SENT (EBCDIC): %d BYTES";
 // Numbers that name the sessions' log files; never reused while the process runs.
 std::atomic<int> g_sessionNumbers{0};
 
+bool IsNegotiationCode(std::uint8_t code) {
+    const std::uint8_t plain = code & 0x7F;
+    return plain == ceNegociateOption || plain == ceNegociateSubOption;
+}
+
 }  // namespace
 
 // ---- Construction ----
@@ -127,6 +132,8 @@ void TOrvTelnet::PostEvent(std::uint8_t code) {
 
 void TOrvTelnet::NotifyEvent(std::uint8_t code) {
     if (IsBeingDestroyed()) return;
+    // Held answers go before anything a handler may do or wait for.
+    if (!IsNegotiationCode(code) || MayReachHandler(code)) m_runner.ReleaseSends();
     if (SynchronizeEvents() && Dispatcher::HasMainThread() && !Dispatcher::IsMainThread()) {
         m_handoff.Pass(code, *this, [this](std::uint8_t handed) {
             if (!IsBeingDestroyed()) NotifyHere(handed);
@@ -165,6 +172,7 @@ bool TOrvTelnet::Rebuild(bool screenChanged) {
 }
 
 void TOrvTelnet::AddData(std::span<const std::uint8_t> bytes) {
+    m_runner.ReleaseSends();
     // The stream collects a binary record itself; NVT text waits for its end of record.
     if (BinaryMode()) {
         PassToStream(bytes);
@@ -174,6 +182,7 @@ void TOrvTelnet::AddData(std::span<const std::uint8_t> bytes) {
 }
 
 void TOrvTelnet::EndOfRecord() {
+    m_runner.ReleaseSends();
     if (!BinaryMode()) {
         WriteNVT(m_feed.TakeText());
     } else if (m_feed.ProcessRecord()) {

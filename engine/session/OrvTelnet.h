@@ -145,6 +145,7 @@ public:
     // ---- Sending (any thread) ----
     // Writes the bytes as one unit; the count, or 0 when nothing could be sent.
     int SendBuffer(std::span<const std::uint8_t> bytes) override { return m_runner.Send(bytes); }
+    void HoldSends() override { m_runner.HoldSends(); }
     virtual void SendString(std::string_view text);
     // The stream's record (0xFF already doubled), then IAC EOR when the session uses records.
     void SendRecord(std::span<const std::uint8_t> record) override;

@@ -32,6 +32,9 @@ public:
     virtual void NotifyEvent(NotificationCode code) = 0;
     // Writes the bytes to the connection as one unit; returns the count written, 0 on failure.
     virtual int SendBuffer(std::span<const std::uint8_t> bytes) = 0;
+    // The answers to the commands that follow may go out together, once the host has no
+    // more of them in the bytes fed; the order of everything sent stays as it is.
+    virtual void HoldSends() {}
 
     // Settings the negotiation reads.
     virtual std::string Location() const = 0;                // text for SEND-LOCATION

@@ -175,6 +175,7 @@ void TelnetMachine::EventVerb(std::uint8_t byte) {
     // for an option byte.
     m_pendingVerb = 0;
     m_state = State::Data;
+    m_host.HoldSends();
     m_host.Negotiate(verb, byte);
     m_host.NotifyEvent(ceNegociateOption);
 }
@@ -223,6 +224,7 @@ void TelnetMachine::EndSubnegotiation() {
         TelnetMachine& machine;
         ~Clearing() { machine.ClearSubBuffer(); }
     } clearing{*this};
+    m_host.HoldSends();
     m_host.SubNegotiate(m_sbBuf);
     m_host.NotifyEvent(ceNegociateSubOption);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <memory>
 #include <semaphore>
@@ -579,6 +581,108 @@ TEST_F(TelnetReaderTest, SysReqAndAttnGoOutOnlyWhileConnected) {
     session->SendAttn();
     session->SendNop();
     EXPECT_EQ("FF F5 FF F4 FF F1", Hex(wire->Written()));
+}
+
+// ---- Answers to a run of options ----------------------------------------------------------
+
+// Counts one notification code, without listening to any other.
+class CodeCounter final : public Component {
+public:
+    CodeCounter(TOrvComApi& session, std::uint8_t code) {
+        session.AddNotification(this, code, 0, 0, false, OrvNotifyMethod(this, &CodeCounter::On));
+    }
+    void On(TOrvComApi&) {
+        {
+            std::scoped_lock lock(m_lock);
+            ++m_count;
+        }
+        m_changed.notify_all();
+    }
+    bool WaitFor(int count) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, 10s, [&] { return m_count >= count; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+class TelnetAnswerRunTest : public TelnetReaderTest {
+protected:
+    void Connect() {
+        connected = std::make_unique<CodeCounter>(*session, ceSessionConnected);
+        ended = std::make_unique<CodeCounter>(*session, ceSessionDisconnected);
+        session->UseTransport(std::make_unique<FakeTransport>(wire));
+        session->Connect();
+        ASSERT_TRUE(connected->WaitFor(1));
+    }
+    void TearDown() override {
+        session.reset();
+        connected.reset();
+        ended.reset();
+        TelnetReaderTest::TearDown();
+    }
+
+    std::unique_ptr<CodeCounter> connected;
+    std::unique_ptr<CodeCounter> ended;
+};
+
+TEST_F(TelnetAnswerRunTest, TheAnswersToOneReadGoOutInOneWriteBeforeWhatFollows) {
+    struct Case {
+        const char* name;
+        std::string block;
+    };
+    for (const Case& c : {Case{"options alone", kBinary}, Case{"options, then a record", std::string(kBinary) + " 03 C1 FF EF"}}) {
+        SCOPED_TRACE(c.name);
+        session = TOrvComApi::Make<TTestTelnet>();
+        wire = std::make_shared<FakeTransportControl>();
+        Connect();
+        wire->QueueData(B(c.block));
+        ASSERT_TRUE(wire->WaitWritten(12, 10s));
+        // What a handler of the record might send comes after the answers.
+        EXPECT_EQ(1u, wire->WriteCalls());
+        session->SendBuffer(B("41"));
+        EXPECT_EQ(std::string(kBinaryAnswers) + " 41", Hex(wire->Written()));
+    }
+}
+
+TEST_F(TelnetAnswerRunTest, AHandlerOfAnOptionFindsItsAnswerSent) {
+    struct Watcher final : Component {
+        std::shared_ptr<FakeTransportControl> wire;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::size_t> seen;
+        void On(TOrvComApi&) {
+            const std::size_t written = wire->Written().size();
+            {
+                std::scoped_lock held(lock);
+                seen.push_back(written);
+            }
+            changed.notify_all();
+        }
+        std::vector<std::size_t> WaitFor(std::size_t count) {
+            std::unique_lock held(lock);
+            changed.wait_for(held, 10s, [&] { return seen.size() >= count; });
+            return seen;
+        }
+    } watcher;
+    watcher.wire = wire;
+    session->AddNotification(&watcher, ceNegociateOption, 0, 0, false, OrvNotifyMethod(&watcher, &Watcher::On));
+    Connect();
+    wire->QueueData(B(kBinary));
+    EXPECT_EQ((std::vector<std::size_t>{3, 6, 9, 12}), watcher.WaitFor(4));
+    session.reset();  // before the watcher goes
+}
+
+TEST_F(TelnetAnswerRunTest, AFailedWriteOfHeldAnswersEndsTheConnection) {
+    Connect();
+    wire->FailWritesAfter(0, "Broken pipe");
+    wire->QueueData(B(kBinary));
+    ASSERT_TRUE(ended->WaitFor(1));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(wire->Written().empty());
 }
 
 // The main thread closes or destroys the session while the reader waits: for the main

@@ -278,7 +278,7 @@ TEST_F(OrdersTest, ResetRulesOfTheFirstControlCharacter) {
         {0xC0, false, true, true},   {0xE0, false, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "CC1 0x" << std::hex << int{c.cc1});
+        SCOPED_TRACE(::testing::Message() << "CC1 0x" << std::hex << int{c.cc1});
         Host("04 11 00 00 01 01 00 11 01 02 1D 48 00 24 00 03 C1 C2 C3 11 02 02 1D 68 00 24 00 03 C4 C5 C6");
         const auto cc1 = test::Hex(std::vector<std::uint8_t>{c.cc1});
         Host("04 11 " + cc1 + " 00");
