@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <system_error>
 
 namespace orv {
@@ -86,21 +85,19 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
 }
 
 std::string Guid::ToString() const {
-    // Every session makes one; the digits by table cost a fraction of a formatted print.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto bytes = ToTextOrder(*this);
+    // Every session makes one: the digits come from the byte table, not a formatted print.
+    const std::string digits = HexOfBytes(ToTextOrder(*this));
     std::string text(kTextLength, '-');
     text.front() = '{';
     text.back() = '}';
-    std::size_t at = 1;
     std::size_t dash = 0;
-    for (const std::uint8_t byte : bytes) {
+    std::size_t digit = 0;
+    for (std::size_t at = 1; at + 1 < kTextLength; ++at) {
         if (dash < std::size(kDashes) && at == kDashes[dash]) {
             ++dash;
-            ++at;
+            continue;
         }
-        text[at++] = kDigits[byte >> 4];
-        text[at++] = kDigits[byte & 0x0F];
+        text[at] = digits[digit++];
     }
     return text;
 }

@@ -165,7 +165,7 @@ void TOrvField::SetData(std::string_view text) { DistributeData(text, &TOrvField
 // store is SetData (dispatching to the parts' overrides) or PutData (never dispatching).
 void TOrvField::DistributeData(std::string_view text, void (TOrvField::*store)(std::string_view)) {
     if (m_parts.empty()) {
-        m_data = Head(text, m_len);
+        StoreOwnData(text);
         return;
     }
     for (const auto& part : m_parts) {

@@ -70,7 +70,7 @@ public:
     // Inline for a field without parts: the screen builders store every field's text.
     void PutData(std::string_view text) {
         if (m_parts.empty()) {
-            m_data.assign(text.substr(0, static_cast<std::size_t>(m_len > 0 ? m_len : 0)));
+            StoreOwnData(text);
             return;
         }
         DistributeData(text, &TOrvField::PutData);
@@ -195,6 +195,10 @@ private:
     friend class FieldPool;
 
     void DistributeData(std::string_view text, void (TOrvField::*store)(std::string_view));
+    // A field without parts keeps the text up to its length.
+    void StoreOwnData(std::string_view text) {
+        m_data.assign(text.substr(0, static_cast<std::size_t>(m_len > 0 ? m_len : 0)));
+    }
 
     std::int16_t m_row = 0;
     std::int16_t m_col = 0;
