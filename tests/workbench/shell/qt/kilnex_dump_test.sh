@@ -5,13 +5,14 @@
 # host's sign-on screen as a connected kilnex shows it: every colour the host's screen adds to
 # an empty terminal has the same pixel count in the terminal's rows of both (every connection names its terminal
 # DEMOLU, which the screen shows). A --replay past the list and a missing file fail on standard
-# error. Under xvfb-run a window titled "Auditing Telnet's dump files." opens.
+# error. On an X server a window titled "Auditing Telnet's dump files." opens.
 #   kilnex_dump_test.sh KILNEX HOSTSCREEN SOURCE_DIR
 set -euo pipefail
 kilnex=$1
 hostscreen=$2
 source_dir=$3
 source "$source_dir/examples/demo_host.sh"
+source "$source_dir/tests/support/x_window.sh"
 work=$(mktemp -d)
 trap 'stop_demo; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
@@ -74,10 +75,4 @@ QT_QPA_PLATFORM=offscreen "$kilnex" /DUMP --profiles "$work/stores" --dump "$wor
     --screenshot "$work/x.png" 2>"$work/err" || status=$?
 [ "$status" = 1 ] && grep -q 'missing.dat' "$work/err" || fail "a missing dump file was not reported"
 
-xvfb-run -a bash -c '
-    env -u QT_QPA_PLATFORM "$1" /DUMP --profiles "$2" --dump "$3" & pid=$!
-    for _ in $(seq 300); do
-        xwininfo -root -tree 2>/dev/null | grep -q "\"Auditing Telnet'"'"'s dump files.\"" && { kill "$pid"; wait "$pid" || true; exit 0; }
-        sleep 0.1
-    done
-    kill "$pid"; exit 1' _ "$kilnex" "$work/stores" "$dump" || fail "no window titled Auditing Telnet's dump files."
+x_window_opens "Auditing Telnet's dump files." "$kilnex" /DUMP --profiles "$work/stores" --dump "$dump" || exit 1

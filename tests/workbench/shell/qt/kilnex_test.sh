@@ -3,7 +3,7 @@
 # by --keys into a picture that differs from the sign-on screen's; a script run by --script --run
 # that types a computed answer, and a failing one on standard error; an unknown --connect name on
 # standard error; --save-screen run twice writes two numbered documents whose fields s3270 shows
-# at the same places; no display at all: kilnex.png and its message; under xvfb-run a window titled
+# at the same places; no display at all: kilnex.png and its message; on an X server a window titled
 # "Orvane Kilnex 3.5"; --templates draws the template's brackets over the screen. Trace files:
 # hostscreen's trace of the sign-on opened by --trace-file and saved by --save-trace reads the
 # same in tracedump; a file whose last record is cut short saves every record before it; a live
@@ -14,6 +14,7 @@ source_dir=$2
 tracedump=$3
 hostscreen=$4
 source "$source_dir/examples/demo_host.sh"
+source "$source_dir/tests/support/x_window.sh"
 work=$(mktemp -d)
 trap 'stop_demo; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
@@ -145,10 +146,4 @@ out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$kilne
 [ -s "$work/kilnex.png" ] || { echo "no picture without a display" >&2; exit 1; }
 
 # A person's window: its title, as the X server has it (on the X display, not offscreen).
-xvfb-run -a bash -c '
-    env -u QT_QPA_PLATFORM "$1" --profiles "$2" & pid=$!
-    for _ in $(seq 300); do
-        xwininfo -root -tree 2>/dev/null | grep -q "\"Orvane Kilnex 3.5\"" && { kill "$pid"; wait "$pid" || true; exit 0; }
-        sleep 0.1
-    done
-    kill "$pid"; exit 1' _ "$kilnex" "$work/stores" || { echo "no window titled Orvane Kilnex 3.5" >&2; exit 1; }
+x_window_opens "Orvane Kilnex 3.5" "$kilnex" --profiles "$work/stores" || exit 1
