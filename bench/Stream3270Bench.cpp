@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/FormScreens.h"
@@ -22,31 +23,35 @@ namespace {
 using namespace orv;
 
 // The fields as a session derives them: the four lists of a new screen of the session's
-// history, the first filled,
-// then the edit and joined lists made from it.
-std::int64_t SessionLists(const Orv3270ScreenCopy& copy, ScreenHistory& history, FieldPool<TOrvField>& joinPool) {
+// history, the first filled, then the edit list made from it and the joined lists left to their
+// first read, which a reader (readJoined) makes.
+std::int64_t SessionLists(const Orv3270ScreenCopy& copy, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
+                          bool readJoined) {
     const auto info = history.NewScreen();
-    copy.FillFields(*info->Fields());
-    TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false,
-                                static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
-    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
-    return info->Fields()->Count();
+    const auto lists = info->Lists();
+    copy.FillFields(*lists[0]);
+    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
+    info->Join(joinPool);
+    if (readJoined) benchmark::DoNotOptimize(info->JoinedFields()->Count());
+    return lists[0]->Count();
 }
 
+enum class Lists { Fields, Session, SessionRead };
+
 void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
-                bool sessionLists = false) {
+                Lists made = Lists::Fields) {
     test::Session3270Stream setup(altRows, altCols);
     TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
-    ScreenHistory history;           // the session's screens
-    FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
+    ScreenHistory history;  // the session's screens
+    const auto joinPool = std::make_shared<JoinPool>();  // the session's, for the joined fields
     std::int64_t fieldCount = 0;
     const auto screen = [&] {
         stream.AddData(record);
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
         copy.Take(stream.Display3270());
-        if (sessionLists) {
-            fieldCount = SessionLists(copy, history, joinPool);
+        if (made != Lists::Fields) {
+            fieldCount = SessionLists(copy, history, joinPool, made == Lists::SessionRead);
         } else {
             const auto fields = THostFields::Create<TORVFields>();
             copy.FillFields(*fields);
@@ -73,9 +78,15 @@ void BM_3270_Screen_27x132(benchmark::State& state) {
 BENCHMARK(BM_3270_Screen_27x132);
 
 void BM_3270_SessionScreen_24x80(benchmark::State& state) {
-    RunScreens(state, 24, 80, bench::Form3270_24x80(), true);
+    RunScreens(state, 24, 80, bench::Form3270_24x80(), Lists::Session);
 }
 BENCHMARK(BM_3270_SessionScreen_24x80);
+
+// The same with a reader of the joined lists on every screen, as an emulator is.
+void BM_3270_SessionScreen_24x80_ReadJoined(benchmark::State& state) {
+    RunScreens(state, 24, 80, bench::Form3270_24x80(), Lists::SessionRead);
+}
+BENCHMARK(BM_3270_SessionScreen_24x80_ReadJoined);
 
 // The same screen through a whole 3270 session, which rebuilds at the end of the record.
 void BM_3270_SessionFeed_24x80(benchmark::State& state) {

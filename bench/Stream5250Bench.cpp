@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bench/FormScreens.h"
@@ -21,30 +22,34 @@ namespace {
 using namespace orv;
 
 // The fields as a session derives them: the four lists of a new screen of the session's
-// history, the first filled,
-// then the edit and joined lists made from it.
+// history, the first filled, then the edit list made from it and the joined lists left to their
+// first read, which a reader (readJoined) makes.
 int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, ScreenHistory& history,
-                 FieldPool<TOrvField>& joinPool) {
+                 const std::shared_ptr<JoinPool>& joinPool, bool readJoined) {
     const auto info = history.NewScreen();
-    screen.Rebuild(stream, *info->Fields());
-    TOrvComApi::BuildEditFields(*info->Fields(), *info->EditFields(), false, screen.FirstCellIsAttribute() ? 1 : 0);
-    TOrvComApi::JoinFields(*info->Fields(), *info->JoinedFields(), *info->JoinedEditFields(), joinPool);
-    return info->Fields()->Count();
+    const auto lists = info->Lists();
+    screen.Rebuild(stream, *lists[0]);
+    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, screen.FirstCellIsAttribute() ? 1 : 0);
+    info->Join(joinPool);
+    if (readJoined) benchmark::DoNotOptimize(info->JoinedFields()->Count());
+    return lists[0]->Count();
 }
 
-void RunScreens(benchmark::State& state, bool sessionLists) {
+enum class Lists { Fields, Session, SessionRead };
+
+void RunScreens(benchmark::State& state, Lists made) {
     test::Session5250Stream setup(24, 80);
     TOrv5250stream& stream = setup.stream;
     Orv5250Screen screen;
-    ScreenHistory history;           // the session's screens
-    FieldPool<TOrvField> joinPool;  // the session's, for the joined fields
+    ScreenHistory history;  // the session's screens
+    const auto joinPool = std::make_shared<JoinPool>();  // the session's, for the joined fields
     const auto record = bench::FormRecord5250();
     int fieldCount = 0;
     const auto one = [&] {
         stream.AddData(record);
         stream.ProcessData();
-        if (sessionLists) {
-            fieldCount = SessionLists(stream, screen, history, joinPool);
+        if (made != Lists::Fields) {
+            fieldCount = SessionLists(stream, screen, history, joinPool, made == Lists::SessionRead);
             benchmark::DoNotOptimize(fieldCount);
             return;
         }
@@ -63,11 +68,15 @@ void RunScreens(benchmark::State& state, bool sessionLists) {
     state.counters["fields"] = static_cast<double>(fieldCount);
 }
 
-void BM_5250_Screen_24x80(benchmark::State& state) { RunScreens(state, false); }
+void BM_5250_Screen_24x80(benchmark::State& state) { RunScreens(state, Lists::Fields); }
 BENCHMARK(BM_5250_Screen_24x80);
 
-void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, true); }
+void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, Lists::Session); }
 BENCHMARK(BM_5250_SessionScreen_24x80);
+
+// The same with a reader of the joined lists on every screen, as an emulator is.
+void BM_5250_SessionScreen_24x80_ReadJoined(benchmark::State& state) { RunScreens(state, Lists::SessionRead); }
+BENCHMARK(BM_5250_SessionScreen_24x80_ReadJoined);
 
 // The screen through a whole 5250 session, which rebuilds once the block is through; two
 // screens of its layout in turn, so that no record repeats the screen before it.

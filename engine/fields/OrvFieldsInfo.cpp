@@ -1,8 +1,17 @@
 #include "engine/fields/OrvFieldsInfo.h"
 
+#include <algorithm>
 #include <atomic>
+#include <span>
+
+#include "engine/fields/FieldLists.h"
 
 namespace orv {
+
+void JoinPool::Join(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList) {
+    std::scoped_lock lock(m_lock);
+    JoinFields(fields, joinedList, joinedEditList, m_pool);
+}
 
 // The edit lists search labels and the cursor on the list they are taken from.
 TOrvFieldsInfo::TOrvFieldsInfo()
@@ -17,11 +26,57 @@ std::array<long, 4> TOrvFieldsInfo::UseCounts() const {
             m_joinedEditFields.use_count()};
 }
 
+// The copy is taken before the look at m_joinDue, and Join raises m_joinDue before it counts
+// the holders, each with a full fence between: either the getter sees the join due and makes
+// it, or Join sees the copy and joins at once.
+std::shared_ptr<THostFields> TOrvFieldsInfo::Handed(const std::shared_ptr<THostFields>& list) const {
+    std::shared_ptr<THostFields> handed = list;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Acquire: a join made on another thread is seen whole.
+    if (m_joinDue.load(std::memory_order_acquire)) {
+        std::scoped_lock lock(m_joinLock);
+        if (m_joinDue.load(std::memory_order_relaxed)) JoinLocked();
+    }
+    return handed;
+}
+
+void TOrvFieldsInfo::JoinLocked() const {
+    if (m_joinPool) {
+        m_joinPool->Join(*m_fields, *m_joinedFields, *m_joinedEditFields);
+    } else {
+        JoinFields(*m_fields, *m_joinedFields, *m_joinedEditFields);
+    }
+    m_joinedEdits = {m_joinedFields->Edits(), m_joinedEditFields->Edits()};
+    m_joinDue.store(false, std::memory_order_release);
+}
+
+void TOrvFieldsInfo::Join(std::shared_ptr<JoinPool> pool) {
+    std::scoped_lock lock(m_joinLock);
+    m_joinPool = std::move(pool);
+    m_joinDue.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (UseCounts() != m_ownCounts) JoinLocked();
+}
+
+bool TOrvFieldsInfo::JoinedAsMade() const {
+    std::scoped_lock lock(m_joinLock);
+    if (m_joinDue.load(std::memory_order_relaxed)) return true;
+    if (m_joinedFields->Edits() != m_joinedEdits[0] || m_joinedEditFields->Edits() != m_joinedEdits[1]) return false;
+    // The edit list holds the same fields as the joined list.
+    return !m_joinedFields->WithFields([](std::span<const FieldPtr> fields) {
+        return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
+    });
+}
+
 bool TOrvFieldsInfo::Renew() {
     if (UseCounts() != m_ownCounts) return false;
     // The counts were read without ordering; a holder's last use must be seen before the
     // lists are written again.
     std::atomic_thread_fence(std::memory_order_acquire);
+    {
+        std::scoped_lock lock(m_joinLock);
+        m_joinDue.store(false, std::memory_order_relaxed);
+    }
     for (THostFields* list : {m_fields.get(), m_editFields.get(), m_joinedFields.get(), m_joinedEditFields.get()}) {
         list->Renew();
     }
@@ -29,6 +84,10 @@ bool TOrvFieldsInfo::Renew() {
 }
 
 void TOrvFieldsInfo::Clear() {
+    {
+        std::scoped_lock lock(m_joinLock);
+        m_joinDue.store(false, std::memory_order_relaxed);
+    }
     m_fields->Clear();
     m_joinedFields->Clear();
     m_editFields->RemoveAll();

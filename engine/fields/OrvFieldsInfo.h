@@ -6,10 +6,15 @@
 // history moves on, so the set lives in a std::shared_ptr; make it with TOrvFieldsInfo::Create.
 // The lists share cursor, size and screen number through Fields, their master.
 // Threads: the lists lock themselves (HostFields.h); the set itself never changes its lists.
+// A session's joined lists are made on their first read, on the reader's thread (Join).
+#include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace orv {
 
@@ -28,16 +33,29 @@ public:
     virtual void Clear() = 0;
 };
 
+// The plain fields a session's joined lists are made of, kept from screen to screen. Screens
+// are joined on whichever thread reads them first, so the pool has a lock of its own.
+class JoinPool final {
+public:
+    // JoinFields with this pool's fields.
+    void Join(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList);
+
+private:
+    std::mutex m_lock;
+    FieldPool<TOrvField> m_pool;
+};
+
 class TOrvFieldsInfo final : public IOrvFieldsInfo {
 public:
     static std::shared_ptr<TOrvFieldsInfo> Create() { return std::make_shared<TOrvFieldsInfo>(); }
 
     TOrvFieldsInfo();
 
-    std::shared_ptr<THostFields> Fields() const override { return m_fields; }
-    std::shared_ptr<THostFields> EditFields() const override { return m_editFields; }
-    std::shared_ptr<THostFields> JoinedFields() const override { return m_joinedFields; }
-    std::shared_ptr<THostFields> JoinedEditFields() const override { return m_joinedEditFields; }
+    // Each makes the joined lists first when they are due (Join).
+    std::shared_ptr<THostFields> Fields() const override { return Handed(m_fields); }
+    std::shared_ptr<THostFields> EditFields() const override { return Handed(m_editFields); }
+    std::shared_ptr<THostFields> JoinedFields() const override { return Handed(m_joinedFields); }
+    std::shared_ptr<THostFields> JoinedEditFields() const override { return Handed(m_joinedEditFields); }
     void Clear() override;
 
     // Makes the lists new again in place (empty, header of new lists) when only this set
@@ -45,8 +63,25 @@ public:
     // holds one. The caller holds the set's only reference. One renewal at a time.
     bool Renew();
 
+    // The end of a rebuild, once Fields and EditFields are filled: the joined lists are made
+    // from Fields by pool. While nobody but this set holds any of its lists, that waits for the
+    // first of the four getters, which hands out nothing before: until then no caller can
+    // reach a field to change it, so the lists come out as they would now. A held list is
+    // read without asking the set again, so then they are made at once. One rebuild at a time.
+    void Join(std::shared_ptr<JoinPool> pool);
+    // Whether the joined lists are as the last Join made them: still to be made, or not
+    // edited since and none of their fields modified.
+    bool JoinedAsMade() const;
+    // The four lists in the order of the getters, joined or not: for the rebuild that fills
+    // them and the session's own checks of them.
+    std::array<THostFields*, 4> Lists() const {
+        return {m_fields.get(), m_editFields.get(), m_joinedFields.get(), m_joinedEditFields.get()};
+    }
+
 private:
     std::array<long, 4> UseCounts() const;
+    std::shared_ptr<THostFields> Handed(const std::shared_ptr<THostFields>& list) const;
+    void JoinLocked() const;
 
     const std::shared_ptr<THostFields> m_fields;
     const std::shared_ptr<THostFields> m_editFields;
@@ -54,6 +89,12 @@ private:
     const std::shared_ptr<THostFields> m_joinedEditFields;
     // The lists' reference counts when only the set and its lists hold them.
     const std::array<long, 4> m_ownCounts;
+
+    mutable std::mutex m_joinLock;
+    mutable std::atomic<bool> m_joinDue{false};
+    std::shared_ptr<JoinPool> m_joinPool;  // under m_joinLock
+    // The joined lists' edit counts as the join left them; under m_joinLock.
+    mutable std::array<std::uint32_t, 2> m_joinedEdits{};
 };
 
 }  // namespace orv

@@ -168,37 +168,41 @@ void TOrvComApi::UpdateFields() { FinishFields(IsConnected()); }
 
 void TOrvComApi::FinishFields(bool connected) {
     const auto info = m_history.SelectNewest();
-    const auto fields = info->Fields();
-    if (!connected) fields->Clear();
-    BuildEditFields(*fields, *info->EditFields(), ExcludeEmptyFields(), m_planes.FirstCellMark());
+    // Through Lists, so that this rebuild holds none of them when it joins.
+    const auto lists = info->Lists();
+    if (!connected) lists[0]->Clear();
+    BuildEditFields(*lists[0], *lists[1], ExcludeEmptyFields(), m_planes.FirstCellMark());
     {
-        // Every rebuild of the sessions holds it already; the pool needs it whoever calls.
+        // Every rebuild of the sessions holds it already; the join needs it whoever calls.
         std::scoped_lock screenLock(m_screenLock);
-        JoinFields(*fields, *info->JoinedFields(), *info->JoinedEditFields(), m_joinPool);
+        info->Join(m_joinPool);
         // Before the hotspots: fields they add make the lists differ from a rebuild's.
         NoteBuiltScreen(info, connected);
     }
-    m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
+    ApplyHotspots(*info);
+}
+
+// Matching may splice the fields, so the joined lists are made first (the getter does).
+void TOrvComApi::ApplyHotspots(const IOrvFieldsInfo& info) {
+    if (m_hotspots.Get()) m_hotspots.Apply(info.Fields(), SynchronizeEvents(), m_screenLock);
 }
 
 namespace {
 
-std::array<std::uint32_t, 4> KeptListEdits(const std::array<const THostFields*, 4>& lists) {
-    return {lists[0]->Edits(), lists[1]->Edits(), lists[2]->Edits(), lists[3]->Edits()};
+std::array<std::uint32_t, 2> KeptListEdits(const std::array<const THostFields*, 2>& lists) {
+    return {lists[0]->Edits(), lists[1]->Edits()};
 }
 
 bool AnyModified(std::span<const FieldPtr> fields) {
     return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
 }
 
-bool AnyKeptFieldModified(const THostFields& list) { return list.WithFields(AnyModified); }
-
 }  // namespace
 
-void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected) {
+void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bool connected) {
     m_built.info = info;
-    m_built.lists = {info->Fields().get(), info->EditFields().get(), info->JoinedFields().get(),
-                     info->JoinedEditFields().get()};
+    const auto lists = info->Lists();
+    m_built.lists = {lists[0], lists[1]};
     m_built.edits = KeptListEdits(m_built.lists);
     m_built.connected = connected;
     m_built.excludeEmpty = ExcludeEmptyFields();
@@ -218,7 +222,7 @@ bool TOrvComApi::ScreenKept(bool connected) {
         return fields.HeaderRows() == rows && fields.HeaderCols() == cols && !AnyModified(list);
     });
     // The edit lists hold the same fields as Fields; joined fields are fields of their own.
-    return keptFields && !AnyKeptFieldModified(*m_built.lists[2]);
+    return keptFields && built->JoinedAsMade();
 }
 
 // The lists are those ScreenKept just looked at, under the same hold of the screen lock:
@@ -226,10 +230,10 @@ bool TOrvComApi::ScreenKept(bool connected) {
 void TOrvComApi::RecountScreen() {
     m_history.CountScreen();
     const auto info = m_history.SelectNewest();
-    const auto fields = info->Fields();
-    fields->SetScreenNumber(m_history.Counter());
-    m_built.edits[0] = fields->Edits();
-    m_hotspots.Apply(fields, SynchronizeEvents(), m_screenLock);
+    THostFields& fields = *info->Lists()[0];
+    fields.SetScreenNumber(m_history.Counter());
+    m_built.edits[0] = fields.Edits();
+    ApplyHotspots(*info);
 }
 
 void TOrvComApi::ScreenChanged(bool rebuild) {

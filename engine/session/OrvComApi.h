@@ -297,7 +297,7 @@ public:
     int HistoryCount() const { return m_history.Count(); }
 
     // The new, empty lists of a new screen, for the rebuild to fill.
-    std::shared_ptr<IOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
+    std::shared_ptr<TOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
     void ResetScreenCounter() { m_history.ResetCounter(); }
     // Data that stands in for a screen without lists (a printer's text): the waits for a new
     // screen see it by the counter.
@@ -400,6 +400,8 @@ protected:
     // UpdateFields with the connected state its caller filled the screen for: a session not
     // connected shows no fields.
     void FinishFields(bool connected);
+    // Matches the screen against the hotspots, when there are any.
+    void ApplyHotspots(const IOrvFieldsInfo& info);
     // True while the newest screen's lists are those the last FinishFields made for that
     // connected state, as it left them: no list changed and no field of them modified since
     // (typing, the cursor, an AID text, a clear, a new screen all count), and the session's
@@ -452,21 +454,21 @@ private:
     PromptClock m_prompts;
 
     ScreenHistory m_history;
-    // The joined fields of screens every holder let go of, made new for the next rebuild;
-    // used under the screen lock.
-    FieldPool<TOrvField> m_joinPool;
+    // The joined fields of screens every holder let go of, made new for later joins.
+    const std::shared_ptr<JoinPool> m_joinPool = std::make_shared<JoinPool>();
     RecursiveLock m_screenLock;
     // The lists of the last rebuild and their change counts as it left them.
     struct BuiltScreen {
-        std::weak_ptr<IOrvFieldsInfo> info;
-        // Its four lists in the order of IOrvFieldsInfo, valid while info lives.
-        std::array<const THostFields*, 4> lists{};
-        std::array<std::uint32_t, 4> edits{};
+        std::weak_ptr<TOrvFieldsInfo> info;
+        // Fields and EditFields, valid while info lives; the joined lists answer for
+        // themselves (JoinedAsMade).
+        std::array<const THostFields*, 2> lists{};
+        std::array<std::uint32_t, 2> edits{};
         bool connected = false;
         // The edit list leaves empty fields out by this setting as it stood.
         bool excludeEmpty = false;
     };
-    void NoteBuiltScreen(const std::shared_ptr<IOrvFieldsInfo>& info, bool connected);
+    void NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bool connected);
     BuiltScreen m_built;
     HotspotHandOff m_hotspots;
     ScreenPlanes m_planes;

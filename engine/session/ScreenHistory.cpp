@@ -8,7 +8,7 @@
 
 namespace orv {
 
-std::shared_ptr<IOrvFieldsInfo> ScreenHistory::NewestLocked() const {
+std::shared_ptr<TOrvFieldsInfo> ScreenHistory::NewestLocked() const {
     if (m_screens.empty()) return m_current;
     return m_screens.front();
 }
@@ -29,7 +29,7 @@ std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Selected() const {
     return m_screens[std::min(static_cast<std::size_t>(m_index), m_screens.size() - 1)];
 }
 
-std::shared_ptr<IOrvFieldsInfo> ScreenHistory::SelectNewest() {
+std::shared_ptr<TOrvFieldsInfo> ScreenHistory::SelectNewest() {
     std::scoped_lock lock(m_lock);
     m_index = 0;
     return NewestLocked();
@@ -53,11 +53,11 @@ int ScreenHistory::Count() const {
     return static_cast<int>(m_screens.size());
 }
 
-std::shared_ptr<IOrvFieldsInfo> ScreenHistory::NewScreen() {
+std::shared_ptr<TOrvFieldsInfo> ScreenHistory::NewScreen() {
     std::scoped_lock lock(m_lock);
     const std::int32_t counter = ++m_counter;
-    // An empty screen nobody typed into is replaced rather than kept.
-    if (m_screenEmpty && !m_screens.empty() && !AnyFieldModified(*m_screens.front()->EditFields())) {
+    // An empty screen nobody typed into is replaced rather than kept. The look joins nothing.
+    if (m_screenEmpty && !m_screens.empty() && !AnyFieldModified(*m_screens.front()->Lists()[1])) {
         Drop(std::move(m_screens.front()));
         m_screens.erase(m_screens.begin());
     }

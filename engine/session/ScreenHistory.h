@@ -26,7 +26,7 @@ public:
     // Newest() == &info, without a copy of Newest.
     bool IsNewest(const IOrvFieldsInfo& info) const;
     // Leaves history mode; returns the newest screen, for a rebuild to finish.
-    std::shared_ptr<IOrvFieldsInfo> SelectNewest();
+    std::shared_ptr<TOrvFieldsInfo> SelectNewest();
 
     // Raises std::out_of_range for an index that selects no screen (0 is always allowed).
     void SetIndex(int index);
@@ -38,7 +38,7 @@ public:
     // kDepth). The new lists carry the screen number; the rebuild fills them. The lists of a
     // dropped screen that nobody else holds are made new again for a later screen, so a
     // steady stream of screens makes no lists.
-    std::shared_ptr<IOrvFieldsInfo> NewScreen();
+    std::shared_ptr<TOrvFieldsInfo> NewScreen();
 
     std::int32_t Counter() const { return m_counter.load(); }
     // A screen that changed in place, without new lists.
@@ -53,7 +53,7 @@ public:
     void SetScreenEmpty(bool value) { m_screenEmpty = value; }
 
 private:
-    std::shared_ptr<IOrvFieldsInfo> NewestLocked() const;
+    std::shared_ptr<TOrvFieldsInfo> NewestLocked() const;
     void Drop(std::shared_ptr<TOrvFieldsInfo> info);
     std::shared_ptr<TOrvFieldsInfo> TakeSpare();
 

@@ -419,17 +419,18 @@ void TOrv3270E::UpdateFields() {
     const bool connected = IsConnected();
     const auto info = NewScreen();
     SetScreenEmpty(true);
-    const auto fields = info->Fields();
-    fields->SetHeaderFlag1(1);
-    fields->SetHeaderFlag2(1);
-    fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
-    fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
-    fields->SetScreenNumber(ScreenCounter());
+    // Not through the getter: a list the rebuild holds would make the join come at once.
+    THostFields& fields = *info->Lists()[0];
+    fields.SetHeaderFlag1(1);
+    fields.SetHeaderFlag2(1);
+    fields.SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
+    fields.SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
+    fields.SetScreenNumber(ScreenCounter());
     m_wroteBack = false;
     {
         std::scoped_lock copyLock(m_copyLock);
         m_copy.Take(stream->Display3270());
-        SetScreenEmpty(connected ? m_copy.FillFields(*fields) : m_copy.FillHeader(*fields));
+        SetScreenEmpty(connected ? m_copy.FillFields(fields) : m_copy.FillHeader(fields));
         SetFirstCellMark(static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute()));
     }
     FinishFields(connected);

@@ -273,12 +273,14 @@ void TOrv5250::UpdateFields() {
     if (!stream) return;
     std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard lock(*this);
-    const auto fields = NewScreen()->Fields();
-    fields->SetHeaderFlag1(1);
-    fields->SetHeaderFlag2(1);
-    fields->SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
-    fields->SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
-    SetScreenEmpty(m_screen.Rebuild(*stream, *fields));
+    const auto info = NewScreen();
+    // Not through the getter: a list the rebuild holds would make the join come at once.
+    THostFields& fields = *info->Lists()[0];
+    fields.SetHeaderFlag1(1);
+    fields.SetHeaderFlag2(1);
+    fields.SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
+    fields.SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
+    SetScreenEmpty(m_screen.Rebuild(*stream, fields));
     m_builtStatus = stream->GetStatusText();
     // The base reads whether the last field may run on into the first cell here.
     SetFirstCellMark(m_screen.FirstCellIsAttribute() ? 1 : 0);

@@ -65,6 +65,8 @@ TEST_F(KeptScreen3270Test, EverythingTheListsAreMadeOfRebuildsWhenItChanged) {
         {"the list's cursor", [](KeptScreenSession& s) { s.GetEditFields()->SetCursorPos(9); }, kNoChange, true},
         {"an emptied list", [](KeptScreenSession& s) { s.GetHostFields()->Clear(); }, kNoChange, true},
         {"an AID text", [](KeptScreenSession& s) { s.SetAidString("ENTER"); }, kNoChange, true},
+        {"a joined field marked modified", [](KeptScreenSession& s) { s.GetJoinedFields()->Items(1)->SetModified(true); },
+         kNoChange, true},
         {"the empty-field setting", [](KeptScreenSession& s) { s.SetExcludeEmptyFields(!s.ExcludeEmptyFields()); },
          kNoChange, true},
     };
