@@ -18,7 +18,7 @@
 #include "engine/tn3270/Orv3270Stream.h"
 #include "tests/support/StreamSetup.h"
 
-namespace {
+namespace stream3270_bench {
 
 using namespace orv;
 
@@ -104,4 +104,4 @@ void BM_3270_SessionEmptyRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_3270_SessionEmptyRecord);
 
-}  // namespace
+}  // namespace stream3270_bench

@@ -17,7 +17,7 @@
 #include "engine/tn5250/Orv5250Stream.h"
 #include "tests/support/StreamSetup.h"
 
-namespace {
+namespace stream5250_bench {
 
 using namespace orv;
 
@@ -86,9 +86,9 @@ void BM_5250_SessionFeed_24x80(benchmark::State& state) {
 }
 BENCHMARK(BM_5250_SessionFeed_24x80);
 
-}  // namespace
+}  // namespace stream5250_bench
 
-namespace {
+namespace stream5250_bench {
 
 using namespace orv;
 
@@ -102,4 +102,4 @@ void BM_5250_SessionEmptyRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_5250_SessionEmptyRecord);
 
-}  // namespace
+}  // namespace stream5250_bench
