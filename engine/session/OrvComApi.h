@@ -298,6 +298,9 @@ public:
 
     // The new, empty lists of a new screen, for the rebuild to fill.
     std::shared_ptr<TOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
+    // The shown screen, whose lists its Lists give without making the joined ones: for a look
+    // at fields a caller may have typed into, which joined them first.
+    std::shared_ptr<TOrvFieldsInfo> ShownScreen() const { return m_history.Selected(); }
     void ResetScreenCounter() { m_history.ResetCounter(); }
     // Data that stands in for a screen without lists (a printer's text): the waits for a new
     // screen see it by the counter.

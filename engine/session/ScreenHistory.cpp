@@ -23,7 +23,7 @@ bool ScreenHistory::IsNewest(const IOrvFieldsInfo& info) const {
     return (m_screens.empty() ? m_current.get() : m_screens.front().get()) == &info;
 }
 
-std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Selected() const {
+std::shared_ptr<TOrvFieldsInfo> ScreenHistory::Selected() const {
     std::scoped_lock lock(m_lock);
     if (m_screens.empty()) return m_current;
     return m_screens[std::min(static_cast<std::size_t>(m_index), m_screens.size() - 1)];

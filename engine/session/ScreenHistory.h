@@ -21,7 +21,7 @@ public:
     static constexpr int kDepth = 3;  // screens kept
 
     // The screen the index selects, or the newest one; never null.
-    std::shared_ptr<IOrvFieldsInfo> Selected() const;
+    std::shared_ptr<TOrvFieldsInfo> Selected() const;
     std::shared_ptr<IOrvFieldsInfo> Newest() const;
     // Newest() == &info, without a copy of Newest.
     bool IsNewest(const IOrvFieldsInfo& info) const;

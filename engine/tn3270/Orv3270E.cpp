@@ -1,5 +1,6 @@
 #include "engine/tn3270/Orv3270E.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -395,8 +396,15 @@ bool TOrv3270E::WriteBackFields(bool clearModified) {
     if (!stream) return false;
     auto& display = stream->Display3270();
     bool written = false;
-    // Every record comes here: a walk under the list's lock, without a copy of it.
-    GetEditFields()->WithFields([&](std::span<const FieldPtr> edit) {
+    // Every record comes here: walks under the list's lock, without a copy of it. A screen
+    // with no modified field writes nothing back and is looked at without making its joined
+    // lists; clearing a flag the host set must come after them.
+    const auto shown = ShownScreen();
+    const bool anyModified = shown->Lists()[1]->WithFields([](std::span<const FieldPtr> edit) {
+        return std::any_of(edit.begin(), edit.end(), [](const FieldPtr& field) { return field->GetModified(); });
+    });
+    if (!anyModified) return false;
+    shown->EditFields()->WithFields([&](std::span<const FieldPtr> edit) {
         for (const FieldPtr& field : edit) {
             if (!field->GetModified()) continue;
             display.WriteFieldText(field->GetPos() - 1, field->Len(), field->GetData());
