@@ -263,6 +263,10 @@ void PutText(const THostFields& fields, int row, int col, const std::string& tex
 
 bool IsFieldModified(const TOrvField* field) { return field && (field->Template() & 0x80) != 0; }
 
+bool AnyModified(std::span<const FieldPtr> fields) {
+    return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
+}
+
 bool AnyFieldModified(const THostFields& fields) {
     return fields.WithFields([](std::span<const FieldPtr> list) {
         return std::any_of(list.begin(), list.end(), [](const FieldPtr& f) { return IsFieldModified(f.get()); });

@@ -8,6 +8,7 @@
 #include "engine/fields/HostFields.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace orv {
@@ -40,5 +41,7 @@ void PutText(const THostFields& fields, int row, int col, const std::string& tex
 // The field exists and the modified bit (bit 7) of its template is set.
 bool IsFieldModified(const TOrvField* field);
 bool AnyFieldModified(const THostFields& fields);
+// A field whose attributes say modified (GetModified), as typing leaves it.
+bool AnyModified(std::span<const FieldPtr> fields);
 
 }  // namespace orv

@@ -1,8 +1,6 @@
 #include "engine/fields/OrvFieldsInfo.h"
 
-#include <algorithm>
 #include <atomic>
-#include <span>
 
 #include "engine/fields/FieldLists.h"
 
@@ -63,9 +61,7 @@ bool TOrvFieldsInfo::JoinedAsMade() const {
     if (m_joinDue.load(std::memory_order_relaxed)) return true;
     if (m_joinedFields->Edits() != m_joinedEdits[0] || m_joinedEditFields->Edits() != m_joinedEdits[1]) return false;
     // The edit list holds the same fields as the joined list.
-    return !m_joinedFields->WithFields([](std::span<const FieldPtr> fields) {
-        return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
-    });
+    return !m_joinedFields->WithFields(AnyModified);
 }
 
 bool TOrvFieldsInfo::Renew() {

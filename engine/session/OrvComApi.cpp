@@ -193,10 +193,6 @@ std::array<std::uint32_t, 2> KeptListEdits(const std::array<const THostFields*, 
     return {lists[0]->Edits(), lists[1]->Edits()};
 }
 
-bool AnyModified(std::span<const FieldPtr> fields) {
-    return std::any_of(fields.begin(), fields.end(), [](const FieldPtr& field) { return field->GetModified(); });
-}
-
 }  // namespace
 
 void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bool connected) {

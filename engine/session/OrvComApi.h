@@ -288,7 +288,8 @@ public:
     std::shared_ptr<THostFields> GetEditFields() const { return m_history.Selected()->EditFields(); }
     std::shared_ptr<THostFields> GetJoinedFields() const { return m_history.Selected()->JoinedFields(); }
     std::shared_ptr<THostFields> GetJoinedEditFields() const { return m_history.Selected()->JoinedEditFields(); }
-    std::shared_ptr<IOrvFieldsInfo> GetScreenInfo() const { return m_history.Selected(); }
+    // Its Lists look at the lists without making the joined ones.
+    std::shared_ptr<TOrvFieldsInfo> GetScreenInfo() const { return m_history.Selected(); }
 
     // History mode: an index above 0 shows an older screen; input is refused meanwhile.
     void SetHistoryIndex(int index) { m_history.SetIndex(index); }
@@ -298,9 +299,6 @@ public:
 
     // The new, empty lists of a new screen, for the rebuild to fill.
     std::shared_ptr<TOrvFieldsInfo> NewScreen() { return m_history.NewScreen(); }
-    // The shown screen, whose lists its Lists give without making the joined ones: for a look
-    // at fields a caller may have typed into, which joined them first.
-    std::shared_ptr<TOrvFieldsInfo> ShownScreen() const { return m_history.Selected(); }
     void ResetScreenCounter() { m_history.ResetCounter(); }
     // Data that stands in for a screen without lists (a printer's text): the waits for a new
     // screen see it by the counter.
@@ -314,8 +312,6 @@ public:
         { orv::SplitFields(fields, splitList, splitEditList); }
     static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList)
         { orv::JoinFields(fields, joinedList, joinedEditList); }
-    static void JoinFields(const THostFields& fields, THostFields& joinedList, THostFields& joinedEditList,
-                           FieldPool<TOrvField>& pool) { orv::JoinFields(fields, joinedList, joinedEditList, pool); }
 
     bool IsScreenEmpty() const { return m_history.ScreenEmpty(); }
     static bool IsFieldModified(const TOrvField* field) { return orv::IsFieldModified(field); }

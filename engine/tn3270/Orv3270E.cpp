@@ -1,6 +1,5 @@
 #include "engine/tn3270/Orv3270E.h"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -399,11 +398,8 @@ bool TOrv3270E::WriteBackFields(bool clearModified) {
     // Every record comes here: walks under the list's lock, without a copy of it. A screen
     // with no modified field writes nothing back and is looked at without making its joined
     // lists; clearing a flag the host set must come after them.
-    const auto shown = ShownScreen();
-    const bool anyModified = shown->Lists()[1]->WithFields([](std::span<const FieldPtr> edit) {
-        return std::any_of(edit.begin(), edit.end(), [](const FieldPtr& field) { return field->GetModified(); });
-    });
-    if (!anyModified) return false;
+    const auto shown = GetScreenInfo();
+    if (!shown->Lists()[1]->WithFields(AnyModified)) return false;
     shown->EditFields()->WithFields([&](std::span<const FieldPtr> edit) {
         for (const FieldPtr& field : edit) {
             if (!field->GetModified()) continue;
