@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "bench/AllocCount.h"
+#include "engine/fields/OrvFieldsInfo.h"
+#include "engine/session/OrvComApi.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/telnet/ISocketReaderHost.h"
 #include "tests/support/StreamSetup.h"
@@ -25,6 +28,21 @@ public:
 
 // The session in binary mode with end-of-record marks, as the host negotiates it.
 inline void NegotiateBinary(TOrvTelnet& session) { session.NewData(test::BinaryModeOffer()); }
+
+// What a stream benchmark makes of each screen: the host fields alone, or a session's lists
+// with the joined ones left to their first read, or those read at once as an emulator does.
+enum class ScreenLists { Fields, Session, SessionRead };
+
+// The rest of a session's rebuild once `info`'s host fields are filled: the edit list, then
+// the joined lists left to their first read, which `readJoined` makes. The host field count.
+inline std::int64_t FinishSessionLists(TOrvFieldsInfo& info, std::uint8_t firstCellMark,
+                                       const std::shared_ptr<JoinPool>& joinPool, bool readJoined) {
+    const auto lists = info.Lists();
+    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, firstCellMark);
+    info.Join(joinPool);
+    if (readJoined) benchmark::DoNotOptimize(info.JoinedFields()->Count());
+    return lists[0]->Count();
+}
 
 // Puts a screen up before a benchmark feeds the records that follow it.
 inline void ShowScreen(TOrvTelnet& session, std::span<const std::uint8_t> record) {

@@ -22,21 +22,15 @@ namespace stream3270_bench {
 
 using namespace orv;
 
-// The fields as a session derives them: the four lists of a new screen of the session's
-// history, the first filled, then the edit list made from it and the joined lists left to their
-// first read, which a reader (readJoined) makes.
+// The fields as a session derives them from a new screen of the session's history.
 std::int64_t SessionLists(const Orv3270ScreenCopy& copy, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
                           bool readJoined) {
     const auto info = history.NewScreen();
-    const auto lists = info->Lists();
-    copy.FillFields(*lists[0]);
-    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, static_cast<std::uint8_t>(copy.FirstCellIsAttribute()));
-    info->Join(joinPool);
-    if (readJoined) benchmark::DoNotOptimize(info->JoinedFields()->Count());
-    return lists[0]->Count();
+    copy.FillFields(*info->Lists()[0]);
+    return bench::FinishSessionLists(*info, static_cast<std::uint8_t>(copy.FirstCellIsAttribute()), joinPool, readJoined);
 }
 
-enum class Lists { Fields, Session, SessionRead };
+using Lists = bench::ScreenLists;
 
 void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
                 Lists made = Lists::Fields) {

@@ -21,21 +21,16 @@ namespace stream5250_bench {
 
 using namespace orv;
 
-// The fields as a session derives them: the four lists of a new screen of the session's
-// history, the first filled, then the edit list made from it and the joined lists left to their
-// first read, which a reader (readJoined) makes.
+// The fields as a session derives them from a new screen of the session's history.
 int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, ScreenHistory& history,
                  const std::shared_ptr<JoinPool>& joinPool, bool readJoined) {
     const auto info = history.NewScreen();
-    const auto lists = info->Lists();
-    screen.Rebuild(stream, *lists[0]);
-    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, screen.FirstCellIsAttribute() ? 1 : 0);
-    info->Join(joinPool);
-    if (readJoined) benchmark::DoNotOptimize(info->JoinedFields()->Count());
-    return lists[0]->Count();
+    screen.Rebuild(stream, *info->Lists()[0]);
+    return static_cast<int>(
+        bench::FinishSessionLists(*info, screen.FirstCellIsAttribute() ? 1 : 0, joinPool, readJoined));
 }
 
-enum class Lists { Fields, Session, SessionRead };
+using Lists = bench::ScreenLists;
 
 void RunScreens(benchmark::State& state, Lists made) {
     test::Session5250Stream setup(24, 80);
@@ -85,12 +80,6 @@ void BM_5250_SessionFeed_24x80(benchmark::State& state) {
     bench::RunSessionFeedInTurn(state, *session, bench::FormRecord5250(0), bench::FormRecord5250(1));
 }
 BENCHMARK(BM_5250_SessionFeed_24x80);
-
-}  // namespace stream5250_bench
-
-namespace stream5250_bench {
-
-using namespace orv;
 
 // A Write to Display with no orders after the form (keyboard unlocked, as it was): a record
 // that changes nothing on the screen.

@@ -64,15 +64,18 @@ bool TOrvFieldsInfo::JoinedAsMade() const {
     return !m_joinedFields->WithFields(AnyModified);
 }
 
+// The lists are about to be emptied or made new: nothing of the old screen is left to join.
+void TOrvFieldsInfo::ForgetJoin() {
+    std::scoped_lock lock(m_joinLock);
+    m_joinDue.store(false, std::memory_order_relaxed);
+}
+
 bool TOrvFieldsInfo::Renew() {
     if (UseCounts() != m_ownCounts) return false;
     // The counts were read without ordering; a holder's last use must be seen before the
     // lists are written again.
     std::atomic_thread_fence(std::memory_order_acquire);
-    {
-        std::scoped_lock lock(m_joinLock);
-        m_joinDue.store(false, std::memory_order_relaxed);
-    }
+    ForgetJoin();
     for (THostFields* list : {m_fields.get(), m_editFields.get(), m_joinedFields.get(), m_joinedEditFields.get()}) {
         list->Renew();
     }
@@ -80,10 +83,7 @@ bool TOrvFieldsInfo::Renew() {
 }
 
 void TOrvFieldsInfo::Clear() {
-    {
-        std::scoped_lock lock(m_joinLock);
-        m_joinDue.store(false, std::memory_order_relaxed);
-    }
+    ForgetJoin();
     m_fields->Clear();
     m_joinedFields->Clear();
     m_editFields->RemoveAll();

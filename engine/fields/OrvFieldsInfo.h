@@ -82,6 +82,7 @@ private:
     std::array<long, 4> UseCounts() const;
     std::shared_ptr<THostFields> Handed(const std::shared_ptr<THostFields>& list) const;
     void JoinLocked() const;
+    void ForgetJoin();
 
     const std::shared_ptr<THostFields> m_fields;
     const std::shared_ptr<THostFields> m_editFields;

@@ -4,6 +4,13 @@
 # number chosen by looking first, as xvfb-run -a does, can be taken by another server between the
 # look and the start, and the program then finds no display.
 
+# x_window_end PID DIR: the server PID stopped, its folder DIR gone.
+x_window_end() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    rm -rf "$2"
+}
+
 # x_window_opens TITLE PROGRAM [ARG...]: PROGRAM runs on a fresh Xvfb until a top-level window
 # titled TITLE exists (status 0), PROGRAM ends first or 30 s pass (status 1, with the reason on
 # standard error).
@@ -19,9 +26,7 @@ x_window_opens() {
     if ! read -r -t 20 display <"$dir/display" || [ -z "$display" ]; then
         echo "Xvfb did not start:" >&2
         cat "$dir/xvfb.log" >&2
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-        rm -rf "$dir"
+        x_window_end "$xvfb" "$dir"
         return 1
     fi
     DISPLAY=:$display env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" &
@@ -40,9 +45,7 @@ x_window_opens() {
     done
     kill "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    rm -rf "$dir"
+    x_window_end "$xvfb" "$dir"
     [ "$status" = 0 ] || echo "$why" >&2
     return "$status"
 }
