@@ -35,6 +35,7 @@ using Lists = bench::ScreenLists;
 void RunScreens(benchmark::State& state, int altRows, int altCols, const std::vector<std::uint8_t>& record,
                 Lists made = Lists::Fields) {
     test::Session3270Stream setup(altRows, altCols);
+    setup.log.takes = false;  // as in a session with its logs off
     TOrv3270stream& stream = setup.stream;
     Orv3270ScreenCopy copy;
     ScreenHistory history;  // the session's screens

@@ -34,6 +34,7 @@ using Lists = bench::ScreenLists;
 
 void RunScreens(benchmark::State& state, Lists made) {
     test::Session5250Stream setup(24, 80);
+    setup.log.takes = false;  // as in a session with its logs off
     TOrv5250stream& stream = setup.stream;
     Orv5250Screen screen;
     ScreenHistory history;  // the session's screens

@@ -21,10 +21,16 @@
 
 namespace orv::test {
 
+// Drops every line. It takes every level by default, so that the stream makes each line and
+// dump (a fuzzed stream reaches the code that makes them); with takes false it is a session
+// whose logs are off, for which the stream makes none.
 class NullSessionLog final : public IOrvSessionLog {
 public:
     void WriteLog(int, std::string_view) override {}
     void LogDataArr(int, std::string_view, bool, std::span<const std::uint8_t>) override {}
+    bool LogOn(int) const override { return takes; }
+
+    bool takes = true;
 };
 
 // The code page every new session starts with.
