@@ -142,16 +142,11 @@ bool IsOrder(std::uint8_t b) {
 }
 // Host text that is written as it comes: no order, no control character.
 bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEo; }
-// Whether one of eight bytes is not plain text: one below 0x40, or EO (the complement has a
-// byte below 1). Exact for bounds up to 0x80.
-bool AnyNotPlainText(std::uint64_t bytes) {
-    return BytesBelow(bytes, 0x40) != 0 || ZeroBytes(~bytes) != 0;
-}
 // The end of the plain text that starts at `from`, eight bytes at a time where it can.
 std::size_t PlainTextEnd(std::span<const std::uint8_t> bytes, std::size_t from) {
     std::size_t i = from;
     for (; bytes.size() - i >= 8; i += 8) {
-        if (AnyNotPlainText(LoadWord(bytes.data() + i))) break;
+        if (AnyControlByte(LoadWord(bytes.data() + i))) break;
     }
     while (i < bytes.size() && IsPlainText(bytes[i])) ++i;
     return i;

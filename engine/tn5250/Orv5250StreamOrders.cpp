@@ -168,6 +168,10 @@ std::size_t TOrv5250stream::WriteDataRun(std::span<const std::uint8_t> bytes, Wt
         const std::uint8_t* const in = bytes.data() + i;
         std::uint8_t* const out = cells.chars + address;
         std::size_t n = 0;
+        // Words of plain characters, the bulk of a run, need no look at each byte's kind.
+        for (; n + 8 <= limit && !AnyControlByte(LoadWord(in + n)); n += 8) {
+            for (std::size_t k = n; k < n + 8; ++k) out[k] = table[in[k]];
+        }
         for (; n < limit && kByteKinds[in[n]] == ByteKind::Character; ++n) out[n] = table[in[n]];
         std::memset(cells.flags + address, attribute, n);
         std::memset(cells.attrs + address, 0, n);
