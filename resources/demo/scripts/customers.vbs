@@ -45,7 +45,8 @@ Expect "Sign On"
 OrvSync.SendKeys "joe{TAB}demo{ENTER}"
 Expect "Main Menu"
 OrvSync.SendKeys "1{ENTER}"
-Expect "Customer Records"
+' The list's own prompt: a wait matches text in any case, and the menu offers "Customer records".
+Expect "Position to name"
 ReadPage
 OrvSync.SendKeys "{PF8}"
 Expect numbers(UBound(numbers)) + 1

@@ -10,6 +10,8 @@ If OrvSync.WaitFor("Sign On", WaitMs) Then
     If OrvSync.WaitFor("Main Menu", WaitMs) Then
         ' The menu's command line takes the option.
         OrvSync.SendKeys "1{ENTER}"
-        OrvSync.WaitFor "Customer Records", WaitMs
+        ' A wait matches text in any case, and the menu itself offers "Customer records":
+        ' the list is known by its own prompt.
+        OrvSync.WaitFor "Position to name", WaitMs
     End If
 End If
