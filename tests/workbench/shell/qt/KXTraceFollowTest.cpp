@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,13 +128,29 @@ TEST_F(KXTraceFollowTest, TheChosenSessionsRecordsAreFiledAndEachAnsweredOk) {
     TracePeer peer({"list:Alpha,Beta", "expect:Beta", "raw:" + Hex(kFirst), "expect:OK", "raw:" + Hex(kSecond),
                     "expect:OK", "close"});
     ASSERT_NE(peer.Port(), 0);
+    // The frame as it announces the connection: the peer sends all and closes at once, so
+    // by the time the test looks again the connection may have ended.
+    struct Shown {
+        bool connected;
+        std::string connectText;
+        bool connectChecked;
+        bool fileEnabled;
+    };
+    std::optional<Shown> shown;
+    frame->OnConnected = [&] {
+        ++connected;
+        QAction* button = frame->Action("actOpenTraceConnection");
+        shown = Shown{frame->IsConnected(), button->text().toStdString(), button->isChecked(),
+                      frame->Action("actOpenTraceFile")->isEnabled()};
+    };
     Follow(peer.Port());
     EXPECT_FALSE(frame->Action("actOpenTraceConnection")->isEnabled()) << "while connecting";
     ASSERT_TRUE(PumpUntil([&] { return connected > 0; }));
-    EXPECT_TRUE(frame->IsConnected());
-    EXPECT_EQ(frame->Action("actOpenTraceConnection")->text().toStdString(), "Disconnect");
-    EXPECT_TRUE(frame->Action("actOpenTraceConnection")->isChecked());
-    EXPECT_FALSE(frame->Action("actOpenTraceFile")->isEnabled());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->connected);
+    EXPECT_EQ(shown->connectText, "Disconnect");
+    EXPECT_TRUE(shown->connectChecked);
+    EXPECT_FALSE(shown->fileEnabled);
     ASSERT_TRUE(Ended());
     EXPECT_EQ(peer.Line(), "GOT Beta");
     EXPECT_EQ(peer.Line(), "GOT OK");
