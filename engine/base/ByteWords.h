@@ -27,8 +27,10 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return BytesBelow(word, 
 
 constexpr std::uint64_t BytesEqualTo(std::uint64_t word, std::uint8_t value) { return ZeroBytes(word ^ (kByteOnes * value)); }
 
-// Whether one of eight host bytes is not a plain character: one below 0x40 (a control or an
-// order) or 0xFF (its complement has a byte below 1).
+// A host byte that is not a plain character: one below 0x40 (a control or an order) or 0xFF.
+constexpr bool IsControlByte(std::uint8_t byte) { return byte < 0x40 || byte == 0xFF; }
+
+// Whether one of eight host bytes is IsControlByte (0xFF: its complement has a byte below 1).
 constexpr bool AnyControlByte(std::uint64_t word) { return BytesBelow(word, 0x40) != 0 || ZeroBytes(~word) != 0; }
 
 // The length of bytes[0, end) without its trailing nulls.

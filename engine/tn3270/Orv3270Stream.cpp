@@ -141,7 +141,7 @@ bool IsOrder(std::uint8_t b) {
            b == kMf || b == kRa;
 }
 // Host text that is written as it comes: no order, no control character.
-bool IsPlainText(std::uint8_t b) { return b >= 0x40 && b != kEo; }
+bool IsPlainText(std::uint8_t b) { return !IsControlByte(b); }
 // The end of the plain text that starts at `from`, eight bytes at a time where it can.
 std::size_t PlainTextEnd(std::span<const std::uint8_t> bytes, std::size_t from) {
     std::size_t i = from;
