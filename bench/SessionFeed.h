@@ -30,7 +30,8 @@ public:
 inline void NegotiateBinary(TOrvTelnet& session) { session.NewData(test::BinaryModeOffer()); }
 
 // What a stream benchmark makes of each screen: the host fields alone, or a session's lists
-// with the joined ones left to their first read, or those read at once as an emulator does.
+// with those it leaves to their first read (the joined ones; for 3270 all four) unread, or
+// read at once as an emulator does.
 enum class ScreenLists { Fields, Session, SessionRead };
 
 // The rest of a session's rebuild once `info`'s host fields are filled: the edit list, then

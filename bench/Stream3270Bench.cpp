@@ -1,6 +1,6 @@
 // Host screens per second through the 3270 interpreter and the field-list rebuild, as a
 // session takes them: the record is applied, the presentation space copied and a fresh
-// field list filled from it.
+// field list filled from it (the session benchmarks: on the first read, with and without one).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,12 +22,19 @@ namespace stream3270_bench {
 
 using namespace orv;
 
-// The fields as a session derives them from a new screen of the session's history.
-std::int64_t SessionLists(const Orv3270ScreenCopy& copy, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
-                          bool readJoined) {
+// A new screen of the session's history as the session makes it: the presentation space
+// copied into the screen's own copy, the list header set, and the lists left to their first
+// read, which `read` makes at once as an emulator's reader does. The host field count when read.
+std::int64_t SessionLists(TOrv3270display& display, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
+                          bool read) {
     const auto info = history.NewScreen();
-    copy.FillFields(*info->Lists()[0]);
-    return bench::FinishSessionLists(*info, static_cast<std::uint8_t>(copy.FirstCellIsAttribute()), joinPool, readJoined);
+    const auto copy = Orv3270ScreenCopy::Of(*info);
+    copy->Take(display);
+    copy->FillHeader(*info->Lists()[0]);
+    info->Defer(copy, false, static_cast<std::uint8_t>(copy->FirstCellIsAttribute()), joinPool);
+    if (!read) return 0;
+    benchmark::DoNotOptimize(info->JoinedFields()->Count());
+    return info->Fields()->Count();
 }
 
 using Lists = bench::ScreenLists;
@@ -44,10 +51,10 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     const auto screen = [&] {
         stream.AddData(record);
         if (stream.ProcessData() != RecordStatus::Applied) state.SkipWithError("record dropped");
-        copy.Take(stream.Display3270());
         if (made != Lists::Fields) {
-            fieldCount = SessionLists(copy, history, joinPool, made == Lists::SessionRead);
+            fieldCount = SessionLists(stream.Display3270(), history, joinPool, made == Lists::SessionRead);
         } else {
+            copy.Take(stream.Display3270());
             const auto fields = THostFields::Create<TORVFields>();
             copy.FillFields(*fields);
             fieldCount = fields->Count();
@@ -59,7 +66,7 @@ void RunScreens(benchmark::State& state, int altRows, int altCols, const std::ve
     for (auto _ : state) screen();
     allocations.Report(state, state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.counters["fields"] = static_cast<double>(fieldCount);
+    if (made != Lists::Session) state.counters["fields"] = static_cast<double>(fieldCount);
 }
 
 void BM_3270_Screen_24x80(benchmark::State& state) {
@@ -77,7 +84,7 @@ void BM_3270_SessionScreen_24x80(benchmark::State& state) {
 }
 BENCHMARK(BM_3270_SessionScreen_24x80);
 
-// The same with a reader of the joined lists on every screen, as an emulator is.
+// The same with a reader of the lists on every screen, as an emulator is.
 void BM_3270_SessionScreen_24x80_ReadJoined(benchmark::State& state) {
     RunScreens(state, 24, 80, bench::Form3270_24x80(), Lists::SessionRead);
 }

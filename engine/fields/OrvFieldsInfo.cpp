@@ -33,7 +33,10 @@ std::shared_ptr<THostFields> TOrvFieldsInfo::Handed(const std::shared_ptr<THostF
     // Acquire: a join made on another thread is seen whole.
     if (m_joinDue.load(std::memory_order_acquire)) {
         std::scoped_lock lock(m_joinLock);
-        if (m_joinDue.load(std::memory_order_relaxed)) JoinLocked();
+        if (m_joinDue.load(std::memory_order_relaxed)) {
+            if (m_fillDue) FillLocked();
+            JoinLocked();
+        }
     }
     return handed;
 }
@@ -46,6 +49,35 @@ void TOrvFieldsInfo::JoinLocked() const {
     }
     m_joinedEdits = {m_joinedFields->Edits(), m_joinedEditFields->Edits()};
     m_joinDue.store(false, std::memory_order_release);
+}
+
+void TOrvFieldsInfo::FillLocked() const {
+    const std::array<std::uint32_t, 2> before = {m_fields->Edits(), m_editFields->Edits()};
+    m_source->AppendFields(*m_fields);
+    BuildEditFields(*m_fields, *m_editFields, m_excludeEmpty, m_firstCellMark);
+    m_fillEdits = {m_fields->Edits() - before[0], m_editFields->Edits() - before[1]};
+    m_fillDue = false;
+}
+
+void TOrvFieldsInfo::Defer(std::shared_ptr<IHostFieldsSource> source, bool excludeEmpty, std::uint8_t firstCellMark,
+                           std::shared_ptr<JoinPool> pool) {
+    std::scoped_lock lock(m_joinLock);
+    m_source = std::move(source);
+    m_excludeEmpty = excludeEmpty;
+    m_firstCellMark = firstCellMark;
+    m_fillDue = true;
+    m_joinPool = std::move(pool);
+    m_joinDue.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (UseCounts() != m_ownCounts) {
+        FillLocked();
+        JoinLocked();
+    }
+}
+
+std::array<std::uint32_t, 2> TOrvFieldsInfo::EditsBesideFill() const {
+    std::scoped_lock lock(m_joinLock);
+    return {m_fields->Edits() - m_fillEdits[0], m_editFields->Edits() - m_fillEdits[1]};
 }
 
 void TOrvFieldsInfo::Join(std::shared_ptr<JoinPool> pool) {
@@ -68,6 +100,8 @@ bool TOrvFieldsInfo::JoinedAsMade() const {
 void TOrvFieldsInfo::ForgetJoin() {
     std::scoped_lock lock(m_joinLock);
     m_joinDue.store(false, std::memory_order_relaxed);
+    m_fillDue = false;
+    m_fillEdits = {};
 }
 
 bool TOrvFieldsInfo::Renew() {

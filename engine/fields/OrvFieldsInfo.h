@@ -6,7 +6,8 @@
 // history moves on, so the set lives in a std::shared_ptr; make it with TOrvFieldsInfo::Create.
 // The lists share cursor, size and screen number through Fields, their master.
 // Threads: the lists lock themselves (HostFields.h); the set itself never changes its lists.
-// A session's joined lists are made on their first read, on the reader's thread (Join).
+// A session's joined lists are made on their first read, on the reader's thread (Join); so
+// are its host and edit lists when the rebuild leaves them to a source (Defer).
 #include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
 
@@ -45,6 +46,15 @@ private:
     FieldPool<TOrvField> m_pool;
 };
 
+// What a screen's host fields are made of when they are made on their first read: a copy of
+// the screen taken at the rebuild, which nothing changes while a set holds it for a fill.
+class IHostFieldsSource {
+public:
+    virtual ~IHostFieldsSource() = default;
+    // Appends the screen's fields to `fields`, a list that holds none.
+    virtual void AppendFields(THostFields& fields) const = 0;
+};
+
 class TOrvFieldsInfo final : public IOrvFieldsInfo {
 public:
     static std::shared_ptr<TOrvFieldsInfo> Create() { return std::make_shared<TOrvFieldsInfo>(); }
@@ -69,6 +79,17 @@ public:
     // reach a field to change it, so the lists come out as they would now. A held list is
     // read without asking the set again, so then they are made at once. One rebuild at a time.
     void Join(std::shared_ptr<JoinPool> pool);
+    // Join for lists that are still empty (their header set): the host fields come from
+    // `source`, then the edit list is built as BuildEditFields builds it with the two flags,
+    // all on the first read as the joined lists are. The set keeps `source` after the fill,
+    // for the session to take its next screen into once the set is renewed (Source).
+    void Defer(std::shared_ptr<IHostFieldsSource> source, bool excludeEmpty, std::uint8_t firstCellMark,
+               std::shared_ptr<JoinPool> pool);
+    // The source the last Defer gave, kept for reuse; only the rebuild's thread asks.
+    const std::shared_ptr<IHostFieldsSource>& Source() const { return m_source; }
+    // The edit counts of Fields and EditFields less what a deferred fill added: the counts a
+    // fill at the end of the rebuild would have left, so a session can tell a read from a change.
+    std::array<std::uint32_t, 2> EditsBesideFill() const;
     // Whether the joined lists are as the last Join made them: still to be made, or not
     // edited since and none of their fields modified.
     bool JoinedAsMade() const;
@@ -82,6 +103,7 @@ private:
     std::array<long, 4> UseCounts() const;
     std::shared_ptr<THostFields> Handed(const std::shared_ptr<THostFields>& list) const;
     void JoinLocked() const;
+    void FillLocked() const;
     void ForgetJoin();
 
     const std::shared_ptr<THostFields> m_fields;
@@ -96,6 +118,13 @@ private:
     std::shared_ptr<JoinPool> m_joinPool;  // under m_joinLock
     // The joined lists' edit counts as the join left them; under m_joinLock.
     mutable std::array<std::uint32_t, 2> m_joinedEdits{};
+    // A deferred fill (m_joinDue is raised with it) and what it added to the edit counts of
+    // Fields and EditFields; under m_joinLock. m_source is written by the rebuild only.
+    mutable bool m_fillDue = false;
+    bool m_excludeEmpty = false;
+    std::uint8_t m_firstCellMark = 0;
+    mutable std::array<std::uint32_t, 2> m_fillEdits{};
+    std::shared_ptr<IHostFieldsSource> m_source;
 };
 
 }  // namespace orv

@@ -166,16 +166,20 @@ const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
 
 void TOrvComApi::UpdateFields() { FinishFields(IsConnected()); }
 
-void TOrvComApi::FinishFields(bool connected) {
+void TOrvComApi::FinishFields(bool connected, std::shared_ptr<IHostFieldsSource> source) {
     const auto info = m_history.SelectNewest();
     // Through Lists, so that this rebuild holds none of them when it joins.
     const auto lists = info->Lists();
     if (!connected) lists[0]->Clear();
-    BuildEditFields(*lists[0], *lists[1], ExcludeEmptyFields(), m_planes.FirstCellMark());
+    if (!source) BuildEditFields(*lists[0], *lists[1], ExcludeEmptyFields(), m_planes.FirstCellMark());
     {
         // Every rebuild of the sessions holds it already; the join needs it whoever calls.
         std::scoped_lock screenLock(m_screenLock);
-        info->Join(m_joinPool);
+        if (source) {
+            info->Defer(std::move(source), ExcludeEmptyFields(), m_planes.FirstCellMark(), m_joinPool);
+        } else {
+            info->Join(m_joinPool);
+        }
         // Before the hotspots: fields they add make the lists differ from a rebuild's.
         NoteBuiltScreen(info, connected);
     }
@@ -187,19 +191,9 @@ void TOrvComApi::ApplyHotspots(const IOrvFieldsInfo& info) {
     if (m_hotspots.Get()) m_hotspots.Apply(info.Fields(), SynchronizeEvents(), m_screenLock);
 }
 
-namespace {
-
-std::array<std::uint32_t, 2> KeptListEdits(const std::array<const THostFields*, 2>& lists) {
-    return {lists[0]->Edits(), lists[1]->Edits()};
-}
-
-}  // namespace
-
 void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bool connected) {
     m_built.info = info;
-    const auto lists = info->Lists();
-    m_built.lists = {lists[0], lists[1]};
-    m_built.edits = KeptListEdits(m_built.lists);
+    m_built.edits = info->EditsBesideFill();
     m_built.connected = connected;
     m_built.excludeEmpty = ExcludeEmptyFields();
 }
@@ -208,8 +202,9 @@ bool TOrvComApi::ScreenKept(bool connected) {
     if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return false;
     // Held for the look: the lists live as long as their screen.
     const auto built = m_built.info.lock();
-    if (!built || !m_history.IsNewest(*built) || KeptListEdits(m_built.lists) != m_built.edits) return false;
-    const THostFields& fields = *m_built.lists[0];
+    if (!built || !m_history.IsNewest(*built) || built->EditsBesideFill() != m_built.edits) return false;
+    // A list whose fill is still due holds no field, so none modified: nobody reached it.
+    const THostFields& fields = *built->Lists()[0];
     const auto rows = static_cast<std::uint8_t>(GetRows());
     const auto cols = static_cast<std::uint8_t>(GetCols());
     // One hold of the list for its header and its fields.
@@ -228,7 +223,7 @@ void TOrvComApi::RecountScreen() {
     const auto info = m_history.SelectNewest();
     THostFields& fields = *info->Lists()[0];
     fields.SetScreenNumber(m_history.Counter());
-    m_built.edits[0] = fields.Edits();
+    m_built.edits[0] = info->EditsBesideFill()[0];
     ApplyHotspots(*info);
 }
 

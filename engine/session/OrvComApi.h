@@ -397,8 +397,9 @@ protected:
 
     void SetScreenEmpty(bool value) { m_history.SetScreenEmpty(value); }
     // UpdateFields with the connected state its caller filled the screen for: a session not
-    // connected shows no fields.
-    void FinishFields(bool connected);
+    // connected shows no fields. With a source, the caller left the host fields to it and
+    // they are made on the first read, with the edit list (TOrvFieldsInfo::Defer).
+    void FinishFields(bool connected, std::shared_ptr<IHostFieldsSource> source = nullptr);
     // Matches the screen against the hotspots, when there are any.
     void ApplyHotspots(const IOrvFieldsInfo& info);
     // True while the newest screen's lists are those the last FinishFields made for that
@@ -459,9 +460,8 @@ private:
     // The lists of the last rebuild and their change counts as it left them.
     struct BuiltScreen {
         std::weak_ptr<TOrvFieldsInfo> info;
-        // Fields and EditFields, valid while info lives; the joined lists answer for
-        // themselves (JoinedAsMade).
-        std::array<const THostFields*, 2> lists{};
+        // Fields' and EditFields' counts beside a deferred fill (EditsBesideFill); the joined
+        // lists answer for themselves (JoinedAsMade).
         std::array<std::uint32_t, 2> edits{};
         bool connected = false;
         // The edit list leaves empty fields out by this setting as it stood.

@@ -385,7 +385,7 @@ void TOrv3270E::UpdateBufferFromFields() {
 bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
     std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard screenLock(*this);
-    if (!ScreenKept(IsConnected()) || !m_copy.Matches(stream.Display3270())) return false;
+    if (!ScreenKept(IsConnected()) || !m_copy->Matches(stream.Display3270())) return false;
     RecountScreen();
     return true;
 }
@@ -431,18 +431,22 @@ void TOrv3270E::UpdateFields() {
     fields.SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     fields.SetScreenNumber(ScreenCounter());
     m_wroteBack = false;
+    // The fields are made on their first read, from this screen's own copy: a screen nobody
+    // reads costs its copy alone.
+    auto copy = Orv3270ScreenCopy::Of(*info);
     {
         std::scoped_lock copyLock(m_copyLock);
-        m_copy.Take(stream->Display3270());
-        SetScreenEmpty(connected ? m_copy.FillFields(fields) : m_copy.FillHeader(fields));
-        SetFirstCellMark(static_cast<std::uint8_t>(m_copy.FirstCellIsAttribute()));
+        copy->Take(stream->Display3270());
+        m_copy = copy;
+        SetScreenEmpty(copy->FillHeader(fields));
+        SetFirstCellMark(static_cast<std::uint8_t>(copy->FirstCellIsAttribute()));
     }
-    FinishFields(connected);
+    FinishFields(connected, connected ? std::move(copy) : nullptr);
 }
 
 std::string TOrv3270E::GetRowText(int row, bool attr, bool eab) {
     std::scoped_lock lock(m_copyLock);
-    return m_copy.GetRowText(row, attr, eab);
+    return m_copy->GetRowText(row, attr, eab);
 }
 
 // ---- Notifications ----

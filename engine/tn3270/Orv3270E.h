@@ -164,8 +164,9 @@ private:
     RecursiveLock m_streamLock;  // the presentation space: reader thread vs caller's thread
     class RecordScreenHold;
     RecordScreenHold* m_recordHold = nullptr;  // the record being applied (under the stream lock)
-    std::mutex m_copyLock;       // the screen copy: rebuild vs row readers
-    Orv3270ScreenCopy m_copy;
+    std::mutex m_copyLock;       // which copy is the newest: rebuild vs row readers
+    // The newest screen's copy; each screen's lists keep their own for their fill.
+    std::shared_ptr<Orv3270ScreenCopy> m_copy = std::make_shared<Orv3270ScreenCopy>();
     // Under the stream lock: typed fields written into the presentation space since the
     // last rebuild, and the status text (the keyboard state) the last screen was shown with.
     bool m_wroteBack = false;

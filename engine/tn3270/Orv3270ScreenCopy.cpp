@@ -224,15 +224,29 @@ bool Orv3270ScreenCopy::Matches(TOrv3270display& display) {
     return true;
 }
 
-bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
-    if (m_size == 0) return true;
+std::shared_ptr<Orv3270ScreenCopy> Orv3270ScreenCopy::Of(const TOrvFieldsInfo& info) {
+    if (auto kept = std::dynamic_pointer_cast<Orv3270ScreenCopy>(info.Source())) return kept;
+    return std::make_shared<Orv3270ScreenCopy>();
+}
+
+bool Orv3270ScreenCopy::Append(THostFields& fields) const {
     m_pool.Collect();
     FieldWalk walk(*this, m_pool, fields.SpareStorage());
     walk.Run();
-    auto guard = fields.Guard();
     fields.AddRange(walk.TakeFields());
-    fields.SetCursorAndSize(static_cast<std::int16_t>(m_cursorPos + 1), m_cols, m_rows);
     return walk.Empty();
+}
+
+bool Orv3270ScreenCopy::FillFields(THostFields& fields) const {
+    if (m_size == 0) return true;
+    auto guard = fields.Guard();
+    const bool empty = Append(fields);
+    fields.SetCursorAndSize(static_cast<std::int16_t>(m_cursorPos + 1), m_cols, m_rows);
+    return empty;
+}
+
+void Orv3270ScreenCopy::AppendFields(THostFields& fields) const {
+    if (m_size > 0) Append(fields);
 }
 
 bool Orv3270ScreenCopy::FillHeader(THostFields& fields) const {

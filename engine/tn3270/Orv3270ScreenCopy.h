@@ -4,27 +4,34 @@
 // of the screen is built from it, and the session's row texts are read from it, so a reader
 // never mixes two screens.
 //
-// How the session uses it, under its screen lock: Take the presentation space, start a new
-// screen (NewScreen, header flags, size, screen number), FillFields into that screen's field
-// list, then complete the screen with the base rebuild (edit and joined lists), passing
-// FirstCellIsAttribute.
+// How the session uses it, under its screen lock: start a new screen (NewScreen, header
+// flags, size, screen number), Take the presentation space into that screen's copy (Of),
+// set the list's header (FillHeader), then complete the screen with the base rebuild,
+// passing FirstCellIsAttribute and the copy, which fills the fields on their first read.
 //
-// Threads: no lock of its own; the session's screen lock guards it.
+// Threads: no lock of its own. The session's screen lock guards Take; once a screen's lists
+// hold it for their fill, nothing changes the copy until they are renewed, so the fill and
+// the row readers only read it.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
+#include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn3270/Orv3270Display.h"
 #include "engine/tn3270/Orv3270Field.h"
 
 namespace orv {
 
-class Orv3270ScreenCopy final {
+class Orv3270ScreenCopy final : public IHostFieldsSource {
 public:
+    // The copy kept with a screen's lists from an earlier screen they were made for, or a new one.
+    static std::shared_ptr<Orv3270ScreenCopy> Of(const TOrvFieldsInfo& info);
+
     // Copies rows × columns cells of the presentation space, with its size and cursor.
     void Take(TOrv3270display& display);
     // Whether Take would copy what the copy holds now (cells, derived flags, cell attribute
@@ -38,8 +45,10 @@ public:
     // attribute; a rebuilt field is never modified. Answers true when no field holds text
     // other than blanks and control characters (the session's screen-empty flag).
     bool FillFields(THostFields& fields) const;
-    // FillFields for a list that is emptied at once (a session not connected shows no
-    // fields): the same answer and list header, without making the fields.
+    // FillFields without the list header, for a fill on the first read.
+    void AppendFields(THostFields& fields) const override;
+    // FillFields without making the fields: the same answer and list header, for a list
+    // that is emptied at once (a session not connected shows no fields) or filled later.
     bool FillHeader(THostFields& fields) const;
 
     // One row (1-based) of the copy, one character per column: nulls and attribute cells
@@ -59,6 +68,8 @@ public:
     std::span<const std::uint8_t> CellAttrs() const { return {m_cellAttrs.data(), Cells()}; }
 
 private:
+    // The walk's fields appended; answers FillFields' answer.
+    bool Append(THostFields& fields) const;
     std::size_t Cells() const { return static_cast<std::size_t>(m_size); }
 
     int m_rows = 0;
