@@ -93,12 +93,20 @@ std::uint8_t TOrv3270display::GetCellAttr(int index) const {
 // values read back from its composed byte give the same result as the field's own.
 void TOrv3270display::GetCellAttrs(std::span<std::uint8_t> out) const {
     const auto count = std::min(out.size(), static_cast<std::size_t>(GetSize()));
-    const auto chars = Chars().first(count);
-    const std::uint8_t* const highlights = Plane(kHighlightPlane).data();
-    const std::uint8_t* const colours = Plane(kColorPlane).data();
-    const std::uint8_t* const validations = Plane(kValidationPlane).data();
-    const std::uint8_t* const ges = Plane(kGePlane).data();
-    std::size_t begin = Formatted() ? FindAttrCell(chars, 0) : count;
+    const CellPlanes planes = {Plane(kHighlightPlane).data(), Plane(kColorPlane).data(), Plane(kValidationPlane).data(),
+                               Plane(kGePlane).data()};
+    ComposeCellAttrs(Chars().first(count), planes, Formatted(), out.first(count));
+}
+
+void TOrv3270display::ComposeCellAttrs(std::span<const std::uint8_t> chars, const CellPlanes& planes, bool formatted,
+                                       std::span<std::uint8_t> out) {
+    const auto count = out.size();
+    chars = chars.first(count);
+    const std::uint8_t* const highlights = planes.highlights;
+    const std::uint8_t* const colours = planes.colours;
+    const std::uint8_t* const validations = planes.validations;
+    const std::uint8_t* const ges = planes.ges;
+    std::size_t begin = formatted ? FindAttrCell(chars, 0) : count;
     std::memset(out.data(), 0, begin);
     while (begin < count) {
         const std::size_t end = FindAttrCell(chars, begin + 1);

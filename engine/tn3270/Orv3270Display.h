@@ -58,6 +58,16 @@ public:
 
     // GetCellAttr of cells 0 .. out.size() − 1 (at most GetSize()) in one pass.
     void GetCellAttrs(std::span<std::uint8_t> out) const;
+    // The planes a cell attribute byte is made of besides the characters and the formatted flag.
+    struct CellPlanes {
+        const std::uint8_t* highlights;
+        const std::uint8_t* colours;
+        const std::uint8_t* validations;
+        const std::uint8_t* ges;
+    };
+    // GetCellAttrs of `chars` and those planes as they were taken (out.size() ≤ chars.size()).
+    static void ComposeCellAttrs(std::span<const std::uint8_t> chars, const CellPlanes& planes, bool formatted,
+                                 std::span<std::uint8_t> out);
 
     bool IsAttribute(int addr) const {
         return addr >= 0 && addr < GetSize() && Chars()[static_cast<std::size_t>(addr)] == kAttrChar;

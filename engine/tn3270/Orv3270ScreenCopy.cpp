@@ -187,8 +187,12 @@ void Orv3270ScreenCopy::Take(TOrv3270display& display) {
     }
     std::copy_n(display.Chars().begin(), m_size, m_chars.begin());
     std::copy_n(display.Flags().begin(), m_size, m_flags.begin());
-    display.GetCellAttrs({m_cellAttrs.data(), Cells()});
-    // What the cell attribute bytes are made of besides the characters, for Matches.
+    {
+        std::scoped_lock lock(m_cellAttrsLock);
+        m_cellAttrsMade = false;
+    }
+    // What the cell attribute bytes are made of besides the characters: for Matches, and
+    // for the bytes themselves, made when first needed.
     m_formatted = display.Formatted();
     if (m_cellPlanes.size() < kCellPlanes.size() * Cells()) m_cellPlanes.resize(kCellPlanes.size() * Cells());
     for (std::size_t i = 0; i < kCellPlanes.size(); ++i) {
@@ -224,6 +228,19 @@ bool Orv3270ScreenCopy::Matches(TOrv3270display& display) {
     return true;
 }
 
+std::span<const std::uint8_t> Orv3270ScreenCopy::CellAttrs() const {
+    std::scoped_lock lock(m_cellAttrsLock);
+    if (!m_cellAttrsMade) {
+        const auto plane = [this](std::size_t i) { return m_cellPlanes.data() + i * Cells(); };
+        static_assert(kCellPlanes[0] == TOrv3270display::kHighlightPlane && kCellPlanes[1] == TOrv3270display::kColorPlane &&
+                      kCellPlanes[2] == TOrv3270display::kValidationPlane && kCellPlanes[3] == TOrv3270display::kGePlane);
+        TOrv3270display::ComposeCellAttrs(Chars(), {plane(0), plane(1), plane(2), plane(3)}, m_formatted,
+                                          {m_cellAttrs.data(), Cells()});
+        m_cellAttrsMade = true;
+    }
+    return {m_cellAttrs.data(), Cells()};
+}
+
 std::shared_ptr<Orv3270ScreenCopy> Orv3270ScreenCopy::Of(const TOrvFieldsInfo& info) {
     if (auto kept = std::dynamic_pointer_cast<Orv3270ScreenCopy>(info.Source())) return kept;
     return std::make_shared<Orv3270ScreenCopy>();
@@ -255,10 +272,16 @@ bool Orv3270ScreenCopy::FillHeader(THostFields& fields) const {
     // The fields cover every cell but the attribute cells, whose mark is below the blank, so
     // the cells alone tell whether a field would show text.
     static_assert(TOrv3270display::kAttrChar <= ' ');
-    // Without an early exit, so that the compiler can take the cells in vectors.
-    unsigned char shown = 0;
-    for (std::size_t i = 0; i < Cells(); ++i) shown |= static_cast<unsigned char>(m_chars[i] > ' ');
-    return shown == 0;
+    // A block at a time without a branch, so that the compiler takes the cells in vectors;
+    // a screen with text usually shows it in its first block.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t from = 0; from < Cells(); from += kBlock) {
+        const std::size_t end = std::min(from + kBlock, Cells());
+        unsigned char shown = 0;
+        for (std::size_t i = from; i < end; ++i) shown |= static_cast<unsigned char>(m_chars[i] > ' ');
+        if (shown != 0) return false;
+    }
+    return true;
 }
 
 std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {
@@ -266,6 +289,7 @@ std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool wit
     std::string text;
     text.reserve(static_cast<std::size_t>(m_cols) * (withCellAttributes ? 2 : 1));
     const auto first = static_cast<std::size_t>((row - 1) * m_cols);
+    const auto cellAttrs = withCellAttributes ? CellAttrs() : std::span<const std::uint8_t>();
     for (std::size_t i = first; i < first + static_cast<std::size_t>(m_cols); ++i) {
         std::uint8_t c = m_chars[i];
         if (c == TOrv3270display::kAttrChar) {
@@ -274,7 +298,7 @@ std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool wit
             c = ' ';
         }
         text.push_back(static_cast<char>(c));
-        if (withCellAttributes) text.push_back(static_cast<char>(EabByteOf(m_cellAttrs[i])));
+        if (withCellAttributes) text.push_back(static_cast<char>(EabByteOf(cellAttrs[i])));
     }
     return text;
 }

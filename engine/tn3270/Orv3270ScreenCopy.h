@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,7 +66,8 @@ public:
     int CursorPos() const { return m_cursorPos; }
     std::span<const std::uint8_t> Chars() const { return {m_chars.data(), Cells()}; }
     std::span<const std::uint8_t> Flags() const { return {m_flags.data(), Cells()}; }
-    std::span<const std::uint8_t> CellAttrs() const { return {m_cellAttrs.data(), Cells()}; }
+    // Made from the planes taken on the first call after a Take; any thread.
+    std::span<const std::uint8_t> CellAttrs() const;
 
 private:
     // The walk's fields appended; answers FillFields' answer.
@@ -79,8 +81,11 @@ private:
     // As large as the largest screen taken so far.
     std::vector<std::uint8_t> m_chars;
     std::vector<std::uint8_t> m_flags;
-    std::vector<std::uint8_t> m_cellAttrs;
-    // The planes GetCellAttrs reads besides the characters, as taken, for Matches.
+    // Under m_cellAttrsLock: the fill and the row readers may ask at once.
+    mutable std::vector<std::uint8_t> m_cellAttrs;
+    mutable bool m_cellAttrsMade = false;
+    mutable std::mutex m_cellAttrsLock;
+    // The planes GetCellAttrs reads besides the characters, as taken, for Matches and CellAttrs.
     static constexpr std::array<int, 4> kCellPlanes = {TOrv3270display::kHighlightPlane, TOrv3270display::kColorPlane,
                                                        TOrv3270display::kValidationPlane, TOrv3270display::kGePlane};
     std::vector<std::uint8_t> m_cellPlanes;

@@ -19,11 +19,14 @@ using D = TOrv3270display;
 
 class ScreenCopyTest : public ::testing::Test {
 protected:
-    // Takes the copy and rebuilds the field list from it; answers the screen-empty flag.
+    // Takes the copy and rebuilds the field list from it; answers the screen-empty flag,
+    // checked against the one a session takes before it makes any field.
     bool Rebuild() {
         copy.Take(*display);
         fields = THostFields::Create<TORVFields>();
-        return copy.FillFields(*fields);
+        const bool empty = copy.FillFields(*fields);
+        EXPECT_EQ(empty, copy.FillHeader(*THostFields::Create<TORVFields>())) << "the answer before the fields";
+        return empty;
     }
     void Put(int cell, std::string_view text) {
         for (char c : text) display->Chars()[static_cast<std::size_t>(cell++)] = static_cast<std::uint8_t>(c);
