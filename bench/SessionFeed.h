@@ -30,19 +30,18 @@ public:
 inline void NegotiateBinary(TOrvTelnet& session) { session.NewData(test::BinaryModeOffer()); }
 
 // What a stream benchmark makes of each screen: the host fields alone, or a session's lists
-// with those it leaves to their first read (the joined ones; for 3270 all four) unread, or
-// read at once as an emulator does.
+// left to their first read and not read, or read at once as an emulator does.
 enum class ScreenLists { Fields, Session, SessionRead };
 
-// The rest of a session's rebuild once `info`'s host fields are filled: the edit list, then
-// the joined lists left to their first read, which `readJoined` makes. The host field count.
-inline std::int64_t FinishSessionLists(TOrvFieldsInfo& info, std::uint8_t firstCellMark,
-                                       const std::shared_ptr<JoinPool>& joinPool, bool readJoined) {
-    const auto lists = info.Lists();
-    TOrvComApi::BuildEditFields(*lists[0], *lists[1], false, firstCellMark);
-    info.Join(joinPool);
-    if (readJoined) benchmark::DoNotOptimize(info.JoinedFields()->Count());
-    return lists[0]->Count();
+// The end of a session's rebuild once `copy` holds the screen and the list header is set:
+// the lists left to their first read, which `read` makes at once as an emulator's reader
+// does. The host field count when read, else 0.
+inline std::int64_t DeferSessionLists(TOrvFieldsInfo& info, std::shared_ptr<IHostFieldsSource> copy,
+                                      std::uint8_t firstCellMark, const std::shared_ptr<JoinPool>& joinPool, bool read) {
+    info.Defer(std::move(copy), false, firstCellMark, joinPool);
+    if (!read) return 0;
+    benchmark::DoNotOptimize(info.JoinedFields()->Count());
+    return info.Fields()->Count();
 }
 
 // Puts a screen up before a benchmark feeds the records that follow it.

@@ -23,18 +23,15 @@ namespace stream3270_bench {
 using namespace orv;
 
 // A new screen of the session's history as the session makes it: the presentation space
-// copied into the screen's own copy, the list header set, and the lists left to their first
-// read, which `read` makes at once as an emulator's reader does. The host field count when read.
+// copied into the screen's own copy and the list header set, the rest as DeferSessionLists.
 std::int64_t SessionLists(TOrv3270display& display, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
                           bool read) {
     const auto info = history.NewScreen();
     const auto copy = Orv3270ScreenCopy::Of(*info);
     copy->Take(display);
-    copy->FillHeader(*info->Lists()[0]);
-    info->Defer(copy, false, static_cast<std::uint8_t>(copy->FirstCellIsAttribute()), joinPool);
-    if (!read) return 0;
-    benchmark::DoNotOptimize(info->JoinedFields()->Count());
-    return info->Fields()->Count();
+    benchmark::DoNotOptimize(copy->FillHeader(*info->Lists()[0]));
+    const auto mark = static_cast<std::uint8_t>(copy->FirstCellIsAttribute());
+    return bench::DeferSessionLists(*info, copy, mark, joinPool, read);
 }
 
 using Lists = bench::ScreenLists;

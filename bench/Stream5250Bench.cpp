@@ -1,5 +1,6 @@
 // How many 5250 screens a second one core turns from a host record into a field list: a
-// 24 × 80 Write to Display with 40 fields through the interpreter and the rebuild.
+// 24 × 80 Write to Display with 40 fields through the interpreter and the rebuild (the
+// session benchmarks: the lists made on the first read, with and without one).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,13 +22,15 @@ namespace stream5250_bench {
 
 using namespace orv;
 
-// The fields as a session derives them from a new screen of the session's history.
-int SessionLists(const TOrv5250stream& stream, Orv5250Screen& screen, ScreenHistory& history,
-                 const std::shared_ptr<JoinPool>& joinPool, bool readJoined) {
+// A new screen of the session's history as the session makes it: the stream's screen taken
+// into the screen's own copy with the list header, the rest as DeferSessionLists.
+int SessionLists(const TOrv5250stream& stream, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
+                 bool read) {
     const auto info = history.NewScreen();
-    screen.Rebuild(stream, *info->Lists()[0]);
-    return static_cast<int>(
-        bench::FinishSessionLists(*info, screen.FirstCellIsAttribute() ? 1 : 0, joinPool, readJoined));
+    const auto copy = Orv5250Screen::Of(*info);
+    benchmark::DoNotOptimize(copy->Take(stream, *info->Lists()[0]));
+    const std::uint8_t mark = copy->FirstCellIsAttribute() ? 1 : 0;
+    return static_cast<int>(bench::DeferSessionLists(*info, copy, mark, joinPool, read));
 }
 
 using Lists = bench::ScreenLists;
@@ -45,7 +48,7 @@ void RunScreens(benchmark::State& state, Lists made) {
         stream.AddData(record);
         stream.ProcessData();
         if (made != Lists::Fields) {
-            fieldCount = SessionLists(stream, screen, history, joinPool, made == Lists::SessionRead);
+            fieldCount = SessionLists(stream, history, joinPool, made == Lists::SessionRead);
             benchmark::DoNotOptimize(fieldCount);
             return;
         }
@@ -61,7 +64,7 @@ void RunScreens(benchmark::State& state, Lists made) {
     allocations.Report(state, state.iterations());
     if (stream.Display5250().FieldCount() != 40) state.SkipWithError("the form did not define 40 fields");
     state.SetItemsProcessed(state.iterations());
-    state.counters["fields"] = static_cast<double>(fieldCount);
+    if (made != Lists::Session) state.counters["fields"] = static_cast<double>(fieldCount);
 }
 
 void BM_5250_Screen_24x80(benchmark::State& state) { RunScreens(state, Lists::Fields); }
@@ -70,7 +73,7 @@ BENCHMARK(BM_5250_Screen_24x80);
 void BM_5250_SessionScreen_24x80(benchmark::State& state) { RunScreens(state, Lists::Session); }
 BENCHMARK(BM_5250_SessionScreen_24x80);
 
-// The same with a reader of the joined lists on every screen, as an emulator is.
+// The same with a reader of the lists on every screen, as an emulator is.
 void BM_5250_SessionScreen_24x80_ReadJoined(benchmark::State& state) { RunScreens(state, Lists::SessionRead); }
 BENCHMARK(BM_5250_SessionScreen_24x80_ReadJoined);
 

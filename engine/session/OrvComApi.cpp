@@ -170,7 +170,10 @@ void TOrvComApi::FinishFields(bool connected, std::shared_ptr<IHostFieldsSource>
     const auto info = m_history.SelectNewest();
     // Through Lists, so that this rebuild holds none of them when it joins.
     const auto lists = info->Lists();
-    if (!connected) lists[0]->Clear();
+    if (!connected) {
+        lists[0]->Clear();
+        source = nullptr;  // nothing to fill
+    }
     if (!source) BuildEditFields(*lists[0], *lists[1], ExcludeEmptyFields(), m_planes.FirstCellMark());
     {
         // Every rebuild of the sessions holds it already; the join needs it whoever calls.

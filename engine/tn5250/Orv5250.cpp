@@ -280,18 +280,22 @@ void TOrv5250::UpdateFields() {
     fields.SetHeaderFlag2(1);
     fields.SetHeaderRows(static_cast<std::uint8_t>(GetRows()));
     fields.SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
-    SetScreenEmpty(m_screen.Rebuild(*stream, fields));
+    // The fields are made on their first read, from this screen's own copy: a screen nobody
+    // reads costs its copy alone.
+    auto screen = Orv5250Screen::Of(*info);
+    SetScreenEmpty(screen->Take(*stream, fields));
+    m_screen = screen;
     m_builtStatus = stream->GetStatusText();
     // The base reads whether the last field may run on into the first cell here.
-    SetFirstCellMark(m_screen.FirstCellIsAttribute() ? 1 : 0);
-    TOrvComApi::UpdateFields();
+    SetFirstCellMark(screen->FirstCellIsAttribute() ? 1 : 0);
+    FinishFields(IsConnected(), std::move(screen));
 }
 
 void TOrv5250::RebuildAfterBlock() {
     if (TOrv5250stream* stream = GetStream(); stream && IsConnected()) {
         std::scoped_lock streamLock(m_streamLock);
         ScreenLockGuard lock(*this);
-        if (stream->GetStatusText() == m_builtStatus && ScreenKept(true) && m_screen.Matches(*stream)) {
+        if (stream->GetStatusText() == m_builtStatus && ScreenKept(true) && m_screen->Matches(*stream)) {
             RecountScreen();
             return;
         }
@@ -576,12 +580,15 @@ bool TOrv5250::SendAid(const std::string& name) {
 std::string TOrv5250::GetRowText(int row, bool attr, bool eab) {
     ScreenLockGuard lock(*this);
     const TOrv5250stream* stream = GetStream();
-    if (!stream || m_screen.Rows() == 0) {
+    if (!stream || m_screen->Rows() == 0) {
         // No screen yet: the rows of the empty screen.
         if (row < 1 || row > GetRows()) throw EParameterError(GetMessageText(OrvMessage::InvalidRow));
         return std::string(static_cast<std::size_t>(GetCols()) * (eab ? 2 : 1), ' ');
     }
-    return m_screen.GetRowText(row, attr, eab, *GetHostFields(), *GetEditFields(), stream->Display5250());
+    // The lists first: reading them makes them, and the screen's copy is theirs.
+    const auto host = GetHostFields();
+    const auto edit = GetEditFields();
+    return m_screen->GetRowText(row, attr, eab, *host, *edit, stream->Display5250());
 }
 
 }  // namespace orv

@@ -194,7 +194,8 @@ private:
     bool m_sysReqDlg = false;
     std::string m_systemRequest;  // the command text of the next system-request record
     bool m_replInvalidCharWithNull = false;
-    Orv5250Screen m_screen;  // the copy of the last rebuild; under the screen lock
+    // The newest screen's copy, under the screen lock; each screen's lists keep their own.
+    std::shared_ptr<Orv5250Screen> m_screen = std::make_shared<Orv5250Screen>();
     std::string m_builtStatus;  // the keyboard state the last rebuild saw; under the stream lock
     LoadedTables m_tables;  // what the last code page load left in the stream
 };

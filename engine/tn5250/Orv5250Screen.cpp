@@ -72,9 +72,8 @@ std::size_t NextAttributeCell(const std::uint8_t* chars, std::size_t from, std::
 // One rebuild: the walk over the copy's cells with the field being built.
 class Orv5250Screen::Builder {
 public:
-    Builder(Orv5250Screen& screen, const TOrv5250display& display, THostFields& fields)
+    Builder(const Orv5250Screen& screen, THostFields& fields)
         : m_screen(screen),
-          m_display(display),
           m_fields(fields),
           m_cells(screen.m_rows * screen.m_cols),
           m_made(fields.SpareStorage()) {
@@ -165,21 +164,21 @@ private:
     void Open(int pos) {
         TOrv5250Field* const field = Append(NewField(), pos);
         const int attrCell = pos == 1 ? 0 : pos - 2;
-        const auto* entry = m_display.Field(m_display.FieldIndexAt(attrCell));
+        const LayoutEntry* entry = m_screen.EntryAt(attrCell);
         if (entry) {
-            field->SetTabOrder(entry->Progression);
-            m_formatEnd = pos + entry->Length;
+            field->SetTabOrder(entry->progression);
+            m_formatEnd = pos + entry->length;
         }
         const std::uint8_t attrByte = m_screen.m_attrs[static_cast<std::size_t>(attrCell)];
         const std::uint8_t eabBefore = field->Eab();
-        const std::uint64_t key = (entry ? (1ULL << 40) | (std::uint64_t{entry->Modified != 0} << 32) |
-                                               (std::uint64_t{entry->FFW[0]} << 24) | (std::uint64_t{entry->FFW[1]} << 16)
+        const std::uint64_t key = (entry ? (1ULL << 40) | (std::uint64_t{entry->modified != 0} << 32) |
+                                               (std::uint64_t{entry->ffw[0]} << 24) | (std::uint64_t{entry->ffw[1]} << 16)
                                          : 0) |
                                   (std::uint64_t{attrByte} << 8) | eabBefore;
         // The answer carries the set the field ends with too, so that closing it looks up nothing.
         const auto [attr, eab, settled] = m_opened.Get(key, [&] {
             TORVFieldAttribute set = k5250StartSet;
-            if (entry) set = FormatFieldAttrs(entry->FFW[0], entry->FFW[1], entry->Modified != 0);
+            if (entry) set = FormatFieldAttrs(entry->ffw[0], entry->ffw[1], entry->modified != 0);
             std::uint8_t highlight = eabBefore;
             Apply5250AttrByte(attrByte, set, highlight);
             return Opened{set, highlight, Normalized(*field, set)};
@@ -234,12 +233,11 @@ private:
         field->SetLen(static_cast<std::int16_t>(len));
         const std::uint8_t first = field->Eab();
         CellEabs(field->ResetEabs(static_cast<std::size_t>(len) + 1, first), start, len, first);
-        std::string_view text = Text(start, len);
+        const std::span<char> text = PutText(*field, start, len);
         // Only blanks are trimmed, so a field shows something exactly when something is left.
-        const std::size_t shown = TrimmedLength(text);
-        if (field->Attr().Contains(A::attUnProtected)) text = text.substr(0, shown);
+        const std::size_t shown = TrimmedLength({text.data(), text.size()});
         if (shown != 0) m_empty = false;
-        field->PutData(text);
+        if (field->Attr().Contains(A::attUnProtected) && shown < text.size()) field->PutData({text.data(), shown});
         field->StoreAttr(m_currentSettled);  // the set as AssignAttr would leave it
         return static_cast<std::uint8_t>(field->Eabs()[static_cast<std::size_t>(len) - 1]);
     }
@@ -295,13 +293,14 @@ private:
         return last == std::string_view::npos ? 0 : last + 1;
     }
 
-    // The field's characters up to the last one that is not null, nulls before it blanks;
-    // the copy takes the blanks too.
-    std::string_view Text(int start, int len) {
-        std::uint8_t* const cells = m_screen.m_chars.data() + (start - 1);
+    // Stores the field's characters up to the last one that is not null, nulls before it
+    // blanks, and answers the stored text; the copy stays as taken, for the row readers.
+    std::span<char> PutText(TOrv5250Field& field, int start, int len) const {
+        const std::uint8_t* const cells = m_screen.m_chars.data() + (start - 1);
         const std::size_t end = NonZeroEnd(cells, static_cast<std::size_t>(len));
-        for (std::size_t i = 0; i < end; ++i) cells[i] = cells[i] != 0 ? cells[i] : ' ';
-        return {reinterpret_cast<const char*>(cells), end};
+        const std::span<char> text = field.PutDataInPlace({reinterpret_cast<const char*>(cells), end});
+        for (char& c : text) c = c != 0 ? c : ' ';
+        return text;
     }
 
     // Without an attribute in the first cell, the first field continues the screen's last
@@ -315,7 +314,7 @@ private:
             first->SetEab(m_rowEab);
             return;
         }
-        std::uint8_t b = m_display.FieldAttrAt(last);
+        std::uint8_t b = m_screen.FieldAttrAt(last);
         if (b == 0x18) b = 0x02;
         TORVFieldAttribute attr = k5250StartSet;
         std::uint8_t eab = first->Eab();
@@ -324,8 +323,7 @@ private:
         first->SetEab(eab);
     }
 
-    Orv5250Screen& m_screen;
-    const TOrv5250display& m_display;
+    const Orv5250Screen& m_screen;
     THostFields& m_fields;
     const int m_cells;
     // The fields of the walk, added to the list in one go at its end.
@@ -351,7 +349,12 @@ private:
     RecentAnswers<std::uint64_t, Opened> m_opened;
 };
 
-bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
+std::shared_ptr<Orv5250Screen> Orv5250Screen::Of(const TOrvFieldsInfo& info) {
+    if (auto kept = std::dynamic_pointer_cast<Orv5250Screen>(info.Source())) return kept;
+    return std::make_shared<Orv5250Screen>();
+}
+
+bool Orv5250Screen::Take(const TOrv5250stream& stream, THostFields& fields) {
     const TOrv5250display& display = stream.Display5250();
     m_rows = display.Rows();
     m_cols = display.Cols();
@@ -362,19 +365,73 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
     std::copy_n(display.Chars().begin(), cells, m_chars.begin());
     std::copy_n(display.Flags().begin(), cells, m_flags.begin());
     std::copy_n(display.AttrCells().begin(), cells, m_attrs.begin());
+    Remember(stream);
 
     const auto guard = fields.Guard();
-    m_pool.Collect();
-    const bool empty = Builder(*this, display, fields).Run();
-
     THostBasicField& header = fields.HeaderField();
     header.SetCol(2);
     header.SetLen(static_cast<std::int16_t>(m_cols - 2));
     header.SetRow(static_cast<std::int16_t>(stream.MessageLineBelow() ? m_rows + 1 : stream.ErrorRow()));
     header.SetData(stream.MessageText());
     fields.SetCursorAndSize(static_cast<std::int16_t>(display.CursorPos() + 1), m_cols, m_rows);
-    Remember(stream);
-    return empty;
+    return ShowsNoText();
+}
+
+void Orv5250Screen::AppendFields(THostFields& fields) const {
+    const auto guard = fields.Guard();
+    m_pool.Collect();
+    Builder(*this, fields).Run();
+}
+
+bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
+    Take(stream, fields);
+    const auto guard = fields.Guard();
+    m_pool.Collect();
+    return Builder(*this, fields).Run();
+}
+
+// The rebuild's fields cover every cell but the attribute cells that end a field and start
+// the next: those outside a format-table field's data, and one in the screen's last cell. A
+// field shows text when a cell of it holds neither a null nor a blank, so the screen shows
+// none when no cell holds other text than those and attribute marks, and every attribute
+// cell is one of those the fields leave out. The walk below follows the rebuild's over the
+// attribute cells alone.
+bool Orv5250Screen::ShowsNoText() const {
+    static_assert(TOrv5250display::kAttrChar == 1);
+    const std::size_t n = Cells();
+    // A block at a time without a branch, so that the compiler takes the cells in vectors;
+    // a screen with text usually shows it in its first block.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t end = std::min(from + kBlock, n);
+        unsigned char text = 0;
+        for (std::size_t i = from; i < end; ++i) {
+            const std::uint8_t c = m_chars[i];
+            text |= static_cast<unsigned char>((c > 1) & (c != ' '));
+        }
+        if (text != 0) return false;
+    }
+    const int last = static_cast<int>(n);
+    int formatEnd = -1;  // position after the format-table field being walked
+    const auto open = [&](int pos) {
+        if (const LayoutEntry* entry = EntryAt(pos == 1 ? 0 : pos - 2)) formatEnd = pos + entry->length;
+    };
+    if (n > 0 && !IsAttributeCell(0)) open(1);
+    for (std::size_t cell = 0; (cell = NextAttributeCell(m_chars.data(), cell, n)) < n; ++cell) {
+        const int p = static_cast<int>(cell) + 1;
+        if (formatEnd <= p && p < last) {
+            open(p + 1);
+        } else if (p != last) {
+            return false;  // inside a format-table field's data: its field shows the mark
+        }
+    }
+    return true;
+}
+
+std::uint8_t Orv5250Screen::FieldAttrAt(int cell) const {
+    if (cell < 0 || static_cast<std::size_t>(cell) >= Cells()) return 0;
+    if (const LayoutEntry* entry = EntryAt(cell)) return entry->attribute;
+    return m_flags[static_cast<std::size_t>(cell)];
 }
 
 Orv5250Screen::LayoutEntry Orv5250Screen::LayoutOf(int index, const TOrv5250FormatEntry& entry) {
@@ -384,11 +441,14 @@ Orv5250Screen::LayoutEntry Orv5250Screen::LayoutOf(int index, const TOrv5250Form
 
 void Orv5250Screen::Remember(const TOrv5250stream& stream) {
     const TOrv5250display& display = stream.Display5250();
-    m_sourceChars.assign(display.Chars().begin(), display.Chars().begin() + static_cast<std::ptrdiff_t>(Cells()));
     const auto indexes = display.FieldIndexes();
     m_fieldIndex.assign(indexes.begin(), indexes.end());
     m_layout.clear();
-    display.ForEachFieldAt([&](int index, const TOrv5250FormatEntry& entry) { m_layout.push_back(LayoutOf(index, entry)); });
+    m_layoutSlot.fill(-1);
+    display.ForEachFieldAt([&](int index, const TOrv5250FormatEntry& entry) {
+        m_layoutSlot[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(m_layout.size());
+        m_layout.push_back(LayoutOf(index, entry));
+    });
     m_cursor = display.CursorPos();
     m_takenFrom = &display;
     m_takenAt = display.Writes();
@@ -409,7 +469,7 @@ bool Orv5250Screen::Matches(const TOrv5250stream& stream) const {
     const auto same = [cells](auto plane, const auto& copy) {
         return std::equal(plane.begin(), plane.begin() + cells, copy.begin());
     };
-    if (!same(display.Chars(), m_sourceChars) || !same(display.Flags(), m_flags) ||
+    if (!same(display.Chars(), m_chars) || !same(display.Flags(), m_flags) ||
         !same(display.AttrCells(), m_attrs) || !same(display.FieldIndexes(), m_fieldIndex)) {
         return false;
     }

@@ -6,16 +6,23 @@
 // before it and opens one after it (attributes inside a format-table field's data do not),
 // and a field that runs over a row end goes on as a new field at the start of the next row.
 //
-// Threads: the session calls Rebuild in its reader thread under its screen lock, and takes
-// the same lock around GetRowText; the object itself has no lock.
+// Each screen of a session has its own copy, kept with its lists: the session takes the
+// stream's screen into it (Take) and leaves the fields to the first read of the lists
+// (AppendFields, through TOrvFieldsInfo::Defer).
+//
+// Threads: the session calls Take in its reader thread under its screen lock, and takes the
+// same lock around GetRowText. Once a screen's lists hold the copy for their fill, nothing
+// changes it but the fill's own field pool, so the fill runs on whichever thread reads first.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/fields/FieldPool.h"
 #include "engine/fields/HostFields.h"
+#include "engine/fields/OrvFieldsInfo.h"
 #include "engine/tn5250/Orv5250Display.h"
 #include "engine/tn5250/Orv5250Field.h"
 
@@ -23,15 +30,23 @@ namespace orv {
 
 class TOrv5250stream;
 
-class Orv5250Screen final {
+class Orv5250Screen final : public IHostFieldsSource {
 public:
+    // The copy kept with a screen's lists from an earlier screen they were made for, or a new one.
+    static std::shared_ptr<Orv5250Screen> Of(const TOrvFieldsInfo& info);
+
     // Steps of the session's field rebuild that read the screen: copies the character, flag
-    // and attribute planes of the stream's buffer, appends the fields to `fields` (the fresh
-    // list NewScreen made), and sets its header field to the message line (column 2, row
-    // below the screen or the error row, the stream's message text), its cursor (1-based)
-    // and its size. Answers true when no field holds text (the session's IsScreenEmpty).
+    // and attribute planes of the stream's buffer with what Matches compares, and sets the
+    // header field of `fields` (the fresh list NewScreen made) to the message line (column
+    // 2, row below the screen or the error row, the stream's message text), its cursor
+    // (1-based) and its size. Answers true when no field the copy makes holds text (the
+    // session's IsScreenEmpty).
+    bool Take(const TOrv5250stream& stream, THostFields& fields);
+    // Appends the fields of the copy taken last to `fields`.
+    void AppendFields(THostFields& fields) const override;
+    // Take and AppendFields at once; the answer is the one the fields give.
     bool Rebuild(const TOrv5250stream& stream, THostFields& fields);
-    // Whether the stream's screen is what the last Rebuild read (planes, the cells' fields,
+    // Whether the stream's screen is what the last Take read (planes, the cells' fields,
     // the format table without typed data, cursor, size and message line): a record that
     // changed none of them leaves the fields as that rebuild made them.
     bool Matches(const TOrv5250stream& stream) const;
@@ -65,6 +80,7 @@ private:
     class Builder;
 
     std::size_t Cells() const { return static_cast<std::size_t>(m_rows * m_cols); }
+    bool ShowsNoText() const;
     bool IsAttributeCell(int cell) const { return m_chars[static_cast<std::size_t>(cell)] == TOrv5250display::kAttrChar; }
 
     int m_rows = 0;
@@ -73,11 +89,11 @@ private:
     std::vector<std::uint8_t> m_chars;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint8_t> m_attrs;
-    // The fields of earlier rebuilds, made new again once no list holds them.
-    FieldPool<TOrv5250Field> m_pool;
+    // The fields of earlier fills, made new again once no list holds them; filling does
+    // not change the copy, so the pool is not part of its state.
+    mutable FieldPool<TOrv5250Field> m_pool;
 
-    // What the last Rebuild read beyond the planes above, for Matches; m_chars itself
-    // takes blanks for the nulls inside fields.
+    // What the last Take read beyond the planes above, for Matches and the fill.
     struct LayoutEntry {
         int index = 0;
         std::array<std::uint8_t, 2> ffw{};
@@ -89,11 +105,21 @@ private:
     };
     static LayoutEntry LayoutOf(int index, const TOrv5250FormatEntry& entry);
     void Remember(const TOrv5250stream& stream);
-    std::vector<std::uint8_t> m_sourceChars;
+    // The format-table entry of the field a cell belongs to, as taken, or null; and the
+    // display's FieldAttrAt as taken.
+    const LayoutEntry* EntryAt(int cell) const {
+        if (cell < 0 || static_cast<std::size_t>(cell) >= m_fieldIndex.size()) return nullptr;
+        const int index = m_fieldIndex[static_cast<std::size_t>(cell)];
+        if (index < 1 || index > TOrv5250display::kMaxFields) return nullptr;
+        const int slot = m_layoutSlot[static_cast<std::size_t>(index)];
+        return slot < 0 ? nullptr : &m_layout[static_cast<std::size_t>(slot)];
+    }
+    std::uint8_t FieldAttrAt(int cell) const;
     std::vector<std::uint16_t> m_fieldIndex;
-    std::vector<LayoutEntry> m_layout;
+    std::vector<LayoutEntry> m_layout;  // in table order
+    std::array<std::int16_t, TOrv5250display::kMaxFields + 1> m_layoutSlot{};  // index → m_layout, or −1
     int m_cursor = 0;
-    // The buffer the last Rebuild read and its Writes then: the same count means the same
+    // The buffer the last Take read and its Writes then: the same count means the same
     // screen, with no need to compare. Matches moves it on when it finds the screen equal.
     mutable const TOrv5250display* m_takenFrom = nullptr;
     mutable std::uint64_t m_takenAt = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // For tests of records that change nothing on the screen: a display session that records
-// the notifications it raises, counts as connected and sends nowhere, and the identity of
-// the four lists of its newest screen.
+// the notifications it raises, counts as connected and sends nowhere, the identity of the
+// four lists of its newest screen, and the checks the 3270 and 5250 sessions share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,9 @@
 
 #include "engine/fields/HostFields.h"
 #include "engine/session/OrvComApi.h"
+#include "engine/session/ScreenHistory.h"
+#include "tests/support/FieldState.h"
+#include "tests/support/StreamSetup.h"
 
 namespace orv::test {
 
@@ -75,6 +78,41 @@ void ExpectKeptAsRebuilt(Session& session, const Bytes& noChange) {
     EXPECT_EQ(text, session.GetHostFields()->GetText(1, 0));
     EXPECT_EQ(row, session.GetRowText(1, true, true));
     EXPECT_EQ(editCount, session.GetEditFields()->Count());
+}
+
+// A screen's lists are made on their first read: after `other` and `form` (which rebuilds,
+// and which nobody reads), `noChange` keeps the screen, and its lists then read as those of
+// a session that read every screen at once.
+template <class Session>
+void ExpectUnreadScreenKeptAndReadAsReadAtOnce(const Bytes& other, const Bytes& form, const Bytes& noChange) {
+    const auto states = [](Session& s) {
+        auto all = FieldStates(*s.GetHostFields());
+        for (const auto& edit : FieldStates(*s.GetEditFields())) all.push_back("edit " + edit);
+        for (const auto& joined : FieldStates(*s.GetJoinedFields())) all.push_back("joined " + joined);
+        all.push_back("row " + s.GetRowText(1, true, true));
+        return all;
+    };
+    const auto reader = TOrvComApi::Make<Session>();
+    reader->NewData(BinaryModeOffer());
+    reader->Feed(other);
+    states(*reader);
+    reader->Feed(form);
+    const auto readAtOnce = states(*reader);
+    reader->Feed(noChange);
+
+    const auto session = TOrvComApi::Make<Session>();
+    session->NewData(BinaryModeOffer());
+    session->Feed(other);
+    session->Feed(form);
+    const int history = session->HistoryCount();
+    ASSERT_LT(history, ScreenHistory::kDepth);
+    const std::int32_t counter = session->ScreenCounter();
+    session->Feed(noChange);
+    EXPECT_EQ(history, session->HistoryCount()) << "kept, not rebuilt";
+    EXPECT_EQ(counter + 1, session->ScreenCounter());
+    EXPECT_EQ(readAtOnce, states(*session));
+    EXPECT_EQ(states(*reader), states(*session));
+    EXPECT_EQ(counter + 1, session->GetHostFields()->ScreenNumber());
 }
 
 // A change made before a record, and whether the session then rebuilds.

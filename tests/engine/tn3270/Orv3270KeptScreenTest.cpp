@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/FieldState.h"
 #include "tests/support/KeptScreen.h"
 #include "tests/support/StreamSetup.h"
 
@@ -53,33 +52,8 @@ TEST_F(KeptScreen3270Test, ARecordThatChangesNothingKeepsTheListsAndHistoryAndAn
     test::ExpectKeptAsRebuilt(*session, kNoChange);
 }
 
-// The lists of a screen are made on their first read: a screen nobody read is kept by a
-// record that changes nothing, and its lists then read as those of a session that read
-// every screen at once.
-TEST_F(KeptScreen3270Test, AScreenNobodyReadIsKeptAndReadsAsOneReadAtOnce) {
-    const auto states = [](KeptScreenSession& s) {
-        auto all = test::FieldStates(*s.GetHostFields());
-        for (const auto& edit : test::FieldStates(*s.GetEditFields())) all.push_back("edit " + edit);
-        for (const auto& joined : test::FieldStates(*s.GetJoinedFields())) all.push_back("joined " + joined);
-        return all;
-    };
-    const auto reader = TOrvComApi::Make<KeptScreenSession>();
-    reader->NewData(test::BinaryModeOffer());
-    reader->Feed(FormRecord());
-    const auto readAtOnce = states(*reader);
-    reader->Feed(kNoChange);
-
-    session->Feed({0xF5, 0xC3});  // another screen first, so that the form is rebuilt
-    session->Feed(FormRecord());
-    const int history = session->HistoryCount();
-    ASSERT_LT(history, ScreenHistory::kDepth);
-    const std::int32_t counter = session->ScreenCounter();
-    session->Feed(kNoChange);
-    EXPECT_EQ(history, session->HistoryCount()) << "kept, not rebuilt";
-    EXPECT_EQ(counter + 1, session->ScreenCounter());
-    EXPECT_EQ(readAtOnce, states(*session));
-    EXPECT_EQ(states(*reader), states(*session));
-    EXPECT_EQ(counter + 1, session->GetHostFields()->ScreenNumber());
+TEST(KeptScreen3270, AScreenNobodyReadIsKeptAndReadsAsOneReadAtOnce) {
+    test::ExpectUnreadScreenKeptAndReadAsReadAtOnce<KeptScreenSession>({0xF5, 0xC3}, FormRecord(), kNoChange);
 }
 
 using ChangeCase = test::ChangeCase<KeptScreenSession>;

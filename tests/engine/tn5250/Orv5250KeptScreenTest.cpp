@@ -61,6 +61,10 @@ TEST_F(KeptScreen5250Test, ABlockThatChangesNothingKeepsTheListsAndHistoryAndAnn
     test::ExpectKeptAsRebuilt(*session, kNoChange);
 }
 
+TEST(KeptScreen5250, AScreenNobodyReadIsKeptAndReadsAsOneReadAtOnce) {
+    test::ExpectUnreadScreenKeptAndReadAsReadAtOnce<KeptScreenSession>({0x04, 0x40}, kForm, kNoChange);
+}
+
 using ChangeCase = test::ChangeCase<KeptScreenSession>;
 
 TEST_F(KeptScreen5250Test, EverythingTheListsAreMadeOfRebuildsWhenItChanged) {

@@ -22,9 +22,14 @@ const Set kRowStart{A::attProtected, A::attAlphanumeric, A::attNormal, A::attDis
 
 class Screen5250Test : public test::Stream5250Fixture {
 protected:
+    // The fields' answer whether the screen shows text, checked against the one a session
+    // takes before it makes any field.
     bool Rebuild() {
         fields = THostFields::Create<TORVFields>();
-        return screen.Rebuild(stream, *fields);
+        const bool empty = screen.Rebuild(stream, *fields);
+        Orv5250Screen taken;
+        EXPECT_EQ(empty, taken.Take(stream, *THostFields::Create<TORVFields>())) << "the answer before the fields";
+        return empty;
     }
     std::shared_ptr<TOrv5250Field> F(int i) const { return std::dynamic_pointer_cast<TOrv5250Field>(fields->Items(i)); }
     // "row,col,len" of every field.
@@ -147,7 +152,7 @@ TEST_F(Screen5250Test, TextNullsBecomeBlanksAndInputFieldsLoseTrailingBlanks) {
     Host("04 11 00 00 11 01 05 C1 00 00 C2 40 40 11 02 02 1D 40 00 24 00 06 C3 40 40");
     Rebuild();
     EXPECT_EQ("    A  B  ", F(0)->GetData());  // protected: its blanks stay, the nulls after them go
-    EXPECT_EQ("    A  B  ", std::string(screen.Chars().begin(), screen.Chars().begin() + 10));
+    EXPECT_EQ("    A  B  ", screen.GetRowText(1, false, false, *fields, *fields, Screen()).substr(0, 10));
     EXPECT_EQ("C", F(2)->GetData());
 }
 
