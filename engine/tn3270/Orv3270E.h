@@ -119,7 +119,8 @@ public:
     void NotifyEvent(std::uint8_t code) override;
 
     // ---- Screen ----
-    // The rebuild of the field lists from the presentation space (under the screen lock).
+    // A new screen from the presentation space (under the screen lock): its copy taken, its
+    // lists made on their first read.
     void UpdateFields() override;
     // From the copy of the last rebuild; EParameterError "Invalid row" outside the screen.
     std::string GetRowText(int row, bool attr, bool eab) override;

@@ -114,8 +114,8 @@ public:
     TOrv5250stream* GetStream() const;
 
     // ---- Screen ----
-    // Rebuilds the field list from the stream's buffer under the stream lock and the screen
-    // lock; nothing while not connected.
+    // A new screen from the stream's buffer, under the stream lock and the screen lock: its
+    // copy taken, its lists made on their first read; nothing while not connected.
     void UpdateFields() override;
     // UpdateFields, unless the block changed nothing the lists are made of and nobody
     // changed the lists: then the screen is counted on the lists it has.
