@@ -27,7 +27,7 @@ using namespace orv;
 std::int64_t SessionLists(TOrv3270display& display, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
                           bool read) {
     const auto info = history.NewScreen();
-    const auto copy = Orv3270ScreenCopy::Of(*info);
+    const auto copy = info->KeptCopy<Orv3270ScreenCopy>();
     copy->Take(display);
     benchmark::DoNotOptimize(copy->FillHeader(*info->Lists()[0]));
     const auto mark = static_cast<std::uint8_t>(copy->FirstCellIsAttribute());

@@ -27,7 +27,7 @@ using namespace orv;
 int SessionLists(const TOrv5250stream& stream, ScreenHistory& history, const std::shared_ptr<JoinPool>& joinPool,
                  bool read) {
     const auto info = history.NewScreen();
-    const auto copy = Orv5250Screen::Of(*info);
+    const auto copy = info->KeptCopy<Orv5250Screen>();
     benchmark::DoNotOptimize(copy->Take(stream, *info->Lists()[0]));
     const std::uint8_t mark = copy->FirstCellIsAttribute() ? 1 : 0;
     return static_cast<int>(bench::DeferSessionLists(*info, copy, mark, joinPool, read));

@@ -40,6 +40,20 @@ inline std::size_t NonZeroEnd(const std::uint8_t* bytes, std::size_t end) {
     return end;
 }
 
+// Whether shows(b) holds for one of bytes[0, count). A block at a time without a branch inside
+// it, so that the compiler takes the bytes in vectors; a hit usually lies in the first block.
+template <class Shows>
+bool AnyByteInBlocks(const std::uint8_t* bytes, std::size_t count, Shows shows) {
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t end = from + kBlock < count ? from + kBlock : count;
+        unsigned char any = 0;
+        for (std::size_t i = from; i < end; ++i) any |= static_cast<unsigned char>(shows(bytes[i]));
+        if (any != 0) return true;
+    }
+    return false;
+}
+
 // out[i] = from[i] wherever from[i] is not null; the other bytes of out stay. Words of
 // nulls are skipped and words without one copied whole.
 inline void CopyNonZeroBytes(const std::uint8_t* from, char* out, std::size_t count) {

@@ -33,10 +33,7 @@ std::shared_ptr<THostFields> TOrvFieldsInfo::Handed(const std::shared_ptr<THostF
     // Acquire: a join made on another thread is seen whole.
     if (m_joinDue.load(std::memory_order_acquire)) {
         std::scoped_lock lock(m_joinLock);
-        if (m_joinDue.load(std::memory_order_relaxed)) {
-            if (m_fillDue) FillLocked();
-            JoinLocked();
-        }
+        if (m_joinDue.load(std::memory_order_relaxed)) MakeLocked();
     }
     return handed;
 }
@@ -51,12 +48,16 @@ void TOrvFieldsInfo::JoinLocked() const {
     m_joinDue.store(false, std::memory_order_release);
 }
 
-void TOrvFieldsInfo::FillLocked() const {
-    const std::array<std::uint32_t, 2> before = {m_fields->Edits(), m_editFields->Edits()};
-    m_source->AppendFields(*m_fields);
-    BuildEditFields(*m_fields, *m_editFields, m_excludeEmpty, m_firstCellMark);
-    m_fillEdits = {m_fields->Edits() - before[0], m_editFields->Edits() - before[1]};
-    m_fillDue = false;
+// The host and edit lists first when their fill is due, then the joins.
+void TOrvFieldsInfo::MakeLocked() const {
+    if (m_fillDue) {
+        const std::array<std::uint32_t, 2> before = {m_fields->Edits(), m_editFields->Edits()};
+        m_source->AppendFields(*m_fields);
+        BuildEditFields(*m_fields, *m_editFields, m_excludeEmpty, m_firstCellMark);
+        m_fillEdits = {m_fields->Edits() - before[0], m_editFields->Edits() - before[1]};
+        m_fillDue = false;
+    }
+    JoinLocked();
 }
 
 void TOrvFieldsInfo::Defer(std::shared_ptr<IHostFieldsSource> source, bool excludeEmpty, std::uint8_t firstCellMark,
@@ -66,13 +67,7 @@ void TOrvFieldsInfo::Defer(std::shared_ptr<IHostFieldsSource> source, bool exclu
     m_excludeEmpty = excludeEmpty;
     m_firstCellMark = firstCellMark;
     m_fillDue = true;
-    m_joinPool = std::move(pool);
-    m_joinDue.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (UseCounts() != m_ownCounts) {
-        FillLocked();
-        JoinLocked();
-    }
+    DueLocked(std::move(pool));
 }
 
 std::array<std::uint32_t, 2> TOrvFieldsInfo::EditsBesideFill() const {
@@ -82,10 +77,14 @@ std::array<std::uint32_t, 2> TOrvFieldsInfo::EditsBesideFill() const {
 
 void TOrvFieldsInfo::Join(std::shared_ptr<JoinPool> pool) {
     std::scoped_lock lock(m_joinLock);
+    DueLocked(std::move(pool));
+}
+
+void TOrvFieldsInfo::DueLocked(std::shared_ptr<JoinPool> pool) {
     m_joinPool = std::move(pool);
     m_joinDue.store(true, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (UseCounts() != m_ownCounts) JoinLocked();
+    if (UseCounts() != m_ownCounts) MakeLocked();
 }
 
 bool TOrvFieldsInfo::JoinedAsMade() const {

@@ -87,6 +87,13 @@ public:
                std::shared_ptr<JoinPool> pool);
     // The source the last Defer gave, kept for reuse; only the rebuild's thread asks.
     const std::shared_ptr<IHostFieldsSource>& Source() const { return m_source; }
+    // Source when it is a Copy (a copy an earlier screen of these lists was taken into), or
+    // a new Copy: the copy the rebuild takes this screen into.
+    template <class Copy>
+    std::shared_ptr<Copy> KeptCopy() const {
+        if (auto kept = std::dynamic_pointer_cast<Copy>(m_source)) return kept;
+        return std::make_shared<Copy>();
+    }
     // The edit counts of Fields and EditFields less what a deferred fill added: the counts a
     // fill at the end of the rebuild would have left, so a session can tell a read from a change.
     std::array<std::uint32_t, 2> EditsBesideFill() const;
@@ -103,7 +110,9 @@ private:
     std::array<long, 4> UseCounts() const;
     std::shared_ptr<THostFields> Handed(const std::shared_ptr<THostFields>& list) const;
     void JoinLocked() const;
-    void FillLocked() const;
+    void MakeLocked() const;
+    // Raises m_joinDue, then makes the lists at once when a list is held (see Join).
+    void DueLocked(std::shared_ptr<JoinPool> pool);
     void ForgetJoin();
 
     const std::shared_ptr<THostFields> m_fields;

@@ -433,7 +433,7 @@ void TOrv3270E::UpdateFields() {
     m_wroteBack = false;
     // The fields are made on their first read, from this screen's own copy: a screen nobody
     // reads costs its copy alone.
-    auto copy = Orv3270ScreenCopy::Of(*info);
+    auto copy = info->KeptCopy<Orv3270ScreenCopy>();
     {
         std::scoped_lock copyLock(m_copyLock);
         copy->Take(stream->Display3270());
@@ -441,7 +441,7 @@ void TOrv3270E::UpdateFields() {
         SetScreenEmpty(copy->FillHeader(fields));
         SetFirstCellMark(static_cast<std::uint8_t>(copy->FirstCellIsAttribute()));
     }
-    FinishFields(connected, connected ? std::move(copy) : nullptr);
+    FinishFields(connected, std::move(copy));
 }
 
 std::string TOrv3270E::GetRowText(int row, bool attr, bool eab) {

@@ -241,11 +241,6 @@ std::span<const std::uint8_t> Orv3270ScreenCopy::CellAttrs() const {
     return {m_cellAttrs.data(), Cells()};
 }
 
-std::shared_ptr<Orv3270ScreenCopy> Orv3270ScreenCopy::Of(const TOrvFieldsInfo& info) {
-    if (auto kept = std::dynamic_pointer_cast<Orv3270ScreenCopy>(info.Source())) return kept;
-    return std::make_shared<Orv3270ScreenCopy>();
-}
-
 bool Orv3270ScreenCopy::Append(THostFields& fields) const {
     m_pool.Collect();
     FieldWalk walk(*this, m_pool, fields.SpareStorage());
@@ -272,16 +267,7 @@ bool Orv3270ScreenCopy::FillHeader(THostFields& fields) const {
     // The fields cover every cell but the attribute cells, whose mark is below the blank, so
     // the cells alone tell whether a field would show text.
     static_assert(TOrv3270display::kAttrChar <= ' ');
-    // A block at a time without a branch, so that the compiler takes the cells in vectors;
-    // a screen with text usually shows it in its first block.
-    constexpr std::size_t kBlock = 64;
-    for (std::size_t from = 0; from < Cells(); from += kBlock) {
-        const std::size_t end = std::min(from + kBlock, Cells());
-        unsigned char shown = 0;
-        for (std::size_t i = from; i < end; ++i) shown |= static_cast<unsigned char>(m_chars[i] > ' ');
-        if (shown != 0) return false;
-    }
-    return true;
+    return !AnyByteInBlocks(m_chars.data(), Cells(), [](std::uint8_t c) { return c > ' '; });
 }
 
 std::string Orv3270ScreenCopy::GetRowText(int row, bool withAttributes, bool withCellAttributes) const {

@@ -5,7 +5,7 @@
 // never mixes two screens.
 //
 // How the session uses it, under its screen lock: start a new screen (NewScreen, header
-// flags, size, screen number), Take the presentation space into that screen's copy (Of),
+// flags, size, screen number), Take the presentation space into that screen's copy (KeptCopy),
 // set the list's header (FillHeader), then complete the screen with the base rebuild,
 // passing FirstCellIsAttribute and the copy, which fills the fields on their first read.
 //
@@ -30,9 +30,6 @@ namespace orv {
 
 class Orv3270ScreenCopy final : public IHostFieldsSource {
 public:
-    // The copy kept with a screen's lists from an earlier screen they were made for, or a new one.
-    static std::shared_ptr<Orv3270ScreenCopy> Of(const TOrvFieldsInfo& info);
-
     // Copies rows × columns cells of the presentation space, with its size and cursor.
     void Take(TOrv3270display& display);
     // Whether Take would copy what the copy holds now (cells, derived flags, cell attribute

@@ -282,7 +282,7 @@ void TOrv5250::UpdateFields() {
     fields.SetHeaderCols(static_cast<std::uint8_t>(GetCols()));
     // The fields are made on their first read, from this screen's own copy: a screen nobody
     // reads costs its copy alone.
-    auto screen = Orv5250Screen::Of(*info);
+    auto screen = info->KeptCopy<Orv5250Screen>();
     SetScreenEmpty(screen->Take(*stream, fields));
     m_screen = screen;
     m_builtStatus = stream->GetStatusText();

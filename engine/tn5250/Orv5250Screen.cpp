@@ -349,11 +349,6 @@ private:
     RecentAnswers<std::uint64_t, Opened> m_opened;
 };
 
-std::shared_ptr<Orv5250Screen> Orv5250Screen::Of(const TOrvFieldsInfo& info) {
-    if (auto kept = std::dynamic_pointer_cast<Orv5250Screen>(info.Source())) return kept;
-    return std::make_shared<Orv5250Screen>();
-}
-
 bool Orv5250Screen::Take(const TOrv5250stream& stream, THostFields& fields) {
     const TOrv5250display& display = stream.Display5250();
     m_rows = display.Rows();
@@ -377,17 +372,17 @@ bool Orv5250Screen::Take(const TOrv5250stream& stream, THostFields& fields) {
     return ShowsNoText();
 }
 
-void Orv5250Screen::AppendFields(THostFields& fields) const {
-    const auto guard = fields.Guard();
-    m_pool.Collect();
-    Builder(*this, fields).Run();
-}
-
-bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
-    Take(stream, fields);
+bool Orv5250Screen::Build(THostFields& fields) const {
     const auto guard = fields.Guard();
     m_pool.Collect();
     return Builder(*this, fields).Run();
+}
+
+void Orv5250Screen::AppendFields(THostFields& fields) const { Build(fields); }
+
+bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
+    Take(stream, fields);
+    return Build(fields);
 }
 
 // The rebuild's fields cover every cell but the attribute cells that end a field and start
@@ -399,18 +394,7 @@ bool Orv5250Screen::Rebuild(const TOrv5250stream& stream, THostFields& fields) {
 bool Orv5250Screen::ShowsNoText() const {
     static_assert(TOrv5250display::kAttrChar == 1);
     const std::size_t n = Cells();
-    // A block at a time without a branch, so that the compiler takes the cells in vectors;
-    // a screen with text usually shows it in its first block.
-    constexpr std::size_t kBlock = 64;
-    for (std::size_t from = 0; from < n; from += kBlock) {
-        const std::size_t end = std::min(from + kBlock, n);
-        unsigned char text = 0;
-        for (std::size_t i = from; i < end; ++i) {
-            const std::uint8_t c = m_chars[i];
-            text |= static_cast<unsigned char>((c > 1) & (c != ' '));
-        }
-        if (text != 0) return false;
-    }
+    if (AnyByteInBlocks(m_chars.data(), n, [](std::uint8_t c) { return (c > 1) & (c != ' '); })) return false;
     const int last = static_cast<int>(n);
     int formatEnd = -1;  // position after the format-table field being walked
     const auto open = [&](int pos) {

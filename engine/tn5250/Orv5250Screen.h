@@ -32,9 +32,6 @@ class TOrv5250stream;
 
 class Orv5250Screen final : public IHostFieldsSource {
 public:
-    // The copy kept with a screen's lists from an earlier screen they were made for, or a new one.
-    static std::shared_ptr<Orv5250Screen> Of(const TOrvFieldsInfo& info);
-
     // Steps of the session's field rebuild that read the screen: copies the character, flag
     // and attribute planes of the stream's buffer with what Matches compares, and sets the
     // header field of `fields` (the fresh list NewScreen made) to the message line (column
@@ -81,6 +78,8 @@ private:
 
     std::size_t Cells() const { return static_cast<std::size_t>(m_rows * m_cols); }
     bool ShowsNoText() const;
+    // The fields of the copy appended; answers whether none holds text.
+    bool Build(THostFields& fields) const;
     bool IsAttributeCell(int cell) const { return m_chars[static_cast<std::size_t>(cell)] == TOrv5250display::kAttrChar; }
 
     int m_rows = 0;

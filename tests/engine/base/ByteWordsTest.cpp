@@ -53,6 +53,21 @@ TEST(ByteWordsTest, AnyControlByteFindsControlsAndOnlyThem) {
     for (const auto& c : cases) EXPECT_EQ(AnyControlByte(LoadWord(c.bytes.data())), c.control) << int{c.bytes[0]};
 }
 
+// A hit in the first block, in a later one, in the last byte of a partial block, or none.
+TEST(ByteWordsTest, AnyByteInBlocksFindsAHitInAnyBlock) {
+    const auto upper = [](std::uint8_t c) { return c >= 'A' && c <= 'Z'; };
+    const struct {
+        std::size_t count;
+        std::size_t hit;  // count: none
+    } cases[] = {{0, 0}, {1, 0}, {64, 63}, {64, 64}, {200, 0}, {200, 64}, {200, 130}, {200, 199}, {200, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes, hit at " << c.hit);
+        std::vector<std::uint8_t> bytes(c.count + 1, 'a');
+        bytes[c.hit] = 'Q';  // beyond the count when there is none
+        EXPECT_EQ(c.hit < c.count, AnyByteInBlocks(bytes.data(), c.count, upper));
+    }
+}
+
 TEST(ByteWordsTest, CopyNonZeroBytesLeavesTheNullsOfTheSource) {
     const std::string cases[] = {
         "",
