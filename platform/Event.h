@@ -2,6 +2,8 @@
 // A signal one thread sets and others wait for, with the two reset kinds of the host platform.
 #include "platform/Waitable.h"
 
+#include <atomic>
+
 namespace orv {
 
 enum class ResetMode {
@@ -21,7 +23,7 @@ private:
     bool TryTakeLocked() override;
 
     const ResetMode m_mode;
-    bool m_signalled;
+    std::atomic<bool> m_signalled;  // written under m_mutex
 };
 
 }  // namespace orv

@@ -16,8 +16,8 @@ bool RecursiveLock::try_lock() { return TryTakeLocked(); }
 void RecursiveLock::unlock() {
     if (!HeldHere()) throw std::logic_error("RecursiveLock::unlock: not held by this thread");
     // An inner hold: the lock stays this thread's, no waiter can take it.
-    if (m_depth.load() > 1) {
-        m_depth.fetch_sub(1);
+    if (const int depth = m_depth.load(std::memory_order_relaxed); depth > 1) {
+        m_depth.store(depth - 1, std::memory_order_relaxed);
         return;
     }
     m_owner.store(std::thread::id(), std::memory_order_relaxed);
@@ -29,8 +29,10 @@ void RecursiveLock::unlock() {
 
 // Needs no mutex, though the wait loop calls it under one.
 bool RecursiveLock::TryTakeLocked() {
+    // Only the owner changes a depth above 0, and others only try to take it from 0: an
+    // inner hold needs no read-modify-write.
     if (HeldHere()) {
-        m_depth.fetch_add(1);
+        m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return true;
     }
     int free = 0;

@@ -83,6 +83,7 @@ public:
     }
 
     std::string StatusText() const { return m_statusText.Get(); }
+    bool StatusIs(std::string_view text) const { return m_statusText.Is(text); }
     // Calls OnStatusChange when it is set and the text differs from the old one.
     void SetStatusText(std::string_view text);
     const StatusHandler& OnStatusChange() const { return m_onStatusChange; }

@@ -349,7 +349,7 @@ void TOrv3270E::EndOfRecord() {
         if (TOrv3270stream* stream = GetStream(); stream && stream->Display()->Changed()) {
             stream->Display()->SetChanged(false);
             // A typed field written back or another keyboard state is a change of its own.
-            const bool same = !m_wroteBack && stream->Display()->StatusText() == m_shownStatus;
+            const bool same = !m_wroteBack && stream->Display()->StatusIs(m_shownStatus);
             if (!same || !KeepScreen(*stream)) UpdateFields();
             changed = true;
         }
@@ -385,8 +385,9 @@ void TOrv3270E::UpdateBufferFromFields() {
 bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
     std::scoped_lock streamLock(m_streamLock);
     ScreenLockGuard screenLock(*this);
-    if (!ScreenKept(IsConnected()) || !m_copy->Matches(stream.Display3270())) return false;
-    RecountScreen();
+    const auto kept = ScreenKept(IsConnected());
+    if (!kept || !m_copy->Matches(stream.Display3270())) return false;
+    RecountScreen(*kept);
     return true;
 }
 

@@ -102,6 +102,30 @@ TEST(Event, ManualResetLetsEveryWaiterPass) {
     EXPECT_EQ(2, passed.load());
 }
 
+// A session sets its screen event on every screen, set or not, and a screen wait resets it:
+// a set that finds it set already changes nothing, and after a reset the next set wakes.
+TEST(Event, ManualResetSetAgainAfterAResetWakesTheNextWaiter) {
+    Event event(ResetMode::Manual);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        event.Set();
+        event.Set();
+        EXPECT_EQ(WaitResult::Signalled, event.Wait(0));
+        EXPECT_EQ(WaitResult::Signalled, event.Wait(0)) << "a manual event stays set";
+        event.Reset();
+        EXPECT_EQ(WaitResult::Timeout, event.Wait(0));
+        WaitResult result = WaitResult::Timeout;
+        std::thread waiter([&] { result = event.Wait(Rescue::kLongerWaitMs); });
+        std::this_thread::sleep_for(5ms);
+        Rescue overdue;
+        event.Set();
+        waiter.join();
+        EXPECT_FALSE(overdue.Stop()) << "the waiter slept through Set";
+        EXPECT_EQ(WaitResult::Signalled, result);
+        event.Reset();
+    }
+}
+
 TEST(WaitAny, ReturnsTheLowestSignalledIndexAndTakesOnlyThatOne) {
     Event a(ResetMode::Auto);
     Event b(ResetMode::Auto, true);
