@@ -72,6 +72,10 @@ void TOrvFieldsInfo::Defer(std::shared_ptr<IHostFieldsSource> source, bool exclu
 
 std::array<std::uint32_t, 2> TOrvFieldsInfo::EditsBesideFill() const {
     std::scoped_lock lock(m_joinLock);
+    return EditsBesideFillLocked();
+}
+
+std::array<std::uint32_t, 2> TOrvFieldsInfo::EditsBesideFillLocked() const {
     return {m_fields->Edits() - m_fillEdits[0], m_editFields->Edits() - m_fillEdits[1]};
 }
 
@@ -89,6 +93,17 @@ void TOrvFieldsInfo::DueLocked(std::shared_ptr<JoinPool> pool) {
 
 bool TOrvFieldsInfo::JoinedAsMade() const {
     std::scoped_lock lock(m_joinLock);
+    return JoinedAsMadeLocked();
+}
+
+bool TOrvFieldsInfo::Unchanged(const std::array<std::uint32_t, 2>& edits) const {
+    std::scoped_lock lock(m_joinLock);
+    if (EditsBesideFillLocked() != edits || !JoinedAsMadeLocked()) return false;
+    // A list whose fill is still due holds no field, so none modified: nobody reached it.
+    return m_fillDue || !m_fields->WithFields(AnyModified);
+}
+
+bool TOrvFieldsInfo::JoinedAsMadeLocked() const {
     if (m_joinDue.load(std::memory_order_relaxed)) return true;
     if (m_joinedFields->Edits() != m_joinedEdits[0] || m_joinedEditFields->Edits() != m_joinedEdits[1]) return false;
     // The edit list holds the same fields as the joined list.

@@ -100,6 +100,9 @@ public:
     // Whether the joined lists are as the last Join made them: still to be made, or not
     // edited since and none of their fields modified.
     bool JoinedAsMade() const;
+    // EditsBesideFill() == edits, JoinedAsMade() and no field of Fields modified, in one
+    // hold: the look a session takes at every host record.
+    bool Unchanged(const std::array<std::uint32_t, 2>& edits) const;
     // The four lists in the order of the getters, joined or not: for the rebuild that fills
     // them and the session's own checks of them.
     std::array<THostFields*, 4> Lists() const {
@@ -114,6 +117,8 @@ private:
     // Raises m_joinDue, then makes the lists at once when a list is held (see Join).
     void DueLocked(std::shared_ptr<JoinPool> pool);
     void ForgetJoin();
+    std::array<std::uint32_t, 2> EditsBesideFillLocked() const;
+    bool JoinedAsMadeLocked() const;
 
     const std::shared_ptr<THostFields> m_fields;
     const std::shared_ptr<THostFields> m_editFields;

@@ -197,37 +197,35 @@ void TOrvComApi::ApplyHotspots(const IOrvFieldsInfo& info) {
 void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bool connected) {
     m_built.info = info;
     m_built.edits = info->EditsBesideFill();
+    const THostFields& fields = *info->Lists()[0];
+    m_built.rows = fields.HeaderRows();
+    m_built.cols = fields.HeaderCols();
     m_built.connected = connected;
     m_built.excludeEmpty = ExcludeEmptyFields();
 }
 
-bool TOrvComApi::ScreenKept(bool connected) {
-    if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return false;
+std::shared_ptr<TOrvFieldsInfo> TOrvComApi::ScreenKept(bool connected) {
+    if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return nullptr;
     // Held for the look: the lists live as long as their screen.
-    const auto built = m_built.info.lock();
-    if (!built || !m_history.IsNewest(*built) || built->EditsBesideFill() != m_built.edits) return false;
-    // A list whose fill is still due holds no field, so none modified: nobody reached it.
-    const THostFields& fields = *built->Lists()[0];
-    const auto rows = static_cast<std::uint8_t>(GetRows());
-    const auto cols = static_cast<std::uint8_t>(GetCols());
-    // One hold of the list for its header and its fields.
-    const bool keptFields = fields.WithFields([&](std::span<const FieldPtr> list) {
-        // The list header carries the session's size, which a terminal type changes.
-        return fields.HeaderRows() == rows && fields.HeaderCols() == cols && !AnyModified(list);
-    });
-    // The edit lists hold the same fields as Fields; joined fields are fields of their own.
-    return keptFields && built->JoinedAsMade();
+    auto built = m_built.info.lock();
+    // The list header carries the session's size, which a terminal type changes; a list
+    // whose edit count stands has the header it was built with.
+    if (static_cast<std::uint8_t>(GetRows()) != m_built.rows || static_cast<std::uint8_t>(GetCols()) != m_built.cols) {
+        return nullptr;
+    }
+    if (!built || !m_history.IsNewest(*built) || !built->Unchanged(m_built.edits)) return nullptr;
+    return built;
 }
 
 // The lists are those ScreenKept just looked at, under the same hold of the screen lock:
 // only the number changes, and it counts as a change of the screen's top list alone.
-void TOrvComApi::RecountScreen() {
+void TOrvComApi::RecountScreen(TOrvFieldsInfo& kept) {
     m_history.CountScreen();
-    const auto info = m_history.SelectNewest();
-    THostFields& fields = *info->Lists()[0];
+    m_history.ShowNewest();
+    THostFields& fields = *kept.Lists()[0];
     fields.SetScreenNumber(m_history.Counter());
-    m_built.edits[0] = info->EditsBesideFill()[0];
-    ApplyHotspots(*info);
+    m_built.edits[0] = kept.EditsBesideFill()[0];
+    ApplyHotspots(kept);
 }
 
 void TOrvComApi::ScreenChanged(bool rebuild) {

@@ -405,13 +405,14 @@ protected:
     // True while the newest screen's lists are those the last FinishFields made for that
     // connected state, as it left them: no list changed and no field of them modified since
     // (typing, the cursor, an AID text, a clear, a new screen all count), and the session's
-    // size still that of the lists' header. The caller holds the screen lock.
-    bool ScreenKept(bool connected);
+    // size still that of the lists' header. The caller holds the screen lock. Those lists,
+    // or null when they are not kept.
+    std::shared_ptr<TOrvFieldsInfo> ScreenKept(bool connected);
     // A screen whose record changed nothing the lists were made from, on the lists it has
-    // (ScreenKept): counted as a new screen, numbered, out of history mode and matched
-    // against the hotspots as a rebuild would, without rebuilding. The caller holds the
-    // screen lock, and ScreenKept answered true under that hold.
-    void RecountScreen();
+    // (`kept`, from ScreenKept): counted as a new screen, numbered, out of history mode and
+    // matched against the hotspots as a rebuild would, without rebuilding. The caller holds
+    // the screen lock, and ScreenKept answered `kept` under that hold.
+    void RecountScreen(TOrvFieldsInfo& kept);
     // The keyboard-locked flag, for session classes whose bookkeeping frees the keyboard.
     void SetIsLocked(bool value) { m_isLocked = value; }
     void SetStoredScreenSize(std::int32_t rows, std::int32_t cols) { m_rows = rows; m_cols = cols; }
@@ -463,6 +464,8 @@ private:
         // Fields' and EditFields' counts beside a deferred fill (EditsBesideFill); the joined
         // lists answer for themselves (JoinedAsMade).
         std::array<std::uint32_t, 2> edits{};
+        std::uint8_t rows = 0;  // the top list's header, as built
+        std::uint8_t cols = 0;
         bool connected = false;
         // The edit list leaves empty fields out by this setting as it stood.
         bool excludeEmpty = false;

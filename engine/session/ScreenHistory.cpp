@@ -26,7 +26,7 @@ bool ScreenHistory::IsNewest(const IOrvFieldsInfo& info) const {
 std::shared_ptr<TOrvFieldsInfo> ScreenHistory::Selected() const {
     std::scoped_lock lock(m_lock);
     if (m_screens.empty()) return m_current;
-    return m_screens[std::min(static_cast<std::size_t>(m_index), m_screens.size() - 1)];
+    return m_screens[std::min(static_cast<std::size_t>(m_index.load(std::memory_order_relaxed)), m_screens.size() - 1)];
 }
 
 std::shared_ptr<TOrvFieldsInfo> ScreenHistory::SelectNewest() {

@@ -27,6 +27,8 @@ public:
     bool IsNewest(const IOrvFieldsInfo& info) const;
     // Leaves history mode; returns the newest screen, for a rebuild to finish.
     std::shared_ptr<TOrvFieldsInfo> SelectNewest();
+    // Leaves history mode, for a caller that holds the newest screen already.
+    void ShowNewest() { m_index.store(0, std::memory_order_relaxed); }
 
     // Raises std::out_of_range for an index that selects no screen (0 is always allowed).
     void SetIndex(int index);
@@ -61,7 +63,7 @@ private:
     std::vector<std::shared_ptr<TOrvFieldsInfo>> m_screens;  // newest first; a few, so inserting in front is cheap
     std::shared_ptr<TOrvFieldsInfo> m_spare;  // a dropped screen's lists, made new again
     const std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
-    int m_index = 0;
+    std::atomic<int> m_index{0};  // changed under m_lock but to 0, which always selects a screen
     std::atomic<std::int32_t> m_counter{0};
     std::atomic<bool> m_screenEmpty{false};
 };

@@ -295,9 +295,11 @@ void TOrv5250::RebuildAfterBlock() {
     if (TOrv5250stream* stream = GetStream(); stream && IsConnected()) {
         std::scoped_lock streamLock(m_streamLock);
         ScreenLockGuard lock(*this);
-        if (stream->GetStatusText() == m_builtStatus && ScreenKept(true) && m_screen->Matches(*stream)) {
-            RecountScreen();
-            return;
+        if (stream->GetStatusText() == m_builtStatus) {
+            if (const auto kept = ScreenKept(true); kept && m_screen->Matches(*stream)) {
+                RecountScreen(*kept);
+                return;
+            }
         }
     }
     UpdateFields();
