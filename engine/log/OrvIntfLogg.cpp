@@ -9,6 +9,12 @@
 #include "platform/ModuleInfo.h"
 
 namespace orv {
+
+namespace process_log {
+std::atomic<int> g_level{0};
+std::atomic<bool> g_started{false};
+}  // namespace process_log
+
 namespace {
 
 constexpr const char* kIniName = "Telnet.ini";
@@ -29,9 +35,9 @@ ProcessLogState& State() {
     return *state;
 }
 
-std::atomic<int> g_level{0};  // copy of State().level for the no-log fast path
-std::once_flag g_started;
-std::atomic<bool> g_startedFlag{false};
+std::once_flag g_startOnce;
+using process_log::g_level;
+using process_log::g_started;
 
 template <typename F>
 void NoThrow(F&& action) noexcept {
@@ -76,7 +82,7 @@ bool On(int level) { return LevelTakes(g_level.load(std::memory_order_relaxed), 
 // Closes the files when the module ends.
 struct ModuleEnd {
     ~ModuleEnd() {
-        if (!g_startedFlag) return;
+        if (!g_started) return;
         std::scoped_lock lock(LogLock());
         SetLevelLocked(0);
     }
@@ -86,10 +92,10 @@ struct ModuleEnd {
 
 void InitProcessLog() {
     // Asked on every log check: once started, no call_once.
-    if (g_startedFlag.load(std::memory_order_acquire)) return;
-    std::call_once(g_started, [] {
+    if (g_started.load(std::memory_order_acquire)) return;
+    std::call_once(g_startOnce, [] {
         NoThrow([] { Start(ModuleInfo::ModuleFolder() + kIniName, ModuleInfo::ModuleBaseName()); });
-        g_startedFlag = true;
+        g_started = true;
     });
 }
 
@@ -122,11 +128,6 @@ void SetLogDir(const std::string& folder) {
 int LogLevel() {
     InitProcessLog();
     return g_level;
-}
-
-bool ProcessLogOn(int level) {
-    InitProcessLog();
-    return On(level);
 }
 
 void FlushProcessLog() {

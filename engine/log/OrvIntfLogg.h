@@ -5,6 +5,7 @@
 // and "LogDir"), read once, on the first use of any function below. The files stay open
 // until the level goes to 0 or the process ends; nothing else closes them.
 // Every function may be called from any thread and never throws.
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -29,8 +30,18 @@ void SetLogLevel(int level);
 void SetLogDir(const std::string& folder);
 
 int LogLevel();
+namespace process_log {
+// For the check below, asked many times per host record: the level (a copy of the one the
+// log lock guards) and whether the INI file was read. Set in OrvIntfLogg.cpp alone.
+extern std::atomic<int> g_level;
+extern std::atomic<bool> g_started;
+}  // namespace process_log
+
 // True when a line of this level would reach the process LOG file; takes no lock.
-bool ProcessLogOn(int level);
+inline bool ProcessLogOn(int level) {
+    if (!process_log::g_started.load(std::memory_order_acquire)) InitProcessLog();
+    return LevelTakes(process_log::g_level.load(std::memory_order_relaxed), level);
+}
 // Writes what the process files hold back for batches (see LogBatch).
 void FlushProcessLog();
 std::string LogDir();

@@ -130,10 +130,6 @@ CLogg::~CLogg() { Close(); }
 
 bool CLogg::Passes(int level) const { return static_cast<int>(static_cast<std::uint16_t>(level)) <= m_level; }
 
-bool LevelTakes(int fileLevel, int lineLevel) {
-    return fileLevel > 0 && static_cast<int>(static_cast<std::uint16_t>(lineLevel)) <= fileLevel;
-}
-
 bool CLogg::LogOn(int level) const { return LevelTakes(m_level.load(std::memory_order_relaxed), level); }
 
 template <typename Fill>

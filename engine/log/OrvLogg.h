@@ -25,7 +25,9 @@ std::recursive_mutex& LogLock();
 
 // Whether a file at fileLevel takes a line of lineLevel: level 0 takes nothing, and the
 // line's level counts as an unsigned 16-bit number.
-bool LevelTakes(int fileLevel, int lineLevel);
+inline bool LevelTakes(int fileLevel, int lineLevel) {
+    return fileLevel > 0 && static_cast<int>(static_cast<std::uint16_t>(lineLevel)) <= fileLevel;
+}
 
 // Marks the calling thread as inside a batch for its lifetime (batches nest). The batch
 // flushes nothing itself: whoever opens one flushes the files it writes to when it ends

@@ -29,12 +29,6 @@ std::string SessionLogFiles::Directory() const {
     return m_text ? m_text->Directory() : std::string();
 }
 
-bool SessionLogFiles::On(int level) const {
-    const int own = m_ownLevel.load(std::memory_order_relaxed);
-    if (own >= 0 && LevelTakes(own, level)) return true;
-    return (own < 0 || m_ownHalf.load(std::memory_order_relaxed)) && ProcessLogOn(level);
-}
-
 void SessionLogFiles::Flush() {
     {
         std::scoped_lock lock(m_lock);

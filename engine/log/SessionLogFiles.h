@@ -5,6 +5,7 @@
 // Threads: any thread; writes and the exchange of the files are serialised. Nothing throws
 // out of a write.
 #include "engine/log/OrvFechaLogg.h"
+#include "engine/log/OrvIntfLogg.h"
 #include "engine/log/OrvLogg.h"
 
 #include <atomic>
@@ -49,8 +50,13 @@ public:
     // The folder of the text log, empty while there is none.
     std::string Directory() const;
 
-    // True when a line of this level would be written; lets a caller skip making it.
-    bool On(int level) const;
+    // True when a line of this level would be written; lets a caller skip making it. Inline:
+    // a session asks it many times per host record, mostly with every log off.
+    bool On(int level) const {
+        const int own = m_ownLevel.load(std::memory_order_relaxed);
+        if (own >= 0 && LevelTakes(own, level)) return true;
+        return (own < 0 || m_ownHalf.load(std::memory_order_relaxed)) && ProcessLogOn(level);
+    }
     // Writes every line held back, of the own files and the process files.
     void Flush();
 

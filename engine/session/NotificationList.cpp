@@ -29,6 +29,7 @@ void NotificationList::Add(Component* subscriber, std::uint8_t code, std::uint32
         std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->Priority < priority; });
     const std::uint8_t live = entry->Code;
     m_entries.insert(before, std::move(entry));
+    ++m_codeEntries[live];
     m_liveCodes[live >> 6].fetch_or(std::uint64_t{1} << (live & 63), std::memory_order_release);
 }
 
@@ -54,6 +55,7 @@ void NotificationList::Remove(std::uint8_t code, const OrvNotifyMethod& handler)
                 entry.Handler = {};
             } else {
                 m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+                --m_codeEntries[code];
             }
             RecountLiveCodesLocked();
             break;
@@ -76,6 +78,7 @@ void NotificationList::DropSubscriber(Component& subscriber) {
             if (entry->Subscriber == &subscriber) removed.push_back(entry);
         }
         if (m_walks == 0) {
+            for (const auto& entry : removed) --m_codeEntries[entry->Code];
             std::erase_if(m_entries, [&](const auto& e) { return e->Subscriber == &subscriber; });
         } else {
             for (const auto& entry : removed) {
@@ -91,7 +94,7 @@ void NotificationList::DropSubscriber(Component& subscriber) {
 void NotificationList::EndRunLocked(const EntryPtr& entry) {
     const auto self = std::this_thread::get_id();
     const auto at = std::find_if(m_running.begin(), m_running.end(),
-                                 [&](const Running& r) { return r.Entry == entry && r.Thread == self; });
+                                 [&](const Running& r) { return r.Run == entry.get() && r.Thread == self; });
     if (at == m_running.end()) return;
     m_running.erase(at);
     if (m_awaiting > 0) m_runEnded.Set();
@@ -104,7 +107,8 @@ void NotificationList::AwaitRuns(const std::vector<EntryPtr>& removed) {
         {
             std::scoped_lock lock(m_lock);
             const bool busy = std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) {
-                return r.Thread != self && std::find(removed.begin(), removed.end(), r.Entry) != removed.end();
+                return r.Thread != self && std::any_of(removed.begin(), removed.end(),
+                                                       [&](const EntryPtr& e) { return e.get() == r.Run; });
             });
             if (!busy) return;
             m_runEnded.Reset();
@@ -122,6 +126,7 @@ void NotificationList::Clear() {
     std::scoped_lock lock(m_lock);
     m_subscribers.clear();
     m_entries.clear();
+    m_codeEntries.fill(0);
     RecountLiveCodesLocked();
 }
 
@@ -199,6 +204,10 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
     if (m_handedOut) m_list.EndRunLocked(m_current);
     m_handedOut = false;
     if (m_current) {
+        if (m_passed == m_list.m_codeEntries[m_code]) {
+            EndLocked(last);
+            return false;
+        }
         if (m_at < list.size() && list[m_at] == m_current) {
             i = m_at + 1;
         } else {
@@ -219,7 +228,9 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
             break;
         } else if (m_list.m_walks == 1) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            --m_list.m_codeEntries[m_code];
         } else {
+            ++m_passed;
             ++i;
         }
     }
@@ -229,7 +240,8 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
     }
     m_current = list[i];
     m_at = i;
-    m_list.m_running.push_back({m_current, std::this_thread::get_id()});
+    ++m_passed;
+    m_list.m_running.push_back({m_current.get(), std::this_thread::get_id()});
     m_handedOut = true;
     call = &m_current->Run;
     synchronous = m_current->Synchronous;

@@ -17,6 +17,7 @@
 #include "engine/session/OrvNotification.h"
 #include "platform/Event.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,10 @@ public:
         const std::uint8_t m_code;
         std::shared_ptr<Entry> m_current;  // the entry the walk stands on
         std::size_t m_at = 0;              // where it stood then: found again there unless the list moved
+        // Entries of the code the walk stepped over or handed out, up to where it stands. Only
+        // this walk erases entries while it is counted, so when this is all of them no entry of
+        // the code lies ahead, and the last step needs no look at the rest of the list.
+        std::size_t m_passed = 0;
         bool m_handedOut = false;                      // its handler may be running
         bool m_counted = false;                        // among the list's running walks
         bool m_ended = false;
@@ -94,8 +99,9 @@ private:
         OrvNotifyEvent Run;
     };
     using EntryPtr = std::shared_ptr<Entry>;
+    // Only compared: the walk that handed the entry out holds it until the run is ended.
     struct Running {
-        EntryPtr Entry;
+        const Entry* Run;
         std::thread::id Thread;
     };
 
@@ -111,6 +117,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<EntryPtr> m_entries;  // dispatch order
+    std::array<std::size_t, kCodeMask + 1> m_codeEntries{};  // entries in m_entries by code, dead ones too
     std::vector<Component*> m_subscribers;                      // each component once
     int m_walks = 0;  // walks running; dead entries are erased only by a lone walk
     std::vector<Running> m_running;  // entries whose handler a walk has handed out

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -147,6 +148,38 @@ TEST_F(NotificationListTest, EntriesRemovedUnderNestedWalksNeitherRunNorComeBack
     EXPECT_EQ(1u, m_list.Entries().size());
     EXPECT_TRUE(Dispatch(ceScreenChanged));
     EXPECT_EQ((Strings{"b"}), m_log.Take());
+}
+
+// A walk that handed out the last entry of its code ends without looking further, so it
+// must still find what a handler added behind it, and only that.
+TEST_F(NotificationListTest, AHandlerThatSubscribesDuringAWalkRunsInItOnlyBehindTheWalk) {
+    Recorder& a = Subscribe("a", ceScreenChanged, 0);
+    Recorder& behind = *m_recorders.emplace_back(std::make_unique<Recorder>("behind", m_log));
+    Recorder& ahead = *m_recorders.emplace_back(std::make_unique<Recorder>("ahead", m_log));
+    Subscribe("other code", ceKbdLocked, 0);
+    bool armed = true;
+    a.action = [&](TOrvComApi&) {
+        if (!std::exchange(armed, false)) return;
+        m_list.Add(&ahead, ceScreenChanged, 0, 5, false, ahead.Method());
+        m_list.Add(&behind, ceScreenChanged, 0, -5, false, behind.Method());
+    };
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"a", "behind"}), m_log.Take());
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"ahead", "a", "behind"}), m_log.Take());
+
+    // Dead entries a lone walk erases as it passes are no longer counted either.
+    armed = true;
+    a.action = [&](TOrvComApi&) {
+        if (!std::exchange(armed, false)) return;
+        m_list.Remove(ceScreenChanged, behind.Method());
+        m_list.Add(&behind, ceScreenChanged, 0, -9, false, behind.Method());
+    };
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"ahead", "a", "behind"}), m_log.Take());
+    EXPECT_EQ(4u, m_list.Entries().size());
+    EXPECT_TRUE(Dispatch(ceScreenChanged));
+    EXPECT_EQ((Strings{"ahead", "a", "behind"}), m_log.Take());
 }
 
 TEST_F(NotificationListTest, ASubscriberThatGoesTakesItsEntriesAlsoDuringAWalk) {
