@@ -157,9 +157,11 @@ void TOrvComApi::Bookkeeping(std::uint8_t code) {
 const OrvNotifyEvent* TOrvComApi::PublishedHandler(std::uint8_t code) const {
     // Codes 0 to 6 have one each, in code order; OnSendAid is raised by the session classes.
     static_assert(ceSessionConnected == 0 && ceSessionState == 3 && ceKbdUnLocked == 6);
-    const std::array<const OrvNotifyEvent*, 7> handlers = {
-        &OnConnect, &OnConnectionFail, &OnDisconnect, &OnSessionState, &OnScreenChange, &OnSystemLock, &OnSystemUnLock};
-    return code < handlers.size() ? handlers[code] : nullptr;
+    static constexpr std::array<OrvNotifyEvent TOrvComApi::*, 7> kHandlers = {
+        &TOrvComApi::OnConnect,    &TOrvComApi::OnConnectionFail, &TOrvComApi::OnDisconnect,
+        &TOrvComApi::OnSessionState, &TOrvComApi::OnScreenChange, &TOrvComApi::OnSystemLock,
+        &TOrvComApi::OnSystemUnLock};
+    return code < kHandlers.size() ? &(this->*kHandlers[code]) : nullptr;
 }
 
 // ---- Screens ----
@@ -223,8 +225,11 @@ void TOrvComApi::RecountScreen(TOrvFieldsInfo& kept) {
     m_history.CountScreen();
     m_history.ShowNewest();
     THostFields& fields = *kept.Lists()[0];
+    // The new number is an edit of the lists' own: counted in, so the next look still keeps
+    // them. Should another thread touch the list at that moment, the next look rebuilds.
+    const std::uint32_t before = fields.Edits();
     fields.SetScreenNumber(m_history.Counter());
-    m_built.edits[0] = kept.EditsBesideFill()[0];
+    m_built.edits[0] += fields.Edits() - before;
     ApplyHotspots(kept);
 }
 

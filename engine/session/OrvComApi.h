@@ -371,7 +371,9 @@ public:
     // Writes the lines held back for a batch (own and process files); for disconnects,
     // errors and the end of a block of received data.
     void FlushLogs() { m_logs.Flush(); }
-    void WriteLog(int level, std::string_view text) { m_logs.Write(level, text); }
+    void WriteLog(int level, std::string_view text) {
+        if (m_logs.On(level)) m_logs.Write(level, text);
+    }
     void LogData(int level, std::string_view title, bool ebcdic, std::span<const std::uint8_t> bytes) {
         m_logs.Data(level, title, ebcdic, bytes);
     }

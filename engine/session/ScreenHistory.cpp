@@ -18,11 +18,6 @@ std::shared_ptr<IOrvFieldsInfo> ScreenHistory::Newest() const {
     return NewestLocked();
 }
 
-bool ScreenHistory::IsNewest(const IOrvFieldsInfo& info) const {
-    std::scoped_lock lock(m_lock);
-    return (m_screens.empty() ? m_current.get() : m_screens.front().get()) == &info;
-}
-
 std::shared_ptr<TOrvFieldsInfo> ScreenHistory::Selected() const {
     std::scoped_lock lock(m_lock);
     if (m_screens.empty()) return m_current;
@@ -67,6 +62,7 @@ std::shared_ptr<TOrvFieldsInfo> ScreenHistory::NewScreen() {
     }
     auto info = TakeSpare();
     m_screens.insert(m_screens.begin(), info);
+    m_newest.store(info.get(), std::memory_order_release);
     info->Fields()->SetScreenNumber(counter);
     return info;
 }
@@ -89,6 +85,7 @@ void ScreenHistory::ResetCounter() {
 void ScreenHistory::Clear() {
     std::scoped_lock lock(m_lock);
     m_screens.clear();
+    m_newest.store(m_current.get(), std::memory_order_release);
     m_index = 0;
     m_current->Clear();
 }

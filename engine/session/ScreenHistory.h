@@ -23,8 +23,9 @@ public:
     // The screen the index selects, or the newest one; never null.
     std::shared_ptr<TOrvFieldsInfo> Selected() const;
     std::shared_ptr<IOrvFieldsInfo> Newest() const;
-    // Newest() == &info, without a copy of Newest.
-    bool IsNewest(const IOrvFieldsInfo& info) const;
+    // Newest() == &info, without a copy of Newest and without the lock: the caller holds info,
+    // so no other screen can stand at its address.
+    bool IsNewest(const IOrvFieldsInfo& info) const { return m_newest.load(std::memory_order_acquire) == &info; }
     // Leaves history mode; returns the newest screen, for a rebuild to finish.
     std::shared_ptr<TOrvFieldsInfo> SelectNewest();
     // Leaves history mode, for a caller that holds the newest screen already.
@@ -63,6 +64,7 @@ private:
     std::vector<std::shared_ptr<TOrvFieldsInfo>> m_screens;  // newest first; a few, so inserting in front is cheap
     std::shared_ptr<TOrvFieldsInfo> m_spare;  // a dropped screen's lists, made new again
     const std::shared_ptr<TOrvFieldsInfo> m_current = TOrvFieldsInfo::Create();
+    std::atomic<const IOrvFieldsInfo*> m_newest{m_current.get()};  // NewestLocked(), set under m_lock
     std::atomic<int> m_index{0};  // changed under m_lock but to 0, which always selects a screen
     std::atomic<std::int32_t> m_counter{0};
     std::atomic<bool> m_screenEmpty{false};

@@ -351,16 +351,15 @@ void TOrv3270E::EndOfRecord() {
             // A typed field written back or another keyboard state is a change of its own.
             const bool same = !m_wroteBack && stream->Display()->StatusIs(m_shownStatus);
             if (!same || !KeepScreen(*stream)) UpdateFields();
+            // What RefreshStatus shows next; should the text change before, the next record
+            // sees another status and rebuilds.
+            m_shownStatus = stream->GetStatusText();
             changed = true;
         }
     }
     if (!changed) return;
     // The lock indicator first, so that whoever hears of the screen may type into it.
     RefreshStatus();
-    if (TOrv3270stream* stream = GetStream()) {
-        std::scoped_lock lock(m_streamLock);
-        m_shownStatus = stream->Display()->StatusText();
-    }
     NotifyEvent(ceScreenChanged);
 }
 

@@ -65,6 +65,7 @@ TEST_F(KeptScreen3270Test, EverythingTheListsAreMadeOfRebuildsWhenItChanged) {
         {"a cell", nothing, {0xF1, 0xC3, 0x11, 0x40, 0x4A, 0xC1}, true},
         {"an attribute", nothing, {0xF1, 0xC3, 0x11, 0x40, 0x50, 0x1D, 0xE8}, true},
         {"the cursor", nothing, {0xF1, 0xC3, 0x11, 0x40, 0x4A, 0x13}, true},
+        {"the keyboard state (Read Modified leaves it locked)", nothing, {0xF6}, true},
         {"a typed field", [](KeptScreenSession& s) { s.GetEditFields()->Items(0)->SetData("JOE"); }, kNoChange, true},
         {"the list's cursor", [](KeptScreenSession& s) { s.GetEditFields()->SetCursorPos(9); }, kNoChange, true},
         {"an emptied list", [](KeptScreenSession& s) { s.GetHostFields()->Clear(); }, kNoChange, true},
