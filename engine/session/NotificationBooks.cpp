@@ -1,7 +1,6 @@
 #include "engine/session/NotificationBooks.h"
 
-#include <algorithm>
-#include <iterator>
+#include <array>
 
 #include "engine/base/OrvConsts.h"
 
@@ -24,14 +23,16 @@ constexpr Row kRows[] = {
     {ceKbdUnLocked, {"Notify event ceSystemUnLocked", false, false, false}},
 };
 
+// Every code a row or nothing: asked for each notification, most of which have none.
+constexpr auto kByCode = [] {
+    std::array<std::optional<NotificationBooks>, 0x80> table{};
+    for (const Row& row : kRows) table[row.code] = row.books;
+    return table;
+}();
+
 }  // namespace
 
-std::optional<NotificationBooks> BookkeepingFor(std::uint8_t code) {
-    const std::uint8_t bare = code & 0x7F;
-    const auto* row = std::find_if(std::begin(kRows), std::end(kRows), [bare](const Row& r) { return r.code == bare; });
-    if (row == std::end(kRows)) return std::nullopt;
-    return row->books;
-}
+std::optional<NotificationBooks> BookkeepingFor(std::uint8_t code) { return kByCode[code & 0x7F]; }
 
 std::string CipherLogLine(std::string text) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 3)) {

@@ -121,7 +121,8 @@ bool TOrvComApi::MayReachHandler(std::uint8_t code) const {
 void TOrvComApi::NotifyEvent(std::uint8_t code) {
     if (IsBeingDestroyed() || m_eventsOff) return;
     code &= NotificationList::kCodeMask;
-    m_dispatchThread = ThreadId::Current();
+    // Plain stores: every notification comes here, and a reader wants the value alone.
+    m_dispatchThread.store(ThreadId::Current(), std::memory_order_release);
     SetCurrentEvent(code);
     try {
         Bookkeeping(code);

@@ -248,7 +248,7 @@ public:
     void SetSynchronizeEvents(bool value) { m_handOff.SetSynchronize(value); }
     // From now on NotifyEvent does nothing; for the session's last moments.
     void DisableEvents() { m_eventsOff = true; }
-    void SetCurrentEvent(std::uint8_t code) { m_currentEvent = code; }
+    void SetCurrentEvent(std::uint8_t code) { m_currentEvent.store(code, std::memory_order_release); }
     std::uint8_t CurrentEvent() const { return m_currentEvent.load(); }
     // ThreadId of the thread that dispatched last.
     std::uint32_t DispatchThread() const { return m_dispatchThread.load(); }

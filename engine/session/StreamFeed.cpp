@@ -75,7 +75,7 @@ bool StreamFeed::Feed(std::span<const std::uint8_t> bytes, const std::atomic<boo
         at += step.size();
         std::string error;
         try {
-            m_machine.Feed(step);
+            m_machine.TakeStep(step);
             continue;
         } catch (const std::exception& e) {
             error = e.what();

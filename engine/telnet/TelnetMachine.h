@@ -48,6 +48,8 @@ public:
     // next IAC, or else one byte. Feeding step by step tells a caller where a host call
     // raised; Feed takes the same steps.
     std::size_t StepLength(std::span<const std::uint8_t> bytes) const;
+    // One step, the whole of it as StepLength measured it (never empty).
+    void TakeStep(std::span<const std::uint8_t> step);
 
     // The answers of a plain Telnet session; the host's Negotiate / SubNegotiate end here
     // for every option they do not handle themselves.
@@ -98,7 +100,6 @@ private:
 
     // True when a step beginning with `first` is a run of data in the current state.
     bool StartsData(std::uint8_t first) const;
-    void TakeStep(std::span<const std::uint8_t> step);
     void EventIac(std::uint8_t byte);
     void EventVerb(std::uint8_t byte);
     void EventSub(std::uint8_t byte);

@@ -350,7 +350,7 @@ void TOrv3270E::EndOfRecord() {
             stream->Display()->SetChanged(false);
             // A typed field written back or another keyboard state is a change of its own.
             const bool same = !m_wroteBack && stream->Display()->StatusIs(m_shownStatus);
-            if (!same || !KeepScreen(*stream)) UpdateFields();
+            if (!same || !KeepScreenLocked(*stream)) UpdateFields();
             // What RefreshStatus shows next; should the text change before, the next record
             // sees another status and rebuilds.
             m_shownStatus = stream->GetStatusText();
@@ -383,6 +383,10 @@ void TOrv3270E::UpdateBufferFromFields() {
 
 bool TOrv3270E::KeepScreen(TOrv3270stream& stream) {
     std::scoped_lock streamLock(m_streamLock);
+    return KeepScreenLocked(stream);
+}
+
+bool TOrv3270E::KeepScreenLocked(TOrv3270stream& stream) {
     ScreenLockGuard screenLock(*this);
     const auto kept = ScreenKept(IsConnected());
     if (!kept || !m_copy->Matches(stream.Display3270())) return false;

@@ -151,6 +151,8 @@ private:
     // changed the lists since (ScreenKept): counts the screen on the lists it has
     // (RecountScreen) and answers true; otherwise false, and the caller rebuilds.
     bool KeepScreen(TOrv3270stream& stream);
+    // The same for a caller that holds the stream lock.
+    bool KeepScreenLocked(TOrv3270stream& stream);
     void RunKeys(const std::string& text);
 
     TOrv3270TerminalType m_terminalType = TOrv3270TerminalType::tt3278m2E;
