@@ -1,6 +1,7 @@
 #include "engine/session/NotificationList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace orv {
@@ -91,10 +92,10 @@ void NotificationList::DropSubscriber(Component& subscriber) {
     AwaitRuns(removed);
 }
 
-void NotificationList::EndRunLocked(const EntryPtr& entry) {
+void NotificationList::EndRunLocked(const Entry* entry) {
     const auto self = std::this_thread::get_id();
     const auto at = std::find_if(m_running.begin(), m_running.end(),
-                                 [&](const Running& r) { return r.Run == entry.get() && r.Thread == self; });
+                                 [&](const Running& r) { return r.Run == entry && r.Thread == self; });
     if (at == m_running.end()) return;
     m_running.erase(at);
     if (m_awaiting > 0) m_runEnded.Set();
@@ -122,9 +123,20 @@ void NotificationList::AwaitRuns(const std::vector<EntryPtr>& removed) {
     }
 }
 
+void NotificationList::EndWalkLocked(std::vector<EntryPtr>& cleared) {
+    if (--m_walks == 0) cleared.swap(m_cleared);
+}
+
 void NotificationList::Clear() {
+    std::vector<EntryPtr> entries;  // let go after the lock
     std::scoped_lock lock(m_lock);
     m_subscribers.clear();
+    if (m_walks > 0) {
+        m_cleared.insert(m_cleared.end(), std::make_move_iterator(m_entries.begin()),
+                         std::make_move_iterator(m_entries.end()));
+    } else {
+        entries.swap(m_entries);
+    }
     m_entries.clear();
     m_codeEntries.fill(0);
     RecountLiveCodesLocked();
@@ -174,14 +186,15 @@ NotificationList::Walk::Walk(NotificationList& list, std::uint8_t code) : m_list
 
 NotificationList::Walk::~Walk() {
     if (!m_counted) return;
+    std::vector<EntryPtr> cleared;  // let go after the lock
     std::scoped_lock lock(m_list.m_lock);
     if (m_handedOut) m_list.EndRunLocked(m_current);
-    --m_list.m_walks;
+    m_list.EndWalkLocked(cleared);
 }
 
-void NotificationList::Walk::EndLocked(EntryPtr& last) {
-    last = std::move(m_current);
-    --m_list.m_walks;
+void NotificationList::Walk::EndLocked(std::vector<EntryPtr>& cleared) {
+    m_current = nullptr;
+    m_list.EndWalkLocked(cleared);
     m_counted = false;
     m_ended = true;
 }
@@ -192,7 +205,7 @@ bool NotificationList::Walk::CurrentLive() const {
 }
 
 bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous) {
-    EntryPtr last;  // the entry the walk stood on at its end, let go after the lock
+    std::vector<EntryPtr> cleared;  // let go after the lock
     std::scoped_lock lock(m_list.m_lock);
     auto& list = m_list.m_entries;
     std::size_t i = 0;
@@ -205,15 +218,16 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
     m_handedOut = false;
     if (m_current) {
         if (m_passed == m_list.m_codeEntries[m_code]) {
-            EndLocked(last);
+            EndLocked(cleared);
             return false;
         }
-        if (m_at < list.size() && list[m_at] == m_current) {
+        const auto current = [this](const EntryPtr& e) { return e.get() == m_current; };
+        if (m_at < list.size() && current(list[m_at])) {
             i = m_at + 1;
         } else {
-            const auto at = std::find(list.begin(), list.end(), m_current);
+            const auto at = std::find_if(list.begin(), list.end(), current);
             if (at == list.end()) {  // the list was emptied under the walk
-                EndLocked(last);
+                EndLocked(cleared);
                 return false;
             }
             i = static_cast<std::size_t>(at - list.begin()) + 1;
@@ -235,13 +249,13 @@ bool NotificationList::Walk::Next(const OrvNotifyEvent*& call, bool& synchronous
         }
     }
     if (i >= list.size()) {
-        EndLocked(last);
+        EndLocked(cleared);
         return false;
     }
-    m_current = list[i];
+    m_current = list[i].get();
     m_at = i;
     ++m_passed;
-    m_list.m_running.push_back({m_current.get(), std::this_thread::get_id()});
+    m_list.m_running.push_back({m_current, std::this_thread::get_id()});
     m_handedOut = true;
     call = &m_current->Run;
     synchronous = m_current->Synchronous;

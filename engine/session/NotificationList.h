@@ -76,12 +76,12 @@ public:
         bool CurrentLive() const;
 
     private:
-        // At the end: counted no more, and the entry it stood on handed to `last`.
-        void EndLocked(std::shared_ptr<Entry>& last);
+        // At the end: counted no more; what Clear left for the last walk goes to `cleared`.
+        void EndLocked(std::vector<std::shared_ptr<Entry>>& cleared);
 
         NotificationList& m_list;
         const std::uint8_t m_code;
-        std::shared_ptr<Entry> m_current;  // the entry the walk stands on
+        const Entry* m_current = nullptr;  // the entry the walk stands on; kept while walks run
         std::size_t m_at = 0;              // where it stood then: found again there unless the list moved
         // Entries of the code the walk stepped over or handed out, up to where it stands. Only
         // this walk erases entries while it is counted, so when this is all of them no entry of
@@ -105,7 +105,9 @@ private:
         std::thread::id Thread;
     };
 
-    void EndRunLocked(const EntryPtr& entry);
+    void EndRunLocked(const Entry* entry);
+    // One walk fewer; the last one takes what Clear left, to let it go after the lock.
+    void EndWalkLocked(std::vector<EntryPtr>& cleared);
     void AwaitRuns(const std::vector<EntryPtr>& removed);
     // The codes with a live entry, read without the lock: most codes a session raises have
     // no subscriber, and their dispatch then takes no lock at all. Set by Add, recounted
@@ -117,6 +119,9 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<EntryPtr> m_entries;  // dispatch order
+    // Entries Clear took away while walks ran: a walk may stand on one. Only Clear removes
+    // an entry under a walk (the others leave it, dead, or erase it as the lone walk).
+    std::vector<EntryPtr> m_cleared;
     std::array<std::size_t, kCodeMask + 1> m_codeEntries{};  // entries in m_entries by code, dead ones too
     std::vector<Component*> m_subscribers;                      // each component once
     int m_walks = 0;  // walks running; dead entries are erased only by a lone walk

@@ -339,7 +339,9 @@ void TOrvSync::DoScreenAvailable(TOrvComApi& sender) {
     // A screen wait in another thread takes its snapshot before this notification goes on.
     // Bounded: a wait that woke, returned and began the next one at once holds the lock for
     // that whole next wait, and the reader must not stand still meanwhile.
-    // Mostly free: the clock is read only when it is not.
+    // Mostly free: then nothing is taken, as if taken and given back at once; the clock is
+    // read only while a wait holds it.
+    if (m_waitLock.Depth() == 0) return;
     if (!m_waitLock.try_lock()) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenStepMs);
         do {
