@@ -1,6 +1,10 @@
-# Warning and sanitizer flags shared by every target of the project.
+# Warning, sanitizer and code placement flags shared by every target of the project.
 add_library(orv_options INTERFACE)
 target_compile_options(orv_options INTERFACE -Wall -Wextra -Wpedantic)
+# Functions start on a cache line in Release: the speed of a hot loop then does not move with
+# unrelated code placed before it (the 3270 interpreter took 8% longer for the same
+# instructions after an unrelated change moved it by 16 bytes).
+target_compile_options(orv_options INTERFACE $<$<CONFIG:Release>:-falign-functions=64>)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # g++ 12 at -O3 reports std::string concatenations as overlapping copies and inlined
   # vector inserts as out-of-bounds copies (false alarms fixed in 13), which would fail
