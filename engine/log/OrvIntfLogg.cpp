@@ -77,8 +77,6 @@ void Start(const std::string& iniPath, const std::string& baseName) {
     SetLevelLocked(level);
 }
 
-bool On(int level) { return LevelTakes(g_level.load(std::memory_order_relaxed), level); }
-
 // Closes the files when the module ends.
 struct ModuleEnd {
     ~ModuleEnd() {
@@ -154,15 +152,13 @@ std::string LogPrefix() {
 }
 
 void LogText(int level, std::string_view text) {
-    InitProcessLog();
-    if (!On(level)) return;
+    if (!ProcessLogOn(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().log) State().log->LogTime(level, text);
 }
 
 void LogParams(int level, std::string_view title, std::span<const LogParam> params) {
-    InitProcessLog();
-    if (!On(level)) return;
+    if (!ProcessLogOn(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().log) LogParams(*State().log, level, title, params);
 }
@@ -172,8 +168,7 @@ void LogParams(int level, std::string_view title, std::initializer_list<LogParam
 }
 
 void LogDataDump(int level, std::string_view title, std::span<const std::uint8_t> bytes, bool translate) {
-    InitProcessLog();
-    if (!On(level)) return;
+    if (!ProcessLogOn(level)) return;
     std::scoped_lock lock(LogLock());
     if (State().dat) State().dat->WriteDump(level, title, translate, bytes);
 }

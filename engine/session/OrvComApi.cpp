@@ -209,13 +209,13 @@ void TOrvComApi::NoteBuiltScreen(const std::shared_ptr<TOrvFieldsInfo>& info, bo
 
 std::shared_ptr<TOrvFieldsInfo> TOrvComApi::ScreenKept(bool connected) {
     if (connected != m_built.connected || ExcludeEmptyFields() != m_built.excludeEmpty) return nullptr;
-    // Held for the look: the lists live as long as their screen.
-    auto built = m_built.info.lock();
     // The list header carries the session's size, which a terminal type changes; a list
     // whose edit count stands has the header it was built with.
     if (static_cast<std::uint8_t>(GetRows()) != m_built.rows || static_cast<std::uint8_t>(GetCols()) != m_built.cols) {
         return nullptr;
     }
+    // Held for the look: the lists live as long as their screen.
+    auto built = m_built.info.lock();
     if (!built || !m_history.IsNewest(*built) || !built->Unchanged(m_built.edits)) return nullptr;
     return built;
 }
