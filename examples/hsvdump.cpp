@@ -4,9 +4,9 @@
 //                            the error and ends with status 1.
 //   hsvdump --classes        the node-class registry: one line an entry (index, class, caption,
 //                            allowed parents, flag bytes) with its "Add ..." menu lines below.
-#include "workbench/templates/model/ModelDump.h"
-#include "workbench/templates/model/NodeRegistry.h"
-#include "workbench/templates/model/OvAdmin.h"
+#include "appmodel/ModelDump.h"
+#include "appmodel/NodeRegistry.h"
+#include "appmodel/OvAdmin.h"
 
 #include <cstdio>
 #include <cstring>

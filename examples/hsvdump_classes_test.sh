@@ -5,7 +5,7 @@
 set -euo pipefail
 hsvdump=$1
 source_dir=$2
-diff -u "$source_dir/tests/data/workbench/model/classes.txt" <("$hsvdump" --classes)
+diff -u "$source_dir/tests/data/appmodel/classes.txt" <("$hsvdump" --classes)
 status=0
 "$hsvdump" --models 2>/dev/null || status=$?
 [ "$status" -eq 2 ] || { echo "an unknown argument gave exit code $status" >&2; exit 1; }

@@ -36,7 +36,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
 #include "platform/com/Activation.h"
-#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ScriptMembers.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"

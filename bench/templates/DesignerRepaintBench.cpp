@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "bench/screen/BusyScreen.h"
-#include "workbench/templates/OrvXmlField.h"
-#include "workbench/templates/OrvXmlTable.h"
-#include "workbench/templates/OrvXmlTemplate.h"
-#include "workbench/templates/OrvXmlTemplateDesigner.h"
-#include "workbench/templates/qt/DesignerScreenQt.h"
+#include "templates/OrvXmlField.h"
+#include "templates/OrvXmlTable.h"
+#include "templates/OrvXmlTemplate.h"
+#include "templates/OrvXmlTemplateDesigner.h"
+#include "templates/qt/DesignerScreenQt.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "bench/ScratchFolder.h"
 #include "engine/fields/HostFields.h"
-#include "workbench/templates/IXmlTemplateDesigner.h"
-#include "workbench/templates/OrvXmlTemplate.h"
-#include "workbench/templates/OrvXmlTemplateDesigner.h"
+#include "templates/IXmlTemplateDesigner.h"
+#include "templates/OrvXmlTemplate.h"
+#include "templates/OrvXmlTemplateDesigner.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "engine/base/OrvExceptions.h"
 #include "engine/fields/HostFields.h"
-#include "workbench/templates/OrvXmlTable.h"
-#include "workbench/templates/OrvXmlTemplate.h"
-#include "workbench/templates/OrvXmlTemplateDesigner.h"
+#include "templates/OrvXmlTable.h"
+#include "templates/OrvXmlTemplate.h"
+#include "templates/OrvXmlTemplateDesigner.h"
 
 namespace {
 

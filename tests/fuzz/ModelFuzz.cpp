@@ -3,9 +3,9 @@
 //   1: a node stream through the administrator
 //   2: a model file, in design mode, or 3: in private mode with every screen's fields on demand
 // Any input must load or fail cleanly; what loads is dumped and written as a node stream again.
-#include "workbench/templates/model/ModelDump.h"
-#include "workbench/templates/model/NodeRegistry.h"
-#include "workbench/templates/model/OvAdmin.h"
+#include "appmodel/ModelDump.h"
+#include "appmodel/NodeRegistry.h"
+#include "appmodel/OvAdmin.h"
 
 #include <unistd.h>
 

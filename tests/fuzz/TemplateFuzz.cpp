@@ -12,9 +12,9 @@
 
 #include "engine/fields/HostFields.h"
 #include "engine/profiles/XmlUtils.h"
-#include "workbench/templates/IXmlTemplateDesigner.h"
-#include "workbench/templates/OrvXmlTemplate.h"
-#include "workbench/templates/TemplateText.h"
+#include "templates/IXmlTemplateDesigner.h"
+#include "templates/OrvXmlTemplate.h"
+#include "templates/TemplateText.h"
 
 namespace {
 

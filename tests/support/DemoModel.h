@@ -6,7 +6,7 @@
 // pages, PF8 to the second page and PF7 back (the model ends there: PF8 on the second page and
 // PF7 on the first show the same page again), PF3 back, and a timed action that follows the
 // menu when the host shows it by itself. Header-only.
-#include "workbench/templates/model/HostNode.h"
+#include "appmodel/HostNode.h"
 
 #include <algorithm>
 #include <cstring>

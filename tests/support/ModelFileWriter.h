@@ -7,7 +7,7 @@
 // CompoundBuilder writes any tree of storages and streams, for hand-made edge cases.
 #include "platform/CompoundStorage.h"
 #include "platform/StorageMode.h"
-#include "workbench/templates/model/HostNode.h"
+#include "appmodel/HostNode.h"
 
 #include <map>
 #include <memory>

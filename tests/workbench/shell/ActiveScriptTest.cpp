@@ -5,7 +5,7 @@
 
 #include "tests/workbench/shell/ScriptTestNode.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
-#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace orv::script::test {

@@ -13,7 +13,7 @@
 #include "platform/Dispatcher.h"
 #include "tests/support/FakeHost.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
-#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/ScriptMembers.h"
 
 namespace orv::script::test {

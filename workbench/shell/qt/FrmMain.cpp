@@ -47,9 +47,9 @@
 #include "workbench/shell/qt/W6Terminal.h"
 #include "platform/Prompter.h"
 #include "workbench/shell/qt/XmlFrame.h"
-#include "workbench/templates/OrvXmlTemplateDesigner.h"
-#include "workbench/templates/qt/DesignerScreenQt.h"
-#include "workbench/templates/qt/OrvXmlTemplatesFrame.h"
+#include "templates/OrvXmlTemplateDesigner.h"
+#include "templates/qt/DesignerScreenQt.h"
+#include "templates/qt/OrvXmlTemplatesFrame.h"
 
 #ifndef ORV_KILNEX_WEB_SITE
 #define ORV_KILNEX_WEB_SITE ""

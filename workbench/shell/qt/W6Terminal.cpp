@@ -28,7 +28,7 @@
 #include "platform/Prompter.h"
 #include "workbench/shell/qt/FrmConnectingDlg.h"
 #include "workbench/shell/qt/W6StatusBar.h"
-#include "workbench/templates/model/OrvVirtual.h"
+#include "appmodel/OrvVirtual.h"
 
 namespace orv {
 namespace w6term {

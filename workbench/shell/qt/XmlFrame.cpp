@@ -29,8 +29,8 @@
 #include "workbench/shell/XmlTreeDocument.h"
 #include "workbench/shell/qt/XMLTree.h"
 #include "workbench/shell/qt/XmlHighlighter.h"
-#include "workbench/templates/IXmlTemplateDesigner.h"
-#include "workbench/templates/OrvXmlTemplate.h"
+#include "templates/IXmlTemplateDesigner.h"
+#include "templates/OrvXmlTemplate.h"
 #include "platform/qt/Latin1.h"
 
 namespace orv {

@@ -64,15 +64,15 @@
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/FrmSessionSel.h"
-#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/qt/KXTraceFrame.h"
 #include "workbench/shell/qt/ScreenSnapshotFrame.h"
 #include "workbench/shell/script/ScriptMembers.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 #include "workbench/shell/qt/W6Terminal.h"
-#include "workbench/templates/model/NodeRegistry.h"
-#include "workbench/templates/qt/OrvVirtualEd.h"
-#include "workbench/templates/model/PluginModules.h"
+#include "appmodel/NodeRegistry.h"
+#include "appmodel/qt/OrvVirtualEd.h"
+#include "appmodel/PluginModules.h"
 
 namespace {
 

@@ -26,13 +26,13 @@
 #include "workbench/shell/qt/W6Terminal.h"
 #include "workbench/shell/qt/XMLTree.h"
 #include "workbench/shell/qt/XmlFrame.h"
-#include "workbench/templates/OrvXmlAreas.h"
-#include "workbench/templates/OrvXmlField.h"
-#include "workbench/templates/OrvXmlTemplate.h"
-#include "workbench/templates/OrvXmlTemplateDesigner.h"
-#include "workbench/templates/qt/DesignerScreenQt.h"
-#include "workbench/templates/qt/OrvXmlTemplatesFrame.h"
-#include "workbench/templates/qt/VirtualPropertyTree.h"
+#include "templates/OrvXmlAreas.h"
+#include "templates/OrvXmlField.h"
+#include "templates/OrvXmlTemplate.h"
+#include "templates/OrvXmlTemplateDesigner.h"
+#include "templates/qt/DesignerScreenQt.h"
+#include "templates/qt/OrvXmlTemplatesFrame.h"
+#include "templates/qt/VirtualPropertyTree.h"
 
 namespace orv {
 namespace frmmaindesignertest {

@@ -35,9 +35,9 @@
 #include "workbench/shell/qt/FrmMain.h"
 #include "workbench/shell/qt/FrmScript.h"
 #include "workbench/shell/qt/W6Terminal.h"
-#include "workbench/templates/model/NodeRegistry.h"
-#include "workbench/templates/model/OrvVirtual.h"
-#include "workbench/templates/qt/OrvVirtualEd.h"
+#include "appmodel/NodeRegistry.h"
+#include "appmodel/OrvVirtual.h"
+#include "appmodel/qt/OrvVirtualEd.h"
 
 namespace orv {
 namespace frmmaintest {

@@ -25,7 +25,7 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TestFolder.h"
 #include "tests/workbench/shell/qt/KilnexTestSupport.h"
-#include "workbench/shell/qt/JScriptEngine.h"
+#include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/ScriptMembers.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 

@@ -21,8 +21,8 @@
 
 #include "automation/xml/OrvXmlVirtual.h"
 #include "automation/xml/XmlVirtualEditor.h"
-#include "workbench/templates/model/NodeRegistry.h"
-#include "workbench/templates/model/OrvVirtual.h"
+#include "appmodel/NodeRegistry.h"
+#include "appmodel/OrvVirtual.h"
 #include "engine/profiles/OrvProfiles.h"
 #include "engine/session/SessionEditor.h"
 #include "engine/tn3270/Orv3270E.h"

@@ -27,9 +27,9 @@
 #include "workbench/shell/qt/XMLTree.h"
 #include "workbench/shell/qt/XmlFrame.h"
 #include "workbench/shell/qt/XmlTreeModel.h"
-#include "workbench/templates/IXmlTemplateDesigner.h"
-#include "workbench/templates/OrvXmlField.h"
-#include "workbench/templates/OrvXmlTemplate.h"
+#include "templates/IXmlTemplateDesigner.h"
+#include "templates/OrvXmlField.h"
+#include "templates/OrvXmlTemplate.h"
 
 namespace orv {
 namespace xmlframetest {

@@ -1,3 +1,0 @@
-#pragma once
-
-#include "top/Top.h"

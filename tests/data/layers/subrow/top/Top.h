@@ -1,2 +1,0 @@
-#pragma once
-// Keeps its row.

@@ -1,3 +1,0 @@
-#pragma once
-// Its own row allows what its parent's forbids.
-#include "low/Low.h"
