@@ -34,7 +34,17 @@ FilerWriter HeadWriter(const TraceRecordHead& head, std::int32_t valueType) {
 
 std::string IntegerText(const Variant& arg) { return std::to_string(arg.Int()); }
 
+// By value: the names of TraceRecordType.
+constexpr std::string_view kTypeNames[] = {"Text",    "TextEx", "PageStart", "PageEnd", "CallEntered",
+                                           "CallLeft", "TextEx6", "TextEx7", "Event", "Screen",
+                                           "Input",   "Host",   "ConnectionName", "Aid"};
+static_assert(std::size(kTypeNames) == trAid + 1, "a record type without a name");
+
 }  // namespace
+
+std::string TraceRecordTypeName(std::uint8_t type) {
+    return type < std::size(kTypeNames) ? std::string(kTypeNames[type]) : std::to_string(type);
+}
 
 TraceTimeStamp ToTraceTimeStamp(const LocalTime& local) {
     const std::int32_t ms = ((local.hour * 60 + local.minute) * 60 + local.second) * 1000 + local.millisecond;

@@ -39,6 +39,10 @@ enum TraceRecordType : std::uint8_t {
     trAid = 13,
 };
 
+// A record type as the enum names it without its "tr" ("Event", "Screen"); one the enum does
+// not name as its number ("14"), so a reader of a newer trace still sees what it holds.
+std::string TraceRecordTypeName(std::uint8_t type);
+
 inline constexpr std::int32_t kTraceKind = 5;              // the only kind written
 inline constexpr std::int32_t kTraceValueText = 8;         // the Variant type of a text
 inline constexpr std::int32_t kTraceValueBytes = 0x2011;   // ... and of a byte array

@@ -12,8 +12,8 @@ grep -Eq '^ +08 \| +Password[ .]*: +\*+ +\|$' <<<"$out" || fail "the sign-on scr
 grep -Eq '^ +08 41 \|\*+\|$' <<<"$out" || fail "the password sent is not masked"
 grep -q 'SendKeys("\*\*\*@T\*\*\*\*@E")' <<<"$out" || fail "the keys are not masked"
 if grep -qi 'demo@E' <<<"$out"; then fail "the password reached the trace"; fi
-grep -Eq ' 0 signed on$' <<<"$out" || fail "the program's own record is missing"
-grep -Eq ' 11 127\.0\.0\.1$' <<<"$out" || fail "no host record"
+grep -Eq ' Text signed on$' <<<"$out" || fail "the program's own record is missing"
+grep -Eq ' Host 127\.0\.0\.1$' <<<"$out" || fail "no host record"
 [ "$(ls "$ORV_COM_OUT/com-trace" | grep -c '\.hst$')" = 1 ] || fail "not exactly one trace file kept"
 
 out=$(bash tools/run --com macro)

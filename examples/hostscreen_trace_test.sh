@@ -19,12 +19,12 @@ files=("$dir"/*.hst)
 [ "$(stat -c %a "${files[0]}")" = 600 ] || { echo "the trace file is readable by others" >&2; exit 1; }
 out=$("$tracedump" "${files[0]}")
 echo "$out"
-grep -q ' 11 127.0.0.1$' <<<"$out" || { echo "no host record" >&2; exit 1; }
-grep -q ' 8 OnConnect$' <<<"$out" || { echo "no connect record" >&2; exit 1; }
-grep -q ' 13 ENTER$' <<<"$out" || { echo "no AID record" >&2; exit 1; }
-grep -q ' 8 OnDisconnect$' <<<"$out" || { echo "no disconnect record" >&2; exit 1; }
+grep -q ' Host 127.0.0.1$' <<<"$out" || { echo "no host record" >&2; exit 1; }
+grep -q ' Event OnConnect$' <<<"$out" || { echo "no connect record" >&2; exit 1; }
+grep -q ' Aid ENTER$' <<<"$out" || { echo "no AID record" >&2; exit 1; }
+grep -q ' Event OnDisconnect$' <<<"$out" || { echo "no disconnect record" >&2; exit 1; }
 # The input record's rows: the user and the masked password.
-input=$(sed -n '/ 10 (/,/^[0-9]/p' <<<"$out")
+input=$(sed -n '/ Input (/,/^[0-9]/p' <<<"$out")
 grep -q 'joe' <<<"$input" || { echo "no user in the input record" >&2; exit 1; }
 grep -q '\*\*\*\*' <<<"$input" || { echo "no masked password in the input record" >&2; exit 1; }
 if grep -q 'demo' <<<"$input"; then echo "the password is in the input record" >&2; exit 1; fi
@@ -38,6 +38,11 @@ client=$!
   --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port" >/dev/null
 wait "$client"
 cat "$dir/live"
-grep -q ' 8 OnConnect$' "$dir/live" || { echo "the client saw no connect record" >&2; exit 1; }
-grep -q ' 8 OnDisconnect$' "$dir/live" || { echo "the client saw no disconnect record" >&2; exit 1; }
+# The list is text: a line for the traced session, started today (or yesterday, just before
+# midnight), running or ended by the time the client asks.
+day="($(date +%F)|$(date -d yesterday +%F)) [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}"
+grep -qE "^  [^,]+, started $day, (running|ended $day)$" "$dir/live" ||
+  { echo "the client showed no listed trace" >&2; exit 1; }
+grep -q ' Event OnConnect$' "$dir/live" || { echo "the client saw no connect record" >&2; exit 1; }
+grep -q ' Event OnDisconnect$' "$dir/live" || { echo "the client saw no disconnect record" >&2; exit 1; }
 tail -n 1 "$dir/live" | grep -q '^CLOSED$' || { echo "the server did not close after the last record" >&2; exit 1; }

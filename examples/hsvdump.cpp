@@ -7,36 +7,41 @@
 #include "appmodel/ModelDump.h"
 #include "appmodel/NodeRegistry.h"
 #include "appmodel/OvAdmin.h"
+#include "examples/ProgramOptions.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: hsvdump FILE [--fields] | hsvdump --classes\n", stderr);
-    return 2;
-}
+const orv::examples::ProgramOptions kOptions{
+    .name = "hsvdump",
+    .operands = "FILE",
+    .about = "Shows the host-application model in FILE, one line a node, or the registry of node classes.",
+    .options = {{"--fields", "", "each screen's fields below the screen"},
+                {"--classes", "", "the node-class registry instead of a model: an entry a line, its menu lines below"}},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--classes") == 0) {
+    const auto line = kOptions.Read(argc, argv);
+    if (line.endStatus) return *line.endStatus;
+    if (line.Has("--classes")) {
+        if (!line.operands.empty() || line.Has("--fields")) return kOptions.Refuse("--classes takes no model");
         orv::NodeRegistryScope registry;
         std::cout << orv::NodeRegistry()->Describe();
         return std::cout.good() ? 0 : 1;
     }
-    const bool fields = argc == 3 && std::strcmp(argv[2], "--fields") == 0;
-    if ((argc != 2 && !fields) || argv[1][0] == '-') return Usage();
+    if (line.operands.size() != 1) return kOptions.Refuse("name one model FILE");
     orv::NodeRegistryScope registry;
     orv::TOVAdmin admin;
     try {
-        admin.LoadFromFile(argv[1]);
+        admin.LoadFromFile(line.operands.front());
     } catch (const orv::EModelLoadError& e) {
         std::fprintf(stderr, "hsvdump: %s\n", e.what());
         return 1;
     }
-    std::cout << orv::DumpModel(*admin.Model(), fields);
+    std::cout << orv::DumpModel(*admin.Model(), line.Has("--fields"));
     return std::cout.good() ? 0 : 1;
 }

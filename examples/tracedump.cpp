@@ -2,7 +2,8 @@
 //
 //   hh:nn:ss.zzz THREAD TYPE TEXT
 //
-// For screen and input records (types 9 and 10) the text is the field list's size, and the
+// TYPE is the record type's name (Event, Screen, Input, Host, Aid ...; a type without a name
+// as its number). For Screen and Input records the text is the field list's size, and the
 // rows of the list that hold something follow, each as "    RR |row text|"; a list without
 // a screen size (the input fields) shows one line a field, "    RR CC |data|". The file's
 // hidden fields show as their trace wrote them (asterisks, unless masking was off).
@@ -11,6 +12,7 @@
 #include "engine/fields/HostBasicField.h"
 #include "engine/fields/HostFields.h"
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 
 #include <cstdio>
 #include <sstream>
@@ -20,6 +22,14 @@
 namespace {
 
 using namespace orv;
+
+const examples::ProgramOptions kOptions{
+    .name = "tracedump",
+    .operands = "FILE",
+    .about = "Prints the trace file FILE (\".hst\") one line a record: time, thread, record type and text;\n"
+             "a screen's or an input's field list follows its record, one line a row that holds something.",
+    .options = {},
+};
 
 // Control bytes would move the terminal's cursor or start an escape sequence, and a line end
 // would spread one record over several lines.
@@ -48,19 +58,19 @@ void PrintFields(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tracedump FILE\n");
-        return 2;
-    }
-    const auto text = orv::examples::ReadNamedFile("tracedump", argv[1]);
+    const auto line = kOptions.Read(argc, argv);
+    if (line.endStatus) return *line.endStatus;
+    if (line.operands.size() != 1) return kOptions.Refuse("name one trace FILE");
+    const std::string& name = line.operands.front();
+    const auto text = orv::examples::ReadNamedFile("tracedump", name);
     if (!text) return 1;
     const std::vector<std::uint8_t> file(text->begin(), text->end());
     try {
         for (const auto bytes : SplitTraceFile(file)) {
             const TraceRecord record = ReadTraceRecord(bytes);
             const LocalTime t = FromTraceTimeStamp(record.head.stamp);
-            std::printf("%02d:%02d:%02d.%03d %lld %d ", t.hour, t.minute, t.second, t.millisecond,
-                        static_cast<long long>(record.head.threadId), record.head.recordType);
+            std::printf("%02d:%02d:%02d.%03d %lld %s ", t.hour, t.minute, t.second, t.millisecond,
+                        static_cast<long long>(record.head.threadId), TraceRecordTypeName(record.head.recordType).c_str());
             if (!record.IsBytes()) {
                 std::printf("%s\n", Printable(record.text).c_str());
                 continue;
@@ -69,7 +79,7 @@ int main(int argc, char** argv) {
             if (record.head.recordType == trScreen || record.head.recordType == trInput) PrintFields(record.bytes);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tracedump: %s: %s\n", argv[1], e.what());
+        std::fprintf(stderr, "tracedump: %s: %s\n", name.c_str(), e.what());
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -133,6 +134,15 @@ TEST(TraceRecord, AFileSplitsIntoItsCompleteRecords) {
     EXPECT_EQ("AA BB", Hex(records[0]));
     EXPECT_EQ("", Hex(records[1]));
     EXPECT_EQ("01 02 03", Hex(records[2]));
+}
+
+// Readers show a type by its name; a number no name has stays a number.
+TEST(TraceRecord, TypesAreNamedAfterTheirEnumerators) {
+    const std::pair<std::uint8_t, const char*> kCases[] = {
+        {trText, "Text"},   {trCallEntered, "CallEntered"}, {trEvent, "Event"}, {trScreen, "Screen"},
+        {trInput, "Input"}, {trConnectionName, "ConnectionName"}, {trAid, "Aid"}, {14, "14"}, {255, "255"},
+    };
+    for (const auto& [type, name] : kCases) EXPECT_EQ(TraceRecordTypeName(type), name) << int{type};
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
                    [--show] [--timeout S] [--retry S]
 
 Every message from the server is printed as one line: "LIST <hex>" for a trace list,
-"RECORD <hex>" for a record (with --show: "RECORD time thread type text" instead), and
-"CLOSED" when the server ends the connection. After each list the next --name is sent (with
+"RECORD <hex>" for a record, and "CLOSED" when the server ends the connection. With --show
+they are text instead: "LIST n traces" with a line "  NAME, started DATE TIME, running" (or
+"ended DATE TIME") a trace below it, and "RECORD time thread type text" with the record
+type's name (tracedump's). After each list the next --name is sent (with
 CR LF after it when --crlf); with --first the first listed trace is asked for, asking again
 until one is listed. Without a name left to send the client ends after the list. Each record
 is acknowledged with "OK"; after --records N records the client ends by itself. With --retry
@@ -15,6 +17,7 @@ Standard library only.
 """
 
 import argparse
+import datetime
 import socket
 import struct
 import sys
@@ -74,18 +77,48 @@ class Values:
         raise ValueError("tag %d is no string" % tag)
 
 
-def trace_names(body):
+# The record types by number, as automation/TraceRecord.h names them.
+TYPE_NAMES = ["Text", "TextEx", "PageStart", "PageEnd", "CallEntered", "CallLeft", "TextEx6", "TextEx7", "Event",
+              "Screen", "Input", "Host", "ConnectionName", "Aid"]
+
+
+def trace_entries(body):
+    """(start date, start time, name, end date, end time) of each listed trace."""
     values = Values(body)
-    names = []
+    entries = []
     if values.tag() != 1:
         raise ValueError("no list")
     while values.data[values.pos] != 0:
-        values.integer()
-        values.integer()
-        names.append(values.string())
-        values.integer()
-        values.integer()
-    return names
+        start_date, start_time = values.integer(), values.integer()
+        name = values.string()
+        entries.append((start_date, start_time, name, values.integer(), values.integer()))
+    return entries
+
+
+def trace_names(body):
+    return [entry[2] for entry in trace_entries(body)]
+
+
+def clock(ms):
+    return "%02d:%02d:%02d.%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+
+
+def moment(date, ms):
+    """Day 1 is 1 January 0001, as Python's ordinals count."""
+    try:
+        day = datetime.date.fromordinal(date).isoformat()
+    except (ValueError, OverflowError):
+        day = "day %d" % date
+    return "%s %s" % (day, clock(ms))
+
+
+def shown_list(body):
+    entries = trace_entries(body)
+    lines = ["LIST %d trace%s" % (len(entries), "" if len(entries) == 1 else "s")]
+    for start_date, start_time, name, end_date, end_time in entries:
+        end = "running" if end_date == 0 else "ended " + moment(end_date, end_time)
+        lines.append("  %s, started %s, %s" % (name, moment(start_date, start_time), end))
+    return "\n".join(lines)
 
 
 def shown(record):
@@ -95,8 +128,8 @@ def shown(record):
     values.string()
     thread, kind, value_type = values.integer(), values.integer(), values.integer()
     text = values.string() if value_type == 8 else "(%d bytes)" % (len(record) - values.pos)
-    clock = "%02d:%02d:%02d.%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
-    return "%s %d %d %s" % (clock, thread, kind, text)
+    kind_name = TYPE_NAMES[kind] if 0 <= kind < len(TYPE_NAMES) else str(kind)
+    return "%s %d %s %s" % (clock(ms), thread, kind_name, text)
 
 
 def main():
@@ -130,7 +163,7 @@ def main():
             return 0
         # A list begins with the list tag; a record with the integer of its date.
         if message[:1] == b"\x01":
-            print("LIST " + message.hex(" ").upper(), flush=True)
+            print(shown_list(message) if args.show else "LIST " + message.hex(" ").upper(), flush=True)
             if args.first:
                 listed = trace_names(message)
                 if not listed:
