@@ -102,6 +102,7 @@
 #include "platform/CompoundStorage.h"
 #include "platform/Dispatcher.h"
 #include "examples/ExampleSession.h"
+#include "examples/ProgramOptions.h"
 #include "examples/ScreenPrint.h"
 
 namespace {
@@ -148,87 +149,83 @@ struct Options {
     bool analyse = false;
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: hostscreen [--type 3270|5250|xmlvirtual|virtual] [--model NAME] [--keys TEXT | --press TEXT]... [--fields] [--xml] "
-                 "[--timeout MS] [--trace DIR] [--trace-port N] [--hotspots FILE] [--send LOCAL HOSTFILE | "
-                 "--receive HOSTFILE LOCAL | --definition STORE NAME]... [--binary] [--host tso|vm|cics] "
-                 "[--record-macro FILE] [--play-macro FILE] [--templates DIR | --analyse DIR] (TARGET | --profile FILE NAME)\n");
-    return 2;
-}
+const ProgramOptions kOptions{
+    .name = "hostscreen",
+    .operands = "(TARGET | --profile FILE NAME)",
+    .about = "Connects to a host, prints its first screen, then types each --keys string and prints the screen\n"
+             "that follows. TARGET is HOST[:PORT] or a connection string (\"host;PORT=2323\").",
+    .options = {
+        {"--type", "3270|5250|xmlvirtual|virtual", "the session's kind (3270); xmlvirtual plays recorded screens, virtual a model"},
+        {"--model", "NAME", "the terminal type, in place of the session's or the profile's"},
+        {"--profile", "FILE NAME", "loads the profile NAME of the profile store FILE instead of a TARGET"},
+        {"--keys", "TEXT", "types TEXT (\"joe{TAB}demo{ENTER}\") and prints the screen that follows; again for more"},
+        {"--press", "TEXT", "presses the hotspot field that shows TEXT, in turn with the --keys strings"},
+        {"--fields", "", "prints each screen's fields below it: row col length attributes data"},
+        {"--xml", "", "prints each screen as an XML OUTPUT document, each AID's input as an INPUT document"},
+        {"--timeout", "MS", "how long to wait for the connection and each screen (10000)"},
+        {"--trace", "DIR", "records the session into a trace file in DIR"},
+        {"--trace-port", "N", "serves the session's trace on port N while the program runs"},
+        {"--hotspots", "FILE", "binds the hotspot set of FILE (\".orh\" or \"HotspotGroup\" XML) to the session"},
+        {"--templates", "DIR", "prints after each screen the template of DIR that fits it and its document"},
+        {"--analyse", "DIR", "as --templates, and a screen no template fits is proposed and saved in DIR"},
+        {"--record-macro", "FILE", "records the --keys strings as a macro into FILE"},
+        {"--play-macro", "FILE", "plays the macro in FILE after the first screen"},
+        {"--send", "LOCAL HOSTFILE", "sends the file LOCAL to the host with IND$FILE (3270), after the keys"},
+        {"--receive", "HOSTFILE LOCAL", "receives the host's file into LOCAL with IND$FILE (3270), after the keys"},
+        {"--definition", "STORE NAME", "runs the transfer definition NAME of the profile store STORE"},
+        {"--binary", "", "transfers the bytes as they are instead of text with CR LF line ends"},
+        {"--host", "tso|vm|cics", "the host's transfer command syntax (vm)"},
+    },
+};
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--xml") {
-            options.xml = true;
-        } else if (arg == "--fields") {
-            options.fields = true;
-        } else if (arg == "--binary") {
-            options.binary = true;
-        } else if ((arg == "--send" || arg == "--receive") && i + 2 < argc) {
-            const std::string first = argv[++i];
-            const std::string second = argv[++i];
-            const bool send = arg == "--send";
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.empty() ? name : given.values.front();
+        if (name == "--xml") options.xml = true;
+        if (name == "--fields") options.fields = true;
+        if (name == "--binary") options.binary = true;
+        if (name == "--send" || name == "--receive") {
+            const bool send = name == "--send";
+            const std::string& first = given.values[0];
+            const std::string& second = given.values[1];
             options.transfers.push_back({send, send ? first : second, send ? second : first, {}, {}});
-        } else if (arg == "--definition" && i + 2 < argc) {
-            const std::string store = argv[++i];
-            const std::string name = argv[++i];
-            options.transfers.push_back({false, {}, {}, store, name});
-        } else if (arg == "--host" && hasValue) {
-            const std::string value = argv[++i];
+        }
+        if (name == "--definition") options.transfers.push_back({false, {}, {}, given.values[0], given.values[1]});
+        if (name == "--host") {
             if (value == "tso") options.hostKind = hTSO;
             else if (value == "vm") options.hostKind = hVM;
             else if (value == "cics") options.hostKind = hCics;
-            else return std::nullopt;
-        } else if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
-            options.profileFile = argv[++i];
-            options.profileName = argv[++i];
-        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--trace" ||
-                    arg == "--trace-port" || arg == "--press" || arg == "--hotspots" || arg == "--record-macro" ||
-                    arg == "--play-macro" || arg == "--templates" || arg == "--analyse") &&
-                   hasValue) {
-            const std::string value = argv[++i];
-            if (arg == "--trace") options.traceDir = value;
-            if (arg == "--trace-port") {
-                char* end = nullptr;
-                const long port = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || port < 1 || port > 65535) return std::nullopt;
-                options.tracePort = static_cast<int>(port);
-            }
-            if (arg == "--type") options.type = value;
-            if (arg == "--model") options.model = value;
-            if (arg == "--keys") options.steps.push_back({false, value});
-            if (arg == "--press") options.steps.push_back({true, value});
-            if (arg == "--hotspots") options.hotspotFile = value;
-            if (arg == "--record-macro") options.recordMacro = value;
-            if (arg == "--play-macro") options.playMacro = value;
-            if (arg == "--templates" || arg == "--analyse") {
-                if (!options.templates.empty()) return std::nullopt;
-                options.templates = value;
-                options.analyse = arg == "--analyse";
-            }
-            if (arg == "--timeout") {
-                char* end = nullptr;
-                const long ms = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
-                options.timeoutMs = static_cast<int>(ms);
-            }
-        } else if (arg.starts_with("--") || !options.target.empty()) {
-            return std::nullopt;
-        } else {
-            options.target = arg;
+            else return "--host takes tso, vm or cics, not \"" + value + "\"";
+        }
+        if (name == "--trace") options.traceDir = value;
+        if (name == "--trace-port") {
+            if (auto why = ReadNumber(given, 1, 65535, options.tracePort)) return why;
+        }
+        if (name == "--type") options.type = value;
+        if (name == "--model") options.model = value;
+        if (name == "--keys") options.steps.push_back({false, value});
+        if (name == "--press") options.steps.push_back({true, value});
+        if (name == "--hotspots") options.hotspotFile = value;
+        if (name == "--record-macro") options.recordMacro = value;
+        if (name == "--play-macro") options.playMacro = value;
+        if (name == "--templates" || name == "--analyse") {
+            if (!options.templates.empty()) return std::string("one of --templates and --analyse, once");
+            options.templates = value;
+            options.analyse = name == "--analyse";
+        }
+        if (name == "--timeout") {
+            if (auto why = ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
     }
-    // Exactly one of TARGET and --profile.
-    if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
+    if (auto why = ReadTarget(line, options.target, options.profileFile, options.profileName)) return why;
     if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType && options.type != kModelType)
-        return std::nullopt;
-    if ((options.type == kVirtualType || options.type == kModelType) && !options.profileFile.empty()) return std::nullopt;
-    if (!options.transfers.empty() && options.type != "3270") return std::nullopt;
-    return options;
+        return "--type takes 3270, 5250, xmlvirtual or virtual, not \"" + options.type + "\"";
+    if ((options.type == kVirtualType || options.type == kModelType) && !options.profileFile.empty())
+        return "--type " + options.type + " plays a file, not a --profile";
+    if (!options.transfers.empty() && options.type != "3270") return std::string("file transfers need --type 3270");
+    return std::nullopt;
 }
 
 // The attribute byte of a --fields line. A 3270 field gives its field attribute. A 5250
@@ -524,8 +521,9 @@ bool InputFilesRead(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseArguments(argc, argv);
-    if (!options) return Usage();
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     if (!InputFilesRead(*options)) return 1;
     try {
         std::unique_ptr<TOrvProfiles> store;
@@ -545,7 +543,10 @@ int main(int argc, char** argv) {
                                                  options->model},
                                   store);
         }
-        if (!session) return options->profileFile.empty() ? Usage() : 1;
+        if (!session) {
+            if (!options->profileFile.empty()) return 1;
+            return RefuseTarget(kOptions, options->target);
+        }
         std::unique_ptr<TOrvTrace> trace;
         if (!options->traceDir.empty() || options->tracePort != 0) {
             trace = std::make_unique<TOrvTrace>();

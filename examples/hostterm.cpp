@@ -75,6 +75,7 @@
 #include "engine/qt/FrmAbout.h"
 #include "engine/qt/SessionForms.h"
 #include "examples/ExampleSession.h"
+#include "examples/ProgramOptions.h"
 #include "emulator/qt/OrvPanel.h"
 #include "emulator/qt/OrvAidHook.h"
 #include "emulator/qt/OrvEmulator.h"
@@ -125,61 +126,57 @@ struct Options {
     std::string show;
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: hostterm [--type 3270|5250] [--model NAME] [--keys TEXT]... [--style NAME] "
-                 "[--store FILE] [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)\n"
-                 "       [--trace-viewer]\n"
-                 "       [--type xmlvirtual START_FILE]\n"
-                 "       [--show hotspots|xmlvirtual|transfer]\n");
-    return 2;
-}
+const ProgramOptions kOptions{
+    .name = "hostterm",
+    .operands = "(TARGET | --profile FILE NAME)",
+    .about = "A terminal window on a host's screens, or without a display a picture of them (hostterm.png).\n"
+             "TARGET is HOST[:PORT] or a connection string; with --type xmlvirtual the start file of recorded screens.",
+    .options = {
+        {"--type", "3270|5250|xmlvirtual", "the session's kind (3270); xmlvirtual plays recorded screens"},
+        {"--model", "NAME", "the terminal type, in place of the session's or the profile's"},
+        {"--profile", "FILE NAME", "loads the profile NAME of the profile store FILE instead of a TARGET"},
+        {"--keys", "TEXT", "types TEXT after the first screen (\"{ENTER}\" tokens, \"@E\" mnemonics); again for more"},
+        {"--style", "NAME", "the screen style (\"[Standard]\", \"[GUI]\", \"[Vistrel]\" or one of the store)"},
+        {"--store", "FILE", "the profile store that keeps screen styles, keyboards and hotspot sets"},
+        {"--show", "hotspots|xmlvirtual|transfer", "opens that editor over the first screen"},
+        {"--screenshot", "FILE", "grabs the window (or the editor) into the PNG FILE after the last screen and ends"},
+        {"--timeout", "MS", "how long to wait for the connection and each screen (10000)"},
+        {"--trace-viewer", "", "shows the session's trace beside the window"},
+    },
+};
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--profile" && i + 2 < argc && options.profileFile.empty()) {
-            options.profileFile = argv[++i];
-            options.profileName = argv[++i];
-        } else if ((arg == "--type" || arg == "--model" || arg == "--keys" || arg == "--timeout" || arg == "--style" ||
-                    arg == "--screenshot" || arg == "--store" || arg == "--show") &&
-                   hasValue) {
-            const std::string value = argv[++i];
-            if (arg == "--type") options.type = value;
-            if (arg == "--model") options.model = value;
-            if (arg == "--keys") options.keys.push_back(value);
-            if (arg == "--style") options.style = value;
-            if (arg == "--screenshot") options.screenshot = value;
-            if (arg == "--store") options.store = value;
-            if (arg == "--show") {
-                if (std::find_if(kShowNames.begin(), kShowNames.end(), [&](const char* name) { return value == name; }) ==
-                    kShowNames.end()) {
-                    return std::nullopt;
-                }
-                options.show = value;
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.empty() ? name : given.values.front();
+        if (name == "--type") options.type = value;
+        if (name == "--model") options.model = value;
+        if (name == "--keys") options.keys.push_back(value);
+        if (name == "--style") options.style = value;
+        if (name == "--screenshot") options.screenshot = value;
+        if (name == "--store") options.store = value;
+        if (name == "--trace-viewer") options.traceViewer = true;
+        if (name == "--show") {
+            if (std::find_if(kShowNames.begin(), kShowNames.end(), [&](const char* show) { return value == show; }) ==
+                kShowNames.end()) {
+                return "--show takes hotspots, xmlvirtual or transfer, not \"" + value + "\"";
             }
-            if (arg == "--timeout") {
-                char* end = nullptr;
-                const long ms = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || ms <= 0 || ms > 3600000) return std::nullopt;
-                options.timeoutMs = static_cast<int>(ms);
-            }
-        } else if (arg == "--trace-viewer") {
-            options.traceViewer = true;
-        } else if (arg.starts_with("--") || !options.target.empty()) {
-            return std::nullopt;
-        } else {
-            options.target = arg;
+            options.show = value;
+        }
+        if (name == "--timeout") {
+            if (auto why = ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
     }
-    if (options.target.empty() == options.profileFile.empty()) return std::nullopt;
-    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType) return std::nullopt;
+    if (auto why = ReadTarget(line, options.target, options.profileFile, options.profileName)) return why;
+    if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType)
+        return "--type takes 3270, 5250 or xmlvirtual, not \"" + options.type + "\"";
     // A played session has a start file, no profile, and pages only through its own keys.
-    if (options.type == kVirtualType && (!options.profileFile.empty() || !options.keys.empty())) return std::nullopt;
-    if (options.show == kShowVirtual && options.type != kVirtualType) return std::nullopt;
-    return options;
+    if (options.type == kVirtualType && (!options.profileFile.empty() || !options.keys.empty()))
+        return std::string("--type xmlvirtual plays its start file, without --profile or --keys");
+    if (options.show == kShowVirtual && options.type != kVirtualType)
+        return std::string("--show xmlvirtual needs --type xmlvirtual");
+    return std::nullopt;
 }
 
 bool NoDisplay() {
@@ -566,8 +563,9 @@ int Run(QApplication& app, TOrvComApi& session, TOrvProfiles* store, const Optio
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto options = ParseArguments(argc, argv);
-    if (!options) return Usage();
+    int status = 0;
+    auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     if (NoDisplay()) {
         std::printf("No display available: writing the screen to %s\n", kNoDisplayPicture);
         std::fflush(stdout);
@@ -599,7 +597,10 @@ int main(int argc, char** argv) {
                                   {options->profileFile, options->profileName, options->type, options->target, options->model},
                                   store);
         }
-        if (!session) return options->profileFile.empty() ? Usage() : 1;
+        if (!session) {
+            if (!options->profileFile.empty()) return 1;
+            return RefuseTarget(kOptions, options->target);
+        }
         return Run(app, *session, styles ? styles.get() : store.get(), *options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hostterm: %s\n", e.what());
