@@ -9,7 +9,7 @@
 // TARGET is HOST[:PORT] or a connection string ("host;DEV=PRT1;PORT=2323"). It ends after N
 // jobs (without --jobs: when the host closes), or at the time-out (default 60000 ms, 0 for
 // none). Exit codes: 0 done, 1 a failure (the session's error text on standard error), 2 the
-// time-out came first, 3 usage.
+// time-out came first, 3 usage (kept apart from the time-out for the daemons that run it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "examples/ExampleSession.h"
+#include "examples/ProgramOptions.h"
 #include "platform/AnsiText.h"
 #include "platform/Event.h"
 #include "printing/PrinterObjects.h"
@@ -44,47 +45,43 @@ struct Options {
     std::string profileName;
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: hostprint [--type 3287|3812] [--printer NAME | --folder DIR] [--jobs N] [--timeout MS] "
-                 "(TARGET | --profile FILE NAME)\n");
-    return 3;
-}
+// Status 3 for a usage error: 2 is the time-out's.
+const examples::ProgramOptions kOptions{
+    .name = "hostprint",
+    .operands = "(TARGET | --profile FILE NAME)",
+    .about = "A printer session: prints each job the host sends and writes its text, then where it went.\n"
+             "TARGET is HOST[:PORT] or a connection string (\"host;DEV=PRT1;PORT=2323\").",
+    .options = {
+        {"--type", "3287|3812", "a 3287 printer on TN3270E (the default) or a 3812 printer on TN5250"},
+        {"--profile", "FILE NAME", "loads the printer profile NAME of the profile store FILE instead of a TARGET"},
+        {"--printer", "NAME", "prints on the printer NAME (the default printer without it)"},
+        {"--folder", "DIR", "writes each job as a PDF into DIR instead of printing it"},
+        {"--jobs", "N", "ends after N jobs (without it: when the host closes)"},
+        {"--timeout", "MS", "ends at the time-out, with status 2 before the jobs are done (60000, 0 for none)"},
+    },
+    .usageStatus = 3,
+};
 
-bool ParseCount(const char* text, int& value) {
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || n < 0 || n > 1000000000) return false;
-    value = static_cast<int>(n);
-    return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--type" && hasValue) {
-            options.type = argv[++i];
-            if (options.type != "3287" && options.type != "3812") return false;
-        } else if (arg == "--printer" && hasValue) {
-            options.printer = argv[++i];
-        } else if (arg == "--folder" && hasValue) {
-            options.folder = argv[++i];
-        } else if (arg == "--jobs" && hasValue) {
-            if (!ParseCount(argv[++i], options.jobs) || options.jobs == 0) return false;
-        } else if (arg == "--timeout" && hasValue) {
-            if (!ParseCount(argv[++i], options.timeoutMs)) return false;
-        } else if (arg == "--profile" && i + 2 < argc) {
-            options.profileFile = argv[++i];
-            options.profileName = argv[++i];
-        } else if (!arg.starts_with("--") && options.target.empty()) {
-            options.target = arg;
-        } else {
-            return false;
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    for (const examples::GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.empty() ? name : given.values.front();
+        if (name == "--type") {
+            if (value != "3287" && value != "3812") return "--type takes 3287 or 3812, not \"" + value + "\"";
+            options.type = value;
+        }
+        if (name == "--printer") options.printer = value;
+        if (name == "--folder") options.folder = value;
+        if (name == "--jobs") {
+            if (auto why = examples::ReadNumber(given, 1, 1000000000, options.jobs)) return why;
+        }
+        if (name == "--timeout") {
+            if (auto why = examples::ReadNumber(given, 0, 1000000000, options.timeoutMs)) return why;
         }
     }
-    if (!options.printer.empty() && !options.folder.empty()) return false;
-    return options.target.empty() != options.profileFile.empty();
+    if (!options.printer.empty() && !options.folder.empty()) return std::string("one of --printer and --folder");
+    return examples::ReadTarget(line, options.target, options.profileFile, options.profileName);
 }
 
 // What the session's handlers hand to the main loop; they may run in the reader thread.
@@ -167,7 +164,10 @@ int Run(const Options& options) {
     JobLog log;
     std::unique_ptr<TOrvProfiles> store;
     auto session = OpenPrinter<Session>(options, store);
-    if (!session) return options.profileFile.empty() ? Usage() : 1;
+    if (!session) {
+        if (!options.profileFile.empty()) return 1;
+        return examples::RefuseTarget(kOptions, options.target);
+    }
     if (!SetUpPrinter(*session, options)) return 1;
 
     session->SetOnDataAvailable([&log](TOrvComApi& sender) { log.AddText(static_cast<Session&>(sender).Text()); });
@@ -212,8 +212,10 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) return Usage();
+    int status = 0;
+    const auto read = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!read) return status;
+    const Options& options = *read;
     // Qt comes with the printer, which draws the pages offscreen; the program links none.
     InstallQtPrintDevicesOnDemand();
     return options.type == "3812" ? Run<TOrv3812>(options) : Run<TOrv3287>(options);

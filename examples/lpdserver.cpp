@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 #include "platform/Dispatcher.h"
 #include "platform/Event.h"
 #include "printing/lpd/OrvLPD.h"
@@ -27,11 +29,55 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
-int Usage(const char* why) {
-    std::cerr << "lpdserver: " << why << "\n"
-              << "usage: lpdserver [--port N] [--settings FILE] [--spool DIR] [--allow ADDR]...\n"
-              << "                 [--idle-timeout S] [--ebcdic on|off] [--printer NAME | --folder DIR]\n";
-    return 2;
+const orv::examples::ProgramOptions kOptions{
+    .name = "lpdserver",
+    .operands = "",
+    .about = "An LPD print server: prints every event and, when a job ends, its spool files and where its\n"
+             "document went. Runs until interrupted.",
+    .options = {
+        {"--port", "N", "the port to listen on (515; 0 picks a free one)"},
+        {"--settings", "FILE", "the server's settings file, with its queues and delete rule"},
+        {"--spool", "DIR", "the spool folder"},
+        {"--allow", "ADDR", "takes jobs from ADDR only; again for more"},
+        {"--idle-timeout", "S", "ends a connection idle for S seconds"},
+        {"--ebcdic", "on|off", "whether the default queue converts EBCDIC SCS to text"},
+        {"--printer", "NAME", "the default queue prints on the printer NAME (the default printer without it)"},
+        {"--folder", "DIR", "the default queue writes each document as a file into DIR instead"},
+    },
+};
+
+struct Options {
+    std::vector<std::string> allowed;
+    std::string settings, spool, ebcdic, printerName, folder;
+    int port = orv::TOrvLPD::kDefaultPort;
+    int idleSeconds = -1;
+};
+
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const orv::examples::CommandLine& line, Options& options) {
+    for (const orv::examples::GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.front();
+        if (name == "--port") {
+            if (auto why = orv::examples::ReadNumber(given, 0, 65535, options.port)) return why;
+        }
+        if (name == "--idle-timeout") {
+            // Bounded so that its milliseconds fit the server's int.
+            if (auto why = orv::examples::ReadNumber(given, 0, 2000000, options.idleSeconds)) return why;
+        }
+        if (name == "--settings") options.settings = value;
+        if (name == "--spool") options.spool = value;
+        if (name == "--allow") options.allowed.push_back(value);
+        if (name == "--printer") options.printerName = value;
+        if (name == "--folder") options.folder = value;
+        if (name == "--ebcdic") {
+            if (value != "on" && value != "off") return "--ebcdic takes on or off, not \"" + value + "\"";
+            options.ebcdic = value;
+        }
+    }
+    if (!line.operands.empty()) return "no operands, not \"" + line.operands.front() + "\"";
+    if (!options.printerName.empty() && !options.folder.empty()) return std::string("one of --printer and --folder");
+    return std::nullopt;
 }
 
 orv::TOrvLPDJob* CurrentJob(orv::TOrvLPD& lpd) {
@@ -106,64 +152,37 @@ void WireEvents(orv::TOrvLPD& lpd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     orv::Dispatcher::SetMainThread();
     // Qt comes with the first printer, here on the main thread, and draws the pages offscreen.
     orv::InstallQtPrintDevicesOnDemand();  // before the server makes its queues' printers
     orv::TOrvLPD lpd;
-    std::vector<std::string> allowed;
-    std::string settings, spool, ebcdic, printerName, folder;
-    int port = orv::TOrvLPD::kDefaultPort;
-    int idleSeconds = -1;
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string arg = argv[i];
-            if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
-            const std::string value = argv[++i];
-            if (arg == "--port") {
-                port = std::stoi(value);
-            } else if (arg == "--settings") {
-                settings = value;
-            } else if (arg == "--spool") {
-                spool = value;
-            } else if (arg == "--allow") {
-                allowed.push_back(value);
-            } else if (arg == "--idle-timeout") {
-                idleSeconds = std::stoi(value);
-            } else if (arg == "--printer") {
-                printerName = value;
-            } else if (arg == "--folder") {
-                folder = value;
-            } else if (arg == "--ebcdic") {
-                if (value != "on" && value != "off") return Usage("--ebcdic takes on or off");
-                ebcdic = value;
-            } else {
-                return Usage(("unknown option " + arg).c_str());
-            }
-        }
-        if (settings.empty()) {
+        if (options->settings.empty()) {
             lpd.SetDeleteFileAfterPrint(orv::ldNo);
         } else {
-            if (!orv::examples::CheckNamedFile("lpdserver", settings)) return 1;
-            lpd.LoadFromFile(settings);
+            if (!orv::examples::CheckNamedFile("lpdserver", options->settings)) return 1;
+            lpd.LoadFromFile(options->settings);
         }
-        lpd.SetPort(port);
-        if (!spool.empty()) lpd.SetSpoolDir(spool);
-        if (!allowed.empty()) lpd.SetAllowedHosts(allowed);
-        if (idleSeconds >= 0) lpd.SetIdleTimeout(idleSeconds * 1000);
-        if (!printerName.empty() && !folder.empty()) return Usage("--printer and --folder exclude each other");
+        lpd.SetPort(options->port);
+        if (!options->spool.empty()) lpd.SetSpoolDir(options->spool);
+        if (!options->allowed.empty()) lpd.SetAllowedHosts(options->allowed);
+        if (options->idleSeconds >= 0) lpd.SetIdleTimeout(options->idleSeconds * 1000);
         auto& queue = lpd.DefaultQueue();
-        if (!ebcdic.empty()) queue.SetEbcdic(ebcdic == "on");
+        if (!options->ebcdic.empty()) queue.SetEbcdic(options->ebcdic == "on");
         auto& printer = queue.Printer();
-        if (!printerName.empty()) {
-            printer.SetPrinterName(printerName);
-            if (printer.PrinterObject().SelectedPrinter() != printerName) {
-                std::cerr << "lpdserver: no printer \"" << printerName << "\"\n";
+        if (!options->printerName.empty()) {
+            printer.SetPrinterName(options->printerName);
+            if (printer.PrinterObject().SelectedPrinter() != options->printerName) {
+                std::cerr << "lpdserver: no printer \"" << options->printerName << "\"\n";
                 return 1;
             }
         }
-        if (!folder.empty()) {
-            std::filesystem::create_directories(folder);
-            printer.SetOutputFolder(folder);
+        if (!options->folder.empty()) {
+            std::filesystem::create_directories(options->folder);
+            printer.SetOutputFolder(options->folder);
         }
         WireEvents(lpd);
         lpd.SetActive(true);

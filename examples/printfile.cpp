@@ -36,6 +36,7 @@
 #include "engine/codepage/OrvTables.h"
 #include "engine/profiles/XmlUtils.h"
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 #include "platform/AnsiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/QtHalf.h"
@@ -68,66 +69,59 @@ struct Options {
     bool Prints() const { return !printer.empty() || !folder.empty(); }
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: printfile --scs [--codepage NAME] [--text] FILE\n"
-                 "       printfile [--printer NAME | --folder DIR] [--layout LAYOUT.xml] [--postscript] [--lines N]\n"
-                 "                 [--columns N] [--font NAME] [--size PT] [--landscape] [--scs [--codepage NAME]] FILE\n"
-                 "       printfile --edit-layout LAYOUT.xml\n");
-    return 2;
-}
+const examples::ProgramOptions kOptions{
+    .name = "printfile",
+    .operands = "FILE",
+    .about = "Converts a file of host print data to text, or prints it: --scs FILE writes the SCS file's pages\n"
+             "as text; --printer or --folder prints FILE (Windows-1252 text unless --scs converts it first).",
+    .options = {
+        {"--scs", "", "reads FILE as SCS: EBCDIC text with SNA character string controls"},
+        {"--codepage", "NAME", "the code page of the SCS data (CP037), as \"CP273\" or \"Germany [CP273]\""},
+        {"--text", "", "writes the pages as UTF-8 text to standard output (what --scs does without a target)"},
+        {"--printer", "NAME", "prints on the printer queue NAME"},
+        {"--folder", "DIR", "prints into a new PDF in DIR and says its path"},
+        {"--layout", "LAYOUT.xml", "takes the page settings from a printer layout document"},
+        {"--postscript", "", "sends FILE to the queue (or the folder) as PostScript, as it is"},
+        {"--lines", "N", "lines a page"},
+        {"--columns", "N", "columns a line"},
+        {"--font", "NAME", "the font"},
+        {"--size", "PT", "the font size in points"},
+        {"--landscape", "", "prints the pages landscape"},
+        {"--edit-layout", "LAYOUT.xml", "opens the \"Printer Parameters\" dialog on that layout and saves it on Ok (a display)"},
+    },
+};
 
-std::optional<int> Number(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 100000)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-std::optional<Options> ParseArguments(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--scs") {
-            options.scs = true;
-        } else if (arg == "--text") {
-        } else if (arg == "--codepage" && hasValue) {
-            options.codePage = argv[++i];
-        } else if (arg == "--printer" && hasValue) {
-            options.printer = argv[++i];
-        } else if (arg == "--folder" && hasValue) {
-            options.folder = argv[++i];
-        } else if (arg == "--postscript") {
-            options.postScript = true;
-        } else if (arg == "--font" && hasValue) {
-            options.font = argv[++i];
-        } else if (arg == "--layout" && hasValue) {
-            options.layout = argv[++i];
-        } else if (arg == "--edit-layout" && hasValue) {
-            options.editLayout = argv[++i];
-        } else if (arg == "--landscape") {
-            options.landscape = true;
-        } else if ((arg == "--lines" || arg == "--columns" || arg == "--size") && hasValue) {
-            const auto n = Number(argv[++i]);
-            if (!n)
-                return std::nullopt;
-            (arg == "--lines" ? options.lines : arg == "--columns" ? options.columns : options.size) = *n;
-        } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
-            options.file = arg;
-        } else {
-            return std::nullopt;
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    for (const examples::GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.empty() ? name : given.values.front();
+        if (name == "--scs") options.scs = true;
+        if (name == "--codepage") options.codePage = value;
+        if (name == "--printer") options.printer = value;
+        if (name == "--folder") options.folder = value;
+        if (name == "--postscript") options.postScript = true;
+        if (name == "--font") options.font = value;
+        if (name == "--layout") options.layout = value;
+        if (name == "--edit-layout") options.editLayout = value;
+        if (name == "--landscape") options.landscape = true;
+        int* number = name == "--lines" ? &options.lines : name == "--columns" ? &options.columns
+                    : name == "--size"  ? &options.size : nullptr;
+        if (number) {
+            if (auto why = examples::ReadNumber(given, 0, 100000, *number)) return why;
         }
     }
-    if (!options.editLayout.empty())
-        return argc == 3 ? std::optional<Options>(options) : std::nullopt;
-    const bool bothTargets = !options.printer.empty() && !options.folder.empty();
-    if (options.file.empty() || bothTargets || (!options.Prints() && !options.scs) || (options.postScript && options.scs) ||
-        (!options.layout.empty() && !options.Prints()))
+    if (!options.editLayout.empty()) {
+        if (line.options.size() != 1 || !line.operands.empty()) return std::string("--edit-layout goes alone");
         return std::nullopt;
-    return options;
+    }
+    if (line.operands.size() != 1) return std::string("name one FILE");
+    options.file = line.operands.front();
+    if (!options.printer.empty() && !options.folder.empty()) return std::string("one of --printer and --folder");
+    if (!options.Prints() && !options.scs) return std::string("--scs, --printer or --folder says what to do with FILE");
+    if (options.postScript && options.scs) return std::string("one of --postscript and --scs");
+    if (!options.layout.empty() && !options.Prints()) return std::string("--layout needs --printer or --folder");
+    return std::nullopt;
 }
 
 // Display-set bytes to UTF-8: Windows-1252 keeps every byte; another display page goes
@@ -342,17 +336,16 @@ int EditLayout(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseArguments(argc, argv);
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
     if (!options)
-        return Usage();
+        return status;
     if (!options->editLayout.empty())
         return EditLayout(*options);
     TranslationTable table{};
     const CodePageResource* page = LoadHostToDisplay(options->codePage, table) ? PageOf(table) : nullptr;
-    if (!page) {
-        std::fprintf(stderr, "printfile: unknown code page \"%s\"\n", options->codePage.c_str());
-        return 2;
-    }
+    if (!page)
+        return kOptions.Refuse("unknown code page \"" + options->codePage + "\"");
     if (options->Prints())
         return Print(*options, table);
     const auto file = ReadFile(options->file);
