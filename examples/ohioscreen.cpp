@@ -25,6 +25,7 @@
 #include <string>
 
 #include "automation/ohio/OrvOhioManager.h"
+#include "examples/ProgramOptions.h"
 
 namespace {
 
@@ -41,35 +42,36 @@ struct Options {
     std::string resource;
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: ohioscreen [--timeout MS] [--wait TEXT] [--user NAME --password TEXT] [--find TEXT] RESOURCE\n");
-    return 2;
-}
+const examples::ProgramOptions kOptions{
+    .name = "ohioscreen",
+    .operands = "RESOURCE",
+    .about = "Opens a host session through the OHIO manager and prints the screen's fields, a FindString result\n"
+             "and the OIA. RESOURCE is a connection string (\"host;TYPE=3270;PORT=2323\") or a connection profile file.",
+    .options = {
+        {"--timeout", "MS", "how long to wait for the connection and each screen (30000)"},
+        {"--wait", "TEXT", "waits for TEXT on the screen before anything is printed"},
+        {"--user", "NAME", "signs on: NAME into the first input field, --password into the second, then ENTER"},
+        {"--password", "TEXT", "the password --user signs on with"},
+        {"--find", "TEXT", "the text FindString searches the screen for (\"Signed on\")"},
+    },
+};
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--timeout" && hasValue) {
-            options.timeoutMs = std::atoi(argv[++i]);
-        } else if (arg == "--wait" && hasValue) {
-            options.wait = argv[++i];
-        } else if (arg == "--user" && hasValue) {
-            options.user = argv[++i];
-        } else if (arg == "--password" && hasValue) {
-            options.password = argv[++i];
-        } else if (arg == "--find" && hasValue) {
-            options.find = argv[++i];
-        } else if (arg.starts_with("--") || !options.resource.empty()) {
-            return std::nullopt;
-        } else {
-            options.resource = arg;
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    for (const examples::GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        const std::string& value = given.values.front();
+        if (name == "--timeout") {
+            if (auto why = examples::ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
+        if (name == "--wait") options.wait = value;
+        if (name == "--user") options.user = value;
+        if (name == "--password") options.password = value;
+        if (name == "--find") options.find = value;
     }
-    if (options.resource.empty() || options.timeoutMs <= 0) return std::nullopt;
-    return options;
+    if (line.operands.size() != 1) return std::string("name one RESOURCE");
+    options.resource = line.operands.front();
+    return std::nullopt;
 }
 
 std::string Printable(std::string text) {
@@ -148,8 +150,9 @@ int Run(TOrvOhioSession& session, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto options = ParseArguments(argc, argv);
-    if (!options) return Usage();
+    int status = 0;
+    auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     // A user means a file of the current folder; the manager alone would look beside the library.
     std::error_code error;
     if (std::filesystem::is_regular_file(options->resource, error)) {

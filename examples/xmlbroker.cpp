@@ -35,6 +35,7 @@
 
 #include "automation/xml/OrvXmlBroker.h"
 #include "examples/ExampleSession.h"
+#include "examples/ProgramOptions.h"
 #include "platform/Format.h"
 
 namespace {
@@ -55,44 +56,36 @@ struct Options {
     std::string target;
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: xmlbroker [--type 3270|5250] [--port N] [--record DIR] [--timeout MS] TARGET\n");
-    return 2;
-}
+const ProgramOptions kOptions{
+    .name = "xmlbroker",
+    .operands = "TARGET",
+    .about = "Mirrors a host session to one client program over TCP as XML documents: prints \"PORT n\", sends\n"
+             "each new screen as an OUTPUT document and types each INPUT document the client sends.",
+    .options = {
+        {"--type", "3270|5250", "the session's kind (3270)"},
+        {"--port", "N", "the port on 127.0.0.1 the client connects to (0, the default, picks a free one)"},
+        {"--record", "DIR", "writes each screen sent into DIR as 001.xml, 002.xml ..."},
+        {"--timeout", "MS", "how long to wait for the connection and for the client (60000)"},
+    },
+};
 
-std::optional<long> Number(const std::string& text, long low, long high) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < low || value > high) return std::nullopt;
-    return value;
-}
-
-std::optional<Options> ParseArguments(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--type" || arg == "--port" || arg == "--record" || arg == "--timeout") && i + 1 < argc) {
-            const std::string value = argv[++i];
-            if (arg == "--type") options.type = value;
-            if (arg == "--record") options.recordDir = value;
-            if (arg == "--port") {
-                const auto port = Number(value, 0, 65535);
-                if (!port) return std::nullopt;
-                options.port = static_cast<int>(*port);
-            }
-            if (arg == "--timeout") {
-                const auto ms = Number(value, 1, 3600000);
-                if (!ms) return std::nullopt;
-                options.timeoutMs = static_cast<int>(*ms);
-            }
-        } else if (arg.starts_with("--") || !options.target.empty()) {
-            return std::nullopt;
-        } else {
-            options.target = arg;
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string& name = given.name;
+        if (name == "--type") options.type = given.values.front();
+        if (name == "--record") options.recordDir = given.values.front();
+        if (name == "--port") {
+            if (auto why = ReadNumber(given, 0, 65535, options.port)) return why;
+        }
+        if (name == "--timeout") {
+            if (auto why = ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
     }
-    if (options.target.empty() || (options.type != "3270" && options.type != "5250")) return std::nullopt;
-    return options;
+    if (options.type != "3270" && options.type != "5250") return "--type takes 3270 or 5250, not \"" + options.type + "\"";
+    if (line.operands.size() != 1) return std::string("name one TARGET");
+    options.target = line.operands.front();
+    return std::nullopt;
 }
 
 // A listening socket on 127.0.0.1:port; -1 when it cannot be made.
@@ -234,12 +227,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseArguments(argc, argv);
-    if (!options) return Usage();
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     try {
         std::unique_ptr<TOrvProfiles> store;
         const std::unique_ptr<TOrvTelnet> session = OpenSession("xmlbroker", {{}, {}, options->type, options->target, {}}, store);
-        if (!session) return Usage();
+        if (!session) return RefuseTarget(kOptions, options->target);
         if (!options->recordDir.empty()) std::filesystem::create_directories(options->recordDir);
         int port = 0;
         const int listener = Listen(options->port, port);
