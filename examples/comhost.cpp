@@ -41,6 +41,7 @@
 
 #include "examples/ComSteps.h"
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ClientSite.h"
 #include "platform/com/ErrorInfo.h"
@@ -66,38 +67,30 @@ struct Options {
     std::vector<std::string> args;  // [PROGID] STEP...
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: comhost [--registry FILE] [--design] [--events] [--properties NAME] [--screenshot FILE]\n"
-                 "               [PROGID] STEP...\n"
-                 "The steps are orvcom's (orvcom without arguments lists them).\n");
-    return 2;
-}
+const examples::ProgramOptions kOptions{
+    .name = "comhost",
+    .operands = "[PROGID] STEP...",
+    .about = "A window that holds objects of the runtime as a container does, driven by orvcom's steps\n"
+             "(orvcom --help lists them); without a display its picture goes to comhost.png.",
+    .options = {
+        {"--registry", "FILE", "the registry file to use instead of the default one"},
+        {"--design", "", "the sites' UserMode reads False: the controls are being designed"},
+        {"--events", "", "prints the events of the command line's object and of every object a step names"},
+        {"--properties", "NAME", "opens the property frame of the object NAME after the steps"},
+        {"--screenshot", "FILE", "grabs the window (or the frame --properties opened) into the PNG FILE and ends"},
+    },
+};
 
-std::optional<Options> ParseArguments(std::vector<std::string> args) {
-    Options options;
-    while (!args.empty() && args.front().starts_with("--")) {
-        const std::string option = args.front();
-        args.erase(args.begin());
-        if (option == "--design") {
-            options.design = true;
-        } else if (option == "--events") {
-            options.events = true;
-        } else if (args.empty()) {
-            return std::nullopt;
-        } else if (option == "--registry") {
-            ::setenv("ORV_REGISTRY", args.front().c_str(), 1);
-            args.erase(args.begin());
-        } else if (option == "--properties" || option == "--screenshot") {
-            (option == "--properties" ? options.properties : options.screenshot) = args.front();
-            args.erase(args.begin());
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (args.empty()) return std::nullopt;
-    options.args = std::move(args);
-    return options;
+// The options of line; the reason, when they do not go together.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    if (const std::string* registry = line.Last("--registry")) ::setenv("ORV_REGISTRY", registry->c_str(), 1);
+    options.design = line.Has("--design");
+    options.events = line.Has("--events");
+    if (const std::string* name = line.Last("--properties")) options.properties = *name;
+    if (const std::string* file = line.Last("--screenshot")) options.screenshot = *file;
+    if (line.operands.empty()) return std::string("name the steps to run");
+    options.args = line.operands;
+    return std::nullopt;
 }
 
 // No one can see the window: no display to show it on, or a Qt platform that draws nowhere.
@@ -392,8 +385,9 @@ int Host(const Options& options, bool pictureRun) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto options = ParseArguments({argv + 1, argv + argc});
-    if (!options) return Usage();
+    int status = 0;
+    auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     if (NoDisplay()) {
         if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
         std::printf("No display available: writing the picture to %s\n", options->screenshot.c_str());
@@ -403,7 +397,7 @@ int main(int argc, char** argv) {
     // Qt reads options of its own; every argument here is the program's.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    int status = examples::RunPrintingFailures("comhost", [&] {
+    status = examples::RunPrintingFailures("comhost", [&] {
         Check(CoInitialize(nullptr));
         return Host(*options, !options->screenshot.empty());
     });

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "examples/ComSteps.h"
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ErrorInfo.h"
@@ -125,53 +127,64 @@ int Members(const std::string& name) {
     return 0;
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: orvcom [--registry FILE] register|unregister MODULE\n"
-                 "       orvcom [--registry FILE] classes\n"
-                 "       orvcom [--registry FILE] members PROGID\n"
-                 "       orvcom [--registry FILE] [--events] [PROGID] STEP...\n"
-                 "steps:  Member  Member(ARG,...)  A.B(ARG).C  Member=VALUE  wait(MS)\n"
-                 "        NAME:=PROGID  NAME:={CLSID}  NAME:=CHAIN  NAME.Member...\n"
-                 "  A NAME is made by an earlier step. Right of :=, a chain starts at a NAME; else\n"
-                 "  words joined by points with no parenthesis are a ProgID, other text a chain on\n"
-                 "  PROGID's object. VALUE: integer, true, false, \"text\", NAME, NAME.CHAIN.\n"
-                 "  Byte arrays print as: bytes L..U HEX (bytes 1..2 0AFF); zero bytes in text as \\0.\n"
-                 "  Without PROGID every step but wait addresses a NAME.\n");
-    return 2;
+const examples::ProgramOptions kOptions{
+    .name = "orvcom",
+    .operands = "(register|unregister MODULE | classes | members PROGID | [PROGID] STEP...)",
+    .about = "Registers modules of the object runtime, lists their classes and members, and drives an object\n"
+             "by name with STEPs, as a script client would.",
+    .options = {
+        {"--registry", "FILE", "the registry file to use instead of the default one"},
+        {"--events", "", "prints the events of the command line's object and of every object a step names"},
+    },
+    .notes = "steps:  Member  Member(ARG,...)  A.B(ARG).C  Member=VALUE  wait(MS)\n"
+             "        NAME:=PROGID  NAME:={CLSID}  NAME:=CHAIN  NAME.Member...\n"
+             "  A NAME is made by an earlier step. Right of :=, a chain starts at a NAME; else\n"
+             "  words joined by points with no parenthesis are a ProgID, other text a chain on\n"
+             "  PROGID's object. VALUE: integer, true, false, \"text\", NAME, NAME.CHAIN.\n"
+             "  Byte arrays print as: bytes L..U HEX (bytes 1..2 0AFF); zero bytes in text as \\0.\n"
+             "  Without PROGID every step but wait addresses a NAME.",
+};
+
+struct Options {
+    bool events = false;
+    std::vector<std::string> args;  // the command and its words, or [PROGID] STEP...
+};
+
+// The options of line; the reason, when they do not go together.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    if (const std::string* registry = line.Last("--registry")) ::setenv("ORV_REGISTRY", registry->c_str(), 1);
+    options.events = line.Has("--events");
+    options.args = line.operands;
+    if (options.args.empty()) return std::string("name a command, or the steps to run");
+    const std::string& command = options.args.front();
+    if ((command == "register" || command == "unregister") && options.args.size() != 2)
+        return command + " takes one MODULE";
+    if (command == "classes" && options.args.size() != 1) return std::string("classes takes nothing more");
+    if (command == "members" && options.args.size() != 2) return std::string("members takes one PROGID");
+    return std::nullopt;
 }
 
-int Run(std::vector<std::string> args) {
-    bool events = false;
-    while (!args.empty() && args.front().starts_with("--")) {
-        if (args.front() == "--events") {
-            events = true;
-        } else if (args.front() == "--registry" && args.size() > 1) {
-            ::setenv("ORV_REGISTRY", args[1].c_str(), 1);
-            args.erase(args.begin());
-        } else {
-            return Usage();
-        }
-        args.erase(args.begin());
-    }
-    if (args.empty()) return Usage();
+int Run(const Options& options) {
+    const std::vector<std::string>& args = options.args;
     // A registry not there yet is an empty one; one that is there must read.
     if (!examples::CheckNamedFile("orvcom", RegistryFile::DefaultPath(), examples::WhenMissing::Accept)) return 1;
-    const std::string command = args.front();
-    if ((command == "register" || command == "unregister") && args.size() == 2) {
+    const std::string& command = args.front();
+    if (command == "register" || command == "unregister") {
         return Register(command == "register" ? "DllRegisterServer" : "DllUnregisterServer", args[1]);
     }
-    if (command == "classes" && args.size() == 1) return Classes();
+    if (command == "classes") return Classes();
     Check(CoInitialize(nullptr));
-    if (command == "members" && args.size() == 2) return Members(args[1]);
-    if (command == "members" || command == "classes") return Usage();
-    return Drive(args, events);
+    if (command == "members") return Members(args[1]);
+    return Drive(args, options.events);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = examples::RunPrintingFailures("orvcom", [&] { return Run({argv + 1, argv + argc}); });
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
+    status = examples::RunPrintingFailures("orvcom", [&] { return Run(*options); });
     SetErrorInfo(0, nullptr);
     if (IsApartmentThread()) CoUninitialize();
     return status;

@@ -9,10 +9,12 @@
 // It uses the object runtime only, never a class of the engine.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "examples/NamedFile.h"
+#include "examples/ProgramOptions.h"
 #include "platform/com/Activation.h"
 #include "platform/com/DispatchClient.h"
 #include "platform/com/RegistryFile.h"
@@ -77,23 +79,44 @@ int Run(const std::string& host, std::int32_t port, const std::string& user, con
     return 0;
 }
 
+const examples::ProgramOptions kOptions{
+    .name = "orvpool",
+    .operands = "HOST PORT USER PASSWORD",
+    .about = "Signs on to a 5250 host through the library's 5250 control by name, waits through its sync\n"
+             "control and prints the screen, then acquires, releases and acquires a pooled 5250 session.",
+    .options = {
+        {"--registry", "FILE", "the registry file to use instead of the default one"},
+    },
+};
+
+struct Options {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+};
+
+// The options of line; the reason, when they do not go together or a value is wrong.
+std::optional<std::string> ReadOptions(const examples::CommandLine& line, Options& options) {
+    if (const std::string* registry = line.Last("--registry")) ::setenv("ORV_REGISTRY", registry->c_str(), 1);
+    if (line.operands.size() != 4) return std::string("name HOST PORT USER PASSWORD");
+    const auto port = examples::ReadNumber(line.operands[1], 1, 65535);
+    if (!port) return "PORT is a number from 1 to 65535, not \"" + line.operands[1] + "\"";
+    options = {line.operands[0], static_cast<int>(*port), line.operands[2], line.operands[3]};
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 2 && args[0] == "--registry") {
-        ::setenv("ORV_REGISTRY", args[1].c_str(), 1);
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: orvpool [--registry FILE] HOST PORT USER PASSWORD\n");
-        return 2;
-    }
+    int status = 0;
+    const auto options = kOptions.Read(argc, argv, status, ReadOptions);
+    if (!options) return status;
     if (!examples::CheckNamedFile("orvpool", RegistryFile::DefaultPath(), examples::WhenMissing::Accept)) return 1;
-    int status = 1;
+    status = 1;
     if (Failed(CoInitialize(nullptr))) return 1;
     try {
-        status = Run(args[0], static_cast<std::int32_t>(std::atoi(args[1].c_str())), args[2], args[3]);
+        status = Run(options->host, options->port, options->user, options->password);
     } catch (const DispatchError& error) {
         std::fprintf(stderr, "orvpool: error 0x%08X\n  source: %s\n  description: %s\n",
                      static_cast<unsigned>(error.Code()), error.Source().c_str(), error.what());
