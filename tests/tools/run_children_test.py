@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """tools/run ends every process it started, with each of its options: when its program ends,
 when the program fails, on SIGTERM to tools/run and on SIGINT to its process group (Ctrl+C).
+A build that takes a while shows how far it is, and then goes quiet; a failed one shows its
+output.
 
 The programs are stand-ins (ORV_RUN_PROGRAMS): each says it started, gives the port lines
 the script waits for, then ends, fails or sleeps as told. The demo hosts and the Python
@@ -12,6 +14,7 @@ usage: run_children_test.py SOURCE_DIR
 import concurrent.futures
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -65,6 +68,26 @@ CASES = [
     (["--bench"], "fails", "SIGINT"),
     (["--print"], "ends", "SIGTERM"),
     (["--print-setup", "{work}/layout.xml"], "fails", "SIGINT"),
+]
+# Stands in for cmake --build: eight steps as ninja writes them, slow (past tools/run's three
+# quiet seconds), quick, or failing at once.
+FAKE_CMAKE = """#!/usr/bin/env bash
+[[ " $* " == *" --build "* ]] || { echo "the stand-in only builds" >&2; exit 1; }
+pause=0.6
+[ "$ORV_FAKE_BUILD" = slow ] || pause=0
+for i in 1 2 3 4 5 6 7 8; do
+  echo "[$i/8] Building CXX object examples/step$i.o"
+  [ "$ORV_FAKE_BUILD" != fails ] || { echo "FAILED: examples/step$i.o"; echo "step$i.cpp:1: error: a stand-in fault"; exit 1; }
+  sleep "$pause"
+done
+"""
+# tools/run --app-model builds hsvdump with the stand-in cmake: (build, on a terminal, what
+# must hold of the run's status and of what it wrote).
+PROGRESS_CASES = [
+    ("slow", True, "the progress line is rewritten in place, then cleared"),
+    ("slow", False, "a plain progress line"),
+    ("quick", False, "nothing but the program's output"),
+    ("fails", False, "the build's output and status 1"),
 ]
 RUN_LIMIT_S = 20     # a whole run against stand-ins; the demo host starts in well under a second
 SIGNAL_LIMIT_S = 5   # the stand-in sleeps 60 s: ending sooner means the signal was acted on
@@ -144,22 +167,101 @@ def run_once(root, stand_ins, scratch, args, mode):
     return None
 
 
+def make_tree(source, root):
+    """A tree of links to the source tree, with a tools/ of its own and no build folder."""
+    (root / "tools").mkdir(parents=True)
+    for entry in source.iterdir():
+        if entry.name not in ("tools", "build") and not entry.name.startswith("build-"):
+            (root / entry.name).symlink_to(entry)
+    for entry in (source / "tools").iterdir():
+        (root / "tools" / entry.name).symlink_to(entry)
+
+
+def write_program(path, text):
+    path.write_text(text)
+    path.chmod(0o755)
+
+
+def run_on_terminal(args, env, cwd):
+    """Runs args with standard output and error on a new terminal; (status, what it wrote)."""
+    import pty
+    master, slave = pty.openpty()
+    run = subprocess.Popen(args, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                           start_new_session=True)
+    os.close(slave)
+    written = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal closes with its last writer
+            break
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return run.wait(timeout=RUN_LIMIT_S), written.decode(errors="replace")
+
+
+def progress_once(source, scratch, build, terminal, expected):
+    """tools/run --app-model with the stand-in build; returns what went wrong, or None."""
+    work = pathlib.Path(tempfile.mkdtemp(dir=scratch))
+    root = work / "tree"
+    make_tree(source, root)
+    examples = root / "build" / "examples"
+    examples.mkdir(parents=True)
+    for name in ("CMakeCache.txt", "build.ninja"):
+        (root / "build" / name).write_text("")
+    # The packages count as checked, so tools/run installs nothing.
+    with open(source / "tools" / "deps", "rb") as deps:
+        checked = subprocess.run(["sha256sum"], stdin=deps, capture_output=True, text=True, check=True)
+    (root / "build" / ".deps-checked").write_text(checked.stdout)
+    write_program(examples / "hsvdump", STAND_IN)
+    bin_dir = work / "bin"
+    bin_dir.mkdir()
+    write_program(bin_dir / "cmake", FAKE_CMAKE)
+    env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", ORV_FAKE_BUILD=build, ORV_STAND_IN="ends",
+               ORV_STAND_IN_STARTED=str(work / "started"), TERM="xterm")
+    env.pop("ORV_RUN_PROGRAMS", None)
+    env.pop("CMAKE_BUILD_PARALLEL_LEVEL", None)
+    args = ["bash", str(root / "tools" / "run"), "--app-model"]
+    if terminal:
+        status, out = run_on_terminal(args, env, root)
+        err = out
+    else:
+        done = subprocess.run(args, env=env, cwd=root, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=RUN_LIMIT_S)
+        status, out, err = done.returncode, done.stdout, done.stderr
+    steps = re.findall(r"\[[0-9]/8\] Building CXX object examples/step[0-9]\.o", err)
+    ran = "PORT 1" in out
+    if build == "fails":
+        ok = status == 1 and "FAILED: examples/step1.o" in err and "a stand-in fault" in err and not ran
+    elif build == "quick":
+        ok = status == 0 and err == "" and ran
+    elif terminal:
+        # Two steps or more, each drawn over the last, none ending its line; cleared before
+        # the program writes.
+        rewrites = out.count("\r\x1b[K[")
+        cleared = out.find("\r\x1b[KPORT 1") >= 0 or re.search(r"\r\x1b\[K\r?\n?PORT 1", out) is not None
+        ok = status == 0 and rewrites >= 2 and len(steps) == rewrites and cleared and not re.search(r"step[0-9]\.o\r?\n", out)
+    else:
+        ok = status == 0 and 1 <= len(steps) <= 2 and "\r" not in err and "\x1b" not in err and ran and \
+            all(line in steps for line in err.splitlines())
+    if ok:
+        return None
+    return f"tools/run --app-model, a {build} build{' on a terminal' if terminal else ''}: not {expected}; " \
+           f"status {status}:\n{out!r}\n{err!r}"
+
+
 def main():
     source = pathlib.Path(sys.argv[1]).resolve()
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="run-children-"))
     try:
         root = scratch / "tree"
-        (root / "tools").mkdir(parents=True)
-        for entry in source.iterdir():
-            if entry.name not in ("tools", "build") and not entry.name.startswith("build-"):
-                (root / entry.name).symlink_to(entry)
-        for entry in (source / "tools").iterdir():
-            (root / "tools" / entry.name).symlink_to(entry)
+        make_tree(source, root)
         stand_ins = scratch / "programs"
         stand_ins.mkdir()
         for program in PROGRAMS:
-            (stand_ins / program).write_text(STAND_IN)
-            (stand_ins / program).chmod(0o755)
+            write_program(stand_ins / program, STAND_IN)
 
         problems = []
         # tools/run --help is its own, not hostscreen's usage.
@@ -171,6 +273,7 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             runs = [pool.submit(run_once, root, stand_ins, scratch, args, mode)
                     for args, ending, sent in CASES for mode in (ending, sent)]
+            runs += [pool.submit(progress_once, source, scratch, *case) for case in PROGRESS_CASES]
             problems += [p for p in (r.result() for r in runs) if p]
         for problem in problems:
             print(problem, file=sys.stderr)
