@@ -66,6 +66,7 @@ CommandLine ProgramOptions::Parse(std::span<const std::string> args) const {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == kEndOfOptions) {
+            line.restAt = line.operands.size();
             line.operands.insert(line.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         }

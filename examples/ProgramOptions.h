@@ -7,6 +7,7 @@
 //   NAME: option '--x' needs a value (see NAME --help)
 // The reader knows names and value counts only; what a value means, and which options go
 // together, each program checks itself and refuses through Refuse.
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,9 @@ struct CommandLine {
     std::string message;  // with endStatus: the help (standard output) or the refusal (standard error)
     std::vector<GivenOption> options;  // in the order given
     std::vector<std::string> operands;
+    // With "--": where the words after it begin in operands (a program may hand them on, as
+    // runscript hands them to its script).
+    std::optional<std::size_t> restAt;
 
     bool Has(std::string_view name) const;
     // The first value of the last such option; null when it was not given.

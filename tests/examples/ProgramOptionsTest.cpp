@@ -58,6 +58,21 @@ TEST(ProgramOptionsTest, ReadsOptionsAnywhereAndNamesAWrongOne) {
     for (const Case& c : kCases) EXPECT_EQ(Transcript(kProgram.Parse(c.args)), c.read) << c.name;
 }
 
+// The words after "--" can be told from the operands before it, and may be none.
+TEST(ProgramOptionsTest, TheWordsAfterTheEndOfOptionsAreFound) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::size_t> restAt;
+    };
+    const Case kCases[] = {
+        {{"script.vbs", "host", "--", "a", "--b"}, 2},
+        {{"script.vbs", "--fields", "--"}, 1},
+        {{"--", "x"}, 0},
+        {{"script.vbs", "host"}, std::nullopt},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(kProgram.Parse(c.args).restAt, c.restAt) << c.args.size();
+}
+
 TEST(ProgramOptionsTest, HelpListsEveryOptionOnALineOfItsOwn) {
     ProgramOptions program = kProgram;
     program.options.push_back({"--a-very-long-option-name", "WITH VALUES", "still one line"});
