@@ -34,6 +34,46 @@ Apartment& TheApartment() {
 
 std::atomic<bool> apartmentExists{false};
 
+struct ProcessClass {
+    CLSID clsid;
+    ComPtr<IClassFactory> factory;
+};
+
+struct ProcessClasses {
+    std::mutex lock;
+    std::map<std::string, ProcessClass> byProgId;  // upper-cased ProgID
+};
+
+ProcessClasses& TheProcessClasses() {
+    static ProcessClasses classes;
+    return classes;
+}
+
+std::string UpperProgId(std::string_view progId) {
+    std::string upper(progId);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+std::optional<CLSID> ProcessClassOf(std::string_view progId) {
+    auto& classes = TheProcessClasses();
+    std::scoped_lock hold(classes.lock);
+    const auto found = classes.byProgId.find(UpperProgId(progId));
+    if (found == classes.byProgId.end()) return std::nullopt;
+    return found->second.clsid;
+}
+
+ComPtr<IClassFactory> ProcessFactoryOf(const CLSID& clsid) {
+    auto& classes = TheProcessClasses();
+    std::scoped_lock hold(classes.lock);
+    for (const auto& [name, entry] : classes.byProgId) {
+        if (entry.clsid == clsid) return entry.factory;
+    }
+    return {};
+}
+
 // The registry's value, or nothing; a registry that cannot be read fails the call with its
 // text in the thread's error information.
 std::optional<std::string> ReadValue(const std::string& key, HRESULT& failure) {
@@ -121,9 +161,29 @@ HRESULT PumpApartment(int timeoutMs) {
     return S_OK;
 }
 
+void RegisterProcessClass(std::string_view progId, const CLSID& clsid, ComPtr<IClassFactory> factory) {
+    auto& classes = TheProcessClasses();
+    std::scoped_lock hold(classes.lock);
+    classes.byProgId[UpperProgId(progId)] = {clsid, std::move(factory)};
+}
+
+void RevokeProcessClass(std::string_view progId) {
+    ProcessClass gone;
+    auto& classes = TheProcessClasses();
+    std::scoped_lock hold(classes.lock);
+    const auto found = classes.byProgId.find(UpperProgId(progId));
+    if (found == classes.byProgId.end()) return;
+    gone = std::move(found->second);  // released after the lock, in case the factory calls back
+    classes.byProgId.erase(found);
+}
+
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID& clsid) {
     clsid = CLSID{};
     if (progId.empty()) return CO_E_CLASSSTRING;
+    if (const auto own = ProcessClassOf(progId)) {
+        clsid = *own;
+        return S_OK;
+    }
     HRESULT failure = CO_E_CLASSSTRING;
     const auto text = ReadValue(std::string(progId) + "\\Clsid", failure);
     if (!text) return failure;
@@ -146,6 +206,7 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!IsApartmentThread()) return CO_E_NOTINITIALIZED;
+    if (const auto own = ProcessFactoryOf(clsid)) return own->QueryInterface(iid, object);
     HRESULT failure = REGDB_E_CLASSNOTREG;
     const auto path = ReadValue(ClassKey(clsid) + "\\InprocServer32", failure);
     if (!path || path->empty()) return failure;

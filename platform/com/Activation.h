@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/ClassFactory.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 
@@ -34,6 +35,13 @@ bool IsWrongThread();
 // RPC_E_WRONG_THREAD off the apartment's thread, CO_E_NOTINITIALIZED before CoInitialize,
 // E_INVALIDARG for a negative time.
 HRESULT PumpApartment(int timeoutMs);
+
+// Classes the process serves itself (a script host's own objects), found by ProgID and class
+// identifier before the registry file; they need no module. Registering a ProgID again
+// replaces its class. Any thread may register; activation still needs the apartment.
+void RegisterProcessClass(std::string_view progId, const CLSID& clsid, ComPtr<IClassFactory> factory);
+// Takes the ProgID's class away again, releasing its factory.
+void RevokeProcessClass(std::string_view progId);
 
 // CO_E_CLASSSTRING when the ProgID is not registered.
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID& clsid);

@@ -21,6 +21,12 @@ using OLECHAR = char16_t;
 // first unit, and always followed by a zero unit.
 using BSTR = OLECHAR*;
 
+// A Currency value: the amount times 10,000, so four decimals stay exact.
+struct CY {
+    std::int64_t int64;
+};
+inline constexpr std::int64_t kCurrencyScale = 10000;
+
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
@@ -28,7 +34,10 @@ inline constexpr VARTYPE VT_EMPTY = 0;
 inline constexpr VARTYPE VT_NULL = 1;
 inline constexpr VARTYPE VT_I2 = 2;
 inline constexpr VARTYPE VT_I4 = 3;
+inline constexpr VARTYPE VT_R4 = 4;
 inline constexpr VARTYPE VT_R8 = 5;
+// Currency: a 64-bit integer of ten-thousandths (CY).
+inline constexpr VARTYPE VT_CY = 6;
 // Days since 30 December 1899 as a Double, the time of day in the fraction.
 inline constexpr VARTYPE VT_DATE = 7;
 inline constexpr VARTYPE VT_BSTR = 8;

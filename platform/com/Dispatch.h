@@ -3,6 +3,7 @@
 // component library describes itself with. Argument arrays come in the standard order: the
 // last argument first, a put's value named DISPID_PROPERTYPUT.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/com/TypeDesc.h"
 #include "platform/com/Unknown.h"
@@ -106,6 +107,9 @@ protected:
 void RegisterTypeLib(const TypeLibDesc& library);
 void UnregisterTypeLib(const TypeLibDesc& library);
 ComPtr<ITypeInfo> MakeInterfaceTypeInfo(const TypeLibDesc& library, const InterfaceDesc& type);
+// Type information that only names its type (GetDocumentation of DISPID_UNKNOWN), for objects
+// no library describes: the name scripts' TypeName shows for them.
+ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name);
 
 extern "C" {
 // The registered library `libid` with this major version and at least this minor version;

@@ -131,7 +131,10 @@ HRESULT WriteBack(const Variant& value, VARIANT& target) {
     switch (base) {
     case VT_I2: *target.piVal = made.iVal; break;
     case VT_I4: *target.plVal = made.lVal; break;
+    case VT_R4: *target.pfltVal = made.fltVal; break;
     case VT_R8: *target.pdblVal = made.dblVal; break;
+    case VT_CY: *target.pcyVal = made.cyVal; break;
+    case VT_DATE: *target.pdate = made.date; break;
     case VT_BOOL: *target.pboolVal = made.boolVal; break;
     case VT_UI1: *target.pbVal = made.bVal; break;
     case VT_ERROR: *target.pscode = made.scode; break;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/Bstr.h"
@@ -201,7 +203,47 @@ HRESULT TypeInfoObject::GetContainingTypeLib(ITypeLib** library, std::uint32_t* 
     return S_OK;
 }
 
+// Type information of a type no library describes: its name and nothing more.
+class NamedTypeInfo final : public Object<ITypeInfo> {
+public:
+    explicit NamedTypeInfo(std::string name) : m_name(std::move(name)) {}
+
+    HRESULT GetTypeAttr(TypeAttr* attr) override {
+        if (!attr) return E_POINTER;
+        *attr = TypeAttr{};
+        attr->kind = TypeKind::DispInterface;
+        return S_OK;
+    }
+    HRESULT GetFuncDesc(std::uint32_t, const MemberDesc** member) override {
+        if (member) *member = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetVarDesc(std::uint32_t, const EnumValueDesc** value) override {
+        if (value) *value = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetImplType(std::uint32_t, ITypeInfo** info, std::int32_t*) override {
+        if (info) *info = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetIDsOfNames(const OLECHAR* const*, std::uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT GetDocumentation(DISPID member, BSTR* name, BSTR* help) override {
+        if (member != DISPID_UNKNOWN) return TYPE_E_ELEMENTNOTFOUND;
+        if (Failed(GiveText(m_name.c_str(), name))) return E_OUTOFMEMORY;
+        return GiveText(nullptr, help);
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** library, std::uint32_t*) override {
+        if (library) *library = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+
+private:
+    std::string m_name;
+};
+
 }  // namespace
+
+ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name) { return New<NamedTypeInfo>(std::string(name)); }
 
 void RegisterTypeLib(const TypeLibDesc& library) {
     auto& registry = TheRegistry();

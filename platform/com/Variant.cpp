@@ -13,7 +13,7 @@ namespace {
 
 bool IsKnownBase(VARTYPE base) {
     switch (base) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R8: case VT_DATE: case VT_BSTR:
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR:
     case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_UI1:
         return true;
     default:
@@ -150,6 +150,27 @@ Variant::Variant(std::span<const std::uint8_t> bytes, std::int32_t lowerBound) :
 Variant Variant::Null() {
     Variant made;
     made.m_value.vt = VT_NULL;
+    return made;
+}
+
+Variant Variant::FromSingle(float value) {
+    Variant made;
+    made.m_value.vt = VT_R4;
+    made.m_value.fltVal = value;
+    return made;
+}
+
+Variant Variant::FromCurrency(std::int64_t scaled) {
+    Variant made;
+    made.m_value.vt = VT_CY;
+    made.m_value.cyVal.int64 = scaled;
+    return made;
+}
+
+Variant Variant::FromDate(double days) {
+    Variant made;
+    made.m_value.vt = VT_DATE;
+    made.m_value.date = days;
     return made;
 }
 

@@ -32,7 +32,9 @@ struct VARIANT {
     union {
         std::int16_t iVal;
         std::int32_t lVal;
+        float fltVal;
         double dblVal;
+        CY cyVal;
         double date;
         BSTR bstrVal;
         IDispatch* pdispVal;
@@ -44,7 +46,9 @@ struct VARIANT {
         VARIANT* pvarVal;
         std::int16_t* piVal;
         std::int32_t* plVal;
+        float* pfltVal;
         double* pdblVal;
+        CY* pcyVal;
         double* pdate;
         BSTR* pbstrVal;
         IDispatch** ppdispVal;
@@ -106,6 +110,10 @@ public:
     Variant(std::span<const std::uint8_t> bytes, std::int32_t lowerBound);
 
     static Variant Null();
+    static Variant FromSingle(float value);
+    // A Currency of `scaled` ten-thousandths.
+    static Variant FromCurrency(std::int64_t scaled);
+    static Variant FromDate(double days);
     // The marker of an argument left out: VT_ERROR with DISP_E_PARAMNOTFOUND.
     static Variant Missing();
     // A copy of a caller's value (references kept as references).
@@ -128,6 +136,9 @@ public:
     std::int16_t I2() const { return m_value.vt == VT_I2 ? m_value.iVal : 0; }
     std::int32_t I4() const { return m_value.vt == VT_I4 ? m_value.lVal : 0; }
     double R8() const { return m_value.vt == VT_R8 ? m_value.dblVal : 0.0; }
+    float R4() const { return m_value.vt == VT_R4 ? m_value.fltVal : 0.0f; }
+    std::int64_t Cy() const { return m_value.vt == VT_CY ? m_value.cyVal.int64 : 0; }
+    double Date() const { return m_value.vt == VT_DATE ? m_value.date : 0.0; }
     bool Bool() const { return m_value.vt == VT_BOOL && m_value.boolVal != VARIANT_FALSE; }
     std::uint8_t UI1() const { return m_value.vt == VT_UI1 ? m_value.bVal : 0; }
     std::string Ansi() const { return m_value.vt == VT_BSTR ? AnsiFromBstr(m_value.bstrVal) : std::string(); }

@@ -25,15 +25,32 @@ std::optional<double> ParseNumberText(std::u16string_view text);
 inline constexpr double kMinDate = -657434.0;
 inline constexpr double kMaxDate = 2958466.0;
 
+// A Date's calendar day and time of day, the time rounded to the second (a time that rounds
+// to midnight is the next day's). `dayNumber` is the whole days since day zero.
+struct DateParts {
+    int year, month, day, hour, minute, second;
+    double dayNumber;
+};
+DateParts SplitDate(double date);
+// The Date of midnight of a valid calendar day.
+double DayNumber(int year, int month, int day);
+
 // A Date as the C locale's short forms: "MM/DD/YY", "HH:MM:SS", both with a blank between
 // when the value has a date and a time of day; midnight of day 0 is "00:00:00".
 std::string FormatDate(double date);
-// "M/D/YY" or "M/D/YYYY", "H:MM" or "H:MM:SS", or a date, a blank and a time, as a Date;
-// two-digit years 30 to 99 are the 1900s, others the 2000s.
+// A date, a time of day, or a date, a blank and a time, as a Date. A date is month, day and
+// year ("1/31/2026", "1-31-26"), year first when it has more than two digits
+// ("2026-01-31"), or with the month as its name or first three letters ("January 31, 2026",
+// "31 Jan 2026"); two-digit years 30 to 99 are the 1900s, others the 2000s. A time is
+// "H:MM" or "H:MM:SS", then perhaps AM or PM.
 std::optional<double> ParseDateText(std::u16string_view text);
 
 // Up to 15 significant digits, no trailing zeros, exponent form "1E+20" outside the range
 // that plain digits show.
 std::string FormatReal(double value);
+// A Single the same way with up to 7 significant digits.
+std::string FormatSingle(float value);
+// A Currency of `scaled` ten-thousandths: its digits without trailing zeros ("1.5", "-0.0001").
+std::string FormatCurrency(std::int64_t scaled);
 
 }  // namespace orv::com

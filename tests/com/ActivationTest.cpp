@@ -10,6 +10,7 @@
 #include "DescText.h"
 #include "OuterObject.h"
 #include "ToyLib.h"
+#include "ToyObject.h"
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComModule.h"
@@ -276,6 +277,47 @@ TEST_F(ActivationTest, AnOuterObjectGetsTheInnersOwnUnknownAndNothingElse) {
 namespace {
 
 // An event wait takes a negative time as no limit: a pump given one would never return.
+// Makes counter modules' objects by counting the objects it made.
+class CountingFactory final : public Object<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
+        if (outer) return CLASS_E_NOAGGREGATION;
+        ++made;
+        return New<toy::ToyEnumerator>(std::vector<std::string>{"made"})->QueryInterface(iid, object);
+    }
+    HRESULT LockServer(std::int32_t) override { return S_OK; }
+    int made = 0;
+};
+
+TEST_F(ActivationTest, AClassTheProcessServesIsFoundBeforeTheRegistry) {
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    const Guid own = *Guid::Parse("{5A3C0E71-0B2D-4C8E-9F10-2A3B4C5D6E7F}");
+    auto first = New<CountingFactory>();
+    auto second = New<CountingFactory>();
+    RegisterProcessClass("Own.Thing", own, first);
+    ComPtr<IEnumVARIANT> made;
+    EXPECT_EQ(CreateObjectByProgID("own.thing", IID_IEnumVARIANT, reinterpret_cast<void**>(made.Out())),
+              CO_E_NOTINITIALIZED)
+        << "activation still needs the apartment";
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID("OWN.THING", clsid), S_OK) << "a ProgID in any case";
+    EXPECT_EQ(clsid, own);
+    ASSERT_EQ(CreateObjectByProgID("Own.Thing", IID_IEnumVARIANT, reinterpret_cast<void**>(made.Out())), S_OK);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(first->made, 1);
+    // Registering the ProgID again replaces its class; the registry's classes stay as they were.
+    RegisterProcessClass("Own.Thing", own, second);
+    ASSERT_EQ(CoCreateInstance(own, nullptr, IID_IEnumVARIANT, reinterpret_cast<void**>(made.Out())), S_OK);
+    EXPECT_EQ(first->made, 1);
+    EXPECT_EQ(second->made, 1);
+    EXPECT_TRUE(CreateCounter());
+    EXPECT_EQ(CoCreateInstance(own, nullptr, IID_IDispatch, reinterpret_cast<void**>(made.Out())), E_NOINTERFACE);
+    RevokeProcessClass("OWN.THING");
+    EXPECT_EQ(CreateObjectByProgID("Own.Thing", IID_IEnumVARIANT, reinterpret_cast<void**>(made.Out())),
+              CO_E_CLASSSTRING);
+}
+
 TEST_F(ActivationTest, APumpForANegativeTimeIsRefused) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     for (const int ms : {-1, -1000, std::numeric_limits<int>::min()}) EXPECT_EQ(PumpApartment(ms), E_INVALIDARG) << ms;

@@ -203,4 +203,23 @@ TEST_F(TypeInfoTest, AnObjectGivesTheTypeInformationOfItsInterface) {
     EXPECT_EQ(toyObject->GetTypeInfo(1, 0, info.Out()), DISP_E_BADINDEX);
 }
 
+TEST_F(TypeInfoTest, TypeInformationOfANameOnlyNamesIt) {
+    const ComPtr<ITypeInfo> info = MakeNamedTypeInfo("Dictionary");
+    ASSERT_TRUE(info);
+    BSTR name = nullptr;
+    BSTR help = nullptr;
+    ASSERT_EQ(info->GetDocumentation(DISPID_UNKNOWN, &name, &help), S_OK);
+    EXPECT_EQ(AnsiFromBstr(name), "Dictionary");
+    EXPECT_EQ(AnsiFromBstr(help), "");
+    SysFreeString(name);
+    SysFreeString(help);
+    EXPECT_EQ(info->GetDocumentation(0, &name, nullptr), TYPE_E_ELEMENTNOTFOUND);
+    const MemberDesc* member = reinterpret_cast<const MemberDesc*>(1);
+    EXPECT_EQ(info->GetFuncDesc(0, &member), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(member, nullptr);
+    ITypeLib* library = reinterpret_cast<ITypeLib*>(1);
+    EXPECT_EQ(info->GetContainingTypeLib(&library, nullptr), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(library, nullptr);
+}
+
 }  // namespace

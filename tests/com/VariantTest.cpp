@@ -59,6 +59,15 @@ TEST_F(VariantTest, ConversionsFollowTheAutomationRules) {
         {"null is no number", Variant::Null(), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
         {"missing is no number", Variant::Missing(), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
         {"bytes are no number", Variant(std::span<const std::uint8_t>(), 0), VT_I4, DISP_E_TYPEMISMATCH, nullptr},
+        {"Currency keeps four decimals", Variant("1.23456"), VT_CY, S_OK, "1.2346"},
+        {"Currency rounds half to even", Variant(0.00125), VT_CY, S_OK, "0.0012"},
+        {"Currency's smallest text", Variant::FromCurrency(INT64_MIN), VT_BSTR, S_OK, "-922337203685477.5808"},
+        {"Currency past its range", Variant(1e15), VT_CY, DISP_E_OVERFLOW, nullptr},
+        {"Currency to an Integer, half to even", Variant::FromCurrency(25000), VT_I2, S_OK, "2"},
+        {"Single shows 7 digits", Variant(1.1), VT_R4, S_OK, "1.1"},
+        {"Single of a large number", Variant(16777217.0), VT_R4, S_OK, "1.677722E+07"},
+        {"Single past its range", Variant(1e39), VT_R4, DISP_E_OVERFLOW, nullptr},
+        {"Single to a Double", Variant::FromSingle(0.5f), VT_R8, S_OK, "0.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +203,16 @@ TEST_F(VariantTest, DatesConvertToAndFromTextAndNumbers) {
         {"no such month", Variant("13/1/2000"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
         {"no such day", Variant("2/30/2000"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
         {"words", Variant("today"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"year first", Variant("2026-01-31 10:00"), VT_DATE, S_OK, "46053.4166666667"},
+        {"month by name", Variant("January 31, 2026"), VT_DATE, S_OK, "46053"},
+        {"month abbreviated, day first", Variant("31-Jan-26"), VT_DATE, S_OK, "46053"},
+        {"a time after noon", Variant("10:30 PM"), VT_DATE, S_OK, "0.9375"},
+        {"midnight as 12 AM", Variant("12:00 AM"), VT_DATE, S_OK, "0"},
+        {"no such hour with PM", Variant("13:00 PM"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"no month of that name", Variant("31 Foo 2026"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"two dates", Variant("1/2/2003 1/2/2003"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"before the year 100", Variant("1/1/0099"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
+        {"a time that rounds to the next day", Variant::Adopt(DateValue(0.99999999)), VT_BSTR, S_OK, "12/31/99"},
         {"a number", Variant(2.0), VT_DATE, S_OK, "2"},
         {"past the last day", Variant(3e6), VT_DATE, DISP_E_OVERFLOW, nullptr},
     };
