@@ -251,7 +251,7 @@ TEST(VbsConformance, SyntaxErrorsAtTheirPosition) {
         {"r = 1 $ 2", "#1032", 0, 6},
         {"x = 1\n  = 2", "#1024", 1, 2},
         {"Class Foo\nEnd Class", "#1002", 0, 0},
-        {"r = #1/1/2000#", "#1002", 0, 4},
+        {"r = #13/45/2000#", "#1002", 0, 4},
         {"For Each x In y\nNext", "#451", 0, 14},
         {"Dim a(3)\nr = UBound(a)", "Long:3"},
         {"On Error Resume Next\nr = 1 / 0", "Empty"},
@@ -596,7 +596,7 @@ TEST(VbsConformance, ConversionsAndNumbersAtTheirEdges) {
          "String:EmptyNullIntegerLongDouble"},
         {"r = TypeName(\"a\") & TypeName(True) & TypeName(CByte(1)) & TypeName(Now) & TypeName(Array())",
          "String:StringBooleanByteDateVariant()"},
-        {"r = TypeName(Nothing) & TypeName(Err)", "String:NothingObject"},
+        {"r = TypeName(Nothing) & TypeName(Err)", "String:NothingErrObject"},
         {"r = VarType(1) & VarType(40000) & VarType(1.5) & VarType(\"a\") & VarType(Array()) & VarType(Null)",
          "String:23588204" "1"},
         {"r = VarType(Now) & VarType(Date) & VarType(Time) & VarType(True) & VarType(Empty)", "String:777110"},
@@ -610,9 +610,9 @@ TEST(VbsConformance, TheClockGivesDates) {
         {"t = Timer\nr = t >= 0 And t < 86400", "Boolean:True"},
         {"r = Now >= Date", "Boolean:True"},
         {"r = Date = Date", "Boolean:True"},
-        {"r = Now + 1", "#13", 0, 8},
-        {"r = Date - Now", "#13", 0, 9},
-        {"r = -Time", "#13", 0, 4},
+        {"r = TypeName(Now + 1)", "String:Date"},
+        {"r = Date - Now <= 0", "Boolean:True"},
+        {"r = TypeName(-Time)", "String:Date"},
         {"r = Len(Date & \"\")", "Long:8"},
     });
 }
@@ -633,10 +633,6 @@ TEST(VbsConformance, RefusedConstructsByNameAndPosition) {
         {"r = Eval(\"1\")", "'Eval' is not supported", 0, 4},
         {"Set f = GetRef(\"S\")", "'GetRef' is not supported", 0, 8},
         {"Set o = New RegExp", "'New' is not supported", 0, 8},
-        {"Set o = CreateObject(\"VBScript.RegExp\")", "'RegExp' is not supported", 0, 8},
-        {"r = #1/1/2000#", "'#' is not supported", 0, 4},
-        {"r = Now - 1", "Date arithmetic is not supported", 0, 8},
-        {"Set o = CreateObject(\"Scripting.FileSystemObject\")", "ActiveX component can't create object", 0, 8},
         {"Set o = GetObject(\"x\")", "ActiveX component can't create object", 0, 8},
     };
     for (const Refused& row : rows) {

@@ -2,6 +2,7 @@
 #include "workbench/shell/script/vbs/VbsBuiltins.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -12,8 +13,13 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/VariantConvert.h"
 #include "workbench/shell/script/ActiveShell.h"
+#include "workbench/shell/script/runtime/RuntimeObject.h"
+#include "workbench/shell/script/runtime/ScriptRuntime.h"
+#include "workbench/shell/script/vbs/VbsDates.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
+#include "workbench/shell/script/vbs/VbsFormats.h"
 #include "workbench/shell/script/vbs/VbsOperators.h"
+#include "workbench/shell/script/vbs/VbsValues.h"
 
 namespace orv::script::vbs {
 
@@ -28,9 +34,16 @@ enum Id : std::uint8_t {
     kSgn, kRound, kHex, kOct, kIsEmpty, kIsNull, kIsNumeric, kIsObject, kIsArray, kTypeName, kVarType, kNow,
     kDate, kTime, kTimer, kMsgBox, kInputBox, kCreateObject, kGetObject, kUBound, kLBound, kArray, kSplit,
     kJoin, kFilter,
+    kDateAdd, kDateDiff, kDatePart, kDateSerial, kTimeSerial, kDateValue, kTimeValue, kYear, kMonth, kDay, kHour,
+    kMinute, kSecond, kWeekday, kWeekdayName, kMonthName, kFormatDateTime, kIsDate, kCDate, kFormatNumber,
+    kFormatCurrency, kFormatPercent, kCCur, kCSng, kSqr, kExp, kLog, kSin, kCos, kTan, kAtn, kChrW, kAscW, kEscape,
+    kUnescape, kScriptEngine, kScriptEngineMajorVersion, kScriptEngineMinorVersion, kScriptEngineBuildVersion,
+    kRandomize, kRnd,
 };
 
 constexpr std::uint8_t kMany = 255;
+
+static_assert(kMaxStringLength == runtime::kMaxTextLength, "the runtime's objects keep the language's string limit");
 
 const BuiltinInfo kBuiltins[] = {
     {"Len", kLen, 1, 1, false},          {"Left", kLeft, 2, 2, false},       {"Right", kRight, 2, 2, false},
@@ -51,60 +64,24 @@ const BuiltinInfo kBuiltins[] = {
     {"CreateObject", kCreateObject, 1, 2, false}, {"GetObject", kGetObject, 0, 2, false},
     {"UBound", kUBound, 1, 2, false},    {"LBound", kLBound, 1, 2, false},   {"Array", kArray, 0, kMany, true},
     {"Split", kSplit, 1, 4, false},      {"Join", kJoin, 1, 2, false},       {"Filter", kFilter, 2, 4, false},
+    {"DateAdd", kDateAdd, 3, 3, false},  {"DateDiff", kDateDiff, 3, 5, false}, {"DatePart", kDatePart, 2, 4, false},
+    {"DateSerial", kDateSerial, 3, 3, false}, {"TimeSerial", kTimeSerial, 3, 3, false},
+    {"DateValue", kDateValue, 1, 1, false}, {"TimeValue", kTimeValue, 1, 1, false}, {"Year", kYear, 1, 1, false},
+    {"Month", kMonth, 1, 1, false},      {"Day", kDay, 1, 1, false},         {"Hour", kHour, 1, 1, false},
+    {"Minute", kMinute, 1, 1, false},    {"Second", kSecond, 1, 1, false},   {"Weekday", kWeekday, 1, 2, false},
+    {"WeekdayName", kWeekdayName, 1, 3, false}, {"MonthName", kMonthName, 1, 2, false},
+    {"FormatDateTime", kFormatDateTime, 1, 2, false}, {"IsDate", kIsDate, 1, 1, true}, {"CDate", kCDate, 1, 1, false},
+    {"FormatNumber", kFormatNumber, 1, 5, false}, {"FormatCurrency", kFormatCurrency, 1, 5, false},
+    {"FormatPercent", kFormatPercent, 1, 5, false}, {"CCur", kCCur, 1, 1, false}, {"CSng", kCSng, 1, 1, false},
+    {"Sqr", kSqr, 1, 1, false},          {"Exp", kExp, 1, 1, false},         {"Log", kLog, 1, 1, false},
+    {"Sin", kSin, 1, 1, false},          {"Cos", kCos, 1, 1, false},         {"Tan", kTan, 1, 1, false},
+    {"Atn", kAtn, 1, 1, false},          {"ChrW", kChrW, 1, 1, false},       {"AscW", kAscW, 1, 1, false},
+    {"Escape", kEscape, 1, 1, false},    {"Unescape", kUnescape, 1, 1, false},
+    {"ScriptEngine", kScriptEngine, 0, 0, false}, {"ScriptEngineMajorVersion", kScriptEngineMajorVersion, 0, 0, false},
+    {"ScriptEngineMinorVersion", kScriptEngineMinorVersion, 0, 0, false},
+    {"ScriptEngineBuildVersion", kScriptEngineBuildVersion, 0, 0, false},
+    {"Randomize", kRandomize, 0, 1, false}, {"Rnd", kRnd, 0, 1, false},
 };
-
-[[noreturn]] void Fail(std::int32_t number) { throw OperatorError{number}; }
-
-bool IsNullValue(const VARIANT& v) { return v.vt == com::VT_NULL; }
-
-bool IsMissing(const std::vector<Variant>& args, std::size_t at) { return at >= args.size(); }
-
-// ---- values in and out ----
-
-std::u16string Text(const VARIANT& v) {
-    switch (v.vt) {
-    case com::VT_EMPTY: return {};
-    case com::VT_NULL: Fail(err::kInvalidNull);
-    case com::VT_BSTR: return std::u16string(com::BstrView(v.bstrVal));
-    default: {
-        Variant text;
-        if (Failed(com::VariantChangeType(text.Out(), &v, com::VARIANT_ALPHABOOL, com::VT_BSTR))) Fail(err::kTypeMismatch);
-        return std::u16string(com::BstrView(text.Raw().bstrVal));
-    }
-    }
-}
-
-Variant MakeText(std::u16string_view text) {
-    if (text.size() > kMaxStringLength) Fail(err::kOutOfMemory);
-    VARIANT raw{};
-    raw.vt = com::VT_BSTR;
-    raw.bstrVal = com::SysAllocStringLen(text.data(), static_cast<std::uint32_t>(text.size()));
-    if (!raw.bstrVal) Fail(err::kOutOfMemory);
-    return Variant::Adopt(raw);
-}
-
-Variant Converted(const VARIANT& v, com::VARTYPE type) {
-    if (IsNullValue(v)) Fail(err::kInvalidNull);
-    Variant out;
-    const HRESULT answer = com::VariantChangeType(out.Out(), &v, 0, type);
-    if (answer == DISP_E_OVERFLOW) Fail(err::kOverflow);
-    if (Failed(answer)) Fail(err::kTypeMismatch);
-    return out;
-}
-
-double Number(const VARIANT& v) {
-    if (IsNullValue(v)) Fail(err::kInvalidNull);
-    return ToDouble(v);
-}
-
-std::int32_t Long(const VARIANT& v) { return Converted(v, com::VT_I4).I4(); }
-
-// A count or a position: a Long no smaller than `least`, else "Invalid procedure call".
-std::int32_t Count(const VARIANT& v, std::int32_t least) {
-    const std::int32_t n = Long(v);
-    if (n < least) Fail(err::kInvalidCall);
-    return n;
-}
 
 bool TextCompare(const std::vector<Variant>& args, std::size_t at) {
     if (IsMissing(args, at)) return false;
@@ -336,6 +313,9 @@ Variant SameKind(const VARIANT& v, double value) {
     case com::VT_I4:
         if (value >= INT32_MIN && value <= INT32_MAX) return Variant(static_cast<std::int32_t>(value));
         return Variant(value);
+    case com::VT_R4: return Variant::FromSingle(static_cast<float>(value));
+    case com::VT_CY: return Converted(Variant(value).Raw(), com::VT_CY);
+    case com::VT_DATE: return Converted(Variant(value).Raw(), com::VT_DATE);
     default: return Variant(value);
     }
 }
@@ -377,7 +357,9 @@ bool IsNumericValue(const VARIANT& v) {
     case com::VT_EMPTY:
     case com::VT_I2:
     case com::VT_I4:
+    case com::VT_R4:
     case com::VT_R8:
+    case com::VT_CY:
     case com::VT_BOOL:
     case com::VT_UI1: return true;
     case com::VT_BSTR: return com::ParseNumberText(com::BstrView(v.bstrVal)).has_value();
@@ -409,7 +391,9 @@ std::string TypeNameOf(const VARIANT& v) {
     case com::VT_NULL: return "Null";
     case com::VT_I2: return "Integer";
     case com::VT_I4: return "Long";
+    case com::VT_R4: return "Single";
     case com::VT_R8: return "Double";
+    case com::VT_CY: return "Currency";
     case com::VT_DATE: return "Date";
     case com::VT_BSTR: return "String";
     case com::VT_BOOL: return "Boolean";
@@ -468,6 +452,122 @@ Variant MakeDate(double value) {
     return Variant::Adopt(raw);
 }
 
+// ---- more text and numbers ----
+
+// Escape leaves letters, digits and @*_+-./ as they are; other characters become %XX, or
+// %uXXXX past 255.
+Variant Escape(const VARIANT& v) {
+    if (IsNullValue(v)) return Variant::Null();
+    static constexpr std::u16string_view kKept = u"@*_+-./";
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    for (const char16_t c : Text(v)) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           kKept.find(c) != std::u16string_view::npos;
+        if (plain) {
+            out += c;
+        } else if (c < 256) {
+            out += {u'%', kHex[c >> 4], kHex[c & 15]};
+        } else {
+            out += {u'%', u'u', kHex[c >> 12], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+        }
+        if (out.size() > kMaxStringLength) Fail(err::kOutOfMemory);
+    }
+    return MakeText(out);
+}
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// The value of `count` hex digits at `at`, or -1.
+int HexAt(std::u16string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return -1;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int digit = HexDigit(text[at + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// %XX and %uXXXX back to their characters; a % that starts neither stays.
+Variant Unescape(const VARIANT& v) {
+    if (IsNullValue(v)) return Variant::Null();
+    const std::u16string text = Text(v);
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%') {
+            if (const int wide = text.size() > i + 1 && text[i + 1] == u'u' ? HexAt(text, i + 2, 4) : -1; wide >= 0) {
+                out += static_cast<char16_t>(wide);
+                i += 5;
+                continue;
+            }
+            if (const int narrow = HexAt(text, i + 1, 2); narrow >= 0) {
+                out += static_cast<char16_t>(narrow);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return MakeText(out);
+}
+
+// Sqr, Exp, Log and the angles: Doubles, Null for Null, Invalid procedure call outside a
+// function's domain, Overflow past the Double's range.
+Variant Math(std::uint8_t id, const VARIANT& v) {
+    if (IsNullValue(v)) return Variant::Null();
+    const double x = NumberArg(v);
+    double result = 0;
+    switch (id) {
+    case kSqr:
+        if (x < 0) Fail(err::kInvalidCall);
+        result = std::sqrt(x);
+        break;
+    case kExp: result = std::exp(x); break;
+    case kLog:
+        if (x <= 0) Fail(err::kInvalidCall);
+        result = std::log(x);
+        break;
+    case kSin: result = std::sin(x); break;
+    case kCos: result = std::cos(x); break;
+    case kTan: result = std::tan(x); break;
+    default: result = std::atan(x); break;
+    }
+    if (!std::isfinite(result)) Fail(err::kOverflow);
+    return Variant(result);
+}
+
+// The language's own generator: 24 bits, x = (x * 0x43FD43FD + 0xC39EC3) mod 2^24, each
+// number x / 2^24 as a Single.
+constexpr std::uint32_t kSeedMask = 0xFFFFFF;
+
+Variant Random(const std::vector<Variant>& args, BuiltinState& state) {
+    double x = 1;
+    if (!IsMissing(args, 0)) x = NumberArg(args[0].Raw());
+    if (x < 0) {
+        // A negative argument starts the sequence again from its Single's bits.
+        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(x));
+        state.seed = (bits + (bits >> 24)) & kSeedMask;
+    }
+    if (x != 0) state.seed = (state.seed * 0x43FD43FDU + 0xC39EC3U) & kSeedMask;
+    return Variant::FromSingle(static_cast<float>(state.seed) / 16777216.0f);
+}
+
+// A new seed from the Double's high 32 bits, keeping the low byte of the old one; no
+// argument takes the clock's seconds since midnight.
+void Randomize(const std::vector<Variant>& args, BuiltinState& state) {
+    const double x = IsMissing(args, 0) ? Clock().secondsToday : NumberArg(args[0].Raw());
+    const auto high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+    const std::uint32_t mixed = ((high & 0xFFFF) ^ (high >> 16)) << 8;
+    state.seed = (state.seed & 0xFF) | (mixed & kSeedMask);
+}
+
 // ---- boxes and objects ----
 
 Variant ShowMessage(std::vector<Variant>& args) {
@@ -502,7 +602,7 @@ Variant AskText(std::vector<Variant>& args) {
 
 Variant CreateByName(std::vector<Variant>& args) {
     const std::string name = com::Bstr::FromUtf16(Text(args[0].Raw())).ToAnsi();
-    if (UpperName(name) == "VBSCRIPT.REGEXP") throw OperatorError{err::kCannotCreate, "'RegExp' is not supported"};
+    runtime::RegisterScriptRuntime();
     com::ComPtr<com::IDispatch> object;
     if (Failed(com::CreateObjectByProgID(name, com::IID_IDispatch, reinterpret_cast<void**>(object.Out()))) ||
         !object) {
@@ -560,6 +660,7 @@ void ForEachConstant(const std::function<void(const char*, Variant)>& each) {
     each("vbUseDefault", Variant(std::int16_t{-2}));
     each("vbBinaryCompare", Variant(std::int16_t{0}));
     each("vbTextCompare", Variant(std::int16_t{1}));
+    each("vbDatabaseCompare", Variant(std::int16_t{2}));
     each("vbObjectError", Variant(std::int32_t{-2147221504}));
     static const std::pair<const char*, std::int16_t> kNumbers[] = {
         {"vbOKOnly", 0}, {"vbOKCancel", 1}, {"vbAbortRetryIgnore", 2}, {"vbYesNoCancel", 3}, {"vbYesNo", 4},
@@ -569,11 +670,15 @@ void ForEachConstant(const std::function<void(const char*, Variant)>& each) {
         {"vbEmpty", 0}, {"vbNull", 1}, {"vbInteger", 2}, {"vbLong", 3}, {"vbSingle", 4}, {"vbDouble", 5},
         {"vbCurrency", 6}, {"vbDate", 7}, {"vbString", 8}, {"vbObject", 9}, {"vbError", 10}, {"vbBoolean", 11},
         {"vbVariant", 12}, {"vbDataObject", 13}, {"vbByte", 17}, {"vbArray", 8192},
+        {"vbUseSystemDayOfWeek", 0}, {"vbSunday", 1}, {"vbMonday", 2}, {"vbTuesday", 3}, {"vbWednesday", 4},
+        {"vbThursday", 5}, {"vbFriday", 6}, {"vbSaturday", 7}, {"vbUseSystem", 0}, {"vbFirstJan1", 1},
+        {"vbFirstFourDays", 2}, {"vbFirstFullWeek", 3}, {"vbGeneralDate", 0}, {"vbLongDate", 1}, {"vbShortDate", 2},
+        {"vbLongTime", 3}, {"vbShortTime", 4},
     };
     for (const auto& [name, value] : kNumbers) each(name, Variant(value));
 }
 
-Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<Variant>& args) {
+Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<Variant>& args, BuiltinState& state) {
     const auto arg = [&](std::size_t i) -> const VARIANT& { return args[i].Raw(); };
     switch (builtin.id) {
     case kLen:
@@ -644,18 +749,18 @@ Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<Variant>& args) {
     case kFix:
     case kAbs: {
         if (IsNullValue(arg(0))) return Variant::Null();
-        const double value = Number(arg(0));
+        const double value = NumberArg(arg(0));
         const double result = builtin.id == kInt ? std::floor(value) : builtin.id == kFix ? std::trunc(value)
                                                                                            : std::fabs(value);
         return SameKind(arg(0), result);
     }
     case kSgn: {
-        const double value = Number(arg(0));
+        const double value = NumberArg(arg(0));
         return Variant(static_cast<std::int16_t>(value < 0 ? -1 : value > 0 ? 1 : 0));
     }
     case kRound: {
         if (IsNullValue(arg(0))) return Variant::Null();
-        const double value = Number(arg(0));
+        const double value = NumberArg(arg(0));
         const std::int32_t places = IsMissing(args, 1) ? 0 : Count(arg(1), 0);
         return SameKind(arg(0), RoundTo(value, places));
     }
@@ -685,6 +790,55 @@ Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<Variant>& args) {
     case kSplit: return Split(args);
     case kJoin: return Join(args);
     case kFilter: return Filter(args);
+    case kDateAdd: return DateAdd(args);
+    case kDateDiff: return DateDiff(args);
+    case kDatePart: return DatePart(args);
+    case kDateSerial: return DateSerial(args);
+    case kTimeSerial: return TimeSerial(args);
+    case kDateValue: return DateValue(arg(0));
+    case kTimeValue: return TimeValue(arg(0));
+    case kYear: return FieldOf(arg(0), DateField::Year);
+    case kMonth: return FieldOf(arg(0), DateField::Month);
+    case kDay: return FieldOf(arg(0), DateField::Day);
+    case kHour: return FieldOf(arg(0), DateField::Hour);
+    case kMinute: return FieldOf(arg(0), DateField::Minute);
+    case kSecond: return FieldOf(arg(0), DateField::Second);
+    case kWeekday: return Weekday(args);
+    case kWeekdayName: return WeekdayName(args);
+    case kMonthName: return MonthName(args);
+    case kFormatDateTime: return FormatDateTime(args);
+    case kIsDate: return Variant(IsDateValue(arg(0)));
+    case kCDate: return Converted(arg(0), com::VT_DATE);
+    case kFormatNumber: return FormatAs(NumberStyle::Number, args);
+    case kFormatCurrency: return FormatAs(NumberStyle::Currency, args);
+    case kFormatPercent: return FormatAs(NumberStyle::Percent, args);
+    case kCCur: return Converted(arg(0), com::VT_CY);
+    case kCSng: return Converted(arg(0), com::VT_R4);
+    case kSqr:
+    case kExp:
+    case kLog:
+    case kSin:
+    case kCos:
+    case kTan:
+    case kAtn: return Math(builtin.id, arg(0));
+    case kChrW: {
+        const std::int32_t code = Long(arg(0));
+        if (code < -32768 || code > 65535) Fail(err::kInvalidCall);
+        return MakeText(std::u16string(1, static_cast<char16_t>(code < 0 ? code + 65536 : code)));
+    }
+    case kAscW: {
+        const std::u16string text = Text(arg(0));
+        if (text.empty()) Fail(err::kInvalidCall);
+        return Variant(static_cast<std::int16_t>(text[0]));
+    }
+    case kEscape: return Escape(arg(0));
+    case kUnescape: return Unescape(arg(0));
+    case kScriptEngine: return Variant("VBScript");
+    case kScriptEngineMajorVersion: return Variant(std::int32_t{5});
+    case kScriptEngineMinorVersion: return Variant(std::int32_t{8});
+    case kScriptEngineBuildVersion: return Variant(std::int32_t{16384});
+    case kRandomize: Randomize(args, state); return {};
+    case kRnd: return Random(args, state);
     default: Fail(err::kNotDefined);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The language's built-in functions and constants, over the runtime's values: text and number
-// functions, conversions, arrays as SAFEARRAYs of VARIANTs, the clock, message and input boxes
-// (platform/Prompter) and objects made by ProgID (the runtime's activation).
+// functions, conversions, dates (VbsDates.h), number formats (VbsFormats.h), the random
+// numbers, arrays as SAFEARRAYs of VARIANTs, the clock, message and input boxes
+// (platform/Prompter) and objects made by ProgID (the runtime's activation, where the script
+// runtime's classes are registered).
 //
 // Threads: the boxes and CreateObject run on the caller's thread, which must be the main one.
 #include <cstdint>
@@ -20,12 +22,18 @@ struct BuiltinInfo {
     bool takesObjects;  // arguments as they are; else objects are read through their default member
 };
 
+// What the built-in functions keep between calls of one engine: the seed of Rnd's sequence,
+// 24 bits, which is also Rnd's last number times 2^24.
+struct BuiltinState {
+    std::uint32_t seed = 0x50000;
+};
+
 // Every built-in function's name, and every constant's with its value.
 void ForEachBuiltin(const std::function<void(const BuiltinInfo&)>& each);
 void ForEachConstant(const std::function<void(const char*, com::Variant)>& each);
 
 // Runs one; the count of arguments is already checked. Throws OperatorError.
-com::Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<com::Variant>& args);
+com::Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<com::Variant>& args, BuiltinState& state);
 
 // Arrays of VARIANTs: a new one of these upper bounds (lower bounds 0), Out of memory past
 // kMaxArrayElements; the element at these indices (Subscript out of range outside).

@@ -47,8 +47,8 @@ com::ComPtr<com::IDispatch> DispatchOf(const VARIANT& v) {
     return nullptr;
 }
 
-// A host's answer as one of the subset's types: references read through, objects as
-// IDispatch, other numbers as Doubles and anything else as text.
+// A host's answer as one of the language's types: references read through, objects as
+// IDispatch where they have it, other numbers as Doubles and anything else as text.
 Variant Normalize(Variant value) {
     if (value.Type() & com::VT_BYREF) {
         Variant plain;
@@ -61,7 +61,9 @@ Variant Normalize(Variant value) {
     case com::VT_BOOL:
     case com::VT_I2:
     case com::VT_I4:
+    case com::VT_R4:
     case com::VT_R8:
+    case com::VT_CY:
     case com::VT_DATE:
     case com::VT_BSTR:
     case com::VT_ARRAY | com::VT_VARIANT:
@@ -69,8 +71,9 @@ Variant Normalize(Variant value) {
     case com::VT_DISPATCH: return value;
     case com::VT_UI1: return Variant(static_cast<std::int16_t>(value.Raw().bVal));
     case com::VT_UNKNOWN: {
-        auto object = DispatchOf(value.Raw());
-        return object ? Variant(object.Get()) : Variant(static_cast<com::IDispatch*>(nullptr));
+        if (auto object = DispatchOf(value.Raw())) return Variant(object.Get());
+        // An object without names (a collection's enumerator) stays as it is, for For Each.
+        return value.Raw().punkVal ? std::move(value) : Variant(static_cast<com::IDispatch*>(nullptr));
     }
     default:
         if (Succeeded(value.ChangeType(com::VT_R8))) return value;
@@ -95,10 +98,15 @@ public:
     explicit ErrObject(std::shared_ptr<ErrState> state) : m_state(std::move(state)) {}
 
     HRESULT GetTypeInfoCount(std::uint32_t* count) override {
-        *count = 0;
+        *count = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(std::uint32_t, com::LCID, com::ITypeInfo**) override { return DISP_E_BADINDEX; }
+    // Only the type's name, for TypeName.
+    HRESULT GetTypeInfo(std::uint32_t index, com::LCID, com::ITypeInfo** info) override {
+        if (index != 0) return DISP_E_BADINDEX;
+        *info = com::MakeNamedTypeInfo("ErrObject").Detach();
+        return S_OK;
+    }
     HRESULT GetIDsOfNames(const com::IID&, const com::OLECHAR* const* names, std::uint32_t count, com::LCID,
                           com::DISPID* ids) override {
         static const char* const kMembers[] = {"NUMBER", "DESCRIPTION", "SOURCE", "RAISE", "CLEAR"};
@@ -425,7 +433,7 @@ struct VbsEngine::Run {
             args.push_back(builtin.takesObjects ? Eval(arg) : Plain(Eval(arg), arg));
         }
         try {
-            Variant result = vbs::CallBuiltin(builtin, args);
+            Variant result = vbs::CallBuiltin(builtin, args, engine.m_builtinState);
             Count(result.Raw(), at);
             return result;
         } catch (const OperatorError& failure) {

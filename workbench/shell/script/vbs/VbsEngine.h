@@ -23,6 +23,7 @@
 
 #include "platform/com/Dispatch.h"
 #include "workbench/shell/script/ScriptEngine.h"
+#include "workbench/shell/script/vbs/VbsBuiltins.h"
 #include "workbench/shell/script/vbs/VbsSyntax.h"
 
 namespace orv::script::vbs {
@@ -69,6 +70,7 @@ private:
     std::vector<const void*> m_callables;  // by slot: the Procedure or BuiltinInfo
     std::vector<std::unique_ptr<Program>> m_programs;  // those with procedures, which outlive their run
     std::shared_ptr<ErrState> m_err;
+    BuiltinState m_builtinState;
     std::atomic<bool> m_aborted{false};
     std::uint64_t m_stepLimit = 0;
     std::uint64_t m_elementLimit = 0;

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/VariantConvert.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
+#include "workbench/shell/script/vbs/VbsValues.h"
 
 namespace orv::script::vbs {
 
@@ -15,10 +17,9 @@ namespace {
 using com::VARIANT;
 using com::Variant;
 
-// Ranks of numeric results; a wider operand makes the wider result.
-enum class Rank { Boolean, Integer, Long, Double };
-
-[[noreturn]] void Fail(std::int32_t number) { throw OperatorError{number}; }
+// Ranks of numeric results; a wider operand makes the wider result. Single, Currency and
+// Date widen by their own rules (WideArithmetic).
+enum class Rank { Boolean, Integer, Long, Single, Double, Currency, Date };
 
 bool IsText(const VARIANT& v) { return v.vt == com::VT_BSTR; }
 bool IsNull(const VARIANT& v) { return v.vt == com::VT_NULL; }
@@ -42,7 +43,10 @@ Number NumberOf(const VARIANT& v) {
     case com::VT_UI1: return {Rank::Integer, static_cast<double>(v.bVal)};
     case com::VT_I2: return {Rank::Integer, static_cast<double>(v.iVal)};
     case com::VT_I4: return {Rank::Long, static_cast<double>(v.lVal)};
+    case com::VT_R4: return {Rank::Single, static_cast<double>(v.fltVal)};
     case com::VT_R8: return {Rank::Double, v.dblVal};
+    case com::VT_CY: return {Rank::Currency, static_cast<double>(v.cyVal.int64) / com::kCurrencyScale};
+    case com::VT_DATE: return {Rank::Date, v.date};
     case com::VT_BSTR: return {Rank::Double, TextNumber(v)};
     case com::VT_DISPATCH:
     case com::VT_UNKNOWN: Fail(err::kObjectRequired);
@@ -100,17 +104,92 @@ Variant Joined(const VARIANT& a, const VARIANT& b) {
     return Variant::Adopt(raw);
 }
 
-// Dates compare and show as text, but the subset has no arithmetic on them.
-void RefuseDate(const VARIANT& v) {
-    if (v.vt == com::VT_DATE) throw OperatorError{err::kTypeMismatch, "Date arithmetic is not supported"};
+// Room for the product of two Currency amounts before it is scaled back.
+__extension__ typedef __int128 Int128;
+
+// A number as Currency's ten-thousandths, rounded half to even; Overflow past its range.
+std::int64_t Scaled(const VARIANT& v, const Number& n) {
+    if (v.vt == com::VT_CY) return v.cyVal.int64;
+    const double scaled = std::nearbyint(n.value * com::kCurrencyScale);
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) Fail(err::kOverflow);
+    return static_cast<std::int64_t>(scaled);
+}
+
+Variant CurrencyResult(Int128 scaled) {
+    if (scaled < INT64_MIN || scaled > INT64_MAX) Fail(err::kOverflow);
+    return Variant::FromCurrency(static_cast<std::int64_t>(scaled));
+}
+
+// The product of two Currency amounts, back at four decimals, rounded half to even.
+Variant CurrencyProduct(std::int64_t a, std::int64_t b) {
+    const Int128 product = static_cast<Int128>(a) * b;
+    Int128 quotient = product / com::kCurrencyScale;
+    const Int128 remainder = product % com::kCurrencyScale;
+    const Int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+    if (twice > com::kCurrencyScale || (twice == com::kCurrencyScale && (quotient & 1) != 0)) {
+        quotient += product < 0 ? -1 : 1;
+    }
+    return CurrencyResult(quotient);
+}
+
+// A Single result, or a Double when it does not fit one.
+Variant SingleOrDouble(double value) {
+    if (!std::isfinite(value)) Fail(err::kOverflow);
+    if (std::fabs(value) > std::numeric_limits<float>::max()) return Variant(value);
+    return Variant::FromSingle(static_cast<float>(value));
+}
+
+// A Date result, or a Double when it leaves the range of Dates.
+Variant DateOrDouble(double value) {
+    if (!std::isfinite(value)) Fail(err::kOverflow);
+    if (value >= com::kMinDate && value < com::kMaxDate) return Variant::FromDate(value);
+    return Variant(value);
+}
+
+// + - * / with a Single, Currency or Date operand. Addition ranks Single < Double < Currency,
+// multiplication Single < Currency < Double; a Date with + or - gives a Date (two Dates
+// subtracted give their distance in days as a Double), with * or / a Double; a Single with
+// a Long widens to a Double.
+Variant WideArithmetic(Op op, const VARIANT& a, const VARIANT& b, const Number& x, const Number& y) {
+    const auto either = [&](Rank rank) { return x.rank == rank || y.rank == rank; };
+    const bool singleWithLong = either(Rank::Single) && either(Rank::Long);
+    const double sum = op == Op::Add ? x.value + y.value : x.value - y.value;
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+        if (either(Rank::Date)) {
+            if (op == Op::Sub && x.rank == Rank::Date && y.rank == Rank::Date) return Real(sum);
+            return DateOrDouble(sum);
+        }
+        if (either(Rank::Currency)) {
+            const Int128 l = Scaled(a, x);
+            const Int128 r = Scaled(b, y);
+            return CurrencyResult(op == Op::Add ? l + r : l - r);
+        }
+        if (either(Rank::Double) || singleWithLong) return Real(sum);
+        return SingleOrDouble(sum);
+    case Op::Mul:
+        if (either(Rank::Date) || either(Rank::Double)) return Real(x.value * y.value);
+        if (either(Rank::Currency)) return CurrencyProduct(Scaled(a, x), Scaled(b, y));
+        if (singleWithLong) return Real(x.value * y.value);
+        return SingleOrDouble(x.value * y.value);
+    default:  // Div
+        if (y.value == 0) Fail(x.value == 0 ? err::kOverflow : err::kDivisionByZero);
+        if (std::max(x.rank, y.rank) == Rank::Single && !singleWithLong) return SingleOrDouble(x.value / y.value);
+        return Real(x.value / y.value);
+    }
 }
 
 Variant Arithmetic(Op op, const VARIANT& a, const VARIANT& b) {
-    RefuseDate(a);
-    RefuseDate(b);
     const Number x = NumberOf(a);
     const Number y = NumberOf(b);
     Rank rank = std::max(x.rank, y.rank);
+    const bool wide = (x.rank >= Rank::Single && x.rank != Rank::Double) ||
+                      (y.rank >= Rank::Single && y.rank != Rank::Double);
+    if (wide && (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div)) {
+        return WideArithmetic(op, a, b, x, y);
+    }
+    if (rank > Rank::Long) rank = Rank::Double;
     // Boolean results of arithmetic are Integers: True + True is -2.
     if (rank == Rank::Boolean) rank = Rank::Integer;
     switch (op) {
@@ -164,6 +243,9 @@ int Compare(const VARIANT& a, const VARIANT& b) {
         const auto right = com::BstrView(IsText(b) ? b.bstrVal : nullptr);
         const int order = left.compare(right);
         return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+    if (a.vt == com::VT_CY && b.vt == com::VT_CY) {
+        return a.cyVal.int64 < b.cyVal.int64 ? -1 : a.cyVal.int64 > b.cyVal.int64 ? 1 : 0;
     }
     const double x = NumberOf(a).value;
     const double y = NumberOf(b).value;
@@ -226,9 +308,14 @@ Variant Unary(Op op, const VARIANT& value) {
         const Bits bits = BitsOf(value);
         return Logical(bits.rank, ~bits.value);
     }
-    RefuseDate(value);
     const Number number = NumberOf(value);
-    if (number.rank == Rank::Double) return Real(-number.value);
+    switch (number.rank) {
+    case Rank::Double: return Real(-number.value);
+    case Rank::Single: return Variant::FromSingle(-value.fltVal);
+    case Rank::Date: return DateOrDouble(-number.value);
+    case Rank::Currency: return CurrencyResult(-static_cast<Int128>(value.cyVal.int64));
+    default: break;
+    }
     return Whole(number.rank == Rank::Boolean ? Rank::Integer : number.rank, -static_cast<std::int64_t>(number.value));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/com/VariantConvert.h"
 #include "workbench/shell/script/ActiveShell.h"
 
 namespace orv::script::vbs {
@@ -89,7 +90,7 @@ struct Token {
 
 // Keywords that no name may take, and those of constructs the subset leaves out.
 bool IsUnsupportedKeyword(const std::string& upper) {
-    static const char* const kWords[] = {"CLASS", "WITH", "PROPERTY", "RANDOMIZE", "EXECUTE", "EXECUTEGLOBAL",
+    static const char* const kWords[] = {"CLASS", "WITH", "PROPERTY", "EXECUTE", "EXECUTEGLOBAL",
                                          "EVAL", "GETREF", "GET", "LET", "STOP", "GOTO", "GOSUB", "RESUME"};
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; });
 }
@@ -171,6 +172,7 @@ private:
         }
         if (c == '&' && (Peek(1) == 'h' || Peek(1) == 'H')) return HexToken(line, column);
         if (c == '"') return StringToken(line, column);
+        if (c == '#') return DateToken(line, column);
         Token token = Make(Tok::Symbol, line, column);
         if ((c == '<' && (Peek(1) == '>' || Peek(1) == '=')) || (c == '>' && Peek(1) == '=')) {
             token.text = std::string{c, Peek(1)};
@@ -180,7 +182,7 @@ private:
         }
         static const std::string kSymbols = "+-*/\\^&=<>(),.";
         if (kSymbols.find(c) == std::string::npos) {
-            if (c == '#' || c == '[' || c == '&') {
+            if (c == '[' || c == '&') {
                 throw VbsError(err::kSyntax, std::string("'") + c + "' is not supported", line, column);
             }
             Raise(err::kInvalidCharacter, line, column);
@@ -269,6 +271,23 @@ private:
         } else {
             token.value = com::Variant(static_cast<std::int32_t>(bits));
         }
+        return token;
+    }
+
+    // "#...#" on one line: a date, a time or both, read month first whatever the locale.
+    Token DateToken(int line, int column) {
+        Token token = Make(Tok::Number, line, column);
+        Advance();
+        std::u16string text;
+        while (Peek() != '#') {
+            if (m_pos >= m_text.size() || Peek() == '\n') Raise(err::kSyntax, line, column);
+            text.push_back(static_cast<unsigned char>(Peek()));
+            Advance();
+        }
+        Advance();
+        const auto date = com::ParseDateText(text);
+        if (!date) Raise(err::kSyntax, line, column);
+        token.value = com::Variant::FromDate(*date);
         return token;
     }
 
