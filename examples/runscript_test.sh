@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # runscript against the demo 3270 host: the demo's sign-on scripts; a script that reads the
 # system's name from the screen, changes it and types it back as the user; one that computes
-# with a number read from a field; a syntax error and a run-time error.
+# with a number read from a field; a syntax error and a run-time error; the demo's customer
+# list and report.
 #   runscript_test.sh RUNSCRIPT SOURCE_DIR
 set -euo pipefail
 runscript=$1
@@ -94,6 +95,18 @@ for line in "No field 'Comment': " "10001  Abbott, Grace" "10010  Jensen, Mia" "
   grep -qF "$line" <<<"$out" || { echo "customers.vbs did not show '$line'" >&2; exit 1; }
 done
 grep -q "10021" <<<"$out" && { echo "customers.vbs read past the second page" >&2; exit 1; }
+
+# The demo's report: each row taken apart by a regular expression, the customers kept in
+# dictionaries, balances added up as Currency and shown by FormatNumber, a date literal moved
+# on by DateAdd. Exactly the customers owing 1,000 or more are listed.
+out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/report.vbs" "127.0.0.1:$port" </dev/null)
+echo "$out"
+for line in "Report of 01/31/26: 20 customers" "Total balance 49,605.39, average 2,480.27" \
+            "10001  Abbott, Grace (Leeds)  1,250.00" "10006  Fischer, Jan (Bremen)  12,034.10" \
+            "10019  Schmidt, Anna (Kassel)  9,150.00" "Statements due Monday, March 2, 2026"; do
+  grep -qxF "$line" <<<"$out" || { echo "report.vbs did not show '$line'" >&2; exit 1; }
+done
+[ "$(grep -c '^100[0-9][0-9]  ' <<<"$out")" = 9 ] || { echo "report.vbs listed other customers" >&2; exit 1; }
 
 # Procedures, arrays, Err and the functions over the texts and numbers given on standard
 # input print, one box each, what VBScript gives for them; then a question answered from the
