@@ -131,7 +131,10 @@ HRESULT StoreText(const VARIANT& plain, std::uint16_t flags, VARIANT& target) {
     case VT_R4: text = FormatSingle(plain.fltVal); break;
     case VT_R8: text = FormatReal(plain.dblVal); break;
     case VT_CY: text = FormatCurrency(plain.cyVal.int64); break;
-    case VT_DATE: text = FormatDate(plain.date); break;
+    case VT_DATE:
+        if (!(plain.date >= kMinDate && plain.date < kMaxDate)) return DISP_E_OVERFLOW;
+        text = FormatDate(plain.date);
+        break;
     case VT_BOOL:
         if (flags & VARIANT_ALPHABOOL) {
             text = plain.boolVal != VARIANT_FALSE ? "True" : "False";

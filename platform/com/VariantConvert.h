@@ -26,7 +26,8 @@ inline constexpr double kMinDate = -657434.0;
 inline constexpr double kMaxDate = 2958466.0;
 
 // A Date's calendar day and time of day, the time rounded to the second (a time that rounds
-// to midnight is the next day's). `dayNumber` is the whole days since day zero.
+// to midnight is the next day's). `dayNumber` is the whole days since day zero. The date must
+// lie in the range of Dates (kMinDate, kMaxDate).
 struct DateParts {
     int year, month, day, hour, minute, second;
     double dayNumber;

@@ -213,6 +213,7 @@ TEST_F(VariantTest, DatesConvertToAndFromTextAndNumbers) {
         {"two dates", Variant("1/2/2003 1/2/2003"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
         {"before the year 100", Variant("1/1/0099"), VT_DATE, DISP_E_TYPEMISMATCH, nullptr},
         {"a time that rounds to the next day", Variant::Adopt(DateValue(0.99999999)), VT_BSTR, S_OK, "12/31/99"},
+        {"a date past the range as text", Variant::Adopt(DateValue(1e300)), VT_BSTR, DISP_E_OVERFLOW, nullptr},
         {"a number", Variant(2.0), VT_DATE, S_OK, "2"},
         {"past the last day", Variant(3e6), VT_DATE, DISP_E_OVERFLOW, nullptr},
     };

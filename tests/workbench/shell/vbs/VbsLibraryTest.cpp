@@ -156,6 +156,20 @@ TEST_F(VbsLibraryTest, Dates) {
     });
 }
 
+// A host may hand over a Date no conversion would make.
+TEST_F(VbsLibraryTest, ADateAHostGivesOutsideTheRangeIsOverflow) {
+    FakeSite site;
+    auto host = com::New<FakeHost>();
+    host->data = com::Variant::FromDate(1e300);
+    site.items["TELNET"] = com::ComPtr<com::IUnknown>(static_cast<com::IDispatch*>(host.Get()));
+    VbsEngine engine(site);
+    for (const char* script : {"r = Year(Telnet.Data)", "r = CStr(Telnet.Data)", "r = DateAdd(\"d\", 1, Telnet)"}) {
+        engine.ParseScriptText(script);
+        ASSERT_TRUE(engine.LastError()) << script;
+        EXPECT_EQ(engine.LastError()->Number, err::kOverflow) << script;
+    }
+}
+
 TEST_F(VbsLibraryTest, FormatsAndNumbers) {
     RunTable({
         {"FormatNumber: two decimals, no groups", "r = FormatNumber(1234.5)", "String:1234.50"},

@@ -26,7 +26,12 @@ constexpr double kSecondsPerDay = 86400;
 constexpr int kSunday = 1;
 constexpr int kFirstJan1 = 1;
 
-double DateOf(const VARIANT& v) { return Converted(v, com::VT_DATE).Date(); }
+// A Date from a host may lie outside the range the conversions keep to.
+double DateOf(const VARIANT& v) {
+    const double date = Converted(v, com::VT_DATE).Date();
+    if (!(date >= com::kMinDate && date < com::kMaxDate)) Fail(err::kOverflow);
+    return date;
+}
 
 // Dates as one line of days: before day zero the stored fraction counts forward from
 // midnight, so -1.25 is 29 December 1899 at 06:00, which is -0.75 on the line.

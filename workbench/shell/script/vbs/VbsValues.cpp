@@ -11,7 +11,9 @@ std::u16string Text(const com::VARIANT& v) {
     case com::VT_BSTR: return std::u16string(com::BstrView(v.bstrVal));
     default: {
         com::Variant text;
-        if (Failed(com::VariantChangeType(text.Out(), &v, com::VARIANT_ALPHABOOL, com::VT_BSTR))) Fail(err::kTypeMismatch);
+        const HRESULT converted = com::VariantChangeType(text.Out(), &v, com::VARIANT_ALPHABOOL, com::VT_BSTR);
+        if (converted == DISP_E_OVERFLOW) Fail(err::kOverflow);
+        if (Failed(converted)) Fail(err::kTypeMismatch);
         return std::u16string(com::BstrView(text.Raw().bstrVal));
     }
     }
