@@ -106,6 +106,7 @@ TEST_F(VbsLibraryTest, Dates) {
         {"DateAdd rounds the number half to even", "r = DateAdd(\"d\", 2.5, #1/1/2026#)", "Date:01/03/26"},
         {"DateAdd of no such interval", "r = DateAdd(\"x\", 1, Now)", "#5"},
         {"DateAdd past the year 9999", "r = DateAdd(\"yyyy\", 1, #12/31/9999#)", "#5"},
+        {"DateAdd of the most months", "r = DateAdd(\"m\", 2147483647, #1/1/2026#)", "#5"},
         {"DateDiff days counts midnights", "r = DateDiff(\"d\", #1/1/2026 23:00#, #1/2/2026 01:00#)", "Long:1"},
         {"DateDiff backwards is negative", "r = DateDiff(\"d\", #1/10/2026#, #1/1/2026#)", "Long:-9"},
         {"DateDiff months counts month starts", "r = DateDiff(\"m\", #1/31/2026#, #2/1/2026#)", "Long:1"},

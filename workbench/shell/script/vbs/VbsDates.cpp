@@ -169,8 +169,9 @@ Variant DateAdd(const std::vector<Variant>& args) {
     }
     // Whole months keep the day, or the month's last day when it has fewer.
     const std::int64_t target = std::int64_t{parts.year} * 12 + parts.month - 1 + months;
+    const double start = MonthStart(target);  // refuses a year out of range first
     const int day = std::min(parts.day, DaysInMonth(target));
-    return MakeDate(MonthStart(target) + day - 1 + timeOfDay);
+    return MakeDate(start + day - 1 + timeOfDay);
 }
 
 Variant DateDiff(const std::vector<Variant>& args) {
