@@ -10,7 +10,6 @@
 #include "platform/com/Activation.h"
 #include "tests/support/TestFolder.h"
 #include "tests/workbench/shell/vbs/VbsFakes.h"
-#include "workbench/shell/script/runtime/ScriptRuntime.h"
 
 namespace orv::script::vbs::test {
 namespace {
@@ -45,7 +44,6 @@ class VbsLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Succeeded(com::CoInitialize(nullptr)));
-        runtime::RegisterScriptRuntime();
     }
     void TearDown() override {
         while (com::IsApartmentThread()) com::CoUninitialize();

@@ -14,7 +14,6 @@
 #include "platform/com/VariantConvert.h"
 #include "workbench/shell/script/ActiveShell.h"
 #include "workbench/shell/script/runtime/RuntimeObject.h"
-#include "workbench/shell/script/runtime/ScriptRuntime.h"
 #include "workbench/shell/script/vbs/VbsDates.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 #include "workbench/shell/script/vbs/VbsFormats.h"
@@ -602,7 +601,6 @@ Variant AskText(std::vector<Variant>& args) {
 
 Variant CreateByName(std::vector<Variant>& args) {
     const std::string name = com::Bstr::FromUtf16(Text(args[0].Raw())).ToAnsi();
-    runtime::RegisterScriptRuntime();
     com::ComPtr<com::IDispatch> object;
     if (Failed(com::CreateObjectByProgID(name, com::IID_IDispatch, reinterpret_cast<void**>(object.Out()))) ||
         !object) {

@@ -10,6 +10,7 @@
 #include "platform/com/EnumVariant.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ActiveShell.h"
+#include "workbench/shell/script/runtime/ScriptRuntime.h"
 #include "workbench/shell/script/vbs/VbsBuiltins.h"
 #include "workbench/shell/script/vbs/VbsOperators.h"
 
@@ -961,6 +962,8 @@ struct VbsEngine::Run {
 };
 
 VbsEngine::VbsEngine(ScriptEngineSite& site) : m_site(site), m_err(std::make_shared<ErrState>()) {
+    // CreateObject and New RegExp make the runtime's classes by ProgID.
+    runtime::RegisterScriptRuntime();
     const auto add = [&](const char* name, SlotState state, Variant value, const void* callable) {
         const int slot = m_names.Slot(name, 0, 0);
         Grow();
