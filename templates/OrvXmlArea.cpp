@@ -1,5 +1,6 @@
 #include "templates/OrvXmlArea.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -23,30 +24,38 @@ TOrvXmlArea::TOrvXmlArea(TOrvXmlTemplate& owner) : m_template(owner), m_id(NewAr
 
 TOrvXmlArea::~TOrvXmlArea() { m_template.AreaGone(*this); }
 
+int TOrvXmlArea::RowLimit() const {
+    const int rows = m_template.ScreenRows();
+    return rows > 0 ? rows : kMaxScreenSide;
+}
+
+int TOrvXmlArea::ColLimit() const {
+    const int cols = m_template.ScreenCols();
+    return cols > 0 ? cols : kMaxScreenSide;
+}
+
 void TOrvXmlArea::SetTop(int value) {
-    m_top = value;
+    m_top = std::min(value, RowLimit());
     if (m_bottom > 0 && m_bottom < value) m_top = m_bottom - 1;
     if (m_top <= 0) m_top = 1;
     Invalidate();
 }
 
 void TOrvXmlArea::SetBottom(int value) {
-    const int rows = m_template.ScreenRows();
-    m_bottom = rows > 0 && value > rows ? rows : value;
+    m_bottom = std::min(value, RowLimit());
     if (m_bottom < m_top) m_bottom = m_top + 1;
     Invalidate();
 }
 
 void TOrvXmlArea::SetLeft(int value) {
-    m_left = value;
+    m_left = std::min(value, ColLimit());
     if (m_right > 0 && m_right < value) m_left = m_right - 1;
     if (m_left <= 0) m_left = 1;
     Invalidate();
 }
 
 void TOrvXmlArea::SetRight(int value) {
-    const int cols = m_template.ScreenCols();
-    m_right = cols > 0 && value > cols ? cols : value;
+    m_right = std::min(value, ColLimit());
     if (m_right < m_left) m_right = m_left + 1;
     Invalidate();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A rectangle of a screen template: a field, a table or a free (custom) area. Coordinates are
 // 1-based and inclusive; the edge setters clamp to the template's current screen (a screen of
-// no rows or columns bounds nothing from above).
+// no rows or columns to kMaxScreenSide), so that no edge a file or a person gives overflows a
+// sum or a loop over rows.
 //
 // Areas are owned by their template's area list and made through the factories of the kinds,
 // which add them to it; a pointer to an area stays valid until the area is removed, the
@@ -25,6 +26,10 @@ struct CellSelection {
 };
 
 enum class AreaKind { Field, Custom, Table };
+
+// The largest screen side a template takes without a screen: a field list keeps its screen's
+// rows and columns in a byte.
+inline constexpr int kMaxScreenSide = 255;
 
 class TOrvXmlArea {
 public:
@@ -58,6 +63,9 @@ public:
 
     TOrvXmlTemplate& Template() const { return m_template; }
     void Invalidate();
+    // The current screen's rows and columns, kMaxScreenSide for a side it lacks.
+    int RowLimit() const;
+    int ColLimit() const;
 
 protected:
     // Gives the area a new id: a per-process counter as 8 upper-case hex digits.

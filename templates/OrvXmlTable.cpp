@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/fields/HostFields.h"
+#include "engine/log/OrvIntfLogg.h"
 #include "templates/OrvXmlRule.h"
 #include "templates/OrvXmlTemplate.h"
 #include "templates/TemplateText.h"
@@ -86,12 +87,12 @@ int TOrvXmlColumn::GetWidth() const {
 
 void TOrvXmlColumn::SetLeft(int value) {
     const int old = m_left;
-    m_left = value;
+    m_left = std::clamp(value, 0, m_table.ColLimit());
     if (GetWidth() < 0) {
         m_left = old;
     } else if (m_index > 0) {
         const int before = m_table.m_columns[static_cast<std::size_t>(m_index) - 1]->m_left;
-        if (value <= before) m_left = before + 1;
+        if (m_left <= before) m_left = before + 1;
     }
     m_table.Invalidate();
 }
@@ -143,7 +144,11 @@ TOrvXmlTable& TOrvXmlTable::CreateFromXml(TOrvXmlTemplate& owner, pugi::xml_node
             throw ETemplateError(file + ": element \"header-rows\": \"" + header.child_value() +
                                  "\" is not a 32-bit decimal integer");
         }
-        table.m_headerRows = rows;
+        table.m_headerRows = table.BoundedHeaderRows(rows);
+        if (table.m_headerRows != rows) {
+            LogText(1, file + ": header-rows " + std::to_string(rows) + " taken as " +
+                           std::to_string(table.m_headerRows) + ", within the table's rows");
+        }
     }
     table.m_rowTag = ReadXmlAttribute(element, "row-tag");
     for (pugi::xml_node column = element.child("columns").child("column"); column;
@@ -197,8 +202,10 @@ void TOrvXmlTable::SetColumnCount(int count) {
     }
 }
 
+int TOrvXmlTable::BoundedHeaderRows(int rows) const { return std::clamp(rows, 0, std::max(Bottom() - Top() + 1, 0)); }
+
 void TOrvXmlTable::SetHeaderRows(int rows) {
-    m_headerRows = rows;
+    m_headerRows = BoundedHeaderRows(rows);
     for (const auto& column : m_columns) column->UpdateTitle();
     Invalidate();
 }

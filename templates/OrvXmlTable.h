@@ -26,7 +26,7 @@ public:
     // Up to the next column's left; the last one up to the table's Right.
     int GetWidth() const;
     // A left that makes the width negative is refused; one at or before the previous
-    // column's stored left becomes that left + 1.
+    // column's stored left becomes that left + 1. Taken into 0 .. the screen's columns first.
     void SetLeft(int value);
     // The title, or "Col<index + 1>".
     std::string GetName() const;
@@ -78,7 +78,7 @@ public:
     void SetColumnCount(int count);
 
     int HeaderRows() const { return m_headerRows; }
-    // Derives every column's title again, replacing typed ones.
+    // Derives every column's title again, replacing typed ones. At most the table's rows.
     void SetHeaderRows(int rows);
     std::string GetRowTag() const { return m_rowTag.empty() ? "Row" : m_rowTag; }
     // Kept unchanged when the text makes no element name.
@@ -95,6 +95,8 @@ private:
     TOrvXmlColumn& Append();
     void Renumber();
     std::string CellText(const TOrvXmlColumn& column, const THostFields& fields, int row) const;
+    // rows taken into 0 .. the table's row count.
+    int BoundedHeaderRows(int rows) const;
 
     int m_headerRows = 0;
     std::vector<std::unique_ptr<TOrvXmlColumn>> m_columns;

@@ -100,6 +100,8 @@ void TOrvXmlTemplate::ReadRule(pugi::xml_node rule, const std::string& file) {
         const std::int32_t row = ReadXmlInteger(match, "row", file);
         const std::int32_t col = ReadXmlInteger(match, "col", file);
         const std::int32_t len = ReadXmlInteger(match, "len", file);
+        // No field starts before the screen's first cell (and col - 1 stays an int).
+        if (row < 1 || col < 1) return;
         TOrvXmlField* field = FieldAt(col - 1, row - 1);
         if (!field || field->GetRow() != row || field->GetCol() != col || field->GetLen() != len) return;
         field->SetFlags(field->Flags() | TemplateFlag::Identification);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,64 @@ TEST_F(TableLayout, TablesGoThroughTemplateFiles) {
     EXPECT_THROW(again.LoadFromFile(folder.Path("Bad.xtp")), ETemplateError);
     ASSERT_EQ(again.Areas().GetCount(), 1);
     EXPECT_EQ(&again.Areas().GetItem(0), &loaded);
+}
+
+// Every number a file gives an area, a column, the header rows or a match is held to the
+// screen (kMaxScreenSide without one), so no sum over them overflows and no loop over rows runs
+// past the screen.
+TEST_F(TableLayout, NumbersFromAFileAreHeldToTheScreen) {
+    constexpr const char* kMax = "2147483647";
+    constexpr const char* kMin = "-2147483648";
+    const struct {
+        const char* name;
+        bool screen;  // the Orders screen of 24 rows and 80 columns, else none
+        std::string top, left, bottom, right, headerRows, secondLeft;
+        int wantTop, wantLeft, wantBottom, wantRight, wantHeaderRows, wantSecondLeft;
+    } kCases[] = {
+        {"header rows near 2^31 cover the table", true, "5", "2", "9", "30", kMax, "9", 5, 2, 9, 30, 5, 9},
+        {"negative header rows are none", true, "5", "2", "9", "30", kMin, "9", 5, 2, 9, 30, 0, 9},
+        {"edges beyond the screen come to its last rows and column", true, kMax, kMin, kMax, kMax, kMax, kMax, 23, 1,
+         24, 80, 2, 80},
+        {"a column left far before the table follows the one before it", true, "5", "2", "9", "30", "0", kMin, 5, 2,
+         9, 30, 0, 3},
+        {"without a screen the edges stop at 255", false, "200", "3", kMax, kMax, kMax, "40", 200, 3, 255, 255, 56,
+         40},
+    };
+    for (const auto& c : kCases) {
+        designer.SetFields(c.screen ? test::MakeScreen(Orders(5, 10)) : nullptr);
+        const std::string file = folder.Path("Numbers.xtp");
+        test::WriteBytes(file, "<xml-template><rule><match text=\"x\" row=\"" + std::string(kMin) + "\" col=\"" +
+                                   kMin + "\" len=\"" + kMax + "\"/></rule><areas><area tag=\"T\" top=\"" + c.top +
+                                   "\" left=\"" + c.left + "\" bottom=\"" + c.bottom + "\" right=\"" + c.right +
+                                   "\" type=\"Table\"><header-rows>" + c.headerRows +
+                                   "</header-rows><columns><column title=\"A\" left=\"" + c.left +
+                                   "\"/><column title=\"B\" left=\"" + c.secondLeft +
+                                   "\"/></columns></area></areas></xml-template>");
+        templ.LoadFromFile(file);
+        ASSERT_EQ(templ.Areas().GetCount(), 1) << c.name;
+        const auto& table = static_cast<const TOrvXmlTable&>(templ.Areas().GetItem(0));
+        EXPECT_EQ((std::vector<int>{table.Top(), table.Left(), table.Bottom(), table.Right()}),
+                  (std::vector<int>{c.wantTop, c.wantLeft, c.wantBottom, c.wantRight}))
+            << c.name;
+        EXPECT_EQ(table.HeaderRows(), c.wantHeaderRows) << c.name;
+        ASSERT_EQ(table.GetColumnCount(), 2) << c.name;
+        EXPECT_EQ(table.GetColumn(1).StoredLeft(), c.wantSecondLeft) << c.name;
+        EXPECT_GE(table.GetColumn(1).GetWidth(), 0) << c.name;
+        if (!c.screen) continue;
+        // The rows below the header rows, each a row the screen has.
+        const std::string xml = table.GetOwnXml();
+        std::size_t rows = 0;
+        for (auto at = xml.find("<Row>"); at != std::string::npos; at = xml.find("<Row>", at + 1)) ++rows;
+        EXPECT_EQ(rows, static_cast<std::size_t>(c.wantBottom - c.wantTop + 1 - c.wantHeaderRows)) << c.name << xml;
+    }
+
+    // The inspector's header rows are held to the table too.
+    designer.SetFields(test::MakeScreen(Orders(5, 10)));
+    TOrvXmlTable& made = Table(Orders(5, 10), 2, 5, 30, 9);
+    for (const int rows : {INT32_MAX, INT32_MIN, 3}) {
+        made.SetHeaderRows(rows);
+        EXPECT_EQ(made.HeaderRows(), std::clamp(rows, 0, 5)) << rows;
+    }
 }
 
 }  // namespace

@@ -362,6 +362,26 @@ TEST_F(DesignerOverlay, ATableIsFramedWithItsColumnsAndHeaderLine) {
     EXPECT_EQ(screen.Paint().back().points, (Points{{left, top}, {right - 1, top}})) << "no header: the top edge";
 }
 
+TEST_F(DesignerOverlay, ATableOfAFileWithNumbersNear2To31IsDrawnInsideTheScreen) {
+    TestFolder folder{"tpl-overlay"};
+    const std::string file = folder.Path("Huge.xtp");
+    test::WriteBytes(file, "<xml-template><rule/><areas><area top=\"11\" left=\"31\" bottom=\"2147483647\" "
+                           "right=\"2147483647\" type=\"Table\"><header-rows>2147483647</header-rows><columns>"
+                           "<column title=\"A\" left=\"31\"/><column title=\"B\" left=\"2147483647\"/>"
+                           "</columns></area></areas></xml-template>");
+    Template().LoadFromFile(file);
+    designer.SetDrawOptions(TDrawOption::doTables);
+
+    // Rows 11..24, columns 31..80: the frame, the second column at column 80, the header line
+    // on the frame's bottom edge.
+    const auto steps = screen.Paint();
+    ASSERT_EQ(steps.size(), 3u);
+    const int left = 3 + 30 * 10, top = 4 + 10 * 20, right = 3 + 80 * 10, bottom = 4 + 24 * 20;
+    EXPECT_EQ(steps[0].points, (Points{{left, top}, {right - 1, bottom - 1}}));
+    EXPECT_EQ(steps[1].points, (Points{{right - 10, top}, {right - 10, bottom - 1}}));
+    EXPECT_EQ(steps[2].points, (Points{{left, bottom}, {right - 1, bottom}}));
+}
+
 TEST_F(DesignerOverlay, ACustomAreaIsADottedInfoFrameAndOptionsChooseTheKinds) {
     using enum TDrawOption;
     Template().Clear();
