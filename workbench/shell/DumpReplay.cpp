@@ -2,12 +2,41 @@
 
 #include "engine/base/OrvConsts.h"
 #include "engine/session/OrvTelnet.h"
+#include "engine/tn3270/Orv3270E.h"
+#include "engine/tn3270/Orv3270Stream.h"
+#include "engine/tn5250/Orv5250.h"
 
 namespace orv {
 
+namespace {
+
+constexpr std::uint8_t kRecordType1 = 0x12, kRecordType2 = 0xA0;  // a 5250 record's GDS type
+
+}  // namespace
+
+DumpKind EntryKind(const TDetailDump& entry, const ShownEntry& shown) {
+    const std::vector<std::uint8_t>& bytes = shown.Bytes;
+    if (!DumpFile::IsDataStream(entry) || bytes.size() <= (shown.AppendedEor ? 2u : 0u)) return DumpKind::Unknown;
+    if (bytes.size() >= 4 && bytes[2] == kRecordType1 && bytes[3] == kRecordType2) return DumpKind::Display5250;
+    return DumpKind::Display3270;
+}
+
+DumpKind SessionKind(const TOrvTelnet& session) {
+    if (dynamic_cast<const TOrv3270E*>(&session)) return DumpKind::Display3270;
+    if (dynamic_cast<const TOrv5250*>(&session)) return DumpKind::Display5250;
+    return DumpKind::Unknown;
+}
+
+bool StartsWithTn3270eHeader(std::span<const std::uint8_t> record) {
+    return record.size() >= TOrv3270stream::kHeaderSize && record[0] <= TOrv3270stream::kPrintEoj && record[1] <= 1 &&
+           record[2] <= 2;
+}
+
 bool ReplayDumpEntry(TOrvTelnet& session, const TDetailDump& entry, const ShownEntry& shown) {
+    const DumpKind kind = EntryKind(entry, shown);
+    if (kind != DumpKind::Unknown && kind != SessionKind(session)) return false;
     try {
-        if (DumpFile::IsDataStream(entry)) session.SetReplayHeaderMode(!shown.Bytes.empty() && shown.Bytes[0] == 0);
+        if (kind == DumpKind::Display3270) session.SetReplayHeaderMode(StartsWithTn3270eHeader(shown.Bytes));
         session.NewData(shown.Bytes);
         session.NotifyEvent(ceScreenChanged);
         session.RefreshStatus();

@@ -11,6 +11,7 @@
 
 #include "engine/session/OrvComApi.h"
 #include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
 #include "workbench/shell/DumpReplay.h"
 
 namespace orv {
@@ -51,6 +52,8 @@ TEST(DumpReplay, RecordsWithAndWithoutHeaderAndTelnetBytesShowTheirScreen) {
     };
     const Case cases[] = {
         {"under TN3270E", "DATA STREAM RECEIVED (EBCDIC)", Join(kHeader, kWrite), true},
+        {"SSCP-LU data under TN3270E", "DATA STREAM RECEIVED (EBCDIC)",
+         Join({0x07, 0x00, 0x00, 0x00, 0x02}, {0xC8, 0xC5, 0xD3, 0xD3, 0xD6}), true},
         {"without TN3270E", "DATA STREAM RECEIVED (EBCDIC)", kWrite, true},
         {"TN STREAM with IAC EOR", "TN STREAM RECEIVED (EBCDIC)", Join(kWrite, {0xFF, 0xEF}), false},
     };
@@ -84,6 +87,38 @@ TEST(DumpReplay, AHeaderRecordAfterAPlainOneSwitchesTheModeBack) {
     ASSERT_TRUE(ReplayDumpEntry(*session, entry, Shown(other, true)));
     EXPECT_TRUE(session->Tn3270eMode());
     EXPECT_EQ(session->GetScreenRow(1).substr(0, 5), "AELLO");
+}
+
+// A 5250 record: Put/Get, clear unit, write to display, SBA row 1 column 2, "HELLO".
+const std::vector<std::uint8_t> k5250Write = {0x00, 0x18, 0x12, 0xA0, 0x00, 0x00, 0x04, 0x00, 0x00, 0x03, 0x04, 0x40,
+                                              0x04, 0x11, 0x00, 0x08, 0x11, 0x01, 0x02, 0xC8, 0xC5, 0xD3, 0xD3, 0xD6};
+
+TEST(DumpReplay, ARecordGoesOnlyIntoASessionOfItsKind) {
+    const TDetailDump entry = Entry("DATA STREAM RECEIVED (EBCDIC)");
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> record;
+        DumpKind kind;
+    } kRecords[] = {{"3270", kWrite, DumpKind::Display3270},
+                    {"3270 under TN3270E", Join(kHeader, kWrite), DumpKind::Display3270},
+                    {"5250", k5250Write, DumpKind::Display5250}};
+    for (const auto& c : kRecords) {
+        SCOPED_TRACE(c.name);
+        const ShownEntry shown = Shown(c.record, true);
+        EXPECT_EQ(EntryKind(entry, shown), c.kind);
+        EXPECT_EQ(EntryKind(Entry("TN STREAM RECEIVED (EBCDIC)"), shown), DumpKind::Unknown) << "a block tells nothing";
+        auto display3270 = TOrvComApi::Make<TOrv3270E>();
+        auto display5250 = TOrvComApi::Make<TOrv5250>();
+        for (TOrvTelnet* session : {static_cast<TOrvTelnet*>(display3270.get()), static_cast<TOrvTelnet*>(display5250.get())}) {
+            ASSERT_TRUE(session->BindReplay());
+            const bool same = SessionKind(*session) == c.kind;
+            EXPECT_EQ(ReplayDumpEntry(*session, entry, shown), same);
+            const std::string row = session->GetScreenRow(1);
+            EXPECT_EQ(row.find("HELLO") != std::string::npos, same) << row;
+            EXPECT_EQ(session->PendingCount(), 0);
+            session->UnbindReplay();
+        }
+    }
 }
 
 // Fails after the bytes went in, as a fault in the session's own handling would.

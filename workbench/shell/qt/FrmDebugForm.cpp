@@ -245,6 +245,18 @@ void TDebugForm::ShowEntry() {
 void TDebugForm::ReplayEntry() {
     TOrvTelnet* session = m_session.Get();
     if (session == nullptr || m_shownEntry == nullptr) return;
+    const DumpKind kind = EntryKind(*m_shownEntry, m_shown);
+    if (kind != DumpKind::Unknown && kind != SessionKind(*session)) {
+        TOrvTelnet* other = SessionFor ? SessionFor(kind) : nullptr;
+        if (other == nullptr || SessionKind(*other) != kind) {
+            AddResult(kind == DumpKind::Display5250 ? "A 5250 record: no 5250 session to replay it into"
+                                                    : "A 3270 record: no 3270 session to replay it into");
+            return;
+        }
+        BindSession(other);
+        session = m_session.Get();
+        if (session == nullptr) return;
+    }
     AddResult(DumpFile::SentText(m_shown));
     ReplayDumpEntry(*session, *m_shownEntry, m_shown);
 }

@@ -5,7 +5,9 @@
 //
 // The bound session is held for replay (TOrvTelnet::BindReplay) from BindSession until the
 // window closes or another session is bound; a session that goes unbinds itself. Without a
-// bound session replaying does nothing. Texts are the system's Spanish ones (Windows-1252
+// bound session replaying does nothing. A record of the other display kind (a 5250 dump in a
+// 3270 session, or the reverse) is replayed into the session SessionFor gives for its kind,
+// bound in place of the old one; without one it is not replayed and the results say so. Texts are the system's Spanish ones (Windows-1252
 // bytes in the code, converted here).
 //
 // Threads: the GUI thread only.
@@ -18,6 +20,7 @@
 
 #include "platform/ComponentLink.h"
 #include "workbench/shell/DumpFile.h"
+#include "workbench/shell/DumpReplay.h"
 
 class QFileDialog;
 class QLabel;
@@ -70,6 +73,8 @@ public:
     void UpdatePopups();
 
     std::function<void()> OnClose;
+    // A session of the kind, made current where the owner shows it; null when there is none.
+    std::function<TOrvTelnet*(DumpKind kind)> SessionFor;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

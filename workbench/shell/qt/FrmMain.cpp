@@ -1039,6 +1039,11 @@ void TfrmMain::actFileReadDumpExecute() {
     // Only a Telnet session takes replayed bytes; a virtual one leaves the viewer unbound.
     m_dumpForm->BindSession(dynamic_cast<TOrvTelnet*>(m_terminal->Session()));
     m_dumpForm->OnClose = [this] { DumpFormClosed(); };
+    // A record of the other display kind is shown by the terminal's session of that kind.
+    m_dumpForm->SessionFor = [this](DumpKind kind) -> TOrvTelnet* {
+        m_terminal->SetSessionKind(kind == DumpKind::Display3270 ? TW6Terminal::kKind3270 : TW6Terminal::kKind5250);
+        return dynamic_cast<TOrvTelnet*>(m_terminal->Session());
+    };
     SetDumpMode(false);
     m_dumpForm->show();
 }

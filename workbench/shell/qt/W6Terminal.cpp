@@ -38,9 +38,6 @@ constexpr const char* kCodePage = "United States [CP037/2]";
 constexpr int kSyncWaitMs = 60000;
 constexpr int k3270XLockDelayMs = 100;
 constexpr int k5250XLockDelayMs = 10;
-constexpr int kKind3270 = 0;
-constexpr int kKindVirtual = 2;
-constexpr int kKindXmlVirtual = 4;
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -151,7 +148,7 @@ TW6Terminal::TW6Terminal(QWidget* parent, const std::string& storeFolder) : QWid
 
     m_connectingBox = new TfrmConnectingDlg(this);
     m_connectingBox->SetHostText("Connecting to ");
-    SetSessionKind(1);
+    SetSessionKind(kKind5250);
     m_statusBar = new TW6StatusBar(this);
     layout->addWidget(m_statusBar);
     m_statusBar->SetOrvEmulator(m_emulator);

@@ -65,7 +65,8 @@ public:
     const std::vector<ConnectionEntry>& ConnectionList() const { return m_connectionList; }
 
     void SetSession(TOrvComApi* session);
-    // 0: 3270; 2: a model played (virtual session); 4: XML virtual; any other: 5250.
+    static constexpr int kKind3270 = 0, kKind5250 = 1, kKindVirtual = 2, kKindXmlVirtual = 4;
+    // kKind3270, kKindVirtual (a model played), kKindXmlVirtual; any other: 5250.
     void SetSessionKind(int kind);
     std::string GetSessionKindText() const;
     void LoadConnectionList();

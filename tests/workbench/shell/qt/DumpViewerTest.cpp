@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "engine/session/OrvComApi.h"
 #include "engine/session/OrvTelnet.h"
 #include "engine/tn3270/Orv3270E.h"
+#include "engine/tn5250/Orv5250.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/S3270Screen.h"
@@ -41,13 +43,14 @@ std::string Comparable(std::string text) {
 }
 
 // hostscreen signs on through a profile with Dump="True"; the session's data log it wrote.
-std::string RecordDump(const fs::path& folder, std::uint16_t port, bool extended) {
+std::string RecordDump(const fs::path& folder, std::uint16_t port, bool extended, const std::string& type = "3270") {
     fs::create_directories(folder);
     std::ofstream(folder / "profiles.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<ORVANE>\r\n  <Connections>\r\n"
-        << "    <Connection Name=\"Demo\" Type=\"3270\" Version=\"1\">\r\n      <Host Address=\"127.0.0.1\" Port=\""
+        << "    <Connection Name=\"Demo\" Type=\"" << type << "\" Version=\"1\">\r\n      <Host Address=\"127.0.0.1\" Port=\""
         << port << "\" KeepAlive=\"False\" Dump=\"True\" Extended=\"" << (extended ? "True" : "False")
-        << "\" />\r\n      <Display Terminal=\"IBM-3278-2-E\" />\r\n    </Connection>\r\n  </Connections>\r\n</ORVANE>\r\n";
+        << "\" />\r\n      <Display Terminal=\"" << (type == "3270" ? "IBM-3278-2-E" : "IBM-3179-2")
+        << "\" />\r\n    </Connection>\r\n  </Connections>\r\n</ORVANE>\r\n";
     ChildProcess run({"bash", "-c", "cd \"$1\" && exec \"$2\" --timeout 10000 --profile profiles.xml Demo", "_",
                             folder.string(), ORV_HOSTSCREEN});
     EXPECT_TRUE(run.Wait(std::chrono::seconds(30))) << run.Describe();
@@ -142,6 +145,52 @@ TEST_P(DumpViewerHostTest, ReplaysTheSignOnAsS3270ReadsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tn3270e, DumpViewerHostTest, testing::Bool());
+
+// Every entry of a recorded sign-on replayed with the viewer's ">>", as a person steps through
+// them, in a workbench whose current session is of the other kind: the terminal shows the
+// sign-on as s3270 reads it from the demo host, in a session of the dump's kind.
+TEST_F(DumpViewerTest, EveryEntryReplayedShowsTheSignOnWhateverSessionWasCurrent) {
+    FakeHost host3270(FakeHostScript::Demo("3270"));
+    ASSERT_TRUE(host3270.Started()) << host3270.Report();
+    const std::vector<std::string> expected = test::S3270Rows(host3270.Port());
+    ASSERT_EQ(expected.size(), 24u);
+    const struct {
+        const char* dumpKind;
+        const char* currentKind;
+    } kCases[] = {{"3270", "5250"}, {"5250", "3270"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("a ") + c.dumpKind + " dump, a " + c.currentKind + " session current");
+        FakeHost host(FakeHostScript::Demo(c.dumpKind));
+        ASSERT_TRUE(host.Started()) << host.Report();
+        const std::string dump = RecordDump(folder.Path() / (std::string("recorded-") + c.dumpKind), host.Port(),
+                                            false, c.dumpKind);
+        ASSERT_FALSE(dump.empty());
+        test::WriteConnections(folder.Path(), {{"Current", c.currentKind, host.Port()}}, "Current");
+        Open({"/DUMP"});
+        TW6Terminal& terminal = *window->Terminal();
+        TOrvComApi* wanted = c.dumpKind == std::string("3270") ? static_cast<TOrvComApi*>(&terminal.Session3270())
+                                                               : static_cast<TOrvComApi*>(&terminal.Session5250());
+        ASSERT_NE(terminal.Session(), wanted) << "the other kind is current";
+
+        window->Action("actFileReadDump")->trigger();
+        TDebugForm* viewer = window->DumpForm();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->OpenFile(dump));
+        ASSERT_GT(viewer->DumpList()->count(), 1);
+        for (int i = 0; i < viewer->DumpList()->count(); ++i) viewer->NextButton()->click();
+        EXPECT_EQ(terminal.Session(), wanted);
+        EXPECT_EQ(viewer->Session(), dynamic_cast<TOrvTelnet*>(wanted));
+        const TOrvEmulator& screen = terminal.Emulator();
+        EXPECT_TRUE(test::PumpUntil([&] { return screen.Grid().GetPlainRowText(1).find("Sign On") != std::string::npos; }))
+            << screen.Grid().GetPlainRowText(1);
+        for (int row = 1; row <= 24; ++row) {
+            EXPECT_EQ(Comparable(screen.Grid().GetPlainRowText(row)), Comparable(expected[static_cast<std::size_t>(row - 1)]))
+                << "row " << row;
+        }
+        viewer->close();
+        window.reset();
+    }
+}
 
 // A dump of two entries written as the engine writes them.
 std::string TwoEntryDump() {
