@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QStringDecoder>
-#include <QSyntaxHighlighter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -33,6 +31,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dispatcher.h"
 #include "platform/Prompter.h"
+#include "workbench/shell/qt/ScriptHighlighter.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
@@ -53,60 +52,6 @@ bool EndsWithJs(const std::string& path) {
 }
 
 }  // namespace
-
-// Keywords in any case, "'" and Rem comments, strings with doubled quotes.
-class ScriptHighlighter final : public QSyntaxHighlighter {
-public:
-    explicit ScriptHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
-        m_keyword.setFontWeight(QFont::Bold);
-        m_keyword.setForeground(Qt::darkBlue);
-        m_comment.setForeground(Qt::darkGreen);
-        m_comment.setFontItalic(true);
-        m_string.setForeground(Qt::darkRed);
-    }
-
-protected:
-    void highlightBlock(const QString& text) override {
-        static const QRegularExpression keywords(
-            QStringLiteral("\\b(and|as|byref|byval|call|case|class|const|dim|do|each|else|elseif|empty|end|eqv|"
-                           "erase|error|exit|explicit|false|for|function|get|goto|if|imp|in|is|let|loop|mod|new|"
-                           "next|not|nothing|null|on|option|or|preserve|private|property|public|redim|resume|"
-                           "select|set|step|sub|then|to|true|until|wend|while|with|xor)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
-        for (auto it = keywords.globalMatch(text); it.hasNext();) {
-            const auto match = it.next();
-            setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()), m_keyword);
-        }
-        // Strings and comments left to right, so a quote in a comment or a "'" in a string
-        // does not start the other.
-        static const QRegularExpression remStart(QStringLiteral("^rem\\b"), QRegularExpression::CaseInsensitiveOption);
-        for (int i = 0; i < text.size(); ++i) {
-            if (text[i] == u'"') {
-                int end = i + 1;
-                while (end < text.size()) {
-                    if (text[end] == u'"') {
-                        if (end + 1 < text.size() && text[end + 1] == u'"') {
-                            end += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    ++end;
-                }
-                setFormat(i, std::min<int>(end + 1, static_cast<int>(text.size())) - i, m_string);
-                i = end;
-            } else if (text[i] == u'\'' ||
-                       ((i == 0 || !text[i - 1].isLetterOrNumber()) &&
-                        remStart.match(QStringView(text).mid(i)).hasMatch())) {
-                setFormat(i, static_cast<int>(text.size()) - i, m_comment);
-                break;
-            }
-        }
-    }
-
-private:
-    QTextCharFormat m_keyword, m_comment, m_string;
-};
 
 TScriptFrame::TScriptFrame(QWidget* parent)
     : QWidget(parent), m_script(new QPlainTextEdit(this)), m_editMenu(new QMenu(QStringLiteral("&Edit"), this)),

@@ -1,0 +1,57 @@
+// The script view's colours: what a line's keywords, strings and comments are.
+#include "workbench/shell/qt/ScriptHighlighter.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+constexpr auto K = ScriptRunKind::Keyword;
+constexpr auto S = ScriptRunKind::String;
+constexpr auto C = ScriptRunKind::Comment;
+
+TEST(ScriptHighlighter, KeywordsStringsAndCommentsOfALine) {
+    const struct {
+        const char* line;
+        std::vector<ScriptRun> runs;
+    } kCases[] = {
+        {"Dim x", {{0, 3, K}}},
+        {"x = \"a \"\"b\"\" ' c\" ' note", {{4, 13, S}, {18, 6, C}}},
+        {"x = \"unended", {{4, 8, S}}},
+        {"If a Then ' done", {{0, 2, K}, {5, 4, K}, {10, 6, C}}},
+        {"Rem note", {{0, 8, C}}},
+        {"x = 1: REM hi", {{7, 6, C}}},
+        {"x=1:rem", {{4, 3, C}}},
+        {"premium = remark + rem_x", {}},
+        {"\"if\" rem", {{1, 2, K}, {0, 4, S}, {5, 3, C}}},
+        {"", {}},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(ScanScriptLine(QString::fromLatin1(c.line)), c.runs) << c.line;
+}
+
+TEST(ScriptHighlighter, TheViewColoursWhatItShows) {
+    QPlainTextEdit edit;
+    new ScriptHighlighter(edit.document());
+    edit.setPlainText(QStringLiteral("Dim s ' a comment\ns = \"text\""));
+    const auto formats = [&](int block) { return edit.document()->findBlockByNumber(block).layout()->formats(); };
+    const auto first = formats(0);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].start, 0);
+    EXPECT_EQ(first[0].format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(first[1].start, 6);
+    EXPECT_TRUE(first[1].format.fontItalic());
+    const auto second = formats(1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].start, 4);
+    EXPECT_EQ(second[0].length, 6);
+}
+
+}  // namespace
+}  // namespace orv
