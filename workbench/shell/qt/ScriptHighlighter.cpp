@@ -12,6 +12,25 @@ void Count(std::size_t* work, qsizetype characters) {
     if (work) *work += static_cast<std::size_t>(characters);
 }
 
+// What a regular expression's \b takes for a word character: ASCII letters, digits and "_".
+bool IsWordCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// "Rem" in any case at `at`, not followed by a word character. Compared in place: a regular
+// expression would check the whole rest of the line at every place it is asked, and a long
+// line of blanks would cost its length squared.
+bool RemAt(const QString& text, int at, std::size_t* work) {
+    static constexpr char16_t kRem[] = u"rem";
+    for (int i = 0; i < 3; ++i) {
+        Count(work, 1);
+        if (at + i >= text.size() || text[at + i].toLower() != QChar(kRem[i])) return false;
+    }
+    Count(work, 1);
+    return at + 3 >= text.size() || !IsWordCharacter(text[at + 3]);
+}
+
 }  // namespace
 
 std::vector<ScriptRun> ScanScriptLine(const QString& text, std::size_t* work) {
@@ -30,7 +49,6 @@ std::vector<ScriptRun> ScanScriptLine(const QString& text, std::size_t* work) {
     }
     // Strings and comments left to right, so a quote in a comment or a "'" in a string
     // does not start the other.
-    static const QRegularExpression remStart(QStringLiteral("^rem\\b"), QRegularExpression::CaseInsensitiveOption);
     for (int i = 0; i < text.size(); ++i) {
         Count(work, 1);
         if (text[i] == u'"') {
@@ -50,12 +68,7 @@ std::vector<ScriptRun> ScanScriptLine(const QString& text, std::size_t* work) {
             i = end;
             continue;
         }
-        bool comment = text[i] == u'\'';
-        if (!comment && (i == 0 || !text[i - 1].isLetterOrNumber())) {
-            Count(work, text.size() - i);
-            comment = remStart.match(QStringView(text).mid(i)).hasMatch();
-        }
-        if (comment) {
+        if (text[i] == u'\'' || ((i == 0 || !text[i - 1].isLetterOrNumber()) && RemAt(text, i, work))) {
             runs.push_back({i, static_cast<int>(text.size()) - i, ScriptRunKind::Comment});
             break;
         }

@@ -1,4 +1,5 @@
-// The script view's colours: what a line's keywords, strings and comments are.
+// The script view's colours: what a line's keywords, strings and comments are, and that a line
+// costs work in proportion to its length, however it is made.
 #include "workbench/shell/qt/ScriptHighlighter.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,18 @@ TEST(ScriptHighlighter, KeywordsStringsAndCommentsOfALine) {
         {"", {}},
     };
     for (const auto& c : kCases) EXPECT_EQ(ScanScriptLine(QString::fromLatin1(c.line)), c.runs) << c.line;
+}
+
+TEST(ScriptHighlighter, TheWorkOfALineGrowsWithItsLengthOnly) {
+    constexpr int kLength = 20000;
+    const char* kPieces[] = {" ", "x = 1 + 2 ", ". ", "a \"\" ", "REMx "};
+    for (const char* piece : kPieces) {
+        QString line;
+        while (line.size() < kLength) line += QString::fromLatin1(piece);
+        std::size_t work = 0;
+        ScanScriptLine(line, &work);
+        EXPECT_LE(work, 8u * static_cast<std::size_t>(line.size())) << '"' << piece << "\" repeated";
+    }
 }
 
 TEST(ScriptHighlighter, TheViewColoursWhatItShows) {
