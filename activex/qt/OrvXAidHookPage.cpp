@@ -40,6 +40,15 @@ void TOrvXAidHookPage::MakeEditor(std::int32_t handle, QWidget& page) {
     m_hook = &hook;
 }
 
+std::string TOrvXAidHookPage::Caption() const {
+    try {
+        return TKeyboardEditor::TitleFor(&ResolveAs<TOrvAidHook>(ControlHandle()).CurrentMap()).toStdString();
+    } catch (const std::exception&) {
+        // No control yet, or not a hook: Activate tells which.
+        return kCaption;
+    }
+}
+
 void TOrvXAidHookPage::ApplyEditor() {
     if (!m_editor) throw EOrvException("The keyboard page has no editor to apply");
     TOrvAidHook* hook = m_hook.Get();

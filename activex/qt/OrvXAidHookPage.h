@@ -1,8 +1,9 @@
 #pragma once
 // TOrvXAidHookPage: the "Keyboard Mapping" page of the keyboard hook control. It embeds the
 // keyboard-map editor (TKeyboardEditor) on the hook's current map, as a plain child filling
-// the page; the page widget's title says which map it is ("3270 Keyboard Mapping" or "5250
-// Keyboard Mapping"). The page is modified as soon as it shows.
+// the page. Once it has its control, its title says which map it edits ("3270 Keyboard
+// Mapping" or "5250 Keyboard Mapping"), to the frame (GetPageInfo) and on the page widget. The
+// page is modified as soon as it shows.
 //
 // Apply copies the editor's working keyboards, the active one selected, into the current map
 // and saves them to the map's store when it has one, as the map's own editor does when it
@@ -36,6 +37,7 @@ protected:
     void FreeEditor() override;
     QSize EditorSize() const override;
     bool ChangedWhenShown() const override { return true; }
+    std::string Caption() const override;
 
 private:
     QPointer<TKeyboardEditor> m_editor;

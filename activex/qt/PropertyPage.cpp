@@ -55,7 +55,7 @@ com::HRESULT PropertyPage::GetPageInfo(com::PROPPAGEINFO* info) {
     if (!info) return E_POINTER;
     QSize size = m_nominal;
     if (WidgetsOnThisThread()) size = size.expandedTo(EditorSize());
-    const com::Bstr caption(m_caption);
+    const com::Bstr caption(Caption());
     const std::u16string_view title = caption.View();
     auto* text = static_cast<com::OLECHAR*>(com::CoTaskMemAlloc((title.size() + 1) * sizeof(com::OLECHAR)));
     if (!text) return E_OUTOFMEMORY;

@@ -64,6 +64,11 @@ protected:
     virtual bool ChangedWhenShown() const { return false; }
 
     void SetDirty(bool dirty);
+    // The title GetPageInfo answers: the caption the page was made with, unless the page can
+    // tell a better one from its objects.
+    virtual std::string Caption() const { return m_caption; }
+    // The handle of the first object's component; OleError when there is no control.
+    std::int32_t ControlHandle() const;
 
     // The live T the handle denotes; OleError with kPageControlText for anything else.
     template <class T>
@@ -74,7 +79,6 @@ protected:
     }
 
 private:
-    std::int32_t ControlHandle() const;
     com::HRESULT Fail(com::HRESULT code, const std::string& text) const;
 
     com::ModuleReference m_hold{OrvLibModule()};

@@ -210,8 +210,12 @@ void TKeyboardEditor::SetKeyboardMap(TOrvCustomKeyboardMap* map) {
     m_active = CurrentKeyboard();
     FillKeyboardNames();
     cmbListNamesChange();
+    setWindowTitle(TitleFor(map));
+}
+
+QString TKeyboardEditor::TitleFor(const TOrvCustomKeyboardMap* map) {
     const bool is3270 = map != nullptr && map->ProfileType() == "3270";
-    setWindowTitle(is3270 ? QStringLiteral("3270 Keyboard Mapping") : QStringLiteral("5250 Keyboard Mapping"));
+    return is3270 ? QStringLiteral("3270 Keyboard Mapping") : QStringLiteral("5250 Keyboard Mapping");
 }
 
 int TKeyboardEditor::ActiveIndex() const { return IndexOf(m_active); }

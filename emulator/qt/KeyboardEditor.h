@@ -39,6 +39,8 @@ public:
 
     // The map outlives the dialog; its keyboards are copied.
     void SetKeyboardMap(TOrvCustomKeyboardMap* map);
+    // "3270 Keyboard Mapping" for a 3270 map, else "5250 Keyboard Mapping": the title for map.
+    static QString TitleFor(const TOrvCustomKeyboardMap* map);
     TOrvKeyboards& Keyboards() { return m_keyboards; }
     // The position of the keyboard that is active for the map; -1 when there is none.
     int ActiveIndex() const;

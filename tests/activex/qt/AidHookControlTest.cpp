@@ -24,6 +24,7 @@
 #include "FrameDriver.h"
 #include "OrvLib.h"
 #include "QtLibraryTest.h"
+#include "activex/PageIds.h"
 #include "activex/qt/NativeWidgets.h"
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/KeyboardEditor.h"
@@ -424,7 +425,7 @@ TEST_F(AidHookControlTest, ThePageShowsTheEditorOnTheCurrentMapAndApplyKeepsTheE
             auto* tabs = frame.findChild<QTabWidget*>(QStringLiteral("tabs"));
             ASSERT_NE(tabs, nullptr);
             ASSERT_EQ(tabs->count(), 1);
-            EXPECT_EQ(tabs->tabText(0), QStringLiteral("Keyboard Mapping"));
+            EXPECT_EQ(tabs->tabText(0), QString::fromLatin1(title)) << "the frame's caption";
             auto* page = tabs->widget(0)->findChild<QWidget*>(QStringLiteral("PropertyPage"));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->windowTitle(), QString::fromLatin1(title));
@@ -439,6 +440,15 @@ TEST_F(AidHookControlTest, ThePageShowsTheEditorOnTheCurrentMapAndApplyKeepsTheE
         });
         EXPECT_EQ(result, S_OK) << title;
     }
+
+    // Before it has its control the page answers the fixed caption.
+    com::ComPtr<com::IPropertyPage> page;
+    ASSERT_EQ(com::CoCreateInstance(kAidHookPage, nullptr, com::IID_IPropertyPage, reinterpret_cast<void**>(page.Out())),
+              S_OK);
+    com::PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszTitle), u"Keyboard Mapping");
+    com::CoTaskMemFree(info.pszTitle);
 
     for (const char* close : {"frameCancel", "frameApply"}) {
         const std::vector<std::uint8_t> before = Map3270();
