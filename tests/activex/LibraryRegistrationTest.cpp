@@ -8,6 +8,7 @@
 #include "activex/OrvLibClasses.h"
 #include "activex/PageIds.h"
 #include "platform/com/OleError.h"
+#include "tests/support/AsUnprivileged.h"
 
 using namespace orv;
 using namespace orv::com;
@@ -52,18 +53,24 @@ TEST_F(RegistrationTest, AReadOnlyOrCorruptRegistryFailsAndIsLeftAsItWas) {
     EXPECT_EQ(RegistryText(), "");
     std::filesystem::remove(m_registry + ".lock");
 
-    // A read-only folder; root writes into it all the same.
-    if (::geteuid() == 0) return;
+    // A read-only folder, beside a registry that is sound and may be written by anyone: only
+    // the folder refuses.
     std::filesystem::remove(m_registry);
     const std::filesystem::path folder = m_folder.Path("locked");
     std::filesystem::create_directory(folder);
     const std::string locked = (folder / "registry").string();
-    WriteFileBytes(locked, "");
+    const std::string sound = RegistryTree().Write();
+    WriteFileBytes(locked, sound);
+    ::chmod(locked.c_str(), 0666);
+    ::chmod(m_folder.Path().c_str(), 0755);
     ::chmod(folder.c_str(), 0555);
     ::setenv("ORV_REGISTRY", locked.c_str(), 1);
-    EXPECT_EQ(DllRegisterServer(), E_FAIL);
+    {
+        test::AsUnprivileged user;
+        EXPECT_EQ(DllRegisterServer(), E_FAIL);
+    }
     ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(ReadFileBytes(locked), "");
+    EXPECT_EQ(ReadFileBytes(locked), sound);
 }
 
 TEST_F(RegistrationTest, TheProfilesControlResolvesAndTheSharedInterfacesClassHasNoFactory) {

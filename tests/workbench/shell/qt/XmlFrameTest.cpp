@@ -30,6 +30,7 @@
 #include "templates/IXmlTemplateDesigner.h"
 #include "templates/OrvXmlField.h"
 #include "templates/OrvXmlTemplate.h"
+#include "tests/support/AsUnprivileged.h"
 
 namespace orv {
 namespace xmlframetest {
@@ -237,12 +238,13 @@ TEST(XmlFrame, AFolderThatIsNoneGivesTheSystemsErrorAndLeavesNothing) {
 }
 
 TEST(XmlFrame, AFolderThatCannotBeWrittenGivesTheSystemsErrorAndLeavesNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     Shown view;
     view.frame.ShowFields(SignOn().get());
     Scratch folder;
-    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
     try {
+        test::AsUnprivileged user;
         view.frame.SaveToFile(folder.File("screen.xml"));
         ADD_FAILURE() << "saved into a read-only folder";
     } catch (const std::system_error& e) {
