@@ -21,6 +21,13 @@ DumpKind EntryKind(const TDetailDump& entry, const ShownEntry& shown) {
     return DumpKind::Display3270;
 }
 
+DumpKind FileKind(const DumpFile& file, const std::vector<TDetailDump>& entries) {
+    for (const TDetailDump& entry : entries) {
+        if (DumpFile::IsDataStream(entry)) return EntryKind(entry, file.ShowEntry(entry));
+    }
+    return DumpKind::Unknown;
+}
+
 DumpKind SessionKind(const TOrvTelnet& session) {
     if (dynamic_cast<const TOrv3270E*>(&session)) return DumpKind::Display3270;
     if (dynamic_cast<const TOrv5250*>(&session)) return DumpKind::Display5250;

@@ -5,6 +5,7 @@
 // Threads: the session's owner thread.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "workbench/shell/DumpFile.h"
 
@@ -20,6 +21,9 @@ enum class DumpKind { Unknown, Display3270, Display5250 };
 // and 0xA0 is no buffer address). A TN STREAM entry is a block as read, which may start inside
 // a record: it tells nothing.
 DumpKind EntryKind(const TDetailDump& entry, const ShownEntry& shown);
+// The kind of a file's first DATA STREAM entry, which a session's data log keeps for all its
+// entries; Unknown without one.
+DumpKind FileKind(const DumpFile& file, const std::vector<TDetailDump>& entries);
 // Unknown for a session that is neither a 3270 nor a 5250 display session.
 DumpKind SessionKind(const TOrvTelnet& session);
 // A 3270 record that starts with a TN3270E header: a data type (0 to PRINT-EOJ), a request flag

@@ -3,10 +3,13 @@
 // the connection state honest, and a failing replay drops the unfinished record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/session/OrvComApi.h"
@@ -118,6 +121,48 @@ TEST(DumpReplay, ARecordGoesOnlyIntoASessionOfItsKind) {
             EXPECT_EQ(session->PendingCount(), 0);
             session->UnbindReplay();
         }
+    }
+}
+
+// A data log of the given entries, each a title and its bytes, as the engine writes one.
+std::string DataLog(const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& entries) {
+    const std::string rule(77, '=');
+    std::string text;
+    for (const auto& [title, bytes] : entries) {
+        text += rule + "\r\nT:10.11.12.131 I:00042 " + title + "\r\n" + rule + "\r\nADDRESS  | columns\r\n" + rule + "\r\n";
+        for (std::size_t at = 0; at < bytes.size(); at += 16) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%08zX | ", at);
+            text += line;
+            for (std::size_t i = at; i < std::min(at + 16, bytes.size()); ++i) {
+                std::snprintf(line, sizeof line, "%02X ", bytes[i]);
+                text += line;
+            }
+            text += "\r\n";
+        }
+        text += rule + "\r\n\r\n";
+    }
+    return text;
+}
+
+TEST(DumpReplay, AFileIsOfTheKindOfItsFirstRecord) {
+    const std::vector<std::uint8_t> negotiation = {0xFF, 0xFD, 0x18};
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<std::uint8_t>>> entries;
+        DumpKind kind;
+    } kCases[] = {
+        {"negotiation, then a 5250 record", {{"TN STREAM RECEIVED (ASCII): 3 BYTES", negotiation},
+                                             {"DATA STREAM RECEIVED (EBCDIC): 24 BYTES", k5250Write}},
+         DumpKind::Display5250},
+        {"a 3270 record, then a 5250 one", {{"DATA STREAM RECEIVED (EBCDIC): 10 BYTES", kWrite},
+                                            {"DATA STREAM RECEIVED (EBCDIC): 24 BYTES", k5250Write}},
+         DumpKind::Display3270},
+        {"negotiation alone", {{"TN STREAM RECEIVED (ASCII): 3 BYTES", negotiation}}, DumpKind::Unknown},
+    };
+    for (const auto& c : kCases) {
+        const DumpFile file(DataLog(c.entries));
+        EXPECT_EQ(FileKind(file, file.IndexEntries()), c.kind) << c.name;
     }
 }
 

@@ -205,6 +205,7 @@ bool TDebugForm::OpenFile(const std::string& path) {
     m_memo->clear();
     ClearResults();
     m_entries = m_file.IndexEntries();
+    m_fileKind = FileKind(m_file, m_entries);
     for (const TDetailDump& entry : m_entries) {
         auto* item = new QListWidgetItem(Text(entry.Header), m_dumpList);
         item->setToolTip(Text(DumpFile::HintText(entry)));
@@ -245,12 +246,13 @@ void TDebugForm::ShowEntry() {
 void TDebugForm::ReplayEntry() {
     TOrvTelnet* session = m_session.Get();
     if (session == nullptr || m_shownEntry == nullptr) return;
-    const DumpKind kind = EntryKind(*m_shownEntry, m_shown);
+    DumpKind kind = EntryKind(*m_shownEntry, m_shown);
+    if (kind == DumpKind::Unknown) kind = m_fileKind;
     if (kind != DumpKind::Unknown && kind != SessionKind(*session)) {
         TOrvTelnet* other = SessionFor ? SessionFor(kind) : nullptr;
         if (other == nullptr || SessionKind(*other) != kind) {
-            AddResult(kind == DumpKind::Display5250 ? "A 5250 record: no 5250 session to replay it into"
-                                                    : "A 3270 record: no 3270 session to replay it into");
+            AddResult(kind == DumpKind::Display5250 ? "A 5250 dump: no 5250 session to replay it into"
+                                                    : "A 3270 dump: no 3270 session to replay it into");
             return;
         }
         BindSession(other);

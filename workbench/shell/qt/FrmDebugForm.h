@@ -5,9 +5,10 @@
 //
 // The bound session is held for replay (TOrvTelnet::BindReplay) from BindSession until the
 // window closes or another session is bound; a session that goes unbinds itself. Without a
-// bound session replaying does nothing. A record of the other display kind (a 5250 dump in a
+// bound session replaying does nothing. An entry of the other display kind (a 5250 dump in a
 // 3270 session, or the reverse) is replayed into the session SessionFor gives for its kind,
-// bound in place of the old one; without one it is not replayed and the results say so. Texts are the system's Spanish ones (Windows-1252
+// bound in place of the old one; without one it is not replayed and the results say so. A
+// DATA STREAM entry's kind is its own; any other entry's is the file's (FileKind). Texts are the system's Spanish ones (Windows-1252
 // bytes in the code, converted here).
 //
 // Threads: the GUI thread only.
@@ -91,6 +92,7 @@ private:
     std::vector<TDetailDump> m_entries;
     ShownEntry m_shown;
     const TDetailDump* m_shownEntry = nullptr;
+    DumpKind m_fileKind = DumpKind::Unknown;
     std::vector<std::string> m_resultLines;
     ComponentLink<TOrvTelnet> m_session;
 

@@ -170,16 +170,20 @@ TEST_F(DumpViewerTest, EveryEntryReplayedShowsTheSignOnWhateverSessionWasCurrent
         TW6Terminal& terminal = *window->Terminal();
         TOrvComApi* wanted = c.dumpKind == std::string("3270") ? static_cast<TOrvComApi*>(&terminal.Session3270())
                                                                : static_cast<TOrvComApi*>(&terminal.Session5250());
-        ASSERT_NE(terminal.Session(), wanted) << "the other kind is current";
+        TOrvComApi* current = terminal.Session();
+        ASSERT_NE(current, wanted) << "the other kind is current";
 
         window->Action("actFileReadDump")->trigger();
         TDebugForm* viewer = window->DumpForm();
         ASSERT_NE(viewer, nullptr);
         ASSERT_TRUE(viewer->OpenFile(dump));
         ASSERT_GT(viewer->DumpList()->count(), 1);
+        const std::int32_t screensBefore = current->ScreenCounter();
         for (int i = 0; i < viewer->DumpList()->count(); ++i) viewer->NextButton()->click();
         EXPECT_EQ(terminal.Session(), wanted);
         EXPECT_EQ(viewer->Session(), dynamic_cast<TOrvTelnet*>(wanted));
+        EXPECT_EQ(current->ScreenCounter(), screensBefore) << "nothing went into the other kind's session";
+        EXPECT_FALSE(current->IsConnected()) << "no longer bound for replay";
         const TOrvEmulator& screen = terminal.Emulator();
         EXPECT_TRUE(test::PumpUntil([&] { return screen.Grid().GetPlainRowText(1).find("Sign On") != std::string::npos; }))
             << screen.Grid().GetPlainRowText(1);
