@@ -1,7 +1,7 @@
 // A script of one long line loaded into the script view, offscreen: the file read, its text put
 // into the editor and coloured by the highlighter, and the view drawn once. The line is a
-// statement repeated, so that most of its places follow a blank or a sign. Target: 1 MiB within
-// a second.
+// statement with a string repeated, so that most of its places follow a blank or a sign and
+// the colours make many runs. Target: 1 MiB within a second.
 #include <benchmark/benchmark.h>
 
 #include <QPlainTextEdit>

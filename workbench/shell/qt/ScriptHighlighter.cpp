@@ -85,7 +85,10 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document) : QSyntaxHighlight
 }
 
 void ScriptHighlighter::highlightBlock(const QString& text) {
-    for (const ScriptRun& run : ScanScriptLine(text)) {
+    const bool cut = text.size() > kMaxColouredLine;
+    for (ScriptRun run : ScanScriptLine(cut ? text.left(kMaxColouredLine) : text)) {
+        // A comment runs to the end of the line, however long.
+        if (run.kind == ScriptRunKind::Comment) run.length = static_cast<int>(text.size()) - run.start;
         const QTextCharFormat& format = run.kind == ScriptRunKind::Keyword  ? m_keyword
                                         : run.kind == ScriptRunKind::String ? m_string
                                                                             : m_comment;

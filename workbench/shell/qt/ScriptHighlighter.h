@@ -27,6 +27,10 @@ std::vector<ScriptRun> ScanScriptLine(const QString& line, std::size_t* work = n
 
 class ScriptHighlighter final : public QSyntaxHighlighter {
 public:
+    // Colours cost the view's layout time per run; a line longer than this shows its keywords
+    // and strings in its first part only (a comment still runs to its end).
+    static constexpr int kMaxColouredLine = 20000;
+
     explicit ScriptHighlighter(QTextDocument* document);
 
 protected:

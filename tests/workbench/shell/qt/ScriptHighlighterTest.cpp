@@ -64,6 +64,18 @@ TEST(ScriptHighlighter, TheViewColoursWhatItShows) {
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second[0].start, 4);
     EXPECT_EQ(second[0].length, 6);
+
+    // Past its coloured part a long line shows its keywords and strings plain; a comment that
+    // starts in that part runs to the line's end.
+    constexpr int kLong = ScriptHighlighter::kMaxColouredLine + 100;
+    const QString beyond = QString(ScriptHighlighter::kMaxColouredLine, u' ') + QStringLiteral("Dim \"s\"");
+    const QString comment = QStringLiteral("Dim a ' ") + QString(kLong, u'x');
+    edit.setPlainText(beyond + QLatin1Char('\n') + comment);
+    EXPECT_TRUE(formats(0).isEmpty());
+    const auto long2 = formats(1);
+    ASSERT_EQ(long2.size(), 2);
+    EXPECT_EQ(long2[1].start, 6);
+    EXPECT_EQ(long2[1].length, comment.size() - 6);
 }
 
 }  // namespace
