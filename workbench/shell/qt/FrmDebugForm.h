@@ -70,7 +70,7 @@ public:
     QMenu* MemoPopup() const { return m_memoPopup; }
     QMenu* ResultsPopup() const { return m_resultsPopup; }
     QString PanelText(int index) const;
-    // Makes the popups' items visible as the Part says, before they show.
+    // Makes the popups' items visible while there is something for them (memo lines, results), before they show.
     void UpdatePopups();
 
     std::function<void()> OnClose;
