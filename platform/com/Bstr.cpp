@@ -1,5 +1,8 @@
 #include "platform/com/Bstr.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -60,6 +63,35 @@ extern "C" std::uint32_t SysStringLen(const OLECHAR* text) {
 std::u16string_view BstrView(const OLECHAR* text) {
     if (!text) return {};
     return {text, SysStringLen(text)};
+}
+
+bool AppendToBstr(BSTR& text, std::u16string_view more) {
+    const std::uint32_t length = SysStringLen(text);
+    if (more.size() > kMaxUnits - length) return false;
+    auto* block = text ? reinterpret_cast<unsigned char*>(text) - kPrefix : nullptr;
+    // A piece of the string itself is copied out before the block may move.
+    const OLECHAR* begin = text;
+    std::u16string own;
+    if (!more.empty() && more.data() >= begin && more.data() < begin + length) {
+        own.assign(more);
+        more = own;
+    }
+    const auto total = static_cast<std::uint32_t>(length + more.size());
+    const std::size_t need = kPrefix + (std::size_t{total} + 1) * 2;
+    if (!block || malloc_usable_size(block) < need) {
+        const std::size_t most = kPrefix + (std::size_t{kMaxUnits} + 1) * 2;
+        const std::size_t room = std::min(most, std::max(need, need / 2 * 3));
+        auto* grown = static_cast<unsigned char*>(std::realloc(block, room));
+        if (!grown) return false;
+        block = grown;
+    }
+    auto* units = reinterpret_cast<OLECHAR*>(block + kPrefix);
+    std::memcpy(units + length, more.data(), more.size() * 2);
+    units[total] = 0;
+    const std::uint32_t bytes = total * 2;
+    std::memcpy(block, &bytes, kPrefix);
+    text = units;
+    return true;
 }
 
 BSTR AllocBstrFromAnsi(std::string_view ansi) {

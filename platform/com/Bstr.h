@@ -27,6 +27,11 @@ BSTR AllocBstrFromAnsi(std::string_view ansi);
 // The 8-bit engine text of a runtime string; characters the code page lacks become '?'.
 std::string AnsiFromBstr(const OLECHAR* text);
 std::u16string_view BstrView(const OLECHAR* text);
+// Appends `more` to `text` where it is when its block has room, else moves it to a block with
+// room for as much again, so that a string grown by many appends is copied O(log n) times in
+// all. The room stays with this string only: a copy of it is a new string of its own length.
+// False, with `text` as it was, when the result would be too long or memory runs out.
+bool AppendToBstr(BSTR& text, std::u16string_view more);
 
 class Bstr {
 public:

@@ -104,6 +104,29 @@ TEST_F(VariantTest, EveryByteSurvivesTheTripThroughRuntimeText) {
     EXPECT_EQ(Bstr::FromUtf16(u"a\U0001F600b").ToAnsi(), "a?b") << "a surrogate pair is one character";
 }
 
+TEST_F(VariantTest, AppendsGrowTheTextInPlaceAndACopyIsItsOwn) {
+    Variant text("ab");
+    BSTR& units = text.Raw().bstrVal;
+    ASSERT_TRUE(AppendToBstr(units, u"c"));
+    const Variant copy(text);
+    std::u16string expected = u"abc";
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(AppendToBstr(units, u"xy"));
+        expected += u"xy";
+    }
+    EXPECT_EQ(text.Raw().bstrVal[expected.size()], u'\0') << "the terminator follows";
+    EXPECT_EQ(BstrView(units), expected);
+    EXPECT_EQ(copy.Ansi(), "abc") << "the copy did not grow";
+    // A piece of the text itself, appended while its block may move.
+    ASSERT_TRUE(AppendToBstr(units, BstrView(units).substr(0, 3)));
+    EXPECT_EQ(BstrView(units).substr(expected.size()), u"abc");
+    // An empty (null) text becomes a string of its own.
+    BSTR none = nullptr;
+    ASSERT_TRUE(AppendToBstr(none, u"z"));
+    EXPECT_EQ(BstrView(none), u"z");
+    SysFreeString(none);
+}
+
 TEST_F(VariantTest, ByteArraysKeepTheirLowerBoundAndAllElements) {
     const std::uint8_t bytes[] = {0, 7, 255};
     for (const std::int32_t lower : {0, 1, -5}) {
