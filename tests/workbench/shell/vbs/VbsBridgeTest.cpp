@@ -100,7 +100,7 @@ TEST_F(VbsBridgeTest, FailuresReachTheHostWithTheirLineAndPosition) {
         // A member's own description stays.
         {"x = 1\n  OrvSync.Fail", "Script Error \r\nHost said no\r\nLine: 2, position: 11"},
         {"x = OrvSync.Nope", "Script Error \r\nObject doesn't support this property or method\r\nLine: 1, position: 13"},
-        {"Option Explicit\nOrvSyn.SendKeys 1", "Script Error \r\nVariable is undefined\r\nLine: 2, position: 1"},
+        {"Option Explicit\nOrvSyn.SendKeys 1", "Script Error \r\nVariable is undefined: 'OrvSyn'\r\nLine: 2, position: 1"},
         {"OrvSync = 1", "Script Error \r\nIllegal assignment\r\nLine: 1, position: 1"},
         {"OrvSync.TelnetControl = Orv5250",
          "Script Error \r\nObject doesn't support this property or method\r\nLine: 1, position: 9"},

@@ -234,7 +234,13 @@ std::string TextOf(const VARIANT& v) {
     }
 }
 
-// -1, 0 or 1; text against text compares the characters, anything else as numbers.
+bool ReadsAsNumber(const VARIANT& text) {
+    Variant converted;
+    return Succeeded(com::VariantChangeType(converted.Out(), &text, 0, com::VT_R8));
+}
+
+// -1, 0 or 1; text against text compares the characters, anything else as numbers, except
+// that a number is less than text that reads as no number.
 int Compare(const VARIANT& a, const VARIANT& b) {
     const bool textA = IsText(a) || a.vt == com::VT_EMPTY;
     const bool textB = IsText(b) || b.vt == com::VT_EMPTY;
@@ -247,6 +253,7 @@ int Compare(const VARIANT& a, const VARIANT& b) {
     if (a.vt == com::VT_CY && b.vt == com::VT_CY) {
         return a.cyVal.int64 < b.cyVal.int64 ? -1 : a.cyVal.int64 > b.cyVal.int64 ? 1 : 0;
     }
+    if (IsText(a) != IsText(b) && !ReadsAsNumber(IsText(a) ? a : b)) return IsText(a) ? 1 : -1;
     const double x = NumberOf(a).value;
     const double y = NumberOf(b).value;
     return x < y ? -1 : x > y ? 1 : 0;
@@ -383,5 +390,12 @@ double ToDouble(const VARIANT& value) {
 }
 
 std::string ToText(const VARIANT& value) { return TextOf(value); }
+
+void AppendText(VARIANT& text, const VARIANT& piece) {
+    Variant keep;
+    const std::u16string_view more = TextUnits(piece, keep);
+    if (com::SysStringLen(text.bstrVal) + more.size() > kMaxStringLength) Fail(err::kOutOfMemory);
+    if (!com::AppendToBstr(text.bstrVal, more)) Fail(err::kOutOfMemory);
+}
 
 }  // namespace orv::script::vbs

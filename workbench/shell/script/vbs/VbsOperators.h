@@ -23,5 +23,8 @@ bool Truth(const com::VARIANT& value);
 double ToDouble(const com::VARIANT& value);
 // The value as the language shows it in text ("True", "1.5", "" for Empty).
 std::string ToText(const com::VARIANT& value);
+// text & piece, in place: text holds a String, which keeps room for more behind it, so that
+// appending many pieces copies the text O(log n) times. Throws OperatorError.
+void AppendText(com::VARIANT& text, const com::VARIANT& piece);
 
 }  // namespace orv::script::vbs

@@ -31,6 +31,8 @@ const char* err::Text(std::int32_t number) {
     case kNoSuchMember: return "Object doesn't support this property or method";
     case kUndefined: return "Variable is undefined";
     case kIllegalAssignment: return "Illegal assignment";
+    case kUnqualified: return "Invalid or unqualified reference";
+    case kClassNotDefined: return "Class not defined";
     case kSyntax: return "Syntax error";
     case kExpectedRParen: return "Expected ')'";
     case kExpectedIdentifier: return "Expected identifier";
@@ -42,6 +44,17 @@ const char* err::Text(std::int32_t number) {
     case kExpectedSelect: return "Expected 'Select'";
     case kExpectedInteger: return "Expected integer constant";
     case kExpectedIn: return "Expected 'In'";
+    case kExpectedWith: return "Expected 'With'";
+    case kInvalidMe: return "Invalid use of 'Me' keyword";
+    case kExpectedClass: return "Expected 'Class'";
+    case kExpectedPropertyKind: return "Expected Let or Set or Get in property declaration";
+    case kExpectedProperty: return "Expected 'Property'";
+    case kPropertyArguments: return "Number of arguments must be consistent across properties specification";
+    case kManyDefaults: return "Cannot have multiple default property/method in a Class";
+    case kEventArguments: return "Class initialize or terminate do not have arguments";
+    case kPutArguments: return "Property set or let must have at least one argument";
+    case kDefaultKind: return "'Default' can be specified only on 'Property Get' or 'Function' or 'Sub'";
+    case kDefaultPublic: return "'Default' specification must also specify 'Public'";
     case kExpectedIf: return "Expected 'If'";
     case kExpectedTo: return "Expected 'To'";
     case kExpectedEnd: return "Expected 'End'";
@@ -75,6 +88,11 @@ int NameTable::Slot(const std::string& name, int line, int column) {
     return slot;
 }
 
+int NameTable::Find(const std::string& name) const {
+    const auto found = m_slots.find(UpperName(name));
+    return found == m_slots.end() ? -1 : found->second;
+}
+
 namespace {
 
 enum class Tok : std::uint8_t { Name, Number, String, Symbol, EndOfStatement, End };
@@ -88,10 +106,9 @@ struct Token {
     int column = 0;
 };
 
-// Keywords that no name may take, and those of constructs the subset leaves out.
+// Keywords of constructs the interpreter leaves out; no name may take them.
 bool IsUnsupportedKeyword(const std::string& upper) {
-    static const char* const kWords[] = {"CLASS", "WITH", "PROPERTY", "EXECUTE", "EXECUTEGLOBAL",
-                                         "EVAL", "GETREF", "GET", "LET", "STOP", "GOTO", "GOSUB", "RESUME"};
+    static const char* const kWords[] = {"GOTO", "GOSUB", "RESUME"};
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; });
 }
 
@@ -147,6 +164,7 @@ private:
             if (c == ' ' || c == '\t' || c == '\r') {
                 Advance();
             } else if (c == '_' && IsContinuation()) {
+                // A name takes its own "_", so one here stands after a blank or a symbol.
                 while (Peek() != '\n') Advance();
                 Advance();
             } else if (c == '\'') {
@@ -192,9 +210,8 @@ private:
         return token;
     }
 
-    // "_" after a blank and before only blanks up to the line's end.
+    // "_" before only blanks up to the line's end.
     bool IsContinuation() const {
-        if (m_pos > 0 && m_text[m_pos - 1] != ' ' && m_text[m_pos - 1] != '\t') return false;
         for (std::size_t i = m_pos + 1; i < m_text.size(); ++i) {
             if (m_text[i] == '\n') return true;
             if (m_text[i] != ' ' && m_text[i] != '\t' && m_text[i] != '\r') return false;
@@ -247,8 +264,8 @@ private:
         return token;
     }
 
-    // "&H" and up to eight hex digits, an optional "&": four digits or fewer are an Integer
-    // of those bits ("&HFFFF" is -1), more a Long.
+    // "&H" and up to eight hex digits: four digits or fewer are an Integer of those bits
+    // ("&HFFFF" is -1), more a Long; a closing "&" makes a Long of any ("&HFFFF&" is 65535).
     Token HexToken(int line, int column) {
         Token token = Make(Tok::Number, line, column);
         Advance();
@@ -265,8 +282,12 @@ private:
             if (digits > 8) Raise(err::kInvalidNumber, line, column);
         }
         if (digits == 0) Raise(err::kInvalidNumber, line, column);
-        if (Peek() == '&') Advance();
-        if (bits <= 0xFFFF) {
+        bool isLong = false;
+        if (Peek() == '&') {
+            Advance();
+            isLong = true;
+        }
+        if (bits <= 0xFFFF && !isLong) {
             token.value = com::Variant(static_cast<std::int16_t>(static_cast<std::uint16_t>(bits)));
         } else {
             token.value = com::Variant(static_cast<std::int32_t>(bits));
@@ -314,7 +335,8 @@ private:
 
 class Parser {
 public:
-    Parser(std::vector<Token> tokens, NameTable& names) : m_tokens(std::move(tokens)), m_names(names) {}
+    Parser(std::vector<Token> tokens, NameTable& names, const Procedure* inside)
+        : m_tokens(std::move(tokens)), m_names(names), m_inside(inside) {}
 
     Program Run() {
         Program program;
@@ -330,6 +352,16 @@ public:
             ParseStatement(program.body);
         }
         ResolveProcedureNames();
+        return program;
+    }
+
+    Program RunExpression() {
+        Program program;
+        m_program = &program;
+        SkipEnds();
+        program.expression = ParseExpression();
+        SkipEnds();
+        if (Cur().kind != Tok::End) Fail(err::kExpectedEndOfStatement);
         return program;
     }
 
@@ -375,7 +407,8 @@ private:
                                              "TO", "STEP", "NEXT", "EXIT", "DIM", "CONST", "SET", "CALL", "TRUE",
                                              "FALSE", "EMPTY", "NULL", "NOTHING", "OPTION", "EACH", "IN", "SUB",
                                              "FUNCTION", "SELECT", "CASE", "REDIM", "ON", "ERASE", "PRIVATE",
-                                             "PUBLIC", "BYVAL", "BYREF", "NEW", "ME"};
+                                             "PUBLIC", "BYVAL", "BYREF", "NEW", "ME", "CLASS", "WITH", "PROPERTY",
+                                             "EXECUTE", "EXECUTEGLOBAL", "EVAL", "GETREF", "STOP"};
         return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; }) ||
                IsUnsupportedKeyword(upper);
     }
@@ -396,8 +429,30 @@ private:
     ExprPtr NameExpr(const Token& at) {
         auto expr = NewExpr(ExprKind::Name, at);
         expr->slot = m_names.Slot(at.text, at.line, at.column);
-        if (m_scope) m_scope->names.push_back(expr.get());
+        expr->name = at.text;
+        if (m_scope) {
+            m_scope->names.push_back(expr.get());
+        } else if (m_inside) {
+            ResolveInside(*expr, at.upper);
+        }
         return expr;
+    }
+
+    // A name of a text run inside a procedure: its local, its class's member, else a global.
+    void ResolveInside(Expr& name, const std::string& upper) const {
+        for (const auto& [local, index] : m_inside->localNames) {
+            if (local == upper) {
+                name.local = index;
+                return;
+            }
+        }
+        if (m_inside->owner) name.member = m_inside->owner->Find(upper);
+    }
+
+    // Inside a class's procedure, where Me means its instance.
+    bool InClass() const {
+        if (m_scope) return m_scope->procedure->owner != nullptr;
+        return m_inside && m_inside->owner;
     }
 
     // ---- procedures and their names ----
@@ -430,26 +485,33 @@ private:
         const auto& declared = m_program->declared;
         if (std::find(declared.begin(), declared.end(), slot) != declared.end()) return true;
         return std::any_of(m_program->procedures.begin(), m_program->procedures.end(),
-                           [&](const auto& procedure) { return procedure->slot == slot; });
+                           [&](const auto& procedure) { return procedure->slot == slot; }) ||
+               std::any_of(m_program->classes.begin(), m_program->classes.end(),
+                           [&](const auto& cls) { return cls->slot == slot; });
     }
 
-    // After the whole text: each name of a procedure is its local, the script's global, or a
-    // local made on first use while no global of that name exists when it runs.
+    // After the whole text: each name of a procedure is its local, its class's member, the
+    // script's global, or a local made on first use while no global of that name exists when
+    // it runs.
     void ResolveProcedureNames() {
         for (Scope& scope : m_scopes) {
             std::unordered_map<std::string, bool> resized;  // names a ReDim of the procedure sizes
             for (const Expr* name : scope.names) {
                 if (name->declares) resized[UpperName(m_names.Name(name->slot))] = true;
             }
+            const ClassDef* owner = scope.procedure->owner;
             for (Expr* name : scope.names) {
                 const std::string upper = UpperName(m_names.Name(name->slot));
                 const auto local = scope.locals.find(upper);
+                int member = -1;
                 if (local != scope.locals.end()) {
                     name->local = local->second;
-                } else if (upper == scope.upper) {
+                } else if (upper == scope.upper && scope.procedure->isFunction && !name->callee) {
                     // A Function's own name is its result, unless it calls itself.
-                    if (scope.procedure->isFunction && !name->callee) name->local = 0;
-                } else if (!IsGlobalName(name->slot)) {
+                    name->local = 0;
+                } else if (owner && (member = owner->Find(upper)) >= 0) {
+                    name->member = member;
+                } else if (upper != scope.upper && !IsGlobalName(name->slot)) {
                     auto made = scope.implicitLocals.find(upper);
                     if (made == scope.implicitLocals.end()) {
                         made = scope.implicitLocals.emplace(upper, scope.procedure->locals++).first;
@@ -459,48 +521,55 @@ private:
                     name->declares = resized.count(upper) > 0;
                 }
             }
+            auto& known = scope.procedure->localNames;
+            known.assign(scope.locals.begin(), scope.locals.end());
+            known.insert(known.end(), scope.implicitLocals.begin(), scope.implicitLocals.end());
+            if (scope.procedure->isFunction) known.emplace_back(scope.upper, 0);
         }
     }
 
-    void ParseProcedure(bool takeEnd) {
+    // A Sub, Function or (in a class) Property, with its parameters and body.
+    void ParseProcedure(bool takeEnd, bool isPublic, bool isDefault) {
         if (m_scope || m_depth > 0) Fail(err::kSyntax);
-        const bool isFunction = Take().upper == "FUNCTION";
+        const Token& word = Take();
+        ProcKind kind = word.upper == "SUB" ? ProcKind::Sub : ProcKind::Function;
+        if (word.upper == "PROPERTY") {
+            if (!m_class) Raise(err::kSyntax, word.line, word.column);
+            if (IsWord("GET")) kind = ProcKind::PropertyGet;
+            else if (IsWord("LET")) kind = ProcKind::PropertyLet;
+            else if (IsWord("SET")) kind = ProcKind::PropertySet;
+            else Fail(err::kExpectedPropertyKind);
+            Take();
+            if (isDefault && kind != ProcKind::PropertyGet) Raise(err::kDefaultKind, word.line, word.column);
+        }
         if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
         const Token& name = Take();
         auto procedure = std::make_unique<Procedure>();
         procedure->slot = m_names.Slot(name.text, name.line, name.column);
-        procedure->isFunction = isFunction;
+        procedure->kind = kind;
+        procedure->isFunction = kind == ProcKind::Function || kind == ProcKind::PropertyGet;
+        procedure->isPublic = isPublic;
+        procedure->owner = m_class;
         procedure->optionExplicit = m_program->optionExplicit;
         procedure->line = name.line;
         procedure->column = name.column;
-        if (IsGlobalName(procedure->slot)) Raise(err::kNameRedefined, name.line, name.column);
+        if (!m_class && IsGlobalName(procedure->slot)) Raise(err::kNameRedefined, name.line, name.column);
         m_scopes.emplace_back();
         Scope& scope = m_scopes.back();
         scope.procedure = procedure.get();
         scope.upper = name.upper;
-        if (IsSymbol("(")) {
-            Take();
-            while (!IsSymbol(")")) {
-                bool byRef = true;
-                if (IsWord("BYVAL") || IsWord("BYREF")) byRef = Take().upper == "BYREF";
-                if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
-                const Token& param = Take();
-                if (scope.locals.count(param.upper) || param.upper == scope.upper) {
-                    Raise(err::kNameRedefined, param.line, param.column);
-                }
-                if (IsSymbol("(")) {
-                    Take();
-                    ExpectSymbol(")", err::kExpectedRParen);
-                }
-                procedure->params.push_back({AddLocal(scope, param.upper), byRef});
-                if (!IsSymbol(",")) break;
-                Take();
-            }
-            ExpectSymbol(")", err::kExpectedRParen);
+        ParseParameters(scope);
+        if ((kind == ProcKind::PropertyLet || kind == ProcKind::PropertySet) && procedure->params.empty()) {
+            Raise(err::kPutArguments, name.line, name.column);
         }
+        if (m_class) AddMethod(*m_class, *procedure, name, isDefault);
         EndStatement();
         Procedure* made = procedure.get();
-        m_program->procedures.push_back(std::move(procedure));
+        if (m_class) {
+            m_class->procedures.push_back(std::move(procedure));
+        } else {
+            m_program->procedures.push_back(std::move(procedure));
+        }
         m_scope = &scope;
         const Loops saved = m_loops;
         m_loops = {};
@@ -508,8 +577,163 @@ private:
         m_loops = saved;
         m_scope = nullptr;
         ExpectWord("END", err::kExpectedEnd);
-        ExpectWord(isFunction ? "FUNCTION" : "SUB", isFunction ? err::kExpectedFunction : err::kExpectedSub);
+        if (kind == ProcKind::Sub) ExpectWord("SUB", err::kExpectedSub);
+        else if (kind == ProcKind::Function) ExpectWord("FUNCTION", err::kExpectedFunction);
+        else ExpectWord("PROPERTY", err::kExpectedProperty);
         if (takeEnd) EndStatement();
+    }
+
+    void ParseParameters(Scope& scope) {
+        if (!IsSymbol("(")) return;
+        Take();
+        while (!IsSymbol(")")) {
+            bool byRef = true;
+            if (IsWord("BYVAL") || IsWord("BYREF")) byRef = Take().upper == "BYREF";
+            if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+            const Token& param = Take();
+            if (scope.locals.count(param.upper) || param.upper == scope.upper) {
+                Raise(err::kNameRedefined, param.line, param.column);
+            }
+            if (IsSymbol("(")) {
+                Take();
+                ExpectSymbol(")", err::kExpectedRParen);
+            }
+            scope.procedure->params.push_back({AddLocal(scope, param.upper), byRef});
+            if (!IsSymbol(",")) break;
+            Take();
+        }
+        ExpectSymbol(")", err::kExpectedRParen);
+    }
+
+    // ---- classes ----
+
+    // Class name ... End Class: variables and procedures, nothing that runs at script level.
+    void ParseClass(bool takeEnd) {
+        if (m_scope || m_depth > 0) Fail(err::kSyntax);
+        Take();
+        if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+        const Token& name = Take();
+        auto cls = std::make_shared<ClassDef>();
+        cls->slot = m_names.Slot(name.text, name.line, name.column);
+        cls->name = name.text;
+        if (IsGlobalName(cls->slot)) Raise(err::kNameRedefined, name.line, name.column);
+        EndStatement();
+        m_class = cls.get();
+        while (true) {
+            SkipEnds();
+            if (Cur().kind == Tok::End) Fail(err::kExpectedEnd);
+            if (IsWord("END")) {
+                Take();
+                ExpectWord("CLASS", err::kExpectedClass);
+                break;
+            }
+            ParseClassMember(*cls);
+        }
+        m_class = nullptr;
+        CheckProperties(*cls);
+        m_program->classes.push_back(std::move(cls));
+        if (takeEnd) EndStatement();
+    }
+
+    void ParseClassMember(ClassDef& cls) {
+        bool isPublic = true;
+        bool visibility = false;
+        if (IsWord("PUBLIC") || IsWord("PRIVATE")) {
+            isPublic = Take().upper == "PUBLIC";
+            visibility = true;
+        }
+        bool isDefault = false;
+        if (IsWord("DEFAULT")) {
+            if (!visibility || !isPublic) Fail(err::kDefaultPublic);
+            Take();
+            isDefault = true;
+        }
+        if (IsWord("SUB") || IsWord("FUNCTION") || IsWord("PROPERTY")) return ParseProcedure(true, isPublic, isDefault);
+        if (isDefault) Fail(err::kDefaultKind);
+        if (IsWord("DIM") && !visibility) {
+            Take();
+        } else if (!visibility) {
+            Fail(err::kSyntax);
+        }
+        ParseFields(cls, isPublic);
+        EndStatement();
+    }
+
+    // The variables of one Dim, Public or Private line; an array's bounds are numbers.
+    void ParseFields(ClassDef& cls, bool isPublic) {
+        while (true) {
+            if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+            const Token& name = Take();
+            if (cls.Find(name.upper) >= 0) Raise(err::kNameRedefined, name.line, name.column);
+            ClassMember member;
+            member.name = name.text;
+            member.isPublic = isPublic;
+            member.field = cls.fields++;
+            if (IsSymbol("(")) {
+                Take();
+                member.array = true;
+                while (!IsSymbol(")")) {
+                    if (Cur().kind != Tok::Number) Fail(err::kExpectedInteger);
+                    com::Variant bound = Cur().value;
+                    if (Failed(bound.ChangeType(com::VT_I4))) Fail(err::kExpectedInteger);
+                    Take();
+                    member.bounds.push_back(bound.I4());
+                    if (member.bounds.size() > com::kMaxArrayDims) Fail(err::kSubscript);
+                    if (!IsSymbol(",")) break;
+                    Take();
+                }
+                ExpectSymbol(")", err::kExpectedRParen);
+            }
+            cls.byName.emplace(name.upper, static_cast<int>(cls.members.size()));
+            cls.members.push_back(std::move(member));
+            if (!IsSymbol(",")) break;
+            Take();
+        }
+    }
+
+    // Enters a procedure under its name: a Sub or Function alone, or a property's Get, Let
+    // and Set together; Class_Initialize and Class_Terminate are also the class's events.
+    void AddMethod(ClassDef& cls, const Procedure& procedure, const Token& name, bool isDefault) {
+        int index = cls.Find(name.upper);
+        if (index < 0) {
+            index = static_cast<int>(cls.members.size());
+            cls.byName.emplace(name.upper, index);
+            cls.members.push_back({});
+            cls.members.back().name = name.text;
+            cls.members.back().isPublic = false;
+        }
+        ClassMember& member = cls.members[static_cast<std::size_t>(index)];
+        const Procedure** place = procedure.kind == ProcKind::PropertyGet   ? &member.get
+                                  : procedure.kind == ProcKind::PropertyLet ? &member.let
+                                  : procedure.kind == ProcKind::PropertySet ? &member.set
+                                                                            : &member.call;
+        const bool property = procedure.kind != ProcKind::Sub && procedure.kind != ProcKind::Function;
+        if (member.field >= 0 || *place || (property ? member.call != nullptr : (member.get || member.let || member.set))) {
+            Raise(err::kNameRedefined, name.line, name.column);
+        }
+        *place = &procedure;
+        member.isPublic = member.isPublic || procedure.isPublic;
+        if (isDefault) {
+            if (cls.defaultMember >= 0 && cls.defaultMember != index) Raise(err::kManyDefaults, name.line, name.column);
+            cls.defaultMember = index;
+        }
+        const bool initialize = name.upper == "CLASS_INITIALIZE";
+        if ((initialize || name.upper == "CLASS_TERMINATE") && procedure.kind == ProcKind::Sub) {
+            if (!procedure.params.empty()) Raise(err::kEventArguments, name.line, name.column);
+            (initialize ? cls.initialize : cls.terminate) = &procedure;
+        }
+    }
+
+    // A property's Let and Set take the value after the arguments its Get takes.
+    static void CheckProperties(const ClassDef& cls) {
+        for (const ClassMember& member : cls.members) {
+            if (!member.get) continue;
+            for (const Procedure* put : {member.let, member.set}) {
+                if (put && put->params.size() != member.get->params.size() + 1) {
+                    Raise(err::kPropertyArguments, put->line, put->column);
+                }
+            }
+        }
     }
 
     std::unique_ptr<Stmt> NewStmt(StmtKind kind, const Token& at) {
@@ -549,13 +773,31 @@ private:
             if (word == "REDIM") return ParseDim(block, takeEnd, true);
             if (word == "ERASE") return ParseErase(block, takeEnd);
             if (word == "CONST") return ParseConst(block, takeEnd);
-            if (word == "SUB" || word == "FUNCTION") return ParseProcedure(takeEnd);
+            if (word == "SUB" || word == "FUNCTION") return ParseProcedure(takeEnd, true, false);
+            if (word == "CLASS") return ParseClass(takeEnd);
             if (word == "PRIVATE" || word == "PUBLIC") {
                 if (m_scope || m_depth > 0) Fail(err::kExpectedStatement);
                 Take();
-                if (IsWord("SUB") || IsWord("FUNCTION")) return ParseProcedure(takeEnd);
+                if (IsWord("SUB") || IsWord("FUNCTION")) return ParseProcedure(takeEnd, word == "PUBLIC", false);
+                if (IsWord("CONST")) return ParseConst(block, takeEnd);
                 --m_pos;  // as Dim: the word is taken there
                 return ParseDim(block, takeEnd, false);
+            }
+            if (word == "WITH") return ParseWith(block);
+            if (word == "EXECUTE" || word == "EXECUTEGLOBAL") {
+                Take();
+                auto stmt = NewStmt(StmtKind::Execute, at);
+                stmt->global = word == "EXECUTEGLOBAL";
+                stmt->value = ParseExpression();
+                block.push_back(std::move(stmt));
+                if (takeEnd) EndStatement();
+                return;
+            }
+            if (word == "STOP") {
+                // No debugger stops here: Stop does nothing.
+                Take();
+                if (takeEnd) EndStatement();
+                return;
             }
             if (word == "ON") return ParseOnError(block, takeEnd);
             if (word == "SELECT") return ParseSelect(block);
@@ -588,7 +830,7 @@ private:
             }
             if (IsUnsupportedKeyword(word)) Unsupported(at.text);
         } else if (at.kind == Tok::Symbol && at.text == ".") {
-            Unsupported("With");
+            if (m_withDepth == 0) Fail(err::kUnqualified);
         } else {
             Fail(err::kExpectedStatement);
         }
@@ -598,6 +840,7 @@ private:
             auto stmt = NewStmt(StmtKind::Assign, at);
             stmt->target = std::move(target);
             stmt->value = ParseExpression();
+            stmt->append = IsAppend(*stmt->target, *stmt->value);
             block.push_back(std::move(stmt));
         } else {
             auto stmt = NewStmt(StmtKind::Call, at);
@@ -610,23 +853,49 @@ private:
                 call->column = target->column;
                 if (target->kind == ExprKind::Call && target->args.size() == 1 && IsSymbol(",")) {
                     call->args.push_back(std::move(target->args[0]));
+                    call->args.back()->paren = true;
                     call->left = std::move(target->left);
                 } else {
                     if (target->kind == ExprKind::Name) target->callee = true;
                     call->left = std::move(target);
-                    call->args.push_back(ParseExpression());
+                    call->args.push_back(ParseArgument());
                 }
                 while (IsSymbol(",")) {
                     Take();
-                    call->args.push_back(ParseExpression());
+                    call->args.push_back(ParseArgument());
                 }
                 call->depth = call->left->depth + 1;
                 target = std::move(call);
+            } else if (target->kind == ExprKind::Call && target->args.size() == 1) {
+                // "S(x)" calls S with the value of (x): the parentheses are the argument's.
+                target->args[0]->paren = true;
             }
             stmt->target = std::move(target);
             block.push_back(std::move(stmt));
         }
         if (takeEnd) EndStatement();
+    }
+
+    // "s = s & x", which appends to s where it is.
+    static bool IsAppend(const Expr& target, const Expr& value) {
+        return target.kind == ExprKind::Name && value.kind == ExprKind::Binary && value.op == Op::Concat &&
+               value.left->kind == ExprKind::Name && value.left->slot == target.slot && !value.left->callee;
+    }
+
+    // With object ... End With: ".name" in the block is the object's member.
+    void ParseWith(Block& block) {
+        Nest nest(*this);
+        const Token& at = Take();
+        auto stmt = NewStmt(StmtKind::With, at);
+        stmt->value = ParseExpression();
+        EndStatement();
+        ++m_withDepth;
+        ParseBlock(stmt->body, {"END"});
+        --m_withDepth;
+        ExpectWord("END", err::kExpectedEnd);
+        ExpectWord("WITH", err::kExpectedWith);
+        EndStatement();
+        block.push_back(std::move(stmt));
     }
 
     // Dim (and Private, Public) declares; with bounds, and ReDim, it makes arrays as it runs.
@@ -818,7 +1087,7 @@ private:
     void ParseLineStatements(Block& block) {
         while (true) {
             if (IsWord("IF") || IsWord("DO") || IsWord("WHILE") || IsWord("FOR") || IsWord("SELECT") || IsWord("SUB") ||
-                IsWord("FUNCTION")) {
+                IsWord("FUNCTION") || IsWord("WITH") || IsWord("CLASS")) {
                 Fail(err::kSyntax);
             }
             ParseSimpleStatement(block, false);
@@ -921,11 +1190,13 @@ private:
         } else if (IsWord("FOR")) {
             if (m_loops.forDepth == 0) Raise(err::kInvalidExit, at.line, at.column);
             block.push_back(NewStmt(StmtKind::ExitFor, at));
-        } else if (IsWord("SUB") || IsWord("FUNCTION")) {
-            if (!m_scope || m_scope->procedure->isFunction != IsWord("FUNCTION")) Raise(err::kInvalidExit, at.line, at.column);
+        } else if (IsWord("SUB") || IsWord("FUNCTION") || IsWord("PROPERTY")) {
+            const ProcKind kind = m_scope ? m_scope->procedure->kind : ProcKind::Sub;
+            const bool fits = IsWord("SUB")        ? kind == ProcKind::Sub
+                              : IsWord("FUNCTION") ? kind == ProcKind::Function
+                                                   : kind != ProcKind::Sub && kind != ProcKind::Function;
+            if (!m_scope || !fits) Raise(err::kInvalidExit, at.line, at.column);
             block.push_back(NewStmt(StmtKind::ExitProc, at));
-        } else if (IsWord("PROPERTY")) {
-            Unsupported("Exit " + Cur().text);
         } else {
             Fail(err::kSyntax);
         }
@@ -1023,41 +1294,37 @@ private:
         return Join(std::move(expr));
     }
 
+    // "^" goes left to right over signed operands: unary minus binds tighter than "^" in this
+    // language, so -3^2 is 9, 2^-1 is 0.5 and 2^3^2 is 64.
     ExprPtr ParseUnary() {
-        if (IsSymbol("-") || IsSymbol("+")) {
-            Nest nest(*this);
-            const Token& at = Take();
-            if (at.text == "+") return ParseUnary();
-            auto expr = NewExpr(ExprKind::Unary, at);
-            expr->op = Op::Neg;
-            expr->left = ParseUnary();
-            return Join(std::move(expr));
-        }
-        return ParsePower();
-    }
-    // "^" binds tighter than unary minus and goes left to right: -2^2 is -4, 2^3^2 is 64.
-    ExprPtr ParsePower() {
-        auto left = ParsePostfix();
+        auto left = ParseSigned();
         while (IsSymbol("^")) {
             const Token& at = Take();
-            ExprPtr right;
-            if (IsSymbol("-")) {
-                Nest nest(*this);
-                const Token& minus = Take();
-                right = NewExpr(ExprKind::Unary, minus);
-                right->op = Op::Neg;
-                right->left = ParsePostfix();
-                right = Join(std::move(right));
-            } else {
-                right = ParsePostfix();
-            }
-            left = Binary(Op::Pow, at, std::move(left), std::move(right));
+            left = Binary(Op::Pow, at, std::move(left), ParseSigned());
         }
         return left;
     }
 
+    ExprPtr ParseSigned() {
+        if (!IsSymbol("-") && !IsSymbol("+")) return ParsePostfix();
+        Nest nest(*this);
+        const Token& at = Take();
+        if (at.text == "+") return ParseSigned();
+        auto expr = NewExpr(ExprKind::Unary, at);
+        expr->op = Op::Neg;
+        expr->left = ParseSigned();
+        return Join(std::move(expr));
+    }
+
+    // An argument, or the marker of one left out before "," or ")".
+    ExprPtr ParseArgument() {
+        if (IsSymbol(",") || IsSymbol(")") || AtEnd()) return NewExpr(ExprKind::Missing, Cur());
+        return ParseExpression();
+    }
+
     // A name with its members and calls: the target of a statement.
     ExprPtr ParseTarget() {
+        if (IsSymbol(".") || IsWord("ME")) return ParsePostfix();
         if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) {
             if (Cur().kind == Tok::Name && IsUnsupportedKeyword(Cur().upper)) Unsupported(Cur().text);
             Fail(err::kExpectedIdentifier);
@@ -1085,8 +1352,7 @@ private:
                 call->column = expr->column;
                 if (!IsSymbol(")")) {
                     while (true) {
-                        if (IsSymbol(",")) Unsupported("An omitted argument");
-                        call->args.push_back(ParseExpression());
+                        call->args.push_back(ParseArgument());
                         if (!IsSymbol(",")) break;
                         Take();
                     }
@@ -1125,6 +1391,7 @@ private:
                 inner->paren = true;
                 return inner;
             }
+            if (at.text == ".") return WithMember();
             Fail(err::kExpectedExpression);
         case Tok::Name: {
             const std::string& word = at.upper;
@@ -1142,13 +1409,51 @@ private:
                 Take();
                 return NewExpr(ExprKind::Nothing, at);
             }
-            if (IsUnsupportedKeyword(word) || word == "NEW" || word == "ME") Unsupported(at.text);
+            if (word == "ME") {
+                if (!InClass()) Fail(err::kInvalidMe);
+                Take();
+                return NewExpr(ExprKind::Me, at);
+            }
+            if (word == "NEW") {
+                Take();
+                if (Cur().kind != Tok::Name || IsReservedName(Cur().upper)) Fail(err::kExpectedIdentifier);
+                const Token& name = Take();
+                auto expr = NewExpr(ExprKind::New, at);
+                expr->slot = m_names.Slot(name.text, name.line, name.column);
+                expr->name = name.text;
+                return expr;
+            }
+            if (word == "EVAL" || word == "GETREF") {
+                Nest nest(*this);
+                Take();
+                auto expr = NewExpr(word == "EVAL" ? ExprKind::Eval : ExprKind::GetRef, at);
+                ExpectSymbol("(", err::kExpectedLParen);
+                expr->left = ParseExpression();
+                ExpectSymbol(")", err::kExpectedRParen);
+                return Join(std::move(expr));
+            }
+            if (IsUnsupportedKeyword(word)) Unsupported(at.text);
             if (IsReservedName(word)) Fail(err::kExpectedExpression);
             Take();
             return NameExpr(at);
         }
         default: Fail(err::kExpectedExpression);
         }
+    }
+
+    // ".name" of the innermost With block.
+    ExprPtr WithMember() {
+        const Token& at = Cur();
+        if (m_withDepth == 0) Fail(err::kUnqualified);
+        Take();
+        if (Cur().kind != Tok::Name) Fail(err::kExpectedIdentifier);
+        auto object = NewExpr(ExprKind::With, at);
+        object->slot = m_withDepth - 1;
+        const Token& name = Take();
+        auto member = NewExpr(ExprKind::Member, name);
+        member->name = name.text;
+        member->left = std::move(object);
+        return Join(std::move(member));
     }
 
     struct Loops {
@@ -1162,14 +1467,21 @@ private:
     Program* m_program = nullptr;
     std::deque<Scope> m_scopes;  // one per procedure; a deque keeps m_scope valid
     Scope* m_scope = nullptr;    // of the procedure being parsed
+    ClassDef* m_class = nullptr;  // of the class being parsed
+    const Procedure* m_inside = nullptr;  // the procedure an Execute or Eval text runs in
+    int m_withDepth = 0;
     int m_depth = 0;
     Loops m_loops;
 };
 
 }  // namespace
 
-Program Parse(const std::string& text, NameTable& names) {
-    return Parser(Lexer(text).Run(), names).Run();
+Program Parse(const std::string& text, NameTable& names, const Procedure* inside) {
+    return Parser(Lexer(text).Run(), names, inside).Run();
+}
+
+Program ParseExpressionText(const std::string& text, NameTable& names, const Procedure* inside) {
+    return Parser(Lexer(text).Run(), names, inside).RunExpression();
 }
 
 }  // namespace orv::script::vbs
