@@ -1,6 +1,7 @@
 // The VBScript evaluator's pace on a plain loop: an integer sum, a Mod and a short string
-// concatenation that does not grow, three statements per pass, a million passes a run; and on
-// calls: a million calls of a one-line Function a run.
+// concatenation that does not grow, three statements per pass, a million passes a run; on
+// calls: a million calls of a one-line Function a run; and on a string built one character at
+// a time: 100,000 appends a run (bench/vbs_append_vs_python.py times python3's same loop beside it).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,5 +58,23 @@ void BM_Vbs_Call(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
 }
 BENCHMARK(BM_Vbs_Call)->Unit(benchmark::kMillisecond);
+
+constexpr int kAppendsPerRun = 100000;
+
+void BM_Vbs_Append(benchmark::State& state) {
+    NoItems site;
+    script::vbs::VbsEngine engine(site);
+    const std::string text =
+        "s = \"\"\n"
+        "For i = 1 To 100000\n"
+        "    s = s & \"x\"\n"
+        "Next\n";
+    for (auto _ : state) {
+        if (engine.ParseScriptText(text) != S_OK) std::abort();
+    }
+    if (com::SysStringLen(engine.Value("s").Raw().bstrVal) != kAppendsPerRun) std::abort();
+    state.SetItemsProcessed(state.iterations() * kAppendsPerRun);
+}
+BENCHMARK(BM_Vbs_Append)->Unit(benchmark::kMillisecond);
 
 }  // namespace
