@@ -157,6 +157,10 @@ TEST(VbsLanguage, Classes) {
          "c.S\nr = Err.Number & Err.Description",
          "String:1234mine"},
         {"New of no class", "Set x = New Nope", "#506@0:8 Class not defined: 'Nope'"},
+        {"New RegExp makes what CreateObject(\"VBScript.RegExp\") makes",
+         "On Error Resume Next\nSet a = New RegExp\nmade = Err.Number & TypeName(a)\nErr.Clear\n"
+         "Set b = CreateObject(\"VBScript.RegExp\")\nr = made = Err.Number & TypeName(b)",
+         "Boolean:True"},
         {"a class inside a procedure", "Sub S()\nClass Cls\nEnd Class\nEnd Sub", "#1002@1:0"},
         {"a statement inside a class", "Class Cls\n x = 1\nEnd Class", "#1002@1:1"},
         {"End Class where End Sub stands", "Class Cls\nEnd Sub", "#1047@1:4 Expected 'Class'"},
@@ -333,12 +337,14 @@ std::string Repeat(const std::string& piece, int count) {
 TEST(VbsLanguage, TheNewConstructsHaveLimits) {
     // With blocks nest as other blocks do.
     EXPECT_EQ(Result(Repeat("With x\n", 300)).substr(0, 9), "#28@100:0");
-    // An element limit counts each instance's arrays, and the text appends add.
+    // An element limit counts each instance with its variables and arrays, and the text
+    // appends add.
     const struct {
         const char* script;
         const char* outcome;
     } rows[] = {
-        {"Class Cls\n Public A(9)\nEnd Class\nFor i = 1 To 100\n Set x = New Cls\nNext", "#7@4:9"},
+        {"Class Cls\n Public N\nEnd Class\nFor i = 1 To 60\n Set x = New Cls\nNext\nr = i", "#7@4:9"},
+        {"Class Cls\n Public A(9)\nEnd Class\nFor i = 1 To 9\n Set x = New Cls\nNext", "#7@4:9"},
         {"s = \"x\"\nFor i = 1 To 10000\n s = s & \"0123456789\"\nNext", "#7@2:7"},
     };
     for (const auto& row : rows) {

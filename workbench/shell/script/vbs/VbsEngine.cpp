@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/HResult.h"
+#include "platform/com/Activation.h"
 #include "platform/com/EnumVariant.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ActiveShell.h"
@@ -243,6 +244,16 @@ struct VbsEngine::Run {
         ~Locks() {
             for (com::SAFEARRAY* array : arrays) --array->cLocks;
         }
+    };
+
+    // Makes a frame the running one for as long as it lives.
+    struct Switch {
+        Switch(Run& owner, Frame& callee) : run(owner), caller(owner.frame) { run.frame = &callee; }
+        ~Switch() { run.frame = caller; }
+        Switch(const Switch&) = delete;
+        Switch& operator=(const Switch&) = delete;
+        Run& run;
+        Frame* caller;
     };
 
     // Where a name's value lives, and whether the script may assign it.
@@ -497,7 +508,13 @@ struct VbsEngine::Run {
     // Arguments of a call by name. An instance of the script's classes gets variables and
     // array elements by reference, as the script's own procedures do; a host gets values.
     std::vector<Variant> MemberArguments(const Expr& call, com::IDispatch& object, Locks& locks) {
-        if (call.args.empty() || !dynamic_cast<VbsInstance*>(&object)) return Arguments(call);
+        const auto byReference = [](const ExprPtr& arg) {
+            return !arg->paren && (arg->kind == ExprKind::Name ||
+                                   (arg->kind == ExprKind::Call && arg->left->kind == ExprKind::Name));
+        };
+        if (std::none_of(call.args.begin(), call.args.end(), byReference) || !dynamic_cast<VbsInstance*>(&object)) {
+            return Arguments(call);
+        }
         std::vector<Variant> args;
         args.reserve(call.args.size());
         for (const auto& arg : call.args) {
@@ -590,13 +607,7 @@ struct VbsEngine::Run {
     Variant Enter(const Procedure& procedure, Frame& callee, int line, int column) {
         const auto* here = static_cast<const char*>(__builtin_frame_address(0));
         if (stackBase - here > kMaxStackBytes) Raise(err::kOutOfStack, line, column);
-        Frame* caller = frame;
-        frame = &callee;
-        struct Restore {
-            Frame*& frame;
-            Frame* caller;
-            ~Restore() { frame = caller; }
-        } restore{frame, caller};
+        const Switch running(*this, callee);
         Block(procedure.body);
         if (!procedure.isFunction) return {};
         return std::move(callee.values[0]);
@@ -811,22 +822,19 @@ struct VbsEngine::Run {
         ThrowNamed(err::kClassNotDefined, expr.name, expr);
     }
 
-    // An object of the runtime by its ProgID, made as CreateObject makes it.
+    // An object of a class the runtime serves by its ProgID (the runtime's activation).
     Variant CreateByProgId(const char* progId, const Expr& at) {
-        const int slot = engine.m_names.Find("CreateObject");
-        if (slot < 0 || StateOf(slot) != SlotState::Builtin) Throw(err::kCannotCreate, at);
-        std::vector<Variant> args;
-        args.emplace_back(progId);
-        try {
-            return vbs::CallBuiltin(*static_cast<const BuiltinInfo*>(engine.m_callables[static_cast<std::size_t>(slot)]),
-                                    args);
-        } catch (const OperatorError& failure) {
-            Throw(failure, at);
+        com::ComPtr<com::IDispatch> object;
+        if (Failed(com::CreateObjectByProgID(progId, com::IID_IDispatch, reinterpret_cast<void**>(object.Out()))) ||
+            !object) {
+            Throw(err::kCannotCreate, at);
         }
+        return Variant(object.Get());
     }
 
     Variant NewInstance(const std::shared_ptr<const ClassDef>& cls, const Expr& at) {
         if (engine.m_instanceCount >= kMaxInstances) Throw(err::kOutOfMemory, at);
+        if (engine.m_elementLimit != 0) CountElements(static_cast<std::uint64_t>(cls->fields) + 1, at);
         auto made = com::New<VbsInstance>(cls, engine.m_link);
         engine.Enlist(*made);
         for (const ClassMember& member : cls->members) {
@@ -909,13 +917,7 @@ struct VbsEngine::Run {
                 here.refs = frame->refs;
                 here.me = frame->me;
             }
-            Frame* caller = frame;
-            frame = &here;
-            struct Restore {
-                Frame*& frame;
-                Frame* caller;
-                ~Restore() { frame = caller; }
-            } restore{frame, caller};
+            const Switch running(*this, here);
             Block(program->body);
         } catch (const VbsError& failure) {
             Rethrow(failure, stmt.line, stmt.column);
@@ -1516,9 +1518,12 @@ VbsEngine::VbsEngine(ScriptEngineSite& site)
 
 VbsEngine::~VbsEngine() {
     // The script's variables first, while the items stay: Class_Terminate runs for the
-    // objects only they hold.
-    for (std::size_t slot = 0; slot < m_values.size(); ++slot) {
-        if (m_states[slot] == SlotState::Variable) Variant gone = std::move(m_values[slot]);
+    // objects only they hold, all in one run, which the step limit bounds as a whole.
+    {
+        Run run(*this, false);
+        for (std::size_t slot = 0; slot < m_values.size(); ++slot) {
+            if (m_states[slot] == SlotState::Variable) Variant gone = std::move(m_values[slot]);
+        }
     }
     m_ending = true;
     // What is left is held in cycles or by hosts: emptying each one's variables frees the

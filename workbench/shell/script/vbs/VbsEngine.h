@@ -63,8 +63,9 @@ public:
     // Statements one run may take before it fails (0: no limit), for runs of untrusted text.
     void SetStepLimit(std::uint64_t steps) { m_stepLimit = steps; }
     // Array elements one run may make or copy, nested arrays counted whole and 32 characters
-    // of text in them as one more, before it fails with "Out of memory" (0: no limit beyond
-    // each array's own), for runs of untrusted text.
+    // of text in them as one more, and each New as one element more than its class has
+    // variables, before it fails with "Out of memory" (0: no limit beyond each array's own and
+    // kMaxInstances), for runs of untrusted text.
     void SetElementLimit(std::uint64_t elements) { m_elementLimit = elements; }
     // The error of the last run that failed, none after one that did not.
     const std::optional<VbsError>& LastError() const { return m_lastError; }
