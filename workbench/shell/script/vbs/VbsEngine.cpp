@@ -87,7 +87,15 @@ Variant Normalize(Variant value) {
     }
 }
 
-bool IsLocked(const VARIANT& v) { return IsArray(v) && v.parray && v.parray->cLocks > 0; }
+bool IsLocked(const VARIANT& v) {
+    return (v.vt & com::VT_ARRAY) && !(v.vt & com::VT_BYREF) && v.parray && v.parray->cLocks > 0;
+}
+
+// A value that holds something to free: text, an object, an array; plain numbers hold nothing.
+bool HoldsResources(const VARIANT& v) {
+    return v.vt == com::VT_BSTR || v.vt == com::VT_DISPATCH || v.vt == com::VT_UNKNOWN || (v.vt & com::VT_ARRAY) ||
+           (v.vt & com::VT_TYPEMASK) > com::VT_UI1;
+}
 
 }  // namespace
 
@@ -365,16 +373,19 @@ struct VbsEngine::Run {
 
     // Asks the site once for an item of the slot's name.
     SlotState LookUp(int slot) {
+        const SlotState state = StateOf(slot);
+        return state == SlotState::Unknown ? AskSite(slot) : state;
+    }
+
+    SlotState AskSite(int slot) {
+        const auto item = engine.m_site.GetItemInfo(engine.m_names.Name(slot));
+        auto object = item ? item.As<com::IDispatch>() : nullptr;
         SlotState& state = StateOf(slot);
-        if (state == SlotState::Unknown) {
-            const auto item = engine.m_site.GetItemInfo(engine.m_names.Name(slot));
-            auto object = item ? item.As<com::IDispatch>() : nullptr;
-            if (object) {
-                engine.m_values[static_cast<std::size_t>(slot)] = Variant(object.Get());
-                state = SlotState::Item;
-            } else {
-                state = SlotState::NoItem;
-            }
+        if (object) {
+            engine.m_values[static_cast<std::size_t>(slot)] = Variant(object.Get());
+            state = SlotState::Item;
+        } else {
+            state = SlotState::NoItem;
         }
         return state;
     }
@@ -427,7 +438,7 @@ struct VbsEngine::Run {
         if (IsLocked(target)) Throw(err::kArrayLocked, at);
         VARIANT old = target;
         target = value.Detach();
-        com::VariantClear(&old);
+        if (HoldsResources(old)) com::VariantClear(&old);
     }
 
     // ---- host calls ----
@@ -597,7 +608,7 @@ struct VbsEngine::Run {
     static void Prepare(Frame& callee, const Procedure& procedure, VbsInstance* me) {
         callee.procedure = &procedure;
         callee.optionExplicit = procedure.optionExplicit;
-        callee.me = com::ComPtr<VbsInstance>(me);
+        if (me) callee.me = com::ComPtr<VbsInstance>(me);
         callee.values.resize(static_cast<std::size_t>(procedure.locals));
         callee.refs.resize(callee.values.size());
         for (std::size_t i = 0; i < callee.values.size(); ++i) callee.refs[i] = &callee.values[i].Raw();
@@ -1026,18 +1037,24 @@ struct VbsEngine::Run {
         const Expr& text = *stmt.value->left;
         const Expr& piece = *stmt.value->right;
         const Place place = Locate(text);
-        if (!place.assignable || place.at->vt != com::VT_BSTR || IsLocked(*place.at) || !Pure(piece)) return false;
-        const Variant more = Plain(Eval(piece), piece);
-        // Nothing that ran could move the storage; it may only have changed what it holds.
-        VARIANT* target = Locate(text).at;
-        if (target->vt != com::VT_BSTR) return false;
-        const std::uint32_t before = com::SysStringLen(target->bstrVal);
+        if (!place.assignable || place.at->vt != com::VT_BSTR || !Pure(piece)) return false;
+        Variant evaluated;
+        if (piece.kind != ExprKind::Literal) evaluated = Plain(Eval(piece), piece);
+        const VARIANT& more = piece.kind == ExprKind::Literal ? piece.value.Raw() : evaluated.Raw();
+        // Storage never moves (script-level values are reserved, frames and instances stay
+        // while they run); what a built-in function let run may only have changed its value.
+        VARIANT* target = place.at;
+        const std::uint32_t before = com::SysStringLen(target->vt == com::VT_BSTR ? target->bstrVal : nullptr);
         try {
-            AppendText(*target, more.Raw());
+            if (target->vt == com::VT_BSTR) {
+                AppendText(*target, more);
+            } else {
+                Put(*target, Binary(Op::Concat, Plain(Variant::CopyOf(*target), text).Raw(), more), text);
+            }
         } catch (const OperatorError& failure) {
             Throw(failure, *stmt.value);
         }
-        if (engine.m_elementLimit != 0) {
+        if (engine.m_elementLimit != 0 && target->vt == com::VT_BSTR) {
             CountElements(com::SysStringLen(target->bstrVal) / 32 - before / 32, *stmt.value);
         }
         return true;
@@ -1296,6 +1313,26 @@ struct VbsEngine::Run {
         }
     }
 
+    // counter + step where both are Integers or Longs and the sum keeps the counter's type,
+    // as Binary(Op::Add) gives it; false for every other case, which Binary takes.
+    static bool Increment(VARIANT& counter, const VARIANT& step) {
+        std::int64_t by = 0;
+        if (step.vt == com::VT_I2) by = step.iVal;
+        else if (step.vt == com::VT_I4 && counter.vt == com::VT_I4) by = step.lVal;
+        else return false;
+        if (counter.vt == com::VT_I2 && step.vt == com::VT_I2) {
+            const std::int64_t sum = counter.iVal + by;
+            if (sum < INT16_MIN || sum > INT16_MAX) return false;
+            counter.iVal = static_cast<std::int16_t>(sum);
+            return true;
+        }
+        if (counter.vt != com::VT_I4) return false;
+        const std::int64_t sum = counter.lVal + by;
+        if (sum < INT32_MIN || sum > INT32_MAX) return false;
+        counter.lVal = static_cast<std::int32_t>(sum);
+        return true;
+    }
+
     // The counter starts at the start, steps by the step (1 without one) and runs while it
     // has not passed the end; a Step 0 runs until Exit For.
     Flow For(const Stmt& stmt) {
@@ -1322,6 +1359,7 @@ struct VbsEngine::Run {
             if (flow != Flow::Normal) return flow;
             Step(stmt);
             VARIANT& again = Assignable(name);
+            if (Increment(again, stepValue.Raw())) continue;
             try {
                 Put(again, Binary(Op::Add, Plain(Variant::CopyOf(again), name).Raw(), stepValue.Raw()), name);
             } catch (const OperatorError& failure) {
