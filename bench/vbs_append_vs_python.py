@@ -3,7 +3,8 @@
 
 Runs BM_Vbs_Append (100,000 appends of one character: s = s & "x") and python3's
 s = s + "x" over the same count, both pinned to one core, each the median of ROUNDS, and prints
-both times and the ratio ours / python3's. Target: at most 3x.
+both times and the ratio ours / python3's. Target: at most 3x. The times are CPU times, so that
+other work on a shared core counts against neither.
 
 usage: vbs_append_vs_python.py ORV_COM_BENCH [--cpu C] [--rounds N]
 """
@@ -24,9 +25,9 @@ def build():
     return s
 times = []
 for _ in range({{rounds}}):
-    start = time.perf_counter()
+    start = time.process_time()
     assert len(build()) == {APPENDS}
-    times.append(time.perf_counter() - start)
+    times.append(time.process_time() - start)
 times.sort()
 print(times[len(times) // 2] * 1000)
 """
@@ -39,7 +40,7 @@ def ours_ms(bench: str, cpu: str, rounds: int) -> float:
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     if not runs:
         sys.exit("BM_Vbs_Append did not run")
-    return statistics.median(b["real_time"] for b in runs)  # its unit is ms
+    return statistics.median(b["cpu_time"] for b in runs)  # its unit is ms
 
 
 def python_ms(cpu: str, rounds: int) -> float:
@@ -56,7 +57,7 @@ def main() -> None:
     args = parser.parse_args()
     ours = ours_ms(args.bench, args.cpu, args.rounds)
     theirs = python_ms(args.cpu, args.rounds)
-    print(f"{APPENDS} appends of one character, medians of {args.rounds} on cpu {args.cpu}")
+    print(f"{APPENDS} appends of one character, CPU time, medians of {args.rounds} on cpu {args.cpu}")
     print(f"BM_Vbs_Append {ours:8.2f} ms")
     print(f"python3       {theirs:8.2f} ms")
     print(f"ours/python3  {ours / theirs:8.2f}x (target <= 3)")
