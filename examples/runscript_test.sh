@@ -61,6 +61,56 @@ out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/signon.vb
 echo "$out"
 grep -q 'Customer Records' <<<"$out" || { echo "signon.vbs did not open the customer list" >&2; exit 1; }
 
+# Classes over the session: one keeps the session and waits for screens, one is a customer
+# whose default member is its line; With, instances in an array and For Each over them.
+cat >"$work/classes.vbs" <<'VBS'
+Option Explicit
+Class Customer
+    Public Number, Name
+    Public Default Function Line()
+        Line = Number & "  " & Name
+    End Function
+End Class
+Class Screen
+    Private m_session
+    Public Property Set Session(s) : Set m_session = s : End Property
+    Public Function Row(n) : Row = m_session.ScreenRow(n) : End Function
+    Public Sub Expect(text)
+        If Not OrvSync.WaitFor(text, 10000) Then Err.Raise vbObjectError + 1, "classes.vbs", "No '" & text & "'"
+    End Sub
+End Class
+Dim scr, list(), i, text, c, shown
+ReDim list(-1)
+Set scr = New Screen
+Set scr.Session = Telnet
+With scr
+    .Expect "Sign On"
+    OrvSync.SendKeys "joe{TAB}demo{ENTER}"
+    .Expect "Main Menu"
+    OrvSync.SendKeys "1{ENTER}"
+    .Expect "Position to name"
+    For i = 9 To 18
+        text = .Row(i)
+        If IsNumeric(Trim(Mid(text, 7, 5))) Then
+            Set c = New Customer
+            c.Number = CLng(Trim(Mid(text, 7, 5)))
+            c.Name = Trim(Mid(text, 14, 20))
+            ReDim Preserve list(UBound(list) + 1)
+            Set list(UBound(list)) = c
+        End If
+    Next
+End With
+For Each c In list
+    shown = shown & vbLf & c
+Next
+MsgBox TypeName(list(0)) & " x" & (UBound(list) + 1) & shown
+VBS
+out=$("$runscript" --timeout 10000 "$work/classes.vbs" "127.0.0.1:$port")
+echo "$out"
+# The box's lines come out as one line.
+grep -qF "Customer x10 10001  Abbott, Grace 10002  Baker, Tom" <<<"$out" &&
+  grep -qF "10010  Jensen, Mia" <<<"$out" || { echo "classes.vbs did not list the customers" >&2; exit 1; }
+
 # A number read from a host field, summed up in a loop and typed back as the user: a wrong
 # password brings the sign-on screen back with the field holding what was typed (all ten
 # places, so no nulls follow the digits).
