@@ -86,7 +86,7 @@ bool AppendToBstr(BSTR& text, std::u16string_view more) {
         block = grown;
     }
     auto* units = reinterpret_cast<OLECHAR*>(block + kPrefix);
-    std::memcpy(units + length, more.data(), more.size() * 2);
+    if (!more.empty()) std::memcpy(units + length, more.data(), more.size() * 2);
     units[total] = 0;
     const std::uint32_t bytes = total * 2;
     std::memcpy(block, &bytes, kPrefix);

@@ -120,6 +120,10 @@ TEST_F(VariantTest, AppendsGrowTheTextInPlaceAndACopyIsItsOwn) {
     // A piece of the text itself, appended while its block may move.
     ASSERT_TRUE(AppendToBstr(units, BstrView(units).substr(0, 3)));
     EXPECT_EQ(BstrView(units).substr(expected.size()), u"abc");
+    // Nothing appended leaves it as it was.
+    const std::size_t before = BstrView(units).size();
+    ASSERT_TRUE(AppendToBstr(units, std::u16string_view()));
+    EXPECT_EQ(BstrView(units).size(), before);
     // An empty (null) text becomes a string of its own.
     BSTR none = nullptr;
     ASSERT_TRUE(AppendToBstr(none, u"z"));

@@ -1692,7 +1692,7 @@ void VbsEngine::Report(const VbsError& failure) {
 
 namespace {
 
-void Fill(com::EXCEPINFO* exception, const VbsError& failure) {
+void FillException(com::EXCEPINFO* exception, const VbsError& failure) {
     if (!exception) return;
     *exception = {};
     exception->scode = failure.Number;
@@ -1716,7 +1716,7 @@ HRESULT VbsEngine::CallFromOutside(const std::function<HRESULT(Run&, Variant&)>&
         if (Succeeded(done) && result) *result = answer.Detach();
         return done;
     } catch (const VbsError& failure) {
-        Fill(exception, failure);
+        FillException(exception, failure);
         if (outside) {
             Report(failure);
         } else {
@@ -1724,7 +1724,7 @@ HRESULT VbsEngine::CallFromOutside(const std::function<HRESULT(Run&, Variant&)>&
         }
     } catch (const StepLimit& limit) {
         const VbsError failure(err::kOutOfStack, "Step limit reached", limit.line, limit.column);
-        Fill(exception, failure);
+        FillException(exception, failure);
         if (outside) {
             Report(failure);
         } else {
