@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/Dispatcher.h"
+#include "platform/com/Activation.h"
 #include "tests/workbench/shell/vbs/VbsOutcome.h"
 
 namespace orv::script::vbs::test::language {
@@ -128,12 +130,12 @@ TEST(VbsLanguage, Classes) {
         {"For Each over an instance: not a collection", "Class Cls\nEnd Class\nFor Each x In New Cls\nNext", "#451@2:14"},
         {"a class may be used before its definition", "Set c = New Cls\nr = TypeName(c)\nClass Cls\nEnd Class", "String:Cls"},
         {"Class_Terminate runs when the last reference goes",
-         "Class Cls\n Sub Class_Terminate\n  log = log & \"t\"\n End Sub\nEnd Class\n"
-         "Set a = New Cls\nSet b = a\nSet a = Nothing\nlog = log & \"1\"\nSet b = Nothing\nr = log",
+         "Class Cls\n Sub Class_Terminate\n  trail = trail & \"t\"\n End Sub\nEnd Class\n"
+         "Set a = New Cls\nSet b = a\nSet a = Nothing\ntrail = trail & \"1\"\nSet b = Nothing\nr = trail",
          "String:1t"},
         {"Class_Terminate runs when a local goes",
-         "Class Cls\n Sub Class_Terminate\n  log = log & \"t\"\n End Sub\nEnd Class\n"
-         "Dim log\nSub S()\n Dim o\n Set o = New Cls\n log = log & \"s\"\nEnd Sub\nS\nr = log",
+         "Class Cls\n Sub Class_Terminate\n  trail = trail & \"t\"\n End Sub\nEnd Class\n"
+         "Dim trail\nSub S()\n Dim o\n Set o = New Cls\n trail = trail & \"s\"\nEnd Sub\nS\nr = trail",
          "String:st"},
         {"Class_Terminate of a kept instance runs once",
          "Dim n, keep\nClass Cls\n Sub Class_Terminate\n  n = n + 1\n  Set keep = Me\n End Sub\nEnd Class\n"
@@ -431,6 +433,36 @@ TEST(VbsLanguage, ALongChainIsFreedWithoutRecursion) {
         "End Class\nSet head = Nothing\nFor i = 1 To 20000\n Set n = New Node\n Set n.NextNode = head\n Set head = n\nNext\n"
         "Set n = Nothing\nSet head = Nothing\nr = ends > 100 And ends <= 20000");
     EXPECT_EQ(nested, "Boolean:True");
+}
+
+// The runtime's classes need the apartment.
+class VbsLanguageWithRuntime : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Succeeded(com::CoInitialize(nullptr))); }
+    void TearDown() override {
+        while (com::IsApartmentThread()) com::CoUninitialize();
+        Dispatcher::Reset();
+    }
+};
+
+TEST_F(VbsLanguageWithRuntime, NewRegExpAndInstancesInsideTheRuntimesObjects) {
+    constexpr const char* kPerson = "Class Person\n Public Name\nEnd Class\nSet d = CreateObject(\"Scripting.Dictionary\")\n";
+    const auto people = [&](const char* script) { return std::string(kPerson) + script; };
+    RunTable({
+        {"New RegExp is the runtime's RegExp",
+         "Set re = New RegExp\nre.Pattern = \"a+\"\nre.Global = True\nr = TypeName(re) & re.Test(\"caab\") & re.Replace(\"caab\", \"-\")",
+         "String:IRegExp2Truec-b"},
+        {"a Dictionary keeps instances, For Each over its keys reaches them",
+         people("For Each n In Array(\"ann\", \"bob\")\n Set p = New Person\n p.Name = n\n d.Add n, p\nNext\n"
+                "For Each k In d\n r = r & d(k).Name & TypeName(d(k))\nNext")
+             .c_str(),
+         "String:annPersonbobPerson"},
+        {"an instance is a Dictionary key by identity",
+         people("Set a = New Person\nSet b = New Person\nd.Add a, 1\nr = d.Exists(a) & d.Exists(b)").c_str(),
+         "String:TrueFalse"},
+        {"With over a runtime object", "With CreateObject(\"Scripting.Dictionary\")\n .Add \"x\", 1\n r = .Count\nEnd With",
+         "Long:1"},
+    });
 }
 
 TEST(VbsLanguage, InstancesAndArgumentsReachHostMembers) {

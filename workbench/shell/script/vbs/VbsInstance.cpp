@@ -7,39 +7,6 @@
 
 namespace orv::script::vbs {
 
-namespace {
-
-// The type information of a script's class: its name, and no members to describe.
-class ClassTypeInfo final : public com::Object<com::ITypeInfo> {
-public:
-    explicit ClassTypeInfo(std::string name) : m_name(std::move(name)) {}
-
-    HRESULT GetTypeAttr(com::TypeAttr* attr) override {
-        if (!attr) return E_POINTER;
-        *attr = {};
-        attr->kind = com::TypeKind::DispInterface;
-        return S_OK;
-    }
-    HRESULT GetFuncDesc(std::uint32_t, const com::MemberDesc**) override { return TYPE_E_ELEMENTNOTFOUND; }
-    HRESULT GetVarDesc(std::uint32_t, const com::EnumValueDesc**) override { return TYPE_E_ELEMENTNOTFOUND; }
-    HRESULT GetImplType(std::uint32_t, com::ITypeInfo**, std::int32_t*) override { return TYPE_E_ELEMENTNOTFOUND; }
-    HRESULT GetIDsOfNames(const com::OLECHAR* const*, std::uint32_t, com::DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT GetDocumentation(com::DISPID member, com::BSTR* name, com::BSTR* help) override {
-        if (member != com::DISPID_UNKNOWN) return TYPE_E_ELEMENTNOTFOUND;
-        if (name) *name = com::AllocBstrFromAnsi(m_name);
-        if (help) *help = nullptr;
-        return S_OK;
-    }
-    HRESULT GetContainingTypeLib(com::ITypeLib**, std::uint32_t*) override { return E_NOTIMPL; }
-
-private:
-    std::string m_name;
-};
-
-}  // namespace
-
 VbsInstance::VbsInstance(std::shared_ptr<const ClassDef> cls, std::shared_ptr<HostLink> link)
     : m_class(std::move(cls)), m_link(std::move(link)), m_fields(static_cast<std::size_t>(m_class->fields)) {}
 
@@ -64,7 +31,7 @@ HRESULT VbsInstance::GetTypeInfo(std::uint32_t index, com::LCID, com::ITypeInfo*
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    *info = com::New<ClassTypeInfo>(m_class->name).Detach();
+    *info = com::MakeNamedTypeInfo(m_class->name).Detach();
     return S_OK;
 }
 
