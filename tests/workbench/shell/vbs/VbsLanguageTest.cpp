@@ -137,6 +137,10 @@ TEST(VbsLanguage, Classes) {
          "Class Cls\n Sub Class_Terminate\n  trail = trail & \"t\"\n End Sub\nEnd Class\n"
          "Dim trail\nSub S()\n Dim o\n Set o = New Cls\n trail = trail & \"s\"\nEnd Sub\nS\nr = trail",
          "String:st"},
+        {"Class_Terminate runs when Erase empties the array holding it",
+         "Dim trail\nClass Cls\n Sub Class_Terminate\n  trail = trail & \"t\"\n End Sub\nEnd Class\n"
+         "Dim a(1)\nSet a(0) = New Cls\nSet a(1) = New Cls\nErase a\nr = trail & IsEmpty(a(0))",
+         "String:ttTrue"},
         {"Class_Terminate of a kept instance runs once",
          "Dim n, keep\nClass Cls\n Sub Class_Terminate\n  n = n + 1\n  Set keep = Me\n End Sub\nEnd Class\n"
          "Set a = New Cls\nSet a = Nothing\nSet keep = Nothing\nr = n",
