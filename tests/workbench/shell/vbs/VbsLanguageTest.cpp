@@ -424,6 +424,50 @@ TEST(VbsLanguage, AnInstanceAHostKeepsAnswersNothingAfterTheEngine) {
     EXPECT_EQ(com::OrvLiveObjectCount(), before);
 }
 
+// A call by name into one of the script's objects, as a host makes it.
+HRESULT CallByName(const com::Variant& object, const char* member, std::vector<com::Variant> args, com::Variant& result,
+                   com::EXCEPINFO& exception) {
+    com::IDispatch* target = object.Raw().pdispVal;
+    com::DISPID id = com::DISPID_VALUE;
+    if (*member) {
+        const com::Bstr name(member);
+        const com::OLECHAR* names[] = {name.Get()};
+        if (Failed(target->GetIDsOfNames(com::IID_NULL, names, 1, 0, &id))) return DISP_E_UNKNOWNNAME;
+    }
+    std::vector<com::VARIANT> raw;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) raw.push_back(arg->Raw());
+    com::DISPPARAMS params{raw.data(), nullptr, static_cast<std::uint32_t>(raw.size()), 0};
+    return target->Invoke(id, com::IID_NULL, 0, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, &params, result.Out(),
+                          &exception, nullptr);
+}
+
+TEST(VbsLanguage, AHostCallingAfterTheRunGetsARunOfItsOwnAndItsFailureIsReported) {
+    FakeSite site;
+    VbsEngine engine(site);
+    ASSERT_EQ(engine.ParseScriptText("Class Counter\n Public N\n Private secret\n Function Bump(by)\n  N = N + by\n  Bump = N\n End Function\n"
+                                     " Sub Fail()\n  x = 1 / 0\n End Sub\nEnd Class\nSet c = New Counter\n"
+                                     "Function Twice(v)\n Twice = v * 2\nEnd Function\nSet f = GetRef(\"Twice\")"),
+              S_OK);
+    com::Variant result;
+    com::EXCEPINFO exception{};
+    ASSERT_EQ(CallByName(engine.Value("c"), "Bump", {com::Variant(std::int16_t{5})}, result, exception), S_OK);
+    ASSERT_EQ(CallByName(engine.Value("c"), "Bump", {com::Variant(std::int16_t{2})}, result, exception), S_OK);
+    EXPECT_EQ(Describe(result), "Integer:7");
+    ASSERT_EQ(CallByName(engine.Value("f"), "", {com::Variant(std::int16_t{21})}, result, exception), S_OK);
+    EXPECT_EQ(Describe(result), "Integer:42");
+    EXPECT_FALSE(engine.LastError());
+    EXPECT_EQ(CallByName(engine.Value("c"), "Fail", {}, result, exception), DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, 11);
+    EXPECT_EQ(com::AnsiFromBstr(exception.bstrDescription), "Division by zero");
+    com::ClearExcepInfo(exception);
+    ASSERT_TRUE(engine.LastError());
+    EXPECT_EQ(site.last.description, "Division by zero");
+    EXPECT_EQ(site.last.line, 8);
+    EXPECT_EQ(site.last.column, 8);
+    // A private member is no member by name.
+    EXPECT_EQ(CallByName(engine.Value("c"), "secret", {}, result, exception), DISP_E_UNKNOWNNAME);
+}
+
 TEST(VbsLanguage, ALongChainIsFreedWithoutRecursion) {
     // Freeing each node frees the next: 100000 deep would overflow a recursive free.
     EXPECT_EQ(Result("Dim ends\nClass Node\n Public NextNode\n Sub Class_Terminate\n  ends = ends + 1\n End Sub\nEnd Class\n"

@@ -18,7 +18,9 @@
 // another, never by recursing through what they hold. At the engine's end the script-level
 // variables go first (Class_Terminate runs for what only they held, unless the engine was
 // aborted); then every instance left, held in a cycle or by a host, has its variables emptied
-// without Class_Terminate, which frees the cycles, and answers no call after.
+// without Class_Terminate, which frees the cycles, and answers no call after. A host that
+// calls an instance's member or a GetRef while a run is under way joins that run; one that
+// calls while none is starts a run of its own, whose failure goes to the site as a run's does.
 //
 // Threads: an engine is used on the thread that made it; Abort may come from any thread.
 #include <atomic>
