@@ -8,6 +8,7 @@
 
 #include "platform/Dispatcher.h"
 #include "platform/com/Activation.h"
+#include "workbench/shell/script/runtime/ScriptRuntime.h"
 #include "tests/workbench/shell/vbs/VbsOutcome.h"
 
 namespace orv::script::vbs::test::language {
@@ -377,6 +378,8 @@ std::size_t Ends(const FakeHost& host) {
 }
 
 TEST(VbsLanguage, ACycleIsFreedAtTheEngineEndAndTerminateRunsAtMostOnce) {
+    // The first engine registers the script classes, whose factories live as long as the process.
+    runtime::RegisterScriptRuntime();
     const auto before = com::OrvLiveObjectCount();
     auto host = com::New<FakeHost>();
     {
@@ -399,6 +402,8 @@ TEST(VbsLanguage, ACycleIsFreedAtTheEngineEndAndTerminateRunsAtMostOnce) {
 }
 
 TEST(VbsLanguage, AnInstanceAHostKeepsAnswersNothingAfterTheEngine) {
+    // The first engine registers the script classes, whose factories live as long as the process.
+    runtime::RegisterScriptRuntime();
     const auto before = com::OrvLiveObjectCount();
     auto host = com::New<FakeHost>();
     {
