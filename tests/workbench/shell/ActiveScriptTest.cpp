@@ -5,6 +5,7 @@
 
 #include "tests/workbench/shell/ScriptTestNode.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
+#include "tests/workbench/shell/ScriptRun.h"
 #include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
@@ -33,15 +34,6 @@ public:
 private:
     ScriptEngineSite& m_site;
 };
-
-std::string RunFailure(TActiveScript& host, const std::string& text) {
-    try {
-        host.Execute(text);
-    } catch (const EScriptError& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 class ActiveScriptTest : public ::testing::Test {
 protected:
@@ -107,14 +99,21 @@ TEST_F(ActiveScriptTest, ScriptTypeBackAndForthMakesNoEngine) {
     EXPECT_EQ(RunFailure(other, "x = 1"), "Script error\r\nClass not registered");
 }
 
-TEST_F(ActiveScriptTest, JScriptSyntaxErrorsReportTheirLine) {
+TEST_F(ActiveScriptTest, JScriptSyntaxErrorsReportTheirLineAndColumn) {
     TActiveScript host;
     host.SetScriptType(stJavaScript);
     const std::string first = RunFailure(host, "var = ;");
     EXPECT_TRUE(first.starts_with("Script Error \r\nSyntaxError")) << first;
-    EXPECT_TRUE(first.ends_with("\r\nLine: 1, position: 1")) << first;
-    const std::string third = RunFailure(host, "var a = 1;\nvar b = 2;\nb = = a;\n");
-    EXPECT_TRUE(third.ends_with("\r\nLine: 3, position: 1")) << third;
+    EXPECT_TRUE(first.ends_with("\r\nLine: 1, position: 5")) << first;
+    const std::string third = RunFailure(host, "var a = 1;\nvar b = 2;\n  b = = a;\n");
+    EXPECT_TRUE(third.ends_with("\r\nLine: 3, position: 7")) << third;
+    try {
+        host.Execute("var a = 1;\n\tvar = 2;\n");
+        FAIL() << "no failure";
+    } catch (const EScriptError& error) {
+        EXPECT_EQ(error.Line, 1);
+        EXPECT_EQ(error.Column, 5);
+    }
 }
 
 TEST_F(ActiveScriptTest, JScriptReachesObjectsByNameInAnyCase) {
@@ -145,7 +144,8 @@ TEST_F(ActiveScriptTest, AFailingHostCallEndsTheRunWithItsText) {
     const Case cases[] = {
         {"\nNode.Fail();", "Boom"},
         {"\nNode.Mode = 'nothing';", "Invalid enumeration value: nothing"},
-        {"\nNode.NoSuchThing;", "Object doesn't support property or method 'NoSuchThing'"},
+        {"\nNode.NoSuchThing();", "Object doesn't support this property or method: 'NoSuchThing'"},
+        {"\nNode.Title = Node.NoSuchThing;", "Object doesn't support this property or method: 'NoSuchThing'"},
     };
     for (const auto& c : cases) {
         const std::string text = RunFailure(host, c.script);

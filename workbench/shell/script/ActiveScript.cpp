@@ -130,7 +130,8 @@ void TActiveScriptSite::Execute(const std::string& text) {
 }
 
 std::string TActiveScriptSite::ErrorText() const {
-    return Format("Script Error \r\n%s\r\nLine: %d, position: %d", m_description.c_str(), m_line + 1, m_column + 1);
+    return Format("Script Error \r\n%s\r\nLine: %d, position: %d", m_description.c_str(), std::max(m_line, 0) + 1,
+                  std::max(m_column, 0) + 1);
 }
 
 void TActiveScriptSite::ClearError() {
@@ -146,8 +147,10 @@ void TActiveScriptSite::RaiseScriptError(const std::exception& failure) {
     if (m_description.empty()) return;
     const std::string text = ErrorText();
     const std::string description = m_description;
+    const int line = m_line;
+    const int column = m_column;
     ClearError();
-    throw EScriptError(text, description);
+    throw EScriptError(text, description, line, column);
 }
 
 com::ComPtr<com::IUnknown> TActiveScriptSite::GetItemInfo(std::string_view name) {

@@ -32,9 +32,11 @@ enum TScriptType { stVBScript, stJavaScript };
 
 class EScriptError : public std::runtime_error {
 public:
-    explicit EScriptError(const std::string& message, std::string description = {})
-        : std::runtime_error(message), Description(std::move(description)) {}
+    explicit EScriptError(const std::string& message, std::string description = {}, int line = -1, int column = -1)
+        : std::runtime_error(message), Description(std::move(description)), Line(line), Column(column) {}
     std::string Description;  // the engine's own description
+    int Line;                 // where the engine reported it, 0-based; -1 unknown
+    int Column;
 };
 
 class TActiveScriptSite final : public ScriptEngineSite, public std::enable_shared_from_this<TActiveScriptSite> {
@@ -49,7 +51,8 @@ public:
     void AddNamedItem(const std::string& name, com::ComPtr<com::IUnknown> item, bool globalMembers);
     void Execute(const std::string& text);
 
-    // "Script Error \r\n<description>\r\nLine: <line + 1>, position: <column + 1>".
+    // "Script Error \r\n<description>\r\nLine: <line + 1>, position: <column + 1>", an unknown
+    // line or column counted as the first.
     std::string ErrorText() const;
     void ClearError();
     bool HasItem(const std::string& name) const;

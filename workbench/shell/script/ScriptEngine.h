@@ -22,8 +22,8 @@ inline constexpr HRESULT kScriptAborted = MakeHResult(0x86664004);
 struct ScriptErrorInfo {
     std::string description;
     std::string sourceLine;
-    int line = 0;    // 0-based
-    int column = 0;  // 0-based
+    int line = 0;    // 0-based; -1 unknown
+    int column = 0;  // 0-based; -1 unknown
 };
 
 class ScriptEngineSite {

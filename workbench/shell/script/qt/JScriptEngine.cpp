@@ -1,66 +1,124 @@
 #include "workbench/shell/script/qt/JScriptEngine.h"
 
-#include <QJSEngine>
-#include <QJSValue>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 
-#include <atomic>
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <string>
+#include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/HResult.h"
 #include "platform/com/Bstr.h"
-#include "platform/com/Dispatch.h"
-#include "workbench/shell/script/qt/DispatchHost.h"
+#include "platform/com/SafeArray.h"
 #include "workbench/shell/script/ActiveScript.h"
-#include "workbench/shell/script/ActiveShell.h"
-#include "workbench/shell/script/ScriptEngine.h"
+#include "workbench/shell/script/qt/DispatchHost.h"
+#include "workbench/shell/script/qt/JScriptGlobals.h"
+#include "workbench/shell/script/qt/JScriptRuntime.h"
+#include "workbench/shell/script/qt/SafeArrayHost.h"
 
 namespace orv::script {
 
 namespace {
 
-// Makes the Proxy of a host: member reads call get (or give a function for a method), writes
-// call put, and objects passed back to the host are unwrapped to their host.
-constexpr const char* kPrelude = R"JS((function () {
-    var hosts = new WeakMap();
-    function unwrap(v) {
-        if (v !== null && (typeof v === 'object' || typeof v === 'function') && hosts.has(v)) return hosts.get(v);
-        return v;
+// The wrapper of a host is a bound call of its default member; the members found so far are
+// its own properties (a method a bound call, a property a getter and setter bound to its id),
+// so a read of a known spelling reaches the host without a trap. Other spellings reach the
+// Proxy behind it, which finds the member, adds it and goes on. JScript's own objects go on
+// the global object.
+constexpr const char* kPrelude = R"JS((function (globals, natives, HOST, MISSING) {
+    // An unknown name reads as a function that fails when called or used as a value: the
+    // engine turns an error thrown while it looks up a method to call into a TypeError that
+    // loses the error's number.
+    function missing(host, name) {
+        var fail = function () { throw host.missing(name); };
+        fail.valueOf = fail.toString = fail;
+        Object.defineProperty(fail, MISSING, { value: name });
+        return fail;
     }
-    function unwrapAll(args) { return Array.prototype.map.call(args, unwrap); }
-    return function (host) {
-        var proxy = new Proxy(function () {}, {
-            get: function (target, name) {
-                if (typeof name !== 'string') return undefined;
-                if (host.kind(name) === 2) return function () { return host.call(name, unwrapAll(arguments)); };
-                return host.get(name);
-            },
-            set: function (target, name, value) {
-                if (typeof name !== 'string') return false;
-                host.put(name, unwrap(value));
-                return true;
-            },
-            has: function (target, name) {
-                if (typeof name !== 'string') return false;
-                try { host.kind(name); return true; } catch (e) { return false; }
-            },
-            apply: function (target, self, args) { return host.call('', unwrapAll(args)); }
-        });
-        hosts.set(proxy, host);
-        return proxy;
+    function learn(self, host, name) {
+        var member = host.member(name);
+        if (member === undefined) return undefined;
+        if (member[1]) {
+            Object.defineProperty(self, name, { value: host.call.bind(host, member[0]), configurable: true });
+        } else {
+            Object.defineProperty(self, name, { get: host.get.bind(host, member[0]), set: host.put.bind(host, member[0]),
+                                                configurable: true, enumerable: true });
+        }
+        return member;
+    }
+    var byName = new Proxy(Object.create(null), {
+        get: function (target, name, self) {
+            if (typeof name !== 'string' || name === HOST || name === MISSING) return undefined;
+            var host = self[HOST];
+            if (host === undefined) return undefined;
+            if (learn(self, host, name) !== undefined) return self[name];
+            // What a conversion to text or number asks for: the default member.
+            if (name === 'toString' || name === 'valueOf') return function () { return host.get(0); };
+            return missing(host, name);
+        },
+        set: function (target, name, value, self) {
+            if (typeof name !== 'string') return false;
+            var host = self[HOST];
+            if (host === undefined) return false;
+            var member = learn(self, host, name);
+            if (member === undefined) throw host.missing(name);
+            else if (member[1]) host.put(member[0], value);
+            else self[name] = value;
+            return true;
+        }
+    });
+
+    globals.ActiveXObject = function ActiveXObject(progId) { return natives.create(String(progId)); };
+    globals.GetObject = function GetObject() { natives.getObject(); };
+    globals.Enumerator = function Enumerator(collection) {
+        var items = natives.enumerate(collection);
+        this.atEnd = function () { return items.atEnd(); };
+        this.item = function () { return items.item(); };
+        this.moveNext = function () { items.moveNext(); };
+        this.moveFirst = function () { items.moveFirst(); };
     };
-})())JS";
+    globals.VBArray = function VBArray(value) {
+        var array = natives.vbArray(value);
+        this.dimensions = function () { return array.dimensions(); };
+        this.lbound = function (dimension) { return array.lbound(dimension === undefined ? 1 : dimension); };
+        this.ubound = function (dimension) { return array.ubound(dimension === undefined ? 1 : dimension); };
+        this.getItem = function () { return array.getItem(Array.prototype.slice.call(arguments)); };
+        this.toArray = function () { return array.toArray(); };
+    };
+    globals.ScriptEngine = function ScriptEngine() { return 'JScript'; };
+    globals.ScriptEngineMajorVersion = function ScriptEngineMajorVersion() { return %1; };
+    globals.ScriptEngineMinorVersion = function ScriptEngineMinorVersion() { return %2; };
+    globals.ScriptEngineBuildVersion = function ScriptEngineBuildVersion() { return %3; };
+
+    return function (host) {
+        var self = host.call.bind(host, 0);
+        delete self.name;
+        delete self.length;
+        Object.defineProperty(self, HOST, { value: host });
+        Object.setPrototypeOf(self, byName);
+        return self;
+    };
+}))JS";
 
 // File names that tell the script's frames from the host's in an error's stack.
 const QString kHostFile = QStringLiteral("orv-host");
 const QString kScriptFile = QStringLiteral("script");
 
+// Host objects deleted by the collector wait for their deferred delete; so many wraps apart
+// the runtime delivers it, so a script without an event loop does not pile them up.
+constexpr std::size_t kWrapsPerSweep = 1024;
+constexpr auto kMemoryWatchPeriod = std::chrono::milliseconds(10);
+
 // The 1-based line of the script where the error came from: the error's own line when the
-// script raised it, else that of the innermost script frame of its stack (an error a host
-// call threw comes from the Proxy's code).
+// script raised it, else that of the innermost script frame of its stack (an error thrown
+// while the prelude finds a member comes from the prelude's code).
 int ScriptLine(const QJSValue& error) {
     // The engine makes the names URLs ("file:script").
     if (!error.property(QStringLiteral("fileName")).toString().endsWith(kHostFile)) {
@@ -74,6 +132,38 @@ int ScriptLine(const QJSValue& error) {
     return 0;
 }
 
+// The 1-based column of the error where the engine gives one (a syntax error): the first frame
+// of the trace, "function:line:column:file", when it is the script's; 0 otherwise.
+int ScriptColumn(const QStringList& trace, int line) {
+    if (trace.isEmpty()) return 0;
+    const QStringList parts = trace.front().split(QLatin1Char(':'));
+    if (parts.size() < 4 || !trace.front().endsWith(kScriptFile) || parts[1].toInt() != line) return 0;
+    return std::max(0, parts[2].toInt());
+}
+
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+com::Variant NumberVariant(double number) {
+    if (std::trunc(number) == number && number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()) {
+        return com::Variant(static_cast<std::int32_t>(number));
+    }
+    return com::Variant(number);
+}
+
+com::Variant TextVariant(const QString& text) {
+    return com::Variant(com::Bstr::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()))));
+}
+
+}  // namespace
+
 std::string AnsiOf(const QString& text) {
     return com::AnsiFromBstr(com::Bstr::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                                         static_cast<std::size_t>(text.size())))
@@ -84,189 +174,258 @@ QString QStringOf(const com::OLECHAR* text) {
     return QString(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(com::SysStringLen(text)));
 }
 
-}  // namespace
+// ---- host objects ----
 
-class JScriptRuntime final : public ScriptEngine {
-public:
-    explicit JScriptRuntime(ScriptEngineSite& site) : m_site(site) {
-        m_wrap = m_js.evaluate(QString::fromLatin1(kPrelude), kHostFile);
-    }
-    ~JScriptRuntime() override {
-        // The hosts release their objects before the engine goes.
-        m_wrap = QJSValue();
-    }
+HostObject::HostObject(JScriptRuntime& runtime) : m_runtime(&runtime) {
+    QJSEngine::setObjectOwnership(this, QJSEngine::JavaScriptOwnership);
+    runtime.Adopt(this);
+}
 
-    // Items whose members are global are not supported: the run would otherwise see names
-    // the script expects undefined.
-    HRESULT AddNamedItem(const std::string& name, bool globalMembers) override {
-        if (globalMembers) return E_NOTIMPL;
-        const auto item = m_site.GetItemInfo(name);
-        com::ComPtr<com::IDispatch> object = item ? item.As<com::IDispatch>() : nullptr;
-        if (!object) return E_NOINTERFACE;
-        m_js.globalObject().setProperty(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                                        Wrap(std::move(object)));
-        return S_OK;
-    }
+HostObject::~HostObject() {
+    if (m_runtime) m_runtime->Forget(this);
+}
 
-    HRESULT ParseScriptText(const std::string& text) override {
-        if (m_aborted.load()) return kScriptAborted;
-        const QString source = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        const QJSValue result = m_js.evaluate(source, kScriptFile, 1);
-        if (m_aborted.load()) return kScriptAborted;
-        if (!result.isError()) return S_OK;
-        ScriptErrorInfo error;
-        error.description = AnsiOf(result.toString());
-        error.line = std::max(0, ScriptLine(result) - 1);
-        const QStringList lines = source.split(QLatin1Char('\n'));
-        if (error.line < lines.size()) error.sourceLine = AnsiOf(lines[error.line]);
+// ---- runtime ----
+
+JScriptRuntime::JScriptRuntime(ScriptEngineSite& site)
+    : m_site(site), m_js(std::make_unique<QJSEngine>()), m_globals(std::make_unique<JScriptGlobals>(*this)) {
+    QJSEngine::setObjectOwnership(m_globals.get(), QJSEngine::CppOwnership);
+    const QString prelude = QString::fromLatin1(kPrelude)
+                                .arg(kJScriptVersion.major)
+                                .arg(kJScriptVersion.minor)
+                                .arg(kJScriptVersion.build);
+    const QJSValue make = m_js->evaluate(prelude, kHostFile);
+    m_wrap = make.call({m_js->globalObject(), m_js->newQObject(m_globals.get()), QString::fromLatin1(kHostKey),
+                        QString::fromLatin1(kMissingKey)});
+}
+
+JScriptRuntime::~JScriptRuntime() {
+    {
+        std::scoped_lock lock(m_watchLock);
+        m_closing = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watch.joinable()) m_watch.join();
+    // Every host lets go of its objects before the engine goes; the collector deletes the
+    // hosts later, which is delivered here so that none outlives the runtime.
+    m_wrap = QJSValue();
+    std::vector<QPointer<HostObject>> hosts;
+    for (HostObject* host : m_hosts) {
+        hosts.emplace_back(host);
+        host->Detach();
+    }
+    m_hosts.clear();
+    m_js.reset();
+    for (const QPointer<HostObject>& host : hosts) {
+        if (host) QCoreApplication::sendPostedEvents(host, QEvent::DeferredDelete);
+        if (host) delete host.data();
+    }
+}
+
+void JScriptRuntime::Adopt(HostObject* host) { m_hosts.insert(host); }
+
+void JScriptRuntime::Forget(HostObject* host) { m_hosts.erase(host); }
+
+void JScriptRuntime::DeleteCollected() {
+    std::vector<QPointer<HostObject>> hosts(m_hosts.begin(), m_hosts.end());
+    for (const QPointer<HostObject>& host : hosts) {
+        if (host) QCoreApplication::sendPostedEvents(host, QEvent::DeferredDelete);
+    }
+}
+
+// Items whose members are global are not supported: the run would otherwise see names the
+// script expects undefined.
+HRESULT JScriptRuntime::AddNamedItem(const std::string& name, bool globalMembers) {
+    if (globalMembers) return E_NOTIMPL;
+    const auto item = m_site.GetItemInfo(name);
+    com::ComPtr<com::IDispatch> object = item ? item.As<com::IDispatch>() : nullptr;
+    if (!object) return E_NOINTERFACE;
+    m_js->globalObject().setProperty(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+                                     Wrap(std::move(object)));
+    return S_OK;
+}
+
+HRESULT JScriptRuntime::ParseScriptText(const std::string& text) {
+    if (m_aborted.load()) return kScriptAborted;
+    const QString source = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (m_depth++ == 0) RunStarted();
+    QStringList trace;
+    const QJSValue result = m_js->evaluate(source, kScriptFile, 1, &trace);
+    if (--m_depth == 0) RunEnded();
+    if (m_aborted.load()) return kScriptAborted;
+    ScriptErrorInfo error;
+    if (m_outOfMemory.load()) {
+        if (m_depth == 0) {
+            m_outOfMemory = false;
+            m_js->setInterrupted(false);
+        }
+        error.description = "Out of memory: the script took more than " + std::to_string(kJScriptMemoryLimit >> 20) + " MiB";
+        error.line = -1;
+        error.column = -1;
         m_site.OnScriptError(error);
         return kScriptErrorReported;
     }
-
-    void Abort() override {
-        m_aborted = true;
-        m_js.setInterrupted(true);
-    }
-
-    QJSEngine& Js() { return m_js; }
-
-    QJSValue Wrap(com::ComPtr<com::IDispatch> object) {
-        auto* host = new DispatchHost(*this, std::move(object), &m_js);
-        return m_wrap.call({m_js.newQObject(host)});
-    }
-
-    QJSValue ToScript(const com::VARIANT& value) {
-        switch (value.vt) {
-        case com::VT_EMPTY: return QJSValue(QJSValue::UndefinedValue);
-        case com::VT_NULL: return QJSValue(QJSValue::NullValue);
-        case com::VT_I2: return QJSValue(value.iVal);
-        case com::VT_I4: return QJSValue(value.lVal);
-        case com::VT_UI1: return QJSValue(value.bVal);
-        case com::VT_R8: return QJSValue(value.dblVal);
-        case com::VT_BOOL: return QJSValue(value.boolVal != com::VARIANT_FALSE);
-        case com::VT_BSTR: return QJSValue(QStringOf(value.bstrVal));
-        case com::VT_DISPATCH:
-            return value.pdispVal ? Wrap(com::ComPtr<com::IDispatch>(value.pdispVal)) : QJSValue(QJSValue::NullValue);
-        case com::VT_UNKNOWN: {
-            auto object = com::ComPtr<com::IUnknown>(value.punkVal).As<com::IDispatch>();
-            return object ? Wrap(std::move(object)) : QJSValue(QJSValue::NullValue);
-        }
-        default: {
-            com::Variant text;
-            if (Failed(com::VariantChangeType(text.Out(), &value, 0, com::VT_BSTR))) {
-                return QJSValue(QJSValue::UndefinedValue);
-            }
-            return QJSValue(QStringOf(text.Raw().bstrVal));
-        }
-        }
-    }
-
-    com::Variant FromScript(const QJSValue& value) {
-        if (value.isUndefined()) return com::Variant();
-        if (value.isNull()) return com::Variant::Null();
-        if (value.isBool()) return com::Variant(value.toBool());
-        if (value.isNumber()) {
-            const double number = value.toNumber();
-            if (std::trunc(number) == number && number >= std::numeric_limits<std::int32_t>::min() &&
-                number <= std::numeric_limits<std::int32_t>::max()) {
-                return com::Variant(static_cast<std::int32_t>(number));
-            }
-            return com::Variant(number);
-        }
-        if (value.isQObject()) {
-            if (auto* host = qobject_cast<DispatchHost*>(value.toQObject())) return com::Variant(host->Dispatch());
-        }
-        const QString text = value.toString();
-        return com::Variant(com::Bstr::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                                      static_cast<std::size_t>(text.size()))));
-    }
-
-    void Throw(const std::string& message) {
-        m_js.throwError(QString::fromUtf8(QByteArray::fromStdString(message)));
-    }
-
-private:
-    ScriptEngineSite& m_site;
-    QJSEngine m_js;
-    QJSValue m_wrap;
-    std::atomic<bool> m_aborted{false};
-};
-
-// ---- host ----
-
-DispatchHost::DispatchHost(JScriptRuntime& runtime, com::ComPtr<com::IDispatch> object, QObject* parent)
-    : QObject(parent), m_runtime(runtime), m_object(std::move(object)) {}
-
-com::DISPID DispatchHost::IdOf(const QString& name) {
-    const std::string upper = UpperName(AnsiOf(name));
-    const com::Bstr wide(upper);
-    const com::OLECHAR* names[] = {wide.Get()};
-    com::DISPID id = com::DISPID_UNKNOWN;
-    if (Failed(m_object->GetIDsOfNames(com::IID_NULL, names, 1, com::LOCALE_USER_DEFAULT, &id))) {
-        m_runtime.Throw("Object doesn't support property or method '" + AnsiOf(name) + "'");
-        return -1;
-    }
-    return id;
+    if (!result.isError()) return S_OK;
+    error.description = AnsiOf(result.toString());
+    const int line = ScriptLine(result);
+    error.line = std::max(0, line - 1);
+    error.column = ScriptColumn(trace, line) - 1;
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    if (error.line < lines.size()) error.sourceLine = AnsiOf(lines[error.line]);
+    m_site.OnScriptError(error);
+    return kScriptErrorReported;
 }
 
-int DispatchHost::kind(const QString& name) {
-    const com::DISPID id = IdOf(name);
-    if (id == -1) return 0;
-    bool method = false;
-    if (const auto members = com::ComPtr<com::IDispatch>(m_object).As<IScriptMembers>()) {
-        members->IsMethod(id, &method);
-        return method ? 2 : 1;
-    }
-    // A runtime object: what its type information says of the member.
-    com::ComPtr<com::ITypeInfo> info;
-    if (Succeeded(m_object->GetTypeInfo(0, com::LOCALE_USER_DEFAULT, info.Out())) && info) {
-        const com::MemberDesc* member = nullptr;
-        for (std::uint32_t i = 0; Succeeded(info->GetFuncDesc(i, &member)) && member; ++i) {
-            if (member->id == id) return member->kind == com::InvokeKind::Method ? 2 : 1;
-        }
-    }
-    return 1;
+void JScriptRuntime::Abort() {
+    m_aborted = true;
+    m_js->setInterrupted(true);
 }
 
-QJSValue DispatchHost::InvokeMember(const QString& name, std::uint16_t flags, const QJSValue& args, const QJSValue* value) {
-    const com::DISPID id = name.isEmpty() ? com::DISPID_VALUE : IdOf(name);
-    if (id == -1) return QJSValue();
-    std::vector<com::Variant> list;
-    const int count = args.isArray() ? args.property(QStringLiteral("length")).toInt() : 0;
-    // The standard order: the last argument first, a put's value in front of all.
-    if (value) list.push_back(m_runtime.FromScript(*value));
-    for (int i = count - 1; i >= 0; --i) list.push_back(m_runtime.FromScript(args.property(static_cast<quint32>(i))));
-    std::vector<com::VARIANT> raw;
-    for (auto& item : list) raw.push_back(item.Raw());
-    com::DISPID named = com::DISPID_PROPERTYPUT;
-    com::DISPPARAMS params{raw.data(), value ? &named : nullptr, static_cast<std::uint32_t>(raw.size()),
-                           value ? 1u : 0u};
-    com::Variant result;
-    com::EXCEPINFO exception{};
-    std::uint32_t argumentError = 0;
-    const HRESULT answer = m_object->Invoke(id, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, &params, result.Out(),
-                                            &exception, &argumentError);
-    if (Failed(answer)) {
-        std::string text = answer == DISP_E_EXCEPTION && exception.bstrDescription
-                               ? com::AnsiFromBstr(exception.bstrDescription)
-                               : HResultText(answer);
-        if (text.empty()) text = "Call of '" + AnsiOf(name) + "' failed";
-        com::ClearExcepInfo(exception);
-        m_runtime.Throw(text);
-        return QJSValue();
+void JScriptRuntime::RunStarted() {
+    std::scoped_lock lock(m_watchLock);
+    m_startMemory = ResidentBytes();
+    m_watching = true;
+    if (!m_watch.joinable()) m_watch = std::thread([this] { WatchMemory(); });
+    m_watchWake.notify_all();
+}
+
+void JScriptRuntime::RunEnded() {
+    std::scoped_lock lock(m_watchLock);
+    m_watching = false;
+}
+
+void JScriptRuntime::WatchMemory() {
+    std::unique_lock lock(m_watchLock);
+    while (!m_closing) {
+        if (!m_watching) {
+            m_watchWake.wait(lock);
+            continue;
+        }
+        m_watchWake.wait_for(lock, kMemoryWatchPeriod);
+        if (!m_watching || m_closing) continue;
+        if (ResidentBytes() <= m_startMemory + kJScriptMemoryLimit) continue;
+        m_outOfMemory = true;
+        m_watching = false;
+        m_js->setInterrupted(true);
+    }
+}
+
+QJSValue JScriptRuntime::Wrap(com::ComPtr<com::IDispatch> object) {
+    if (++m_wrapsSinceSweep >= kWrapsPerSweep) {
+        m_wrapsSinceSweep = 0;
+        DeleteCollected();
+    }
+    auto* host = new DispatchHost(*this, std::move(object));
+    return m_wrap.call({m_js->newQObject(host)});
+}
+
+QVariant JScriptRuntime::ToScript(const com::VARIANT& value) {
+    if (value.vt & com::VT_BYREF) {
+        com::Variant plain;
+        if (Failed(com::VariantCopyInd(plain.Out(), &value))) return {};
+        return ToScript(plain.Raw());
+    }
+    if (value.vt & com::VT_ARRAY) {
+        if (Failed(com::CheckArray(value.parray))) return {};
+        return QVariant::fromValue<QObject*>(new SafeArrayHost(*this, com::Variant::CopyOf(value)));
+    }
+    switch (value.vt) {
+    case com::VT_EMPTY: return {};
+    case com::VT_NULL: return QVariant::fromValue(nullptr);
+    case com::VT_I2: return QVariant(static_cast<int>(value.iVal));
+    case com::VT_I4: return QVariant(static_cast<int>(value.lVal));
+    case com::VT_UI1: return QVariant(static_cast<int>(value.bVal));
+    case com::VT_R8: return QVariant(value.dblVal);
+    case com::VT_BOOL: return QVariant(value.boolVal != com::VARIANT_FALSE);
+    case com::VT_BSTR: return QVariant(QStringOf(value.bstrVal));
+    case com::VT_DISPATCH:
+        if (!value.pdispVal) return QVariant::fromValue(nullptr);
+        return QVariant::fromValue(Wrap(com::ComPtr<com::IDispatch>(value.pdispVal)));
+    case com::VT_UNKNOWN: {
+        auto object = value.punkVal ? com::ComPtr<com::IUnknown>(value.punkVal).As<com::IDispatch>() : nullptr;
+        return object ? QVariant::fromValue(Wrap(std::move(object))) : QVariant::fromValue(nullptr);
+    }
+    default: {
+        com::Variant converted = com::Variant::CopyOf(value);
+        if (value.vt != com::VT_DATE && Succeeded(converted.ChangeType(com::VT_R8))) return QVariant(converted.R8());
+        converted = com::Variant::CopyOf(value);
+        if (Succeeded(converted.ChangeType(com::VT_BSTR))) return QVariant(QStringOf(converted.Raw().bstrVal));
+        return {};
+    }
+    }
+}
+
+com::Variant JScriptRuntime::FromScript(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return com::Variant();
+    case QMetaType::Nullptr: return com::Variant::Null();
+    case QMetaType::Bool: return com::Variant(value.toBool());
+    case QMetaType::Int: return com::Variant(static_cast<std::int32_t>(value.toInt()));
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double: return NumberVariant(value.toDouble());
+    case QMetaType::QString: return TextVariant(value.toString());
+    case QMetaType::QDateTime: return TextVariant(value.toDateTime().toString(Qt::ISODate));
+    case QMetaType::QObjectStar: {
+        QObject* object = value.value<QObject*>();
+        if (auto* host = qobject_cast<DispatchHost*>(object)) return com::Variant(host->Dispatch());
+        if (auto* array = qobject_cast<SafeArrayHost*>(object)) return array->Array();
+        return com::Variant();
+    }
+    default: break;
+    }
+    if (value.typeId() == qMetaTypeId<QJSValue>()) {
+        const QJSValue script = value.value<QJSValue>();
+        if (auto* host = qobject_cast<DispatchHost*>(script.property(QString::fromLatin1(kHostKey)).toQObject())) {
+            return com::Variant(host->Dispatch());
+        }
+        const QJSValue missing = script.property(QString::fromLatin1(kMissingKey));
+        if (missing.isString()) {
+            Throw(kJsNoSuchMember, "Object doesn't support this property or method: '" + missing.toString() + "'");
+            return com::Variant();
+        }
+        return TextVariant(script.toString());
+    }
+    return TextVariant(value.toString());
+}
+
+QJSValue JScriptRuntime::Error(HRESULT number, const QString& description) {
+    QJSValue error = m_js->newErrorObject(QJSValue::GenericError, description);
+    error.setProperty(QStringLiteral("number"), static_cast<int>(number));
+    error.setProperty(QStringLiteral("description"), description);
+    return error;
+}
+
+void JScriptRuntime::Throw(HRESULT number, const QString& description) { m_js->throwError(Error(number, description)); }
+
+void JScriptRuntime::ThrowInvokeFailure(HRESULT answer, com::EXCEPINFO& exception, const QString& name) {
+    HRESULT number = answer;
+    QString text;
+    const QString member = name.isEmpty() ? QString() : ": '" + name + "'";
+    if (answer == DISP_E_EXCEPTION) {
+        // A member that gives the language's error number has it as the platform's HRESULT.
+        if (exception.scode > 0 && exception.scode <= 0xFFFF) number = LanguageError(exception.scode);
+        else if (exception.scode != 0) number = exception.scode;
+        if (exception.bstrDescription) text = QStringOf(exception.bstrDescription);
+    } else if (answer == DISP_E_MEMBERNOTFOUND || answer == DISP_E_UNKNOWNNAME) {
+        number = kJsNoSuchMember;
+        text = "Object doesn't support this property or method" + member;
+    } else if (answer == DISP_E_TYPEMISMATCH) {
+        number = kJsTypeMismatch;
+        text = QStringLiteral("Type mismatch");
+    } else if (answer == DISP_E_BADPARAMCOUNT || answer == DISP_E_PARAMNOTOPTIONAL) {
+        number = LanguageError(450);
+        text = QStringLiteral("Wrong number of arguments or invalid property assignment");
+    } else if (answer == DISP_E_BADINDEX) {
+        number = kJsSubscript;
+        text = QStringLiteral("Subscript out of range");
     }
     com::ClearExcepInfo(exception);
-    return m_runtime.ToScript(result.Raw());
-}
-
-QJSValue DispatchHost::get(const QString& name) { return InvokeMember(name, com::DISPATCH_PROPERTYGET, QJSValue(), nullptr); }
-
-void DispatchHost::put(const QString& name, const QJSValue& value) {
-    InvokeMember(name, com::DISPATCH_PROPERTYPUT, QJSValue(), &value);
-}
-
-QJSValue DispatchHost::call(const QString& name, const QJSValue& args) {
-    return InvokeMember(name, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, args, nullptr);
+    if (text.isEmpty()) text = QString::fromStdString(HResultText(number));
+    if (text.isEmpty()) text = "Call of '" + name + "' failed";
+    Throw(number, text);
 }
 
 void RegisterJScriptEngine() {
