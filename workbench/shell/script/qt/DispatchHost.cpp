@@ -90,56 +90,31 @@ QVariant DispatchHost::get(int id) { return Invoke(id, com::DISPATCH_PROPERTYGET
 
 void DispatchHost::put(int id, const QVariant& value) { Invoke(id, com::DISPATCH_PROPERTYPUT, {}, &value); }
 
-QVariant DispatchHost::call(int id) { return Invoke(id, kCall, {}, nullptr); }
+QVariant DispatchHost::call0(int id) { return Invoke(id, kCall, {}, nullptr); }
 
-QVariant DispatchHost::call(int id, const QVariant& a) {
+QVariant DispatchHost::call1(int id, const QVariant& a) {
     const QVariant* args[] = {&a};
     return Invoke(id, kCall, args, nullptr);
 }
 
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b) {
+QVariant DispatchHost::call2(int id, const QVariant& a, const QVariant& b) {
     const QVariant* args[] = {&a, &b};
     return Invoke(id, kCall, args, nullptr);
 }
 
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c) {
+QVariant DispatchHost::call3(int id, const QVariant& a, const QVariant& b, const QVariant& c) {
     const QVariant* args[] = {&a, &b, &c};
     return Invoke(id, kCall, args, nullptr);
 }
 
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d) {
-    const QVariant* args[] = {&a, &b, &c, &d};
-    return Invoke(id, kCall, args, nullptr);
-}
-
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                            const QVariant& e) {
-    const QVariant* args[] = {&a, &b, &c, &d, &e};
-    return Invoke(id, kCall, args, nullptr);
-}
-
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                            const QVariant& e, const QVariant& f) {
-    const QVariant* args[] = {&a, &b, &c, &d, &e, &f};
-    return Invoke(id, kCall, args, nullptr);
-}
-
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                            const QVariant& e, const QVariant& f, const QVariant& g) {
-    const QVariant* args[] = {&a, &b, &c, &d, &e, &f, &g};
-    return Invoke(id, kCall, args, nullptr);
-}
-
-QVariant DispatchHost::call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                            const QVariant& e, const QVariant& f, const QVariant& g, const QVariant& h) {
-    const QVariant* args[] = {&a, &b, &c, &d, &e, &f, &g, &h};
-    return Invoke(id, kCall, args, nullptr);
-}
-
-QVariant DispatchHost::call(int, const QVariant&, const QVariant&, const QVariant&, const QVariant&, const QVariant&,
-                            const QVariant&, const QVariant&, const QVariant&, const QVariant&) {
-    if (Runtime()) Runtime()->Throw(kJsInvalidCall, QStringLiteral("A host member takes at most 8 arguments"));
-    return {};
+QVariant DispatchHost::callArgs(int id, const QVariantList& args) {
+    if (args.size() > static_cast<qsizetype>(kMaxArguments)) {
+        if (Runtime()) Runtime()->Throw(kJsInvalidCall, QStringLiteral("A host member takes at most 8 arguments"));
+        return {};
+    }
+    std::array<const QVariant*, kMaxArguments> list{};
+    for (qsizetype i = 0; i < args.size(); ++i) list[static_cast<std::size_t>(i)] = &args[i];
+    return Invoke(id, kCall, std::span(list.data(), static_cast<std::size_t>(args.size())), nullptr);
 }
 
 }  // namespace orv::script

@@ -6,6 +6,7 @@
 // Failures are thrown into the engine as errors with number and description.
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 #include <map>
 #include <span>
@@ -31,24 +32,14 @@ public:
     Q_INVOKABLE QJSValue missing(const QString& name);
     Q_INVOKABLE QVariant get(int id);
     Q_INVOKABLE void put(int id, const QVariant& value);
-    // A call with as many arguments as given; more than eight are refused.
-    Q_INVOKABLE QVariant call(int id);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                              const QVariant& e);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                              const QVariant& e, const QVariant& f);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                              const QVariant& e, const QVariant& f, const QVariant& g);
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                              const QVariant& e, const QVariant& f, const QVariant& g, const QVariant& h);
-    // Nine or more: the engine hands the ninth and drops the rest, so this one refuses.
-    Q_INVOKABLE QVariant call(int id, const QVariant& a, const QVariant& b, const QVariant& c, const QVariant& d,
-                              const QVariant& e, const QVariant& f, const QVariant& g, const QVariant& h,
-                              const QVariant& i);
+    // Calls with up to three arguments, the frequent ones, each without overloads (the engine
+    // picks among overloads slowly).
+    Q_INVOKABLE QVariant call0(int id);
+    Q_INVOKABLE QVariant call1(int id, const QVariant& a);
+    Q_INVOKABLE QVariant call2(int id, const QVariant& a, const QVariant& b);
+    Q_INVOKABLE QVariant call3(int id, const QVariant& a, const QVariant& b, const QVariant& c);
+    // A call with the arguments listed; more than eight are refused.
+    Q_INVOKABLE QVariant callArgs(int id, const QVariantList& args);
 
 private:
     bool IsMethod(com::DISPID id);

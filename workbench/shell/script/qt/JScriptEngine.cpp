@@ -27,8 +27,8 @@ namespace orv::script {
 
 namespace {
 
-// The wrapper of a host is a bound call of its default member; the members found so far are
-// its own properties (a method a bound call, a property a getter and setter bound to its id),
+// The wrapper of a host is a call of its default member; the members found so far are its own
+// properties (a method a call bound to its id, a property a getter and setter bound to it),
 // so a read of a known spelling reaches the host without a trap. Other spellings reach the
 // Proxy behind it, which finds the member, adds it and goes on. JScript's own objects go on
 // the global object.
@@ -42,11 +42,29 @@ constexpr const char* kPrelude = R"JS((function (globals, natives, HOST, MISSING
         Object.defineProperty(fail, MISSING, { value: name });
         return fail;
     }
+    // A method's call: the host's call of as many arguments as given, one host method a count
+    // for up to three (the engine picks among overloads slowly). Undefined arguments at the
+    // end are left out; a ninth means too many.
+    function method(host, id) {
+        var call0 = host.call0.bind(host, id), call1 = host.call1.bind(host, id), call2 = host.call2.bind(host, id),
+            call3 = host.call3.bind(host, id);
+        // "void 0" rather than the name undefined, which is a global looked up at each use.
+        return function (a, b, c, d, e, f, g, h, i) {
+            if (d === void 0 && e === void 0 && f === void 0 && g === void 0 && h === void 0 && i === void 0) {
+                if (c !== void 0) return call3(a, b, c);
+                if (b !== void 0) return call2(a, b);
+                return a === void 0 ? call0() : call1(a);
+            }
+            var args = [a, b, c, d, e, f, g, h, i];
+            while (args[args.length - 1] === void 0) args.pop();
+            return host.callArgs(id, args);
+        };
+    }
     function learn(self, host, name) {
         var member = host.member(name);
         if (member === undefined) return undefined;
         if (member[1]) {
-            Object.defineProperty(self, name, { value: host.call.bind(host, member[0]), configurable: true });
+            Object.defineProperty(self, name, { value: method(host, member[0]), configurable: true });
         } else {
             Object.defineProperty(self, name, { get: host.get.bind(host, member[0]), set: host.put.bind(host, member[0]),
                                                 configurable: true, enumerable: true });
@@ -98,7 +116,7 @@ constexpr const char* kPrelude = R"JS((function (globals, natives, HOST, MISSING
     globals.ScriptEngineBuildVersion = function ScriptEngineBuildVersion() { return %3; };
 
     return function (host) {
-        var self = host.call.bind(host, 0);
+        var self = method(host, 0);
         delete self.name;
         delete self.length;
         Object.defineProperty(self, HOST, { value: host });
