@@ -123,6 +123,50 @@ TEST_F(ScriptMembersTest, HostFieldsFindsAFieldByItsRowColumnName) {
     found.Put("Data", Variant("BYE"));
     EXPECT_EQ(field->GetData(), "BYE");
     EXPECT_EQ(FailureText([&] { telnet.Call("HostFields", {Variant("R9C9")}); }), "Can not create ActiveShell for nil");
+    // A program that shows the text to a person has it name what was asked.
+    SetNamedFieldErrors(true);
+    EXPECT_EQ(FailureText([&] { telnet.Call("HostFields", {Variant("R9C9")}); }),
+              "Can not create ActiveShell for nil (HostFields(\"R9C9\"): no such field)");
+    EXPECT_EQ(FailureText([&] { telnet.Call("EditFields", {Variant(7)}); }),
+              "Can not create ActiveShell for nil (EditFields(7): no such field)");
+    SetNamedFieldErrors(false);
+    EXPECT_EQ(FailureText([&] { telnet.Call("EditFields", {Variant(7)}); }), "Can not create ActiveShell for nil");
+}
+
+TEST_F(ScriptMembersTest, SendAidAndAidKeyRefuseANumberTheSessionHasNoKeyFor) {
+    auto s3270 = TOrvComApi::Make<TOrv3270E>();
+    auto s5250 = TOrvComApi::Make<TOrv5250>();
+    DispatchClient t3270(Shell(s3270.get()));
+    DispatchClient t5250(Shell(s5250.get()));
+    const std::string in3270 = " (a 3270 session takes 0-32, 40)";
+    const std::string in5250 = " (a 5250 session takes 0-39)";
+    struct Case {
+        DispatchClient* telnet;
+        std::int32_t number;
+        std::string failure;  // empty: taken
+    };
+    const Case cases[] = {
+        {&t3270, 0, ""},
+        {&t3270, 8, ""},
+        {&t3270, 40, ""},
+        {&t3270, 33, "Invalid aid key 33" + in3270},
+        {&t3270, 99, "Invalid aid key 99" + in3270},
+        {&t3270, 264, "Invalid aid key 264" + in3270},  // not PF4 modulo 256
+        {&t3270, -1, "Invalid aid key -1" + in3270},
+        {&t5250, 33, ""},
+        {&t5250, 40, "Invalid aid key 40" + in5250},
+    };
+    for (const auto& c : cases) {
+        const auto send = [&] { c.telnet->Call("SendAid", {Variant(c.number)}); };
+        const auto put = [&] { c.telnet->Put("AidKey", Variant(c.number)); };
+        if (c.failure.empty()) {
+            EXPECT_NO_THROW(send()) << c.number;
+            EXPECT_NO_THROW(put()) << c.number;
+        } else {
+            EXPECT_EQ(FailureText(send), c.failure);
+            EXPECT_EQ(FailureText(put), c.failure);
+        }
+    }
 }
 
 TEST_F(ScriptMembersTest, SessionsPublishTheirSettingsAndTerminalTypesByName) {

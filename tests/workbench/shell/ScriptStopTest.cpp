@@ -1,5 +1,6 @@
 // A Stop while a script waits on a live session: the view's Run pressed again, as a call
-// queued for the main thread that the wait runs.
+// queued for the main thread that the wait runs. An interrupt from another thread of a
+// script that never waits.
 #include "workbench/shell/script/ActiveScript.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include "platform/Dispatcher.h"
 #include "tests/support/FakeHost.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
+#include "tests/workbench/shell/ScriptRun.h"
 #include "workbench/shell/script/qt/JScriptEngine.h"
 #include "workbench/shell/script/ScriptMembers.h"
+#include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace orv::script::test {
 namespace {
@@ -25,8 +28,38 @@ protected:
         EnsureQtApplication();
         RegisterScriptMembers();
         RegisterJScriptEngine();
+        vbs::RegisterVBScriptEngine();
     }
 };
+
+TEST_F(ScriptStopTest, AnInterruptFromAnotherThreadEndsALoopThatNeverWaits) {
+    struct Case {
+        TScriptType type;
+        const char* loop;
+    };
+    const Case cases[] = {
+        {stJavaScript, "var n = 0;\nwhile (true) { n++; }"},
+        {stVBScript, "n = 0\nDo\n n = n + 1\nLoop"},
+    };
+    for (const auto& c : cases) {
+        TActiveScript host;
+        host.SetScriptType(c.type);
+        host.Execute(c.type == stJavaScript ? "var ready = 1;" : "ready = 1");  // the engine is made here
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            host.Interrupt();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = RunFailure(host, c.loop);
+        stopper.join();
+        EXPECT_NE(text.find("86664004"), std::string::npos) << c.loop << ": " << text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.loop;
+        // The engine stays aborted: a later run ends at once, until a reset.
+        EXPECT_NE(RunFailure(host, c.type == stJavaScript ? "var x = 1;" : "x = 1").find("86664004"), std::string::npos);
+        host.Reset();
+        EXPECT_EQ(RunFailure(host, c.type == stJavaScript ? "var x = 1;" : "x = 1"), "no failure");
+    }
+}
 
 TEST_F(ScriptStopTest, AStopQueuedDuringWaitForEndsTheRunWithTheAbortCode) {
     FakeHost demo(FakeHostScript::Demo("3270"));

@@ -67,7 +67,12 @@ TActiveScriptSite::TActiveScriptSite(const std::string& clsid)
 TActiveScriptSite::~TActiveScriptSite() { ReleaseEngine(); }
 
 void TActiveScriptSite::ReleaseEngine() {
-    m_engine.reset();
+    std::unique_ptr<ScriptEngine> engine;
+    {
+        std::scoped_lock guard(m_engineLock);
+        engine = std::move(m_engine);
+    }
+    engine.reset();
     // Items go last first, as they came.
     while (!m_items.empty()) m_items.pop_back();
     m_names.clear();
@@ -82,6 +87,11 @@ void TActiveScriptSite::Close() {
         return;
     }
     ReleaseEngine();
+}
+
+void TActiveScriptSite::Interrupt() {
+    std::scoped_lock guard(m_engineLock);
+    if (m_engine) m_engine->Abort();
 }
 
 std::string TActiveScriptSite::StoredName(const std::string& name) const { return m_jscript ? name : UpperName(name); }
@@ -188,18 +198,31 @@ void TActiveScript::SetScriptCLSID(const std::string& clsid) {
 }
 
 void TActiveScript::CloseSite() {
-    if (auto site = std::exchange(m_site, nullptr)) site->Close();
+    std::shared_ptr<TActiveScriptSite> site;
+    {
+        std::scoped_lock guard(m_siteLock);
+        site = std::exchange(m_site, nullptr);
+    }
+    if (site) site->Close();
 }
 
 TActiveScriptSite& TActiveScript::Site() {
     if (!m_site) {
         try {
-            m_site = std::make_shared<TActiveScriptSite>(m_clsid);
+            auto site = std::make_shared<TActiveScriptSite>(m_clsid);
+            std::scoped_lock guard(m_siteLock);
+            m_site = std::move(site);
         } catch (const com::OleError& failure) {
             throw EScriptError(std::string("Script error\r\n") + failure.what());
         }
     }
     return *m_site;
+}
+
+void TActiveScript::Interrupt() {
+    // Under the lock, so that this thread never holds the last reference of a site.
+    std::scoped_lock guard(m_siteLock);
+    if (m_site) m_site->Interrupt();
 }
 
 void TActiveScript::AddObject(const std::string& name, const ScriptRef& object, bool globalMembers) {

@@ -11,9 +11,10 @@
 // goes once the outermost Execute returned.
 //
 // Threads: the host and its engine are used on one thread (the GUI thread); scripts run
-// synchronously inside Execute.
+// synchronously inside Execute. Interrupt alone may come from any thread.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
 
     // Ends the engine: now when it is idle, else aborts its run and lets it go after the run.
     void Close();
+    // Aborts the engine's run, and every later one, from any thread; the engine stays.
+    void Interrupt();
     // Raises EScriptError (see RaiseScriptError).
     void AddNamedItem(const std::string& name, com::ComPtr<com::IUnknown> item, bool globalMembers);
     void Execute(const std::string& text);
@@ -70,6 +73,7 @@ private:
     std::string StoredName(const std::string& name) const;
     void ReleaseEngine();
 
+    std::mutex m_engineLock;  // m_engine against Interrupt from another thread
     std::unique_ptr<ScriptEngine> m_engine;
     std::string m_description;
     std::string m_sourceLine;
@@ -104,6 +108,10 @@ public:
     // Closes the engine and makes a new one without items.
     void Reset();
     bool HasEngine() const { return m_site != nullptr; }
+    // Any thread: the running script ends at its next statement or host call, as after a
+    // Reset from the script's own thread (its run fails with "86664004"); a script run later
+    // on this engine ends at once. The engine stays until Reset.
+    void Interrupt();
 
 private:
     TActiveScriptSite& Site();
@@ -111,6 +119,7 @@ private:
 
     TScriptType m_scriptType = stVBScript;
     std::string m_clsid = kVBScriptClsid;
+    std::mutex m_siteLock;  // m_site against Interrupt from another thread
     std::shared_ptr<TActiveScriptSite> m_site;
 };
 

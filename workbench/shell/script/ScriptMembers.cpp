@@ -1,11 +1,15 @@
 #include "workbench/shell/script/ScriptMembers.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
 #include "automation/transfer/OrvIndFile.h"
+#include "engine/base/AttentionKeys.h"
+#include "engine/base/OrvStrConsts.h"
 #include "engine/session/OrvSync.h"
 #include "engine/session/OrvTelnet.h"
+#include "engine/tn5250/Orv5250.h"
 #include "platform/ComponentHandles.h"
 #include "platform/Format.h"
 #include "platform/com/DispatchClient.h"
@@ -29,14 +33,44 @@ const com::Variant& FirstArgument(const std::vector<com::Variant>& args, const s
     return args.back();
 }
 
-void FieldResult(const std::shared_ptr<THostFields>& fields, const com::Variant& index, com::Variant& result) {
+std::atomic<bool> g_namedFieldErrors{false};
+
+void FieldResult(const std::shared_ptr<THostFields>& fields, const std::string& member, const com::Variant& index,
+                 com::Variant& result) {
     FieldPtr field;
+    std::string asked;
     if (index.Type() == com::VT_BSTR) {
+        asked = "\"" + index.ToAnsi() + "\"";
         field = fields->Items(index.ToAnsi());
     } else {
+        asked = std::to_string(index.ToI4());
         field = fields->Items(index.ToI4());
     }
+    if (!field && g_namedFieldErrors.load()) {
+        throw std::runtime_error(std::string(kNilObject) + " (" + member + "(" + asked + "): no such field)");
+    }
     CreateScriptObject(ScriptRef::OfShared(field), result);
+}
+
+KeyReader ReaderOf(const TOrvTelnet& session) {
+    return dynamic_cast<const TOrv5250*>(&session) ? KeyReader::Session5250 : KeyReader::Session3270;
+}
+
+bool TakesAid(KeyReader reader, std::int32_t number) {
+    if (number == 0) return true;
+    return number > 0 && number <= 0xFF && !AttentionKeyName(static_cast<std::uint8_t>(number), reader).empty();
+}
+
+// A number the session has no attention key for would be sent as nothing at all.
+std::uint8_t CheckedAid(const TOrvTelnet& session, const com::Variant& value) {
+    const std::int32_t number = value.ToI4();
+    const KeyReader reader = ReaderOf(session);
+    if (!TakesAid(reader, number)) {
+        const bool is5250 = reader == KeyReader::Session5250;
+        throw std::runtime_error(Format("%s %d (a %s session takes %s)", GetMessageText(OrvMessage::InvalidAidKey).c_str(),
+                                        number, is5250 ? "5250" : "3270", AidNumbersTaken(is5250).c_str()));
+    }
+    return static_cast<std::uint8_t>(number);
 }
 
 }  // namespace
@@ -113,7 +147,8 @@ void TTelnetASTypeInfo::GetProperty(const ScriptRef& object, const std::string& 
 
 void TTelnetASTypeInfo::SetProperty(const ScriptRef& object, const std::string& name, const com::Variant& value) const {
     if (!Is(name, "AidKey")) return TActiveShellTypeInfo::SetProperty(object, name, value);
-    object.As<TOrvTelnet>().SetAidKey(static_cast<std::uint8_t>(value.ToI4()));
+    auto& session = object.As<TOrvTelnet>();
+    session.SetAidKey(CheckedAid(session, value));
 }
 
 void TTelnetASTypeInfo::CallMethod(const ScriptRef& object, const std::string& name, com::Variant& result,
@@ -122,9 +157,9 @@ void TTelnetASTypeInfo::CallMethod(const ScriptRef& object, const std::string& n
     if (Is(name, "ScreenRow")) {
         result = com::Variant(std::string_view(session.GetScreenRow(FirstArgument(args, name).ToI4())));
     } else if (Is(name, "HostFields")) {
-        FieldResult(session.GetHostFields(), FirstArgument(args, name), result);
+        FieldResult(session.GetHostFields(), "HostFields", FirstArgument(args, name), result);
     } else if (Is(name, "EditFields")) {
-        FieldResult(session.GetEditFields(), FirstArgument(args, name), result);
+        FieldResult(session.GetEditFields(), "EditFields", FirstArgument(args, name), result);
     } else if (Is(name, "IsConnected")) {
         result = com::Variant(session.IsConnected());
     } else if (Is(name, "IsLocked")) {
@@ -132,7 +167,7 @@ void TTelnetASTypeInfo::CallMethod(const ScriptRef& object, const std::string& n
     } else if (Is(name, "SendKeys")) {
         session.SendKeys(FirstArgument(args, name).ToAnsi());
     } else if (Is(name, "SendAid")) {
-        session.SendAidKey(static_cast<std::uint8_t>(FirstArgument(args, name).ToI4()));
+        session.SendAidKey(CheckedAid(session, FirstArgument(args, name)));
     } else if (Is(name, "ScreenId")) {
         result = com::Variant(session.ScreenCounter());
     } else if (Is(name, "SessionState")) {
@@ -164,6 +199,22 @@ void TIndFileASTypeInfo::CallMethod(const ScriptRef& object, const std::string& 
     } else {
         TActiveShellTypeInfo::CallMethod(object, name, result, args);
     }
+}
+
+void SetNamedFieldErrors(bool on) { g_namedFieldErrors = on; }
+
+std::string AidNumbersTaken(bool is5250) {
+    const KeyReader reader = is5250 ? KeyReader::Session5250 : KeyReader::Session3270;
+    std::string ranges;
+    for (int first = 0; first <= 0xFF; ++first) {
+        if (!TakesAid(reader, first)) continue;
+        int last = first;
+        while (last < 0xFF && TakesAid(reader, last + 1)) ++last;
+        if (!ranges.empty()) ranges += ", ";
+        ranges += first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+        first = last;
+    }
+    return ranges;
 }
 
 void RegisterScriptMembers() {

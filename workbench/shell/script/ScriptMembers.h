@@ -7,6 +7,13 @@
 // or none, stands for the sync object's WaitTimeout (-1). TelnetControl binds the sync object
 // to the session whose handle the assigned object's GetControlHandle gives; a handle of no
 // live session is refused.
+//
+// HostFields and EditFields fail with kNilObject for a name or index no field has; with
+// SetNamedFieldErrors on, the text goes on with what was asked:
+//   Can not create ActiveShell for nil (HostFields("R99C99"): no such field)
+// SendAid and a write of AidKey refuse a number the session's attention-key table lacks
+// (0 sends nothing and is taken), instead of sending nothing:
+//   Invalid aid key 99 (a 3270 session takes 0-32, 40)
 #include <string>
 #include <vector>
 
@@ -44,5 +51,12 @@ public:
 
 // The classes (RegisterScriptClasses) and the three custom member sets; idempotent.
 void RegisterScriptMembers();
+
+// Off by default, for the workbench's scripts, which may compare the bare text; a program
+// that shows the text to a person (runscript) turns it on. Any thread.
+void SetNamedFieldErrors(bool on);
+
+// The attention-key numbers SendAid takes on a 3270 or 5250 session, as ranges ("0-32, 40").
+std::string AidNumbersTaken(bool is5250);
 
 }  // namespace orv::script
