@@ -2,7 +2,8 @@
 # runscript against the demo 3270 host: the demo's sign-on scripts; a script that reads the
 # system's name from the screen, changes it and types it back as the user; one that computes
 # with a number read from a field; a syntax error and a run-time error; the demo's customer
-# list and report.
+# list and report; WScript's output, arguments and exit status in both languages; scripts
+# stopped by --timeout and by Ctrl+C; a JScript string doubled past its memory limit.
 #   runscript_test.sh RUNSCRIPT SOURCE_DIR
 set -euo pipefail
 runscript=$1
@@ -42,19 +43,25 @@ for line in open(sys.argv[1]):
 sys.exit(0 if "demox".encode("cp037") in sent else "the host never got 'demox'")
 PY
 
-# A script that fails: status 1, the error's text and its line.
-#   expect_error FILE TEXT LINE
+# A script that fails: status 1, the file, the error's text and its line (and position).
+#   expect_error FILE TEXT LINE[, position: P]
 expect_error() {
   local status=0 err
   err=$("$runscript" --timeout 10000 "$1" "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
   echo "$err"
   [ "$status" = 1 ] || { echo "$1 ended with status $status" >&2; exit 1; }
-  grep -q "$2" <<<"$err" || { echo "$1 failed without '$2'" >&2; exit 1; }
-  grep -q "Line: $3" <<<"$err" || { echo "$1 failed elsewhere than on line $3" >&2; exit 1; }
+  grep -qxF "Script Error in $1" <<<"$err" || { echo "$1 failed without naming its file" >&2; exit 1; }
+  grep -qF "$2" <<<"$err" || { echo "$1 failed without '$2'" >&2; exit 1; }
+  grep -qx "Line: $3" <<<"$err" || { echo "$1 failed elsewhere than on line $3" >&2; exit 1; }
 }
 
+# JScript's position is the column where the engine gives one: a syntax error's.
 printf 'var a = 1;\nvar b = 2;\nvar = ;\n' >"$work/broken.js"
-expect_error "$work/broken.js" SyntaxError 3
+expect_error "$work/broken.js" SyntaxError "3, position: 5"
+printf 'var a = 1;\nTelnet.SendKeyz("x");\n' >"$work/misspelt.js"
+expect_error "$work/misspelt.js" "Object doesn't support this property or method: 'SendKeyz'" 2
+printf 'x = 1\nTelnet.SendAid 99\n' >"$work/aid.vbs"
+expect_error "$work/aid.vbs" "Invalid aid key 99 (a 3270 session takes 0-32, 40)" "2, position: 8"
 
 # VBScript: the demo's sign-on script opens the customer list.
 out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/signon.vbs" "127.0.0.1:$port")
@@ -134,7 +141,7 @@ echo "$out"
 grep -q 'Signed on as U1281' <<<"$out" || { echo "the computed user did not sign on" >&2; exit 1; }
 
 printf 'x = 1\ny = 0\nz = x / y\n' >"$work/divide.vbs"
-expect_error "$work/divide.vbs" 'Division by zero' 3
+expect_error "$work/divide.vbs" 'Division by zero' "3, position: 7"
 
 # The demo's customers script: the customers of the first two pages, one box (line) each,
 # after the failing member it catches.
@@ -234,3 +241,111 @@ Again?
 cancel=2'
 got=$(head -n "$(wc -l <<<"$expected")" <<<"$out")
 [ "$got" = "$expected" ] || { echo "functions.vbs printed otherwise:"; diff <(echo "$expected") <(echo "$got"); exit 1; } >&2
+
+# WScript in both languages: the words after -- as arguments, Echo, a field's data that the
+# host padded with NULs echoed whole (a NUL is a blank), e.number or Err.Number of a failing
+# member with the name it was asked for, a box's text, and WScript.Quit 3 as the status.
+cat >"$work/talk.js" <<'JS'
+WScript.Echo("args:", WScript.Arguments.Count(), WScript.Arguments(0), WScript.Arguments.Item(1));
+WScript.Echo("[" + Telnet.HostFields("R7C41").Data + "]");
+try { Telnet.HostFields("R99C99"); } catch (e) { WScript.Echo("number:", e.number, e.description); }
+try { Telnet.SendKeyz("x"); } catch (e) { WScript.Echo("number:", e.number, e.message); }
+WScript.StdErr.WriteLine("to standard error");
+WScript.Quit(3);
+WScript.Echo("after quit");
+JS
+cat >"$work/talk.vbs" <<'VBS'
+WScript.Echo "args:", WScript.Arguments.Count, WScript.Arguments(0), WScript.Arguments.Item(1)
+WScript.Echo "[" & Telnet.HostFields("R7C41").Data & "]"
+On Error Resume Next
+Set f = Telnet.HostFields("R99C99")
+WScript.Echo "number:", Err.Number, Err.Description
+On Error GoTo 0
+MsgBox "box[" & Telnet.HostFields("R7C41").Data & "]"
+WScript.StdErr.WriteLine "to standard error"
+WScript.Quit 3
+WScript.Echo "after quit"
+VBS
+nil='Can not create ActiveShell for nil (HostFields("R99C99"): no such field)'
+for script in talk.js talk.vbs; do
+  status=0
+  "$runscript" --timeout 10000 "$work/$script" "127.0.0.1:$port" -- one "two words" >"$work/out" 2>"$work/err" || status=$?
+  cat "$work/out" "$work/err"
+  [ "$status" = 3 ] || { echo "$script ended with status $status, not its Quit's 3" >&2; exit 1; }
+  if [ "$script" = talk.js ]; then
+    expected="args: 2 one two words
+[          ]
+number: -2147352567 $nil
+number: -2146827850 Object doesn't support this property or method: 'SendKeyz'"
+  else
+    expected="args: 2 one two words
+[          ]
+number: -2147352567 $nil
+box[          ]"
+  fi
+  got=$(head -n 4 "$work/out")
+  [ "$got" = "$expected" ] || { echo "$script printed otherwise:"; diff <(echo "$expected") <(echo "$got"); exit 1; } >&2
+  ! grep -qP '\x00' "$work/out" || { echo "$script wrote a NUL" >&2; exit 1; }
+  ! grep -q "after quit" "$work/out" || { echo "$script ran on after its Quit" >&2; exit 1; }
+  grep -qx "to standard error" "$work/err" || { echo "$script wrote nothing to standard error" >&2; exit 1; }
+  grep -q ' Sign On ' "$work/out" || { echo "$script printed no screen" >&2; exit 1; }
+done
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# --timeout bounds the whole run: a loop that never waits and a wait that would outlast it
+# end within the time and a second, with status 1 and the stop named; the screen is printed
+# after the stop as after any end.
+printf 'while (true) {}\n' >"$work/loop.js"
+printf 'Do : Loop\n' >"$work/loop.vbs"
+printf 'OrvSync.WaitFor "never shown", 60000\nWScript.Echo "after the wait"\n' >"$work/wait.vbs"
+for script in loop.js loop.vbs wait.vbs; do
+  status=0
+  start=$(now_ms)
+  "$runscript" --timeout 2000 "$work/$script" "127.0.0.1:$port" >"$work/out" 2>"$work/err" || status=$?
+  spent=$(( $(now_ms) - start ))
+  cat "$work/err"
+  [ "$status" = 1 ] || { echo "$script ended with status $status" >&2; exit 1; }
+  grep -qx "Script stopped after 2000 ms" "$work/err" || { echo "$script was not stopped" >&2; exit 1; }
+  [ "$spent" -lt 3000 ] || { echo "$script took $spent ms for a time-out of 2000" >&2; exit 1; }
+  grep -q ' Sign On ' "$work/out" || { echo "$script printed no screen after the stop" >&2; exit 1; }
+  ! grep -q "after the wait" "$work/out" || { echo "$script ran on after the stop" >&2; exit 1; }
+done
+
+# Ctrl+C (SIGINT) stops a running script the same way and says so.
+printf 'WScript.Echo("running");\nwhile (true) {}\n' >"$work/busy.js"
+printf 'WScript.Echo "running"\nDo : Loop\n' >"$work/busy.vbs"
+for script in busy.js busy.vbs; do
+  status=0
+  "$runscript" --timeout 60000 "$work/$script" "127.0.0.1:$port" >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 200); do grep -q running "$work/out" 2>/dev/null && break; sleep 0.05; done
+  start=$(now_ms)
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  spent=$(( $(now_ms) - start ))
+  cat "$work/err"
+  [ "$status" = 1 ] || { echo "$script ended with status $status after Ctrl+C" >&2; exit 1; }
+  grep -qx "Script stopped by Ctrl+C" "$work/err" || { echo "$script did not say Ctrl+C stopped it" >&2; exit 1; }
+  [ "$spent" -lt 1000 ] || { echo "$script took $spent ms to stop after Ctrl+C" >&2; exit 1; }
+done
+
+# A JScript string doubled 31 times would pass the engine's 2^31 characters and crash it: the
+# run is stopped at its memory limit with an error instead.
+printf 'var s = "x";\nfor (var i = 0; i < 31; i++) s += s;\nWScript.Echo(s.length);\n' >"$work/grow.js"
+status=0
+"$runscript" --timeout 120000 "$work/grow.js" "127.0.0.1:$port" >"$work/out" 2>"$work/err" || status=$?
+cat "$work/err"
+[ "$status" = 1 ] || { echo "grow.js ended with status $status" >&2; exit 1; }
+grep -qx "Out of memory: the script took more than 256 MiB" "$work/err" || { echo "grow.js was not stopped at its limit" >&2; exit 1; }
+
+# A FILE that cannot be read names the reason; --aid-keys lists the keys from the one table.
+status=0
+err=$("$runscript" "$work/missing.js" "127.0.0.1:$port" 2>&1) || status=$?
+[ "$status" = 2 ] && [ "$err" = "runscript: cannot read $work/missing.js: No such file or directory" ] ||
+  { echo "a missing FILE gave status $status: $err" >&2; exit 1; }
+keys=$("$runscript" --aid-keys)
+for row in "| 0 | none (sends nothing) | yes | yes |" "| 8 | PF4 | yes | yes |" "| 33 | PGUP | - | yes |" \
+           "| 40 | SELECTORPENATTN | yes | - |"; do
+  grep -qxF "$row" <<<"$keys" || { echo "--aid-keys lacks '$row'" >&2; exit 1; }
+done

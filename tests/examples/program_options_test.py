@@ -37,7 +37,7 @@ PROGRAMS = {
     "ohioscreen": (["--timeout", "--wait", "--user", "--password", "--find"], 2),
     "tracedump": ([], 2),
     "hsvdump": (["--fields", "--classes"], 2),
-    "runscript": (["--type", "--timeout", "--profile"], 2),
+    "runscript": (["--type", "--timeout", "--profile", "--aid-keys"], 2),
     "orvcom": (["--registry", "--events"], 2),
     "orvpool": (["--registry"], 2),
     "comhost": (["--registry", "--design", "--events", "--properties", "--screenshot"], 2),

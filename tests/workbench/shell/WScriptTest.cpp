@@ -82,6 +82,7 @@ TEST_F(WScriptTest, MembersWriteTheirTextsInBothLanguages) {
 }
 
 TEST_F(WScriptTest, ArgumentsAreTheWordsGiven) {
+    EXPECT_EQ(Run(stVBScript, "WScript.Echo WScript.Arguments(1), WScript.Arguments.Count"), "out:two words 2\n");
     EXPECT_EQ(Run(stVBScript, "Set a = WScript.Arguments\n"
                               "WScript.Echo a.Count, a(0), a.Item(1)\n"
                               "For Each w In a\n WScript.Echo \"[\" & w & \"]\"\nNext\n"),

@@ -203,6 +203,10 @@ void TIndFileASTypeInfo::CallMethod(const ScriptRef& object, const std::string& 
 
 void SetNamedFieldErrors(bool on) { g_namedFieldErrors = on; }
 
+bool SessionTakesAid(bool is5250, int number) {
+    return TakesAid(is5250 ? KeyReader::Session5250 : KeyReader::Session3270, number);
+}
+
 std::string AidNumbersTaken(bool is5250) {
     const KeyReader reader = is5250 ? KeyReader::Session5250 : KeyReader::Session3270;
     std::string ranges;

@@ -56,7 +56,10 @@ void RegisterScriptMembers();
 // that shows the text to a person (runscript) turns it on. Any thread.
 void SetNamedFieldErrors(bool on);
 
-// The attention-key numbers SendAid takes on a 3270 or 5250 session, as ranges ("0-32, 40").
+// Whether SendAid and AidKey take the number on a 3270 or 5250 session, and all those numbers
+// as ranges ("0-32, 40"): 0, which sends nothing, and those of the attention-key table the
+// session has a key for.
+bool SessionTakesAid(bool is5250, int number);
 std::string AidNumbersTaken(bool is5250);
 
 }  // namespace orv::script

@@ -58,6 +58,17 @@ public:
         }
         try {
             com::Variant value;
+            // A property given arguments hands them to the default member of its object, as
+            // VBScript's WScript.Arguments(0) asks.
+            const Member* member = FindId(id);
+            if (member && !member->method && !args.empty()) {
+                std::vector<com::Variant> none;
+                const HRESULT got = Run(id, none, value);
+                if (Failed(got)) return got;
+                if (value.Type() != com::VT_DISPATCH || !value.Dispatch()) return DISP_E_BADPARAMCOUNT;
+                return value.Dispatch()->Invoke(com::DISPID_VALUE, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, params,
+                                                result, exception, nullptr);
+            }
             const HRESULT answer = Run(id, args, value);
             if (Succeeded(answer) && result) *result = value.Detach();
             return answer;
@@ -72,10 +83,8 @@ public:
     }
     HRESULT IsMethod(com::DISPID id, bool* method) override {
         if (!method) return E_POINTER;
-        const auto members = Members();
-        for (const Member& member : members) {
-            if (member.id == id) *method = member.method;
-        }
+        const Member* member = FindId(id);
+        *method = member && member->method;
         return S_OK;
     }
 
@@ -89,6 +98,12 @@ private:
     const Member* Find(const std::string& upperName) const {
         for (const Member& member : Members()) {
             if (upperName == member.upperName) return &member;
+        }
+        return nullptr;
+    }
+    const Member* FindId(com::DISPID id) const {
+        for (const Member& member : Members()) {
+            if (member.id == id) return &member;
         }
         return nullptr;
     }
