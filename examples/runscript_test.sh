@@ -291,6 +291,28 @@ box[          ]"
   grep -q ' Sign On ' "$work/out" || { echo "$script printed no screen" >&2; exit 1; }
 done
 
+# A Dictionary from ActiveXObject (JScript) and CreateObject (VBScript), the same class,
+# filled from the screen.
+cat >"$work/dictionary.js" <<'JS'
+var d = new ActiveXObject("Scripting.Dictionary");
+d.Add("system", Telnet.ScreenRow(3).substr(40, 4));
+d.Add("terminal", Telnet.ScreenRow(4).substr(40, 8));
+WScript.Echo(d.Count, d.Item("system"), d("terminal"), d.Exists("user"), new VBArray(d.Keys()).toArray().join(","));
+JS
+cat >"$work/dictionary.vbs" <<'VBS'
+Set d = CreateObject("Scripting.Dictionary")
+d.Add "system", Mid(Telnet.ScreenRow(3), 41, 4)
+d.Add "terminal", Mid(Telnet.ScreenRow(4), 41, 8)
+WScript.Echo d.Count, d.Item("system"), d("terminal"), d.Exists("user"), Join(d.Keys, ",")
+VBS
+for script in dictionary.js dictionary.vbs; do
+  out=$("$runscript" --timeout 10000 "$work/$script" "127.0.0.1:$port")
+  echo "$out" | head -n 1
+  # The demo host numbers its terminals by connection; False is written as 0.
+  grep -qxE "2 DEMO DEMO[0-9]{4} 0 system,terminal" <<<"$(head -n 1 <<<"$out")" ||
+    { echo "$script printed '$(head -n 1 <<<"$out")'" >&2; exit 1; }
+done
+
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # --timeout bounds the whole run: a loop that never waits and a wait that would outlast it

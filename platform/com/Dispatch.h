@@ -3,6 +3,7 @@
 // component library describes itself with. Argument arrays come in the standard order: the
 // last argument first, a put's value named DISPID_PROPERTYPUT.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/com/TypeDesc.h"
@@ -107,9 +108,11 @@ protected:
 void RegisterTypeLib(const TypeLibDesc& library);
 void UnregisterTypeLib(const TypeLibDesc& library);
 ComPtr<ITypeInfo> MakeInterfaceTypeInfo(const TypeLibDesc& library, const InterfaceDesc& type);
-// Type information that only names its type (GetDocumentation of DISPID_UNKNOWN), for objects
-// no library describes: the name scripts' TypeName shows for them.
-ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name);
+// Type information that names its type (GetDocumentation of DISPID_UNKNOWN), for objects no
+// library describes: the name scripts' TypeName shows for them. members, which outlive it,
+// are what GetFuncDesc answers: a script engine that cannot tell a call from a read (JScript)
+// learns from their kinds which members are called.
+ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name, std::span<const MemberDesc> members = {});
 
 extern "C" {
 // The registered library `libid` with this major version and at least this minor version;

@@ -206,17 +206,19 @@ HRESULT TypeInfoObject::GetContainingTypeLib(ITypeLib** library, std::uint32_t* 
 // Type information of a type no library describes: its name and nothing more.
 class NamedTypeInfo final : public Object<ITypeInfo> {
 public:
-    explicit NamedTypeInfo(std::string name) : m_name(std::move(name)) {}
+    NamedTypeInfo(std::string name, std::span<const MemberDesc> members) : m_name(std::move(name)), m_members(members) {}
 
     HRESULT GetTypeAttr(TypeAttr* attr) override {
         if (!attr) return E_POINTER;
         *attr = TypeAttr{};
         attr->kind = TypeKind::DispInterface;
+        attr->funcCount = static_cast<std::uint16_t>(m_members.size());
         return S_OK;
     }
-    HRESULT GetFuncDesc(std::uint32_t, const MemberDesc** member) override {
-        if (member) *member = nullptr;
-        return TYPE_E_ELEMENTNOTFOUND;
+    HRESULT GetFuncDesc(std::uint32_t index, const MemberDesc** member) override {
+        if (!member) return E_POINTER;
+        *member = index < m_members.size() ? &m_members[index] : nullptr;
+        return *member ? S_OK : TYPE_E_ELEMENTNOTFOUND;
     }
     HRESULT GetVarDesc(std::uint32_t, const EnumValueDesc** value) override {
         if (value) *value = nullptr;
@@ -239,11 +241,14 @@ public:
 
 private:
     std::string m_name;
+    std::span<const MemberDesc> m_members;
 };
 
 }  // namespace
 
-ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name) { return New<NamedTypeInfo>(std::string(name)); }
+ComPtr<ITypeInfo> MakeNamedTypeInfo(std::string_view name, std::span<const MemberDesc> members) {
+    return New<NamedTypeInfo>(std::string(name), members);
+}
 
 void RegisterTypeLib(const TypeLibDesc& library) {
     auto& registry = TheRegistry();

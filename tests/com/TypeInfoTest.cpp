@@ -222,4 +222,21 @@ TEST_F(TypeInfoTest, TypeInformationOfANameOnlyNamesIt) {
     EXPECT_EQ(library, nullptr);
 }
 
+TEST_F(TypeInfoTest, TypeInformationOfANameListsTheMembersItIsGiven) {
+    MemberDesc members[2]{};
+    members[0].id = 7;
+    members[0].kind = InvokeKind::Method;
+    members[1].id = 8;
+    members[1].kind = InvokeKind::PropertyGet;
+    const ComPtr<ITypeInfo> info = MakeNamedTypeInfo("Dictionary", members);
+    TypeAttr attr{};
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr.funcCount, 2);
+    const MemberDesc* member = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(1, &member), S_OK);
+    EXPECT_EQ(member, &members[1]);
+    EXPECT_EQ(info->GetFuncDesc(2, &member), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(member, nullptr);
+}
+
 }  // namespace

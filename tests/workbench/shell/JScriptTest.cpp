@@ -226,6 +226,29 @@ TEST_F(JScriptTest, AVBArrayReadsASafeArray) {
     }
 }
 
+TEST_F(JScriptTest, ActiveXObjectMakesTheScriptRuntimesClasses) {
+    ASSERT_EQ(com::CoInitialize(nullptr), S_OK);
+    // A member of the runtime's classes that is called reads as a function, a property as its value.
+    EXPECT_EQ(Result("var d = new ActiveXObject('Scripting.Dictionary');\n"
+                     "d.Add('b', 2); d.add('a', 1);\n"
+                     "var keys = new VBArray(d.Keys()).toArray();\n"
+                     "var result = [d.Count, d.Item('a'), d('b'), d.Exists('c'), keys.join('+'), typeof d.Add].join(' ');\n"),
+              "2 1 2 false b+a function");
+    EXPECT_EQ(Result("var re = new ActiveXObject('VBScript.RegExp');\n"
+                     "re.Pattern = 'R(\\\\d+)C(\\\\d+)'; re.Global = true;\n"
+                     "var found = [], e = new Enumerator(re.Execute('R7C41 R9C2'));\n"
+                     "for (; !e.atEnd(); e.moveNext()) found.push(e.item().SubMatches(1));\n"
+                     "var result = found.join(',') + ' ' + re.Test('none');\n"),
+              "41,2 false");
+    // The class's own error, as the platform's number.
+    EXPECT_EQ(Result("var d = new ActiveXObject('Scripting.Dictionary'), result;\n"
+                     "try { d.Add('k', 1); d.Add('k', 2); } catch (e) { result = e.number + ' ' + e.description; }"),
+              "-2146827831 This key is already associated with an element of this collection");
+    host.Reset();
+    while (com::IsApartmentThread()) com::CoUninitialize();
+    Dispatcher::Reset();
+}
+
 TEST_F(JScriptTest, TheEngineTellsItsNameAndVersion) {
     EXPECT_EQ(Result("var result = [ScriptEngine(), ScriptEngineMajorVersion(), ScriptEngineMinorVersion(),\n"
                      "              ScriptEngineBuildVersion()].join(' ');"),

@@ -22,6 +22,7 @@
 #include "workbench/shell/script/qt/JScriptGlobals.h"
 #include "workbench/shell/script/qt/JScriptRuntime.h"
 #include "workbench/shell/script/qt/SafeArrayHost.h"
+#include "workbench/shell/script/runtime/ScriptRuntime.h"
 
 namespace orv::script {
 
@@ -207,6 +208,8 @@ HostObject::~HostObject() {
 
 JScriptRuntime::JScriptRuntime(ScriptEngineSite& site)
     : m_site(site), m_js(std::make_unique<QJSEngine>()), m_globals(std::make_unique<JScriptGlobals>(*this)) {
+    // ActiveXObject makes the runtime's classes by ProgID, as VBScript's CreateObject does.
+    runtime::RegisterScriptRuntime();
     QJSEngine::setObjectOwnership(m_globals.get(), QJSEngine::CppOwnership);
     const QString prelude = QString::fromLatin1(kPrelude)
                                 .arg(kJScriptVersion.major)

@@ -10,9 +10,9 @@ namespace {
 enum : com::DISPID { kAdd = 1, kExists, kKeys, kItems, kRemove, kRemoveAll, kItemCount, kKey, kCompareMode };
 
 constexpr MemberName kDictionaryMembers[] = {
-    {"ITEM", com::DISPID_VALUE}, {"ADD", kAdd},       {"EXISTS", kExists},       {"KEYS", kKeys},
-    {"ITEMS", kItems},           {"REMOVE", kRemove}, {"REMOVEALL", kRemoveAll}, {"COUNT", kItemCount},
-    {"KEY", kKey},               {"COMPAREMODE", kCompareMode}, {"_NEWENUM", com::DISPID_NEWENUM},
+    {"ITEM", com::DISPID_VALUE, true}, {"ADD", kAdd, true},       {"EXISTS", kExists, true},       {"KEYS", kKeys, true},
+    {"ITEMS", kItems, true},           {"REMOVE", kRemove, true}, {"REMOVEALL", kRemoveAll, true}, {"COUNT", kItemCount},
+    {"KEY", kKey, true},               {"COMPAREMODE", kCompareMode}, {"_NEWENUM", com::DISPID_NEWENUM, true},
 };
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }

@@ -21,12 +21,12 @@ enum : com::DISPID {
 };
 
 constexpr MemberName kFileSystemMembers[] = {
-    {"OPENTEXTFILE", kOpenTextFile},       {"CREATETEXTFILE", kCreateTextFile},
-    {"FILEEXISTS", kFileExists},           {"FOLDEREXISTS", kFolderExists},
-    {"CREATEFOLDER", kCreateFolder},       {"DELETEFILE", kDeleteFile},
-    {"GETFILENAME", kGetFileName},         {"GETBASENAME", kGetBaseName},
-    {"GETEXTENSIONNAME", kGetExtensionName}, {"GETPARENTFOLDERNAME", kGetParentFolderName},
-    {"BUILDPATH", kBuildPath},             {"GETABSOLUTEPATHNAME", kGetAbsolutePathName},
+    {"OPENTEXTFILE", kOpenTextFile, true},       {"CREATETEXTFILE", kCreateTextFile, true},
+    {"FILEEXISTS", kFileExists, true},           {"FOLDEREXISTS", kFolderExists, true},
+    {"CREATEFOLDER", kCreateFolder, true},       {"DELETEFILE", kDeleteFile, true},
+    {"GETFILENAME", kGetFileName, true},         {"GETBASENAME", kGetBaseName, true},
+    {"GETEXTENSIONNAME", kGetExtensionName, true}, {"GETPARENTFOLDERNAME", kGetParentFolderName, true},
+    {"BUILDPATH", kBuildPath, true},             {"GETABSOLUTEPATHNAME", kGetAbsolutePathName, true},
 };
 
 // The Tristate values of a stream's format.

@@ -10,10 +10,10 @@ enum : com::DISPID { kPattern = 1, kIgnoreCase, kGlobal, kMultiline, kTest, kExe
 enum : com::DISPID { kCount = 1, kFirstIndex = 1, kLength, kSubMatches };
 
 constexpr MemberName kRegExpMembers[] = {{"PATTERN", kPattern}, {"IGNORECASE", kIgnoreCase}, {"GLOBAL", kGlobal},
-                                         {"MULTILINE", kMultiline}, {"TEST", kTest}, {"EXECUTE", kExecute},
-                                         {"REPLACE", kReplace}};
-constexpr MemberName kCollectionMembers[] = {{"ITEM", com::DISPID_VALUE}, {"COUNT", kCount},
-                                             {"_NEWENUM", com::DISPID_NEWENUM}};
+                                         {"MULTILINE", kMultiline}, {"TEST", kTest, true}, {"EXECUTE", kExecute, true},
+                                         {"REPLACE", kReplace, true}};
+constexpr MemberName kCollectionMembers[] = {{"ITEM", com::DISPID_VALUE, true}, {"COUNT", kCount},
+                                             {"_NEWENUM", com::DISPID_NEWENUM, true}};
 constexpr MemberName kMatchMembers[] = {{"VALUE", com::DISPID_VALUE}, {"FIRSTINDEX", kFirstIndex},
                                         {"LENGTH", kLength}, {"SUBMATCHES", kSubMatches}};
 

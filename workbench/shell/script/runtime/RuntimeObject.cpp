@@ -1,6 +1,9 @@
 #include "workbench/shell/script/runtime/RuntimeObject.h"
 
+#include <map>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/com/Activation.h"
 
@@ -23,6 +26,26 @@ void Fill(com::EXCEPINFO* exception, std::int32_t number) {
     *exception = {};
     exception->scode = number;
     exception->bstrDescription = com::AllocBstrFromAnsi(ErrorText(number));
+}
+
+// The members of a table as type information lists them: each a method when it is called,
+// else a property read. Made once a table and kept, as type information expects.
+std::span<const com::MemberDesc> Described(std::span<const MemberName> members) {
+    static std::mutex lock;
+    static std::map<const MemberName*, std::vector<com::MemberDesc>> made;
+    std::scoped_lock guard(lock);
+    auto& described = made[members.data()];
+    if (described.empty()) {
+        for (const MemberName& member : members) {
+            com::MemberDesc desc{};
+            desc.id = member.id;
+            desc.name = member.upperName;
+            desc.kind = member.called ? com::InvokeKind::Method : com::InvokeKind::PropertyGet;
+            desc.result = com::VT_VARIANT;
+            described.push_back(desc);
+        }
+    }
+    return described;
 }
 
 }  // namespace
@@ -70,7 +93,7 @@ HRESULT RuntimeObject::GetTypeInfo(std::uint32_t index, com::LCID, com::ITypeInf
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
     try {
-        *info = com::MakeNamedTypeInfo(ClassName()).Detach();
+        *info = com::MakeNamedTypeInfo(ClassName(), Described(Members())).Detach();
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -59,6 +59,7 @@ struct RuntimeError {
 struct MemberName {
     const char* upperName;  // as GetIDsOfNames compares it
     com::DISPID id;
+    bool called = false;  // a method, or a property read with arguments: the type information says so
 };
 
 // One call: its member, its kind and its arguments in source order (references read

@@ -13,10 +13,10 @@ enum : com::DISPID {
 };
 
 constexpr MemberName kStreamMembers[] = {
-    {"READ", kRead},         {"READLINE", kReadLine},   {"READALL", kReadAll},
-    {"WRITE", kWrite},       {"WRITELINE", kWriteLine}, {"WRITEBLANKLINES", kWriteBlankLines},
-    {"SKIPLINE", kSkipLine}, {"ATENDOFSTREAM", kAtEndOfStream}, {"LINE", kLine},
-    {"CLOSE", kClose},
+    {"READ", kRead, true},         {"READLINE", kReadLine, true},   {"READALL", kReadAll, true},
+    {"WRITE", kWrite, true},       {"WRITELINE", kWriteLine, true}, {"WRITEBLANKLINES", kWriteBlankLines, true},
+    {"SKIPLINE", kSkipLine, true}, {"ATENDOFSTREAM", kAtEndOfStream}, {"LINE", kLine},
+    {"CLOSE", kClose, true},
 };
 
 constexpr std::size_t kChunk = 64 * 1024;
