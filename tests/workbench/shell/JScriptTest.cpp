@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dispatcher.h"
-#include "platform/com/Activation.h"
 #include "platform/com/EnumVariant.h"
 #include "platform/com/SafeArray.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolder.h"
+#include "tests/workbench/shell/ScriptApartment.h"
 #include "tests/workbench/shell/ScriptQtApp.h"
 #include "tests/workbench/shell/ScriptRun.h"
 #include "tests/workbench/shell/ScriptTestNode.h"
@@ -227,7 +225,8 @@ TEST_F(JScriptTest, AVBArrayReadsASafeArray) {
 }
 
 TEST_F(JScriptTest, ActiveXObjectMakesTheScriptRuntimesClasses) {
-    ASSERT_EQ(com::CoInitialize(nullptr), S_OK);
+    ScriptApartment apartment;
+    ASSERT_TRUE(apartment.Made());
     // A member of the runtime's classes that is called reads as a function, a property as its value.
     EXPECT_EQ(Result("var d = new ActiveXObject('Scripting.Dictionary');\n"
                      "d.Add('b', 2); d.add('a', 1);\n"
@@ -245,8 +244,6 @@ TEST_F(JScriptTest, ActiveXObjectMakesTheScriptRuntimesClasses) {
                      "try { d.Add('k', 1); d.Add('k', 2); } catch (e) { result = e.number + ' ' + e.description; }"),
               "-2146827831 This key is already associated with an element of this collection");
     host.Reset();
-    while (com::IsApartmentThread()) com::CoUninitialize();
-    Dispatcher::Reset();
 }
 
 TEST_F(JScriptTest, TheEngineTellsItsNameAndVersion) {
@@ -271,12 +268,9 @@ TEST_F(JScriptTest, TheObjectsAScriptHeldAreLetGoWithTheEngine) {
 #ifdef ORV_ORVCOM
 TEST_F(JScriptTest, ActiveXObjectMakesARegisteredClass) {
     TestFolder folder("jscript-create");
-    const std::string registry = folder.Path("registry");
-    ChildProcess registering({ORV_ORVCOM, "--registry", registry, "register", ORV_LIBRARY});
-    ASSERT_TRUE(registering.Wait(std::chrono::seconds(30))) << registering.Describe();
-    ASSERT_EQ(0, registering.ExitCode()) << registering.Errors();
-    ::setenv("ORV_REGISTRY", registry.c_str(), 1);
-    ASSERT_EQ(com::CoInitialize(nullptr), S_OK);
+    ScriptApartment apartment;
+    ASSERT_TRUE(apartment.RegisterLibrary(folder));
+    ASSERT_TRUE(apartment.Made());
     EXPECT_EQ(Result("var c = new ActiveXObject('OrvLib.ORV3270X');\n"
                      "c.Host = 'host.example';\n"
                      "var result = c.Host;\n"),
@@ -285,9 +279,6 @@ TEST_F(JScriptTest, ActiveXObjectMakesARegisteredClass) {
                      "catch (e) { result = e.number + ' ' + e.description; }"),
               "-2146827859 Automation server can't create object");
     host.Reset();
-    while (com::IsApartmentThread()) com::CoUninitialize();
-    Dispatcher::Reset();
-    ::unsetenv("ORV_REGISTRY");
 }
 #endif
 

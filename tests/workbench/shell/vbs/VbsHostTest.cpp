@@ -14,6 +14,7 @@
 #ifdef ORV_ORVCOM
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolder.h"
+#include "tests/workbench/shell/ScriptApartment.h"
 #endif
 
 namespace orv::script::vbs::test {
@@ -113,12 +114,9 @@ TEST_F(VbsHostTest, BoxesGoThroughThePrompter) {
 #ifdef ORV_ORVCOM
 TEST_F(VbsHostTest, CreateObjectMakesARegisteredControl) {
     TestFolder folder("vbs-create");
-    const std::string registry = folder.Path("registry");
-    ChildProcess registering({ORV_ORVCOM, "--registry", registry, "register", ORV_LIBRARY});
-    ASSERT_TRUE(registering.Wait(std::chrono::seconds(30))) << registering.Describe();
-    ASSERT_EQ(0, registering.ExitCode()) << registering.Errors();
-    ::setenv("ORV_REGISTRY", registry.c_str(), 1);
-    ASSERT_EQ(com::CoInitialize(nullptr), S_OK);
+    script::test::ScriptApartment apartment;
+    ASSERT_TRUE(apartment.RegisterLibrary(folder));
+    ASSERT_TRUE(apartment.Made());
     EXPECT_EQ(RunText("Set c = CreateObject(\"OrvLib.ORV3270X\")\n"
                       "c.Host = \"host.example\"\n"
                       "r = c.Host & \" \" & TypeName(c) & \" \" & IsObject(c)\n"
@@ -126,9 +124,6 @@ TEST_F(VbsHostTest, CreateObjectMakesARegisteredControl) {
               "ok");
     EXPECT_EQ(Text("r"), "host.example IORV3270X True");
     EXPECT_EQ(RunText("Set c = CreateObject(\"OrvLib.NoSuchClass\")"), "429: ActiveX component can't create object");
-    while (com::IsApartmentThread()) com::CoUninitialize();
-    Dispatcher::Reset();
-    ::unsetenv("ORV_REGISTRY");
 }
 #endif
 

@@ -94,27 +94,31 @@ constexpr const char* kPrelude = R"JS((function (globals, natives, HOST, MISSING
         }
     });
 
-    globals.ActiveXObject = function ActiveXObject(progId) { return natives.create(String(progId)); };
-    globals.GetObject = function GetObject() { natives.getObject(); };
-    globals.Enumerator = function Enumerator(collection) {
+    // JScript's own objects, as the language's globals are: not enumerable.
+    function global(name, value) {
+        Object.defineProperty(globals, name, { value: value, writable: true, configurable: true });
+    }
+    global('ActiveXObject', function ActiveXObject(progId) { return natives.create(String(progId)); });
+    global('GetObject', function GetObject() { natives.getObject(); });
+    global('Enumerator', function Enumerator(collection) {
         var items = natives.enumerate(collection);
         this.atEnd = function () { return items.atEnd(); };
         this.item = function () { return items.item(); };
         this.moveNext = function () { items.moveNext(); };
         this.moveFirst = function () { items.moveFirst(); };
-    };
-    globals.VBArray = function VBArray(value) {
+    });
+    global('VBArray', function VBArray(value) {
         var array = natives.vbArray(value);
         this.dimensions = function () { return array.dimensions(); };
         this.lbound = function (dimension) { return array.lbound(dimension === undefined ? 1 : dimension); };
         this.ubound = function (dimension) { return array.ubound(dimension === undefined ? 1 : dimension); };
         this.getItem = function () { return array.getItem(Array.prototype.slice.call(arguments)); };
         this.toArray = function () { return array.toArray(); };
-    };
-    globals.ScriptEngine = function ScriptEngine() { return 'JScript'; };
-    globals.ScriptEngineMajorVersion = function ScriptEngineMajorVersion() { return %1; };
-    globals.ScriptEngineMinorVersion = function ScriptEngineMinorVersion() { return %2; };
-    globals.ScriptEngineBuildVersion = function ScriptEngineBuildVersion() { return %3; };
+    });
+    global('ScriptEngine', function ScriptEngine() { return 'JScript'; });
+    global('ScriptEngineMajorVersion', function ScriptEngineMajorVersion() { return %1; });
+    global('ScriptEngineMinorVersion', function ScriptEngineMinorVersion() { return %2; });
+    global('ScriptEngineBuildVersion', function ScriptEngineBuildVersion() { return %3; });
 
     return function (host) {
         var self = method(host, 0);
