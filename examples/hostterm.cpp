@@ -2,10 +2,11 @@
 //
 //   hostterm [--type 3270|5250|xmlvirtual] [--model NAME] [--keys TEXT]... [--style NAME] [--store FILE]
 //            [--show hotspots|xmlvirtual|transfer]
-//            [--screenshot FILE] [--timeout MS] (TARGET | --profile FILE NAME)
+//            [--screenshot FILE] [--timeout MS] [TARGET | --profile FILE NAME]
 //            [--trace-viewer]
 //
-// TARGET, --profile and --model are as in hostscreen. After the first screen each --keys
+// TARGET, --profile and --model are as in hostscreen; with neither TARGET nor --profile (as the
+// desktop's menu starts it) the connection dialog asks for the host, and Cancel ends with 0. After the first screen each --keys
 // string is typed by the emulator's SendKeys ("{ENTER}" tokens, or '@' mnemonics such as
 // "@E") and the next screen awaited. --style names the screen style
 // ("[Standard]", "[GUI]", "[Vistrel]", or one kept in the style store). --store FILE: the
@@ -124,13 +125,15 @@ struct Options {
     std::string store;
     bool traceViewer = false;
     std::string show;
+    bool askTarget = false;  // started bare, as from the desktop's menu: the connection dialog asks
 };
 
 const ProgramOptions kOptions{
     .name = "hostterm",
-    .operands = "(TARGET | --profile FILE NAME)",
+    .operands = "[TARGET | --profile FILE NAME]",
     .about = "A terminal window on a host's screens, or without a display a picture of them (hostterm.png).\n"
-             "TARGET is HOST[:PORT] or a connection string; with --type xmlvirtual the start file of recorded screens.",
+             "TARGET is HOST[:PORT] or a connection string; with --type xmlvirtual the start file of recorded screens.\n"
+             "With neither TARGET nor --profile, on a display, the connection dialog asks for the host first.",
     .options = {
         {"--type", "3270|5250|xmlvirtual", "the session's kind (3270); xmlvirtual plays recorded screens"},
         {"--model", "NAME", "the terminal type, in place of the session's or the profile's"},
@@ -144,6 +147,8 @@ const ProgramOptions kOptions{
         {"--trace-viewer", "", "shows the session's trace beside the window"},
     },
 };
+
+bool NoDisplay();
 
 // The options of line; the reason, when they do not go together or a value is wrong.
 std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
@@ -168,6 +173,10 @@ std::optional<std::string> ReadOptions(const CommandLine& line, Options& options
             if (auto why = ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
     }
+    // Only a person at a window can be asked; a picture run or recorded screens need their TARGET.
+    options.askTarget = line.operands.empty() && !line.Has("--profile") && options.type != kVirtualType &&
+                        options.screenshot.empty() && !NoDisplay();
+    if (options.askTarget) return std::nullopt;
     if (auto why = ReadTarget(line, options.target, options.profileFile, options.profileName)) return why;
     if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType)
         return "--type takes 3270, 5250 or xmlvirtual, not \"" + options.type + "\"";
@@ -592,6 +601,11 @@ int main(int argc, char** argv) {
             // A relative start file counts from the current folder, as any file a user names.
             played->SetStartFilename(std::filesystem::absolute(options->target).string());
             session = std::move(played);
+        } else if (options->askTarget) {
+            auto asked = MakeSession(options->type);
+            if (!options->model.empty()) asked->SetTerminalTypeName(options->model);
+            if (!ExecuteConnectionDialog(*asked)) return 0;
+            session = std::move(asked);
         } else {
             session = OpenSession("hostterm",
                                   {options->profileFile, options->profileName, options->type, options->target, options->model},
