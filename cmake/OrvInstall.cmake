@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix: the two libraries with the headers their users
-# include, a CMake package and pkg-config files for them; the programs; the readable resources
-# and the demo's files under share/orvane/.
+# include, a CMake package and pkg-config files for them; the programs with man pages, desktop
+# entries and icons; the readable resources and the demo's files under share/orvane/.
 #
 # Everything installed finds what it needs relative to itself: programs reach the libraries
 # through a RUNPATH under $ORIGIN, liborvcore.so loads liborvlib.so from its own folder, and the
@@ -80,3 +80,30 @@ install(TARGETS ${ORV_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BI
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/codepages ${PROJECT_SOURCE_DIR}/resources/typelib
                   ${PROJECT_SOURCE_DIR}/resources/demo
         DESTINATION ${ORV_DATA_DIR} ${_bin})
+
+# The desktop: an entry and an icon for each windowed program.
+foreach(_program kilnex hostterm)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/orvane-${_program}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications ${_bin})
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/orvane-${_program}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${_bin})
+endforeach()
+
+# A man page for each program, made from its --help.
+find_program(ORV_HELP2MAN help2man)
+if(ORV_HELP2MAN)
+  set(_pages)
+  foreach(_program IN LISTS ORV_INSTALLED_PROGRAMS)
+    set(_page ${PROJECT_BINARY_DIR}/man/${_program}.1)
+    add_custom_command(OUTPUT ${_page}
+      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${ORV_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${_program}>
+              -DVERSION=${PROJECT_VERSION} -DPAGE=${_page} -P ${CMAKE_CURRENT_LIST_DIR}/OrvManPage.cmake
+      DEPENDS ${_program} ${CMAKE_CURRENT_LIST_DIR}/OrvManPage.cmake
+      COMMENT "Writing the man page of ${_program}")
+    list(APPEND _pages ${_page})
+  endforeach()
+  add_custom_target(orv_man_pages ALL DEPENDS ${_pages})
+  install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${_bin})
+else()
+  message(WARNING "help2man is missing (tools/deps installs it): no man pages are installed")
+endif()
