@@ -48,6 +48,10 @@ for want in 'Sign On' 'Main Menu' 'Signed on as JOE'; do
   grep -qF "$want" <<<"$out" || fail "hostscreen: no '$want'"
 done
 
+# The installed demo model, played by the installed hostscreen as a host.
+out=$("$bin/hostscreen" --type virtual --timeout 10000 --keys 'joe@Tdemo@E' "$prefix/share/orvane/demo/models/demo.hsv")
+grep -qF 'Main Menu' <<<"$out" || fail "the installed demo model did not play: $out"
+
 # A program of its own, built by CMake against the installed package.
 cmake -S "$source_dir/examples/outside" -B "$work/outside" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/outside.log" 2>&1 || { cat "$work/outside.log"; fail "configuring outside"; }
