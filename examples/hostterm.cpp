@@ -63,6 +63,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "activex/qt/QtPlug.h"
@@ -148,7 +149,7 @@ const ProgramOptions kOptions{
     },
 };
 
-bool NoDisplay();
+bool PersonAtDisplay();
 
 // The options of line; the reason, when they do not go together or a value is wrong.
 std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
@@ -173,9 +174,9 @@ std::optional<std::string> ReadOptions(const CommandLine& line, Options& options
             if (auto why = ReadNumber(given, 1, 3600000, options.timeoutMs)) return why;
         }
     }
-    // Only a person at a window can be asked; a picture run or recorded screens need their TARGET.
+    // Only a person at a display can be asked; a picture run or recorded screens need their TARGET.
     options.askTarget = line.operands.empty() && !line.Has("--profile") && options.type != kVirtualType &&
-                        options.screenshot.empty() && !NoDisplay();
+                        options.screenshot.empty() && PersonAtDisplay();
     if (options.askTarget) return std::nullopt;
     if (auto why = ReadTarget(line, options.target, options.profileFile, options.profileName)) return why;
     if (options.type != "3270" && options.type != "5250" && options.type != kVirtualType)
@@ -194,6 +195,13 @@ bool NoDisplay() {
         return value == nullptr || *value == '\0';
     };
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM");
+}
+
+// A display someone looks at: not Qt's offscreen or minimal platform, where no one could answer.
+bool PersonAtDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string_view name = platform != nullptr ? platform : "";
+    return !NoDisplay() && !name.starts_with("offscreen") && !name.starts_with("minimal");
 }
 
 // Runs the event loop and the dispatcher until done holds: false when timeoutMs pass first, or
