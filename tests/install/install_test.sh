@@ -20,7 +20,12 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 made=$work/made
 prefix=$work/moved/orvane
-cmake --install "$build_dir" --prefix "$made" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+source "$source_dir/tests/install/kept_manifests.sh"
+keep_manifests "$build_dir" "$work" install_manifest.txt
+status=0
+cmake --install "$build_dir" --prefix "$made" >"$work/install.log" || status=$?
+put_back_manifests
+[ "$status" -eq 0 ] || { cat "$work/install.log"; fail "cmake --install"; }
 mkdir -p "$work/moved"
 mv "$made" "$prefix"
 

@@ -12,8 +12,13 @@ work=$(mktemp -d)
 scratch+=("$work")
 end_children_with_script
 
-cpack --config "$build_dir/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack"; }
+source "$source_dir/tests/install/kept_manifests.sh"
+keep_manifests "$build_dir" "$work" install_manifest_libraries.txt install_manifest_development.txt \
+  install_manifest_programs.txt
+status=0
+cpack --config "$build_dir/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 || status=$?
+put_back_manifests
+[ "$status" -eq 0 ] || { cat "$work/cpack.log"; fail "cpack"; }
 deb() { find "$work/packages" -maxdepth 1 -name "$1_*.deb" -print -quit; }
 lib=$(deb liborvane0)
 dev=$(deb liborvane-dev)
