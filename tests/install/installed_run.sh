@@ -21,6 +21,8 @@ source "$source_dir/tests/support/x_window.sh"
 end_children_with_script
 start_demo 3270
 bin=$prefix/bin
+# Settings and the per-user files of the programs go to the test's folder.
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 
 # A program built with pkg-config's flags alone: a Qt program with a widget of the library.
 cat >"$work/widget.cpp" <<'CPP'
@@ -93,7 +95,7 @@ window_of() {
   local title=$1 entry=$2 command
   command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/orvane-$entry.desktop")
   # shellcheck disable=SC2086
-  x_window_opens "$title" env PATH="$bin:$PATH" XDG_CONFIG_HOME="$work/config" $command ||
+  x_window_opens "$title" env PATH="$bin:$PATH" $command ||
     fail "the desktop entry of $entry opened no window \"$title\""
 }
 window_of "Orvane Kilnex 3.5" kilnex
