@@ -1,18 +1,24 @@
 # cmake -DHELP2MAN=... -DPROGRAM=... -DVERSION=... -DPAGE=... -P OrvManPage.cmake
-# Writes PROGRAM's man page from its --help: the line under the usage line names it, the rest
-# is help2man's reading of the same text. A program that refuses --help (one not yet on the
+# Writes PROGRAM's man page from its --help: the first sentence under the usage line names it,
+# the rest is help2man's reading of the same text. A program that refuses --help (one not yet on the
 # shared command-line reader) gives the usage it prints instead. Programs with windows answer
 # without a display.
 cmake_policy(VERSION 3.25)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE _help ERROR_VARIABLE _usage RESULT_VARIABLE _status)
 get_filename_component(_name ${PROGRAM} NAME)
-set(_options --no-info --version-string=${VERSION})
-if(_status EQUAL 0 AND _help MATCHES "^[^\n]*\n([^\n]+)")
-  # help2man's name line is one short phrase: the first sentence, without its full stop.
-  string(REGEX REPLACE "[.:] .*$" "" _about "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "[.:]$" "" _about "${_about}")
-  list(APPEND _options --name=${_about})
+set(_about "")
+if(_status EQUAL 0 AND _help MATCHES "^[^\n]*\n[^\n]")
+  # help2man's name line is one phrase: the first sentence (or clause) of the paragraph under
+  # the usage line, without its stop.
+  string(FIND "${_help}" "\n" _start)
+  string(FIND "${_help}" "\n\n" _end)
+  math(EXPR _length "${_end} - ${_start} - 1")
+  math(EXPR _start "${_start} + 1")
+  string(SUBSTRING "${_help}" ${_start} ${_length} _about)
+  string(REPLACE "\n" " " _about "${_about}")
+  string(REGEX REPLACE "[.:;] .*$" "" _about "${_about}")
+  string(REGEX REPLACE "[.:;]$" "" _about "${_about}")
 elseif(_usage MATCHES "usage:")
   message(STATUS "${_name} answers --help with its usage only (status ${_status})")
   set(_help "${_usage}")
@@ -29,7 +35,13 @@ set(_printer ${_folder}/help/${_name})
 file(WRITE ${_text} "${_help}")
 file(WRITE ${_printer} "#!/bin/sh\nexec cat '${_text}'\n")
 file(CHMOD ${_printer} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-execute_process(COMMAND ${HELP2MAN} ${_options} --output=${PAGE}.part ${_printer} RESULT_VARIABLE _status)
+if(_about)
+  execute_process(COMMAND ${HELP2MAN} --no-info --version-string=${VERSION} "--name=${_about}" --output=${PAGE}.part
+                          ${_printer} RESULT_VARIABLE _status)
+else()
+  execute_process(COMMAND ${HELP2MAN} --no-info --version-string=${VERSION} --output=${PAGE}.part ${_printer}
+                  RESULT_VARIABLE _status)
+endif()
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "help2man failed on ${PROGRAM}")
 endif()
