@@ -1,5 +1,6 @@
 #include "appmodel/HostNode.h"
 
+#include "engine/base/OrvConsts.h"
 #include "engine/session/OrvEvMgr.h"
 #include "appmodel/NodeRegistry.h"
 
@@ -7,6 +8,16 @@
 #include <cctype>
 
 namespace orv {
+
+std::optional<std::uint8_t> AttentionKeyOf(TAidKey key) {
+    // In TAidKey's order after the PF keys.
+    static constexpr std::uint8_t kAfterPf[] = {akEnter, akClear, akSysReq, akATTN, akPA1, akPA2, akPA3, akPgUp, akPgDown};
+    static_assert(std::size(kAfterPf) == static_cast<std::size_t>(TAidKey::NONE) - static_cast<std::size_t>(TAidKey::ENTER));
+    const auto index = static_cast<std::size_t>(key);
+    if (key <= TAidKey::PF24) return static_cast<std::uint8_t>(akPF1 + index);
+    if (key >= TAidKey::NONE) return std::nullopt;
+    return kAfterPf[index - static_cast<std::size_t>(TAidKey::ENTER)];
+}
 
 namespace hostnode {
 

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ enum class TAidKey : std::uint8_t {
     NONE,  // a timed screen action: no key, the target follows after AsyncTime
 };
 static_assert(static_cast<int>(TAidKey::NONE) == 33);
+
+// The attention-key number (engine/base/AttentionKeys.h) of a screen action's key; none for
+// NONE.
+std::optional<std::uint8_t> AttentionKeyOf(TAidKey key);
 
 enum class THostRuleType : std::uint8_t { hrInclude, hrExclude };
 enum class THTMLType : std::uint8_t { htDefault, htVariable, htOutput };

@@ -1,5 +1,6 @@
 #include "appmodel/HsComVirt.h"
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/TextCase.h"
 #include "engine/session/OrvComApi.h"
@@ -14,6 +15,7 @@ namespace orv {
 
 namespace {
 
+constexpr const char* kNoAidKeyName = "NONE";
 constexpr int kArmedStepMs = 50;
 constexpr int kIdleStepMs = 1000;
 
@@ -38,26 +40,15 @@ std::string PfPaMnemonic(const std::string& upper) {
 }
 
 std::string AidKeyName(int index) {
-    static const std::array<const char*, 10> kOthers = {"ENTER", "CLEAR", "SYSREQ",  "ATTN",      "PA1",
-                                                       "PA2",   "PA3",   "PAGE-UP", "PAGE-DOWN", "NONE"};
-    if (index >= 0 && index < 24) return Format("PF%.2d", index + 1);
-    if (index >= 24 && index < 34) return kOthers[static_cast<std::size_t>(index - 24)];
-    return {};
+    if (index < 0 || index > static_cast<int>(TAidKey::NONE)) return {};
+    const auto number = AttentionKeyOf(static_cast<TAidKey>(index));
+    return number ? std::string(AttentionKeyName(*number, KeyReader::Model)) : std::string(kNoAidKeyName);
 }
 
 std::string PlayerMnemonic(const std::string& aidName) {
-    const std::string upper = UpperAscii(aidName);
-    static const std::array<std::pair<const char*, const char*>, 8> kNamed = {{{"ENTER", "@E"},
-                                                                              {"RESET", "@R"},
-                                                                              {"SYSREQ", "@A@H"},
-                                                                              {"TESTREQ", "@A@C"},
-                                                                              {"ATTN", "@A@Q"},
-                                                                              {"CLEAR", "@C"},
-                                                                              {"PAGE-UP", "@u"},
-                                                                              {"PAGE-DOWN", "@v"}}};
-    for (const auto& [name, mnemonic] : kNamed)
-        if (upper == name) return mnemonic;
-    std::string key = PfPaMnemonic(upper);
+    std::string key = PfPaMnemonic(UpperAscii(aidName));
+    if (!key.empty()) return key;
+    if (const auto number = AttentionKeyNumber(aidName, KeyReader::Model)) key = AttentionKeyMnemonic(*number, KeyReader::Model);
     return key.empty() ? aidName : key;
 }
 

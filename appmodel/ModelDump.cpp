@@ -1,5 +1,6 @@
 #include "appmodel/ModelDump.h"
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvExceptions.h"
 
 namespace orv {
@@ -17,7 +18,7 @@ void DumpNode(THostNode& node, bool fields, int level, std::string& out) {
     if (auto* screen = dynamic_cast<THostScreen*>(&node)) out += " CursorPos=" + std::to_string(screen->CursorPos());
     if (auto* link = dynamic_cast<THostScreenLink*>(&node)) {
         out += " TargetScreen=" + Ref(link->TargetScreen());
-        out += std::string(" AidKey=") + AidKeyName(link->AidKey());
+        out += " AidKey=" + std::string(AidKeyName(link->AidKey()));
         out += " ActionFieldData=" + Quoted(link->ActionFieldData());
         out += " AsyncTime=" + std::to_string(link->AsyncTime());
     }
@@ -43,13 +44,9 @@ void DumpNode(THostNode& node, bool fields, int level, std::string& out) {
 
 }  // namespace modeldump
 
-const char* AidKeyName(TAidKey key) {
-    static const char* const names[] = {"PF01", "PF02", "PF03", "PF04", "PF05", "PF06", "PF07", "PF08", "PF09",
-                                        "PF10", "PF11", "PF12", "PF13", "PF14", "PF15", "PF16", "PF17", "PF18",
-                                        "PF19", "PF20", "PF21", "PF22", "PF23", "PF24", "ENTER", "CLEAR", "SYSREQ",
-                                        "ATTN", "PA1", "PA2", "PA3", "PGUP", "PGDOWN", "NONE"};
-    const auto i = static_cast<std::size_t>(key);
-    return i < std::size(names) ? names[i] : "?";
+std::string_view AidKeyName(TAidKey key) {
+    const auto number = AttentionKeyOf(key);
+    return number ? AttentionKeyName(*number, KeyReader::Recorded) : std::string_view("NONE");
 }
 
 std::string DumpModel(THostNode& root, bool fields) {

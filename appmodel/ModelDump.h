@@ -7,11 +7,12 @@
 #include "appmodel/HostNode.h"
 
 #include <string>
+#include <string_view>
 
 namespace orv {
 
 std::string DumpModel(THostNode& root, bool fields);
-// PF01 .. PGDOWN, NONE.
-const char* AidKeyName(TAidKey key);
+// The key's recorded name ("PF01", "ENTER", "PGDOWN"), NONE for a timed action.
+std::string_view AidKeyName(TAidKey key);
 
 }  // namespace orv

@@ -24,6 +24,8 @@ enum class KeyReader : std::uint8_t {
     Emulator = 16,    // the emulator's "{NAME}" tokens and "@" mnemonics
     Recorded = 32,    // the name a display session records as the AID sent ("PF01")
     Keyboard = 64,    // the codes of keyboard-map functions that go to the host ("PgDown")
+    Model = 128,      // a host-application model's screen actions ("PF01", "PAGE-DOWN") and the
+                      // "@" mnemonics its virtual session plays ("@v", "@A@L")
 };
 
 // The attention-key number of a spelling the reader knows, ignoring ASCII case.
@@ -37,8 +39,13 @@ std::string AidName(std::uint8_t number);
 std::vector<std::string_view> AttentionKeySpellings(KeyReader reader);
 // The key of an "@" c mnemonic the reader knows (case kept).
 std::optional<std::uint8_t> MnemonicKeyNumber(char mnemonic, KeyReader reader);
-// The key of an "@A@" c mnemonic, where the alternate prefix makes one ("@A@H" SYSREQ).
+// The key of an "@A@" c mnemonic the reader knows ("@A@H" SYSREQ); without a reader, the one
+// the display sessions and the emulator know (SYSREQ and ATTN).
+std::optional<std::uint8_t> AlternateMnemonicKeyNumber(char mnemonic, KeyReader reader);
 std::optional<std::uint8_t> AlternateMnemonicKeyNumber(char mnemonic);
+// The reader's mnemonic of a key number: "@" c, or "@A@" c after the alternate prefix
+// ("@E", "@A@H"); empty when it has none.
+std::string AttentionKeyMnemonic(std::uint8_t number, KeyReader reader);
 // The AID byte of the inbound record; none for keys without one (ATTN and SYSREQ on 3270,
 // SYSREQ and RESET everywhere, numbers no key has).
 std::optional<std::uint8_t> Aid3270Byte(std::uint8_t number);

@@ -83,6 +83,38 @@ TEST(AttentionKeysTest, SessionsDifferWhereTheyAlwaysHave) {
     EXPECT_FALSE(MnemonicKeyNumber('u', KeyReader::Session3270));
 }
 
+// The model reader: a screen action's key names and the mnemonics its virtual session plays,
+// the page keys and the test request among them; the other readers' mnemonics stay as they were.
+TEST(AttentionKeysTest, TheModelReaderNamesTheModelsKeysAndTheVirtualSessionsMnemonics) {
+    struct Case {
+        std::uint8_t number;
+        const char* name;
+        const char* mnemonic;
+    };
+    const Case cases[] = {
+        {0, "", ""},           {1, "ENTER", "@E"},        {2, "CLEAR", "@C"},        {3, "ATTN", "@A@Q"},
+        {4, "SYSREQ", "@A@H"}, {5, "PF01", "@1"},         {13, "PF09", "@9"},        {14, "PF10", "@a"},
+        {28, "PF24", "@o"},    {29, "PA1", "@x"},         {31, "PA3", "@z"},         {32, "RESET", "@R"},
+        {33, "PAGE-UP", "@u"}, {34, "PAGE-DOWN", "@v"},   {35, "", "@A@L"},          {36, "", "@A@R"},
+        {37, "", ""},          {38, "", "@H"},            {39, "", ""},              {40, "", ""},
+        {41, "TestReq", "@A@C"}, {kKeyCount, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AttentionKeyName(c.number, KeyReader::Model), c.name) << int{c.number};
+        EXPECT_EQ(AttentionKeyMnemonic(c.number, KeyReader::Model), c.mnemonic) << int{c.number};
+    }
+    EXPECT_EQ(AttentionKeyNumber("page-down", KeyReader::Model), 34);
+    EXPECT_EQ(AttentionKeyNumber("TESTREQ", KeyReader::Model), 41);
+    EXPECT_FALSE(AttentionKeyNumber("PGDOWN", KeyReader::Model));
+    EXPECT_EQ(AlternateMnemonicKeyNumber('L', KeyReader::Model), 35);
+    EXPECT_FALSE(AlternateMnemonicKeyNumber('L'));
+    EXPECT_FALSE(AlternateMnemonicKeyNumber('C'));
+    EXPECT_FALSE(MnemonicKeyNumber('R', KeyReader::Emulator));
+    EXPECT_EQ(AttentionKeyMnemonic(4, KeyReader::Session3270), "@A@H");
+    EXPECT_EQ(AttentionKeyMnemonic(33, KeyReader::Session3270), "");
+    EXPECT_EQ(AttentionKeyMnemonic(33, KeyReader::Session5250), "@u");
+}
+
 TEST(AttentionKeysTest, AnAidByteNamesOneKeyPerSession) {
     const auto check = [](std::optional<std::uint8_t> (*byteOf)(std::uint8_t), const char* session) {
         std::map<std::uint8_t, int> owner;
