@@ -127,6 +127,32 @@ TEST_F(OrvVirtualTest, PlaysTheDemoModelThroughSignOnMenuAndPaging) {
     EXPECT_EQ(m_seen.size(), 5u);
 }
 
+// A paging loop over the demo model's customer list ends: PF8 pages on while the screen says
+// "More...", and the last page says "Bottom" as the demo host's does; PF8 there shows it again.
+TEST_F(OrvVirtualTest, PagingTheDemoModelsCustomerListEndsOnItsLastPage) {
+    TOrvVirtual session;
+    Play(session, ORV_SOURCE_DIR "/resources/demo/models/demo.hsv");
+    session.SendKeys("joe@Tdemo@E");
+    session.SendKeys("1@E");
+    const auto shows = [&session](std::string_view text) {
+        for (int row = 1; row <= 24; ++row)
+            if (session.GetRowText(row, false, false).find(text) != std::string::npos) return true;
+        return false;
+    };
+    std::vector<std::string> pages = {Shown(session)};
+    while (shows("More...") && pages.size() < 10) {
+        ASSERT_TRUE(session.SendAid("PF8"));
+        pages.push_back(Shown(session));
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"Customer Records", "Customer Records 2", "Customer Records 3"}));
+    EXPECT_TRUE(shows("Bottom"));
+    EXPECT_TRUE(shows("10025  Young, Sam"));
+    ASSERT_TRUE(session.SendAid("PF8"));
+    EXPECT_EQ(Shown(session), "Customer Records 3");
+    ASSERT_TRUE(session.SendAid("PF7"));
+    EXPECT_EQ(Shown(session), "Customer Records 2");
+}
+
 TEST_F(OrvVirtualTest, ATimedActionFiresAfterHalfItsTime) {
     const std::string path = WriteModel([](THostApp& app) {
         THostScreen* first = AddScreen(app, "First", {{1, 2, 10, false, "first"}});

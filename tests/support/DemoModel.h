@@ -96,9 +96,12 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     THostScreen* signOn = ScreenFromXml(app, "Sign On", screens + "001.xml");
     THostScreen* menu = ScreenFromXml(app, "Main Menu", screens + "002.xml");
     THostScreen* customers = ScreenFromXml(app, "Customer Records", screens + "003.xml");
-    // Recorded from the demo host as the others, after PF8 on the first page.
+    // Recorded from the demo host as the others, after PF8 on the first page and on the second;
+    // the last ends the list with "Bottom" where the others show "More...".
     THostScreen* nextPage =
         ScreenFromXml(app, "Customer Records 2", sourceDir + "/resources/demo/models/records-page2.xml");
+    THostScreen* lastPage =
+        ScreenFromXml(app, "Customer Records 3", sourceDir + "/resources/demo/models/records-page3.xml");
     app.SetInitialScreen(signOn);
     Link(*signOn, "Sign on", *menu, TAidKey::ENTER)->SetActionFieldData("JOE");
     Link(*signOn, "Menu shown", *menu, TAidKey::NONE, 3000);
@@ -109,6 +112,9 @@ inline void BuildDemoModel(THostApp& app, const std::string& sourceDir) {
     Link(*customers, "Forward", *nextPage, TAidKey::PF08);
     Link(*nextPage, "Back", *menu, TAidKey::PF03);
     Link(*nextPage, "Backward", *customers, TAidKey::PF07);
+    Link(*nextPage, "Forward", *lastPage, TAidKey::PF08);
+    Link(*lastPage, "Back", *menu, TAidKey::PF03);
+    Link(*lastPage, "Backward", *nextPage, TAidKey::PF07);
 }
 
 }  // namespace orv::demomodel
