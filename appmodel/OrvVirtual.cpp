@@ -1,14 +1,19 @@
 #include "appmodel/OrvVirtual.h"
 
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvExceptions.h"
 #include "engine/base/TextCase.h"
 #include "engine/profiles/ConnectionProfile.h"
+#include "engine/session/BraceKeys.h"
+#include "engine/session/KeyTyper.h"
 #include "platform/Format.h"
 #include "platform/InstalledForm.h"
 #include "platform/ModuleInfo.h"
 #include "appmodel/HsComVirt.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace orv {
@@ -18,24 +23,31 @@ namespace {
 constexpr const char* kFileNameKey = "FILENAME=";
 constexpr const char* kInvalidCursor = "Invalid Cursor Position";
 
+// Key strings with tokens in braces: the session base's tokens; a run of text replaces the
+// field's text and the cell after a field is still the field's, as in the "@" syntax.
+constexpr KeyPolicy kVirtualBraceKeys{
+    .syntax = KeySyntax::Braces,
+    .typing = KeyTyping::ReplaceField,
+    .cursorRange = CursorRange::Closed,
+    .cursorError = CursorError::Parameter,
+    .aidOf = [](std::string_view name) -> std::optional<std::uint8_t> {
+        if (const std::uint8_t number = BaseAidNumber(name); number != 0) return number;
+        return std::nullopt;
+    },
+    .alt = AltPrefix::DirectlyBefore,  // no "@A" in this syntax
+    .tabsNeedCursorField = false,      // a tab from no field goes to the first, as "@T" does
+    .backTabMovesCursor = true,
+    .backTabQuietWithoutFields = false,
+};
+
+bool HasBraceToken(std::string_view text) {
+    const auto items = SplitKeys(text, KeySyntax::Braces);
+    return std::any_of(items.begin(), items.end(), [](const KeyItem& item) { return item.kind == KeyItem::Kind::Key; });
+}
+
 InstalledForm<VirtualEditorForm>& EditorForm() {
     static InstalledForm<VirtualEditorForm> form;
     return form;
-}
-
-// The name of AID code 1..32.
-std::string AidCodeName(int code) {
-    switch (code) {
-    case 1: return "ENTER";
-    case 2: return "CLEAR";
-    case 3: return "ATTN";
-    case 4: return "SYSREQ";
-    case 32: return "RESET";
-    default: break;
-    }
-    if (code >= 5 && code <= 28) return Format("PF%.2d", code - 4);
-    if (code >= 29 && code <= 31) return Format("PA%d", code - 28);
-    return {};
 }
 
 // The running program's folder with its trailing "/".
@@ -195,14 +207,28 @@ void TOrvVirtual::NotifyEvent(std::uint8_t code) {
     TOrvComApi::NotifyEvent(code);
 }
 
-void TOrvVirtual::SendAidCode(int code) {
-    if (!IsConnected()) return;
-    const std::string name = AidCodeName(code);
-    SetAidString(name);
-    SendAid(name);
+void TOrvVirtual::SetAidKey(std::uint8_t number) {
+    TOrvComApi::SetAidKey(number);
+    if (number != 0 && IsConnected()) PlayKey(number);
+}
+
+bool TOrvVirtual::PlayKey(std::uint8_t number) {
+    SetAidString(std::string(AttentionKeyName(number, KeyReader::Recorded)));
+    return m_player->PressKey(AttentionKeyMnemonic(number, KeyReader::Model)) == 0;
 }
 
 void TOrvVirtual::SendKeys(const std::string& text) {
+    if (m_keysPass.TakePart()) return TypeKeys(text);
+    const KeysPassFlag::Round round(m_keysPass);
+    Sync().SendKeys(text);
+}
+
+void TOrvVirtual::TypeKeys(const std::string& text) {
+    if (HasKeyMnemonics(text) || !HasBraceToken(text)) return TypeMnemonics(text);
+    if (const auto aid = TypeUnderScreenLock(kVirtualBraceKeys, text)) SetAidKey(*aid);
+}
+
+void TOrvVirtual::TypeMnemonics(const std::string& text) {
     const auto edits = GetEditFields();
     const int cursor = edits->CursorPos();
     int current = -1;
@@ -234,17 +260,17 @@ void TOrvVirtual::SendKeys(const std::string& text) {
         rest.erase(0, 2);
         if (altPrefix) {
             altPrefix = false;
-            if (command == 'H') return SendAidCode(4);
-            if (command == 'Q') return SendAidCode(3);
+            if (command == 'H') return SetAidKey(akSysReq);
+            if (command == 'Q') return SetAidKey(akATTN);
             continue;
         }
-        if (command >= '1' && command <= '9') return SendAidCode(5 + command - '1');
-        if (command >= 'a' && command <= 'o') return SendAidCode(14 + command - 'a');
-        if (command >= 'x' && command <= 'z') return SendAidCode(29 + command - 'x');
+        if (command >= '1' && command <= '9') return SetAidKey(static_cast<std::uint8_t>(akPF1 + command - '1'));
+        if (command >= 'a' && command <= 'o') return SetAidKey(static_cast<std::uint8_t>(akPF10 + command - 'a'));
+        if (command >= 'x' && command <= 'z') return SetAidKey(static_cast<std::uint8_t>(akPA1 + command - 'x'));
         switch (command) {
         case 'A': altPrefix = true; break;
-        case 'C': return SendAidCode(2);
-        case 'E': return SendAidCode(1);
+        case 'C': return SetAidKey(akClear);
+        case 'E': return SetAidKey(akEnter);
         case 'T': current = current + 1 >= edits->Count() ? 0 : current + 1; break;
         case 'B': current = current - 1 < 0 ? edits->Count() - 1 : current - 1; break;
         case 'F': field()->SetData(""); break;

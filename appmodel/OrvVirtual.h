@@ -9,6 +9,7 @@
 //
 // Threads: settings, Connect, Disconnect, keys and the destructor on the main thread; the
 // notifications reach the main thread (SynchronizeEvents is on).
+#include "engine/session/KeysPassFlag.h"
 #include "engine/session/OrvComApi.h"
 
 #include <atomic>
@@ -49,13 +50,20 @@ public:
     void Disconnect() override;
     bool IsConnected() const override { return m_connected.load(); }
     void NotifyEvent(std::uint8_t code) override;
-    // Text into the field under the cursor; "@" commands: "@T" next field, "@B" previous,
-    // "@F" empty the field, "@<" erase its last character, "@E", "@C", "@1".."@9", "@a".."@o",
-    // "@x".."@z", "@A@H", "@A@Q" send an AID and end the text. EParameterError "Invalid Cursor
-    // Position" when text or a field command has no field under the cursor.
+    // As a display session's: through the TOrvSync, which splits the text at its wait marks
+    // ("@W", "{WAIT}"), each part in one of two syntaxes. With an "@" command: text into the
+    // field under the cursor; "@T" next field, "@B" previous, "@F" empty the field, "@<" erase
+    // its last character, "@E", "@C", "@1".."@9", "@a".."@o", "@x".."@z", "@A@H", "@A@Q" send an
+    // AID and end the text. With tokens in braces ("joe{TAB}demo{ENTER}"): the session base's
+    // tokens, a run of text written into the field under the cursor as in the other syntax.
+    // EParameterError "Invalid Cursor Position" ("Invalid cursor position" in braces) when text
+    // or a field command has no field under the cursor.
     void SendKeys(const std::string& text) override;
     // True when the player had a model and a screen to follow the key on.
     bool SendAid(const std::string& name) override;
+    // The number door of every key (the emulator's, a key string's, AidKey): while connected,
+    // the player follows the key's mnemonic (AttentionKeys, KeyReader::Model); 0 sends nothing.
+    void SetAidKey(std::uint8_t number) override;
     // The row made of the host fields (attributes are not kept). EParameterError "Invalid row".
     std::string GetRowText(int row, bool attr, bool eab) override;
     std::string GetConversionTable() const override { return {}; }
@@ -67,11 +75,16 @@ public:
 
 private:
     void NewPlayer();
-    void SendAidCode(int code);
+    // Records the key's name and lets the player follow it: true when it had a model and a screen.
+    bool PlayKey(std::uint8_t number);
+    // One part of a key string, handed back by the TOrvSync.
+    void TypeKeys(const std::string& text);
+    void TypeMnemonics(const std::string& text);
 
     std::string m_fileName;
     std::atomic<bool> m_connected{false};
     std::unique_ptr<THostComVirt> m_player;
+    KeysPassFlag m_keysPass{KeysPassFlag::OnPart::Clear};
 };
 
 // parent: the window to embed the form in, null for a modal form. An empty form removes it.

@@ -3,8 +3,13 @@
 #include "appmodel/OrvVirtual.h"
 #include "appmodel/OvAdmin.h"
 
+#include "emulator/EmulatorCore.h"
+#include "engine/base/OrvConsts.h"
 #include "engine/base/OrvExceptions.h"
+#include "engine/session/OrvSync.h"
 #include "platform/Dispatcher.h"
+#include "tests/emulator/EmulatorFixture.h"
+#include "tests/emulator/PublishedHooks.h"
 #include "tests/support/ModelFileWriter.h"
 #include "tests/support/TestFolder.h"
 
@@ -314,6 +319,58 @@ TEST_F(OrvVirtualTest, MnemonicTables) {
     EXPECT_EQ(PlayerMnemonic("PF08"), "@8");
     EXPECT_EQ(PlayerMnemonic("PAGE-DOWN"), "@v");
     EXPECT_EQ(PlayerMnemonic("NONE"), "NONE");
+}
+
+// A sign-on form: ENTER signs on when the password field holds "demo", otherwise it refuses.
+void BuildSignOn(THostApp& app) {
+    THostScreen* signOn = AddScreen(app, "Sign On", {{5, 2, 8, false, "User:"}, {5, 20, 8, true, ""}, {6, 20, 8, true, ""}});
+    THostScreen* refused = AddScreen(app, "Refused", {});
+    THostScreen* menu = AddScreen(app, "Menu", {});
+    app.SetInitialScreen(signOn);
+    AddLink(*signOn, *refused, TAidKey::ENTER);
+    auto* byPassword = AddLink(*signOn, *menu, TAidKey::ENTER);
+    byPassword->SetActionField(FieldOf(*signOn, "R6C20"));
+    byPassword->SetActionFieldData("demo");
+}
+
+// Every door a display session takes keys from reaches the player: the session's key strings
+// in both syntaxes, the TOrvSync's with a wait mark, the AidKey number, and the emulator's key
+// strings and pressed keys. Typing and the tab reach the fields before the key is followed.
+TEST_F(OrvVirtualTest, EveryDoorOfADisplaySessionPlaysItsKeysInBothSyntaxes) {
+    const std::string path = WriteModel(BuildSignOn);
+    using Press = std::function<void(TOrvVirtual&, EmulatorCore&)>;
+    struct Door {
+        const char* name;
+        Press press;
+        const char* shown;
+    };
+    const Door doors[] = {
+        {"SendKeys in braces", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe{TAB}demo{ENTER}"); }, "Menu"},
+        {"SendKeys with mnemonics", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe@Tdemo@E"); }, "Menu"},
+        {"SendKeys with a wait mark", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe{TAB}demo{WAIT}{ENTER}"); }, "Menu"},
+        {"TOrvSync", [](TOrvVirtual& s, EmulatorCore&) { s.Sync().SendKeys("{TAB}demo{ENTER}"); }, "Menu"},
+        {"AidKey", [](TOrvVirtual& s, EmulatorCore&) { s.SetAidKey(akEnter); }, "Refused"},
+        {"SendAid", [](TOrvVirtual& s, EmulatorCore&) { s.SendAid("ENTER"); }, "Refused"},
+        {"emulator in braces", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe{TAB}demo{ENTER}"); }, "Menu"},
+        {"emulator with mnemonics", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe@Tdemo@E"); }, "Menu"},
+        {"emulator, a pressed key", [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey("ENTER"); }, "Refused"},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        TOrvVirtual session;
+        Play(session, path);
+        TScreenProps props;
+        test::ConnectedGrid gridHooks;
+        ScreenGrid grid{props, &gridHooks};
+        test::PublishedHooks hooks;
+        EmulatorCore core(grid, props, &hooks);
+        hooks.core = &core;
+        core.SetOrvCom(&session);
+        core.Refresh();
+        door.press(session, core);
+        EXPECT_EQ(Shown(session), door.shown);
+        core.SetOrvCom(nullptr);
+    }
 }
 
 TEST_F(OrvVirtualTest, KeysWhileTimedActionsFireAndDestroyingWhileAHandOffWaits) {

@@ -98,6 +98,16 @@ QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --connect Demo --k
 grep -q 'Sign On' "$work/live.txt" && grep -q 'Main Menu' "$work/live.txt" ||
     { echo "the live session's saved trace lacks its screens" >&2; exit 1; }
 
+# A model played as a host signs on with --keys in either syntax.
+mkdir -p "$work/model"
+printf '%s\r\n' '<?xml version="1.0" encoding="ISO-8859-1"?>' '<ORVANE>' '  <Connections>' \
+    "    <Connection Name=\"Demo model\" Type=\"VIRTUAL\"><Host Address=\"$source_dir/resources/demo/models/demo.hsv\" /></Connection>" \
+    '  </Connections>' '</ORVANE>' >"$work/model/Connections.xml"
+for keys in 'joe{TAB}demo{ENTER}' 'joe@Tdemo@E'; do
+    QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/model" --connect "Demo model" --keys "$keys" \
+        --screenshot "$work/model.png" || { echo "the demo model took no screen from $keys" >&2; exit 1; }
+done
+
 # --save-screen twice: the file, then the file with "(2)" after it, both the host's sign-on as
 # xmllint reads it, each shown field at the place s3270 shows it.
 for _ in 1 2; do
