@@ -212,6 +212,11 @@ void TOrvVirtual::SetAidKey(std::uint8_t number) {
     if (number != 0 && IsConnected()) PlayKey(number);
 }
 
+bool TOrvVirtual::SendAttentionKey(std::uint8_t number) {
+    TOrvComApi::SetAidKey(number);
+    return PlayKey(number);
+}
+
 bool TOrvVirtual::PlayKey(std::uint8_t number) {
     SetAidString(std::string(AttentionKeyName(number, KeyReader::Recorded)));
     return m_player->PressKey(AttentionKeyMnemonic(number, KeyReader::Model)) == 0;

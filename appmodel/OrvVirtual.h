@@ -64,6 +64,9 @@ public:
     // The number door of every key (the emulator's, a key string's, AidKey): while connected,
     // the player follows the key's mnemonic (AttentionKeys, KeyReader::Model); 0 sends nothing.
     void SetAidKey(std::uint8_t number) override;
+    // SetAidKey without the connection check, as SendAid: true when the player had a model and
+    // a screen to follow the key on.
+    bool SendAttentionKey(std::uint8_t number) override;
     // The row made of the host fields (attributes are not kept). EParameterError "Invalid row".
     std::string GetRowText(int row, bool attr, bool eab) override;
     std::string GetConversionTable() const override { return {}; }

@@ -2,6 +2,7 @@
 // key strings in token ("{ENTER}") and mnemonic ("@E") syntax.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <string_view>
 
@@ -119,16 +120,20 @@ bool EmulatorCore::CheckMandatory() {
 }
 
 bool EmulatorCore::AidKeyPressed(const std::string& aid) {
+    return CheckAidKey(aid, AttentionKeyNumber(aid, KeyReader::Names), false);
+}
+
+bool EmulatorCore::CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key, bool numbered) {
     if (!CanSendKeys() || !m_hooks->Usable()) return false;
     bool proceed = true;
     if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
     if (!proceed) return false;
     // Restore, Home and End reach here as keys but are local functions.
-    if (SameText(aid, "Restore")) {
+    const bool local = !key && (SameText(aid, "HOME") || SameText(aid, "END"));
+    if (!key && SameText(aid, "Restore")) {
         RunLocalFunction("Restore", m_hooks->KeyboardShift());
         return false;
     }
-    const int key = AttentionKeyNumber(aid, KeyReader::Names).value_or(-1);
     if (key == akReset) {
         Reset();
         return false;
@@ -138,8 +143,8 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
         SysReq();
         return false;
     }
-    if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
-    if ((m_inhibited && key != akHelp) || SameText(aid, "HOME") || SameText(aid, "END")) return false;
+    if (QueueTypeAhead(TypeAheadEntry::Aid, aid, numbered && key ? *key : 0)) return false;
+    if ((m_inhibited && key != akHelp) || local) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
     const bool checksFields = key == akEnter || (key >= akPF1 && key <= akPF24);
@@ -150,35 +155,42 @@ bool EmulatorCore::AidKeyPressed(const std::string& aid) {
 void EmulatorCore::SendAidNumber(int number) {
     PutFields();
     if (const auto inputs = m_grid.GetInputFields()) inputs->SetCursorPos(static_cast<std::int16_t>(m_cursor + 1));
-    Deliver({}, number);
+    Deliver(Door::KeyString, static_cast<std::uint8_t>(number), {});
 }
 
 bool EmulatorCore::SendAttentionKey(const std::string& aid) {
     m_ownAid = true;
     if (!AidKeyPressed(aid) || !CanSendKeys()) return false;
-    return Deliver(aid, -1);
+    return Deliver(Door::Named, 0, aid);
+}
+
+bool EmulatorCore::SendAttentionKey(std::uint8_t number, const std::string& name) {
+    m_ownAid = true;
+    if (!CheckAidKey(name, number, true) || !CanSendKeys()) return false;
+    return Deliver(Door::Numbered, number, name);
 }
 
 bool EmulatorCore::TakeOwnAid() { return std::exchange(m_ownAid, false); }
 
-// The one place the emulator hands an attention key to the session: by name (number < 0)
-// or by number. The caller has written the view's edits back and marked its key as its own
-// where the widget must not write them again.
-bool EmulatorCore::Deliver(const std::string& aid, int number) {
+bool EmulatorCore::Deliver(Door door, std::uint8_t number, const std::string& text) {
     TOrvComApi* session = m_orvCom.Get();
     if (!session) return false;
-    if (number >= 0) {
+    if (door == Door::KeyString) {
         if (number != 0) m_ownAid = true;
-        session->SetAidKey(static_cast<std::uint8_t>(number));
+        session->SetAidKey(number);
         return true;
     }
     try {
-        return session->SendAid(aid);
+        switch (door) {
+        case Door::Named: return session->SendAid(text);
+        case Door::Numbered: return session->SendAttentionKey(number);
+        case Door::KeyString: break;
+        }
     } catch (const std::exception& error) {
-        m_hooks->SessionRaised(aid, error);
-        LogText(1, "TOrvEmulator.AidKeyPressed " + aid + ": " + error.what());
-        return false;
+        m_hooks->SessionRaised(text, error);
+        LogText(1, "TOrvEmulator.AidKeyPressed " + text + ": " + error.what());
     }
+    return false;
 }
 
 bool EmulatorCore::SysReq() {

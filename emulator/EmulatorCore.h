@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,7 +97,9 @@ struct TypeAheadEntry {
     enum Kind : std::uint8_t { LocalFunction = 1, Character = 2, Aid = 4 };
     std::uint8_t kind = Character;
     std::string text;          // the function's name, the character, or the AID name
-    std::uint8_t extra = 0;    // the shift state of a local function
+    // The shift state of a local function; the number of an AID key a keyboard map numbered
+    // (0: the key is replayed by its name).
+    std::uint8_t extra = 0;
 };
 
 class EmulatorCore final : public Component, public IKeyStringTarget, public IMacroEmulator {
@@ -218,9 +221,12 @@ public:
     bool AidKeyPressed(const std::string& aid);
     // Hands the edits over and sends the AID of that number (0 sends nothing).
     void SendAidNumber(int number);
-    // A pressed AID key (the hook, a double click, auto-enter): the checks, the edits written
+    // An AID key by name (a double click, auto-enter, a caller): the checks, the edits written
     // back, and the session's SendAid; false when a check held it or the session refused.
     bool SendAttentionKey(const std::string& aid);
+    // An AID key a keyboard map numbered (AttentionKeys), with the code events publish: the
+    // same checks and edits, then the session's SendAttentionKey (number).
+    bool SendAttentionKey(std::uint8_t number, const std::string& name);
     // Whether the last AID the session reports was sent here; reading clears the mark.
     bool TakeOwnAid();
     // The 5250 system request, with the command box when the session asks for one.
@@ -296,7 +302,21 @@ private:
     void EmptyFieldEnd();
     void Home();
     bool CheckMandatory();
-    bool Deliver(const std::string& aid, int number);
+    // key: the AID's number, when it has one; numbered: the number came from a keyboard map,
+    // so a key queued while the host works is replayed by it.
+    bool CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key, bool numbered);
+    // How Deliver hands a key to the session.
+    enum class Door : std::uint8_t {
+        Named,          // SendAid (name): a key a caller named, read as the session reads names
+        Numbered,       // SendAttentionKey (number): a key a keyboard map or the core numbered
+        KeyString,      // SetAidKey (number): a key string's key, as the session's own strings send it
+    };
+    // The one place the emulator hands an attention key to the session; the caller has written
+    // the view's edits back and marked the key as its own where the widget must not write them
+    // again. text: the key's name. A session that raises is answered false, the error logged
+    // and handed to SessionRaised; a key string's key raises to the caller, as the session's
+    // own key strings do.
+    bool Deliver(Door door, std::uint8_t number, const std::string& text);
     void RunMnemonics(const std::string& keys);
     void RunToken(const std::string& name, int& fieldIndex);
     void MoveToInputField(int index);

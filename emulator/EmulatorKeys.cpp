@@ -289,7 +289,7 @@ void EmulatorCore::Home() {
     if (!Is5250()) return FirstField(true);
     const int home = m_grid.HostCursorOffset();
     if (m_cursor == home) {
-        Deliver(std::string(AttentionKeyName(akRecordBackSpace, KeyReader::Names)), -1);
+        Deliver(Door::Numbered, akRecordBackSpace, AidName(akRecordBackSpace));
         return;
     }
     SetCursorPos(home);
@@ -394,7 +394,7 @@ void EmulatorCore::Reset() {
     if (!session) return;
     m_waitingForUnlock = session->GetIsLocked();
     if (session->GetIsLocked() && session->GetSessionState() > ssSscpLu && Is3270Session()) {
-        Deliver(std::string(AttentionKeyName(akReset, KeyReader::Names)), -1);
+        Deliver(Door::Numbered, akReset, AidName(akReset));
         return;
     }
     m_lockedByError = false;

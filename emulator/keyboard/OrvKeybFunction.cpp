@@ -2,6 +2,7 @@
 
 #include "emulator/keyboard/KeyFunctionNames.h"
 #include "emulator/keyboard/OrvKeyboard.h"
+#include "engine/base/AttentionKeys.h"
 
 namespace orv {
 namespace {
@@ -24,6 +25,7 @@ void TOrvKeybFunction::SetFunctionName(std::string_view name) {
 
 void TOrvKeybFunction::SetAidKey(std::string_view code) {
     m_aidKey = code;
+    m_attentionKey = AttentionKeyNumber(code, KeyReader::Keyboard);
     auto& names = KeyFunctionNames::Instance();
     if (names.DisplayName(code).empty()) names.Add(code, code);
     Changed();

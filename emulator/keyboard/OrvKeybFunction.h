@@ -2,7 +2,9 @@
 // One function of a keyboard (a code such as "Enter" or "Home" and its key combinations),
 // and the ordered list of them.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,16 @@ class TOrvKeyboard;
 class TOrvKeybFunctions;
 class TXMLKeyMapType;
 
+// An attention key as a keyboard map hands it on: the number AttentionKeys gives the
+// function's code, and the code itself, which events publish. It reads as the code where only
+// a name is wanted.
+struct AttentionKeyPress {
+    std::string name;
+    std::optional<std::uint8_t> number;  // none: the code names no attention key
+
+    operator const std::string&() const { return name; }
+};
+
 class TOrvKeybFunction final {
 public:
     explicit TOrvKeybFunction(TOrvKeybFunctions* collection) : m_collection(collection), m_keyMaps(this) {}
@@ -26,6 +38,10 @@ public:
     const std::string& AidKey() const { return m_aidKey; }
     // A code the list does not know is added, named by itself.
     void SetAidKey(std::string_view code);
+    // The attention-key number of the code (the keyboard's spelling, KeyReader::Keyboard),
+    // found once when the code is set; none for a code that is no attention key.
+    std::optional<std::uint8_t> AttentionKey() const { return m_attentionKey; }
+    AttentionKeyPress Press() const { return {m_aidKey, m_attentionKey}; }
     bool SendToHost() const { return m_sendToHost; }
     void SetSendToHost(bool value);
     TOrvKeybMaps& KeyMaps() { return m_keyMaps; }
@@ -45,6 +61,7 @@ public:
 private:
     TOrvKeybFunctions* m_collection;
     std::string m_aidKey;
+    std::optional<std::uint8_t> m_attentionKey;
     bool m_sendToHost = false;
     TOrvKeybMaps m_keyMaps;
 };

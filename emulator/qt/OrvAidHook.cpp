@@ -192,10 +192,10 @@ void TOrvAidHook::Notification(Component& component, Operation operation) {
     Component::Notification(component, operation);
 }
 
-void TOrvAidHook::DoAidKey(const std::string& name) {
+void TOrvAidHook::DoAidKey(const AttentionKeyPress& key) {
     m_savedShift = {};
-    if (OnAidKey && !OnAidKey(name)) return;
-    if (AidKeyCallback) AidKeyCallback(name);
+    if (OnAidKey && !OnAidKey(key.name)) return;
+    if (AidKeyCallback) AidKeyCallback(key);
 }
 
 void TOrvAidHook::DoLocalKey(const std::string& name) {
@@ -220,11 +220,10 @@ const TOrvKeybMap* TOrvAidHook::Find(int scanCode) {
 void TOrvAidHook::Dispatch(const TOrvKeybMap& map) {
     const TOrvKeybFunction* function = map.Collection() ? map.Collection()->Owner() : nullptr;
     if (function == nullptr) return;
-    const std::string name = function->AidKey();
     if (function->SendToHost())
-        DoAidKey(name);
+        DoAidKey(function->Press());
     else
-        DoLocalKey(name);
+        DoLocalKey(function->AidKey());
 }
 
 char32_t TOrvAidHook::Translate(int scanCode, bool withAlt, const QKeyEvent& event) const {

@@ -79,7 +79,8 @@ public:
     TCharNotify OnProcessChar;
 
     // ---- The emulator's routes ----
-    TStringNotify AidKeyCallback;
+    // The key's number with its code; a route that takes a name alone reads the code.
+    std::function<bool(const AttentionKeyPress&)> AidKeyCallback;
     TStringNotify LocalKeyCallback;
     TCharNotify CharCallback;
 
@@ -98,8 +99,9 @@ public:
 
     bool KeyHandled() const { return m_keyHandled; }
 
-    // Reset the saved shift state, ask the event, then take the route when it is set.
-    virtual void DoAidKey(const std::string& name);
+    // Reset the saved shift state, ask the event (with the code), then take the route when it
+    // is set.
+    virtual void DoAidKey(const AttentionKeyPress& key);
     virtual void DoLocalKey(const std::string& name);
 
     // How many hooks of the calling thread share its filter (0: none installed).

@@ -60,7 +60,9 @@ TOrvAidHook* TOrvEmulator::OrvAidHook() const { return m_links->hook.Get(); }
 void TOrvEmulator::SetOrvAidHook(TOrvAidHook* hook) {
     if (hook) {
         if (TOrvComApi* session = m_links->session.Get()) hook->AttachSession(session);
-        hook->AidKeyCallback = [this](const std::string& aid) { return AidKeyPressed(aid); };
+        hook->AidKeyCallback = [this](const AttentionKeyPress& key) {
+            return key.number ? Core().SendAttentionKey(*key.number, key.name) : AidKeyPressed(key.name);
+        };
         hook->LocalKeyCallback = [this](const std::string& name) { return LocalKeyPressed(name); };
         hook->CharCallback = [this](char32_t ch) { return ch <= 0xFFFF && KeyChar(QChar(static_cast<char16_t>(ch))); };
         hook->SetControl(this);

@@ -213,6 +213,11 @@ public:
     virtual void CloseEditor(bool /*applyChanges*/) {}
     // Sends the AID or key of that name; true when it was sent.
     virtual bool SendAid(const std::string& name) = 0;
+    // SendAid by number (AttentionKeys), for a key that is numbered already (a keyboard map's):
+    // the display sessions send a number their SendAid has a name for and raise
+    // EParameterError "Invalid aid key" for any other; a session that sends keys by name sends
+    // AidName (number).
+    virtual bool SendAttentionKey(std::uint8_t number) { return SendAid(AidName(number)); }
     virtual void SendAidKey(std::uint8_t number) { SetAidKey(number); }
     virtual bool IsConnected() const = 0;
     virtual bool SystemRequest(const std::string& /*command*/) { SendAid(AidName(akSysReq)); return true; }

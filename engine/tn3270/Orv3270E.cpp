@@ -557,6 +557,13 @@ bool TOrv3270E::SendAid(const std::string& name) {
     return true;
 }
 
+bool TOrv3270E::SendAttentionKey(std::uint8_t number) {
+    if (AttentionKeyName(number, KeyReader::Session3270).empty())
+        throw EParameterError(GetMessageText(OrvMessage::InvalidAidKey));
+    SetAidKey(number);
+    return true;
+}
+
 // ---- Key strings ----
 
 void TOrv3270E::SendKeys(const std::string& text) {

@@ -130,6 +130,7 @@ public:
     void SetAidKey(std::uint8_t number) override;
     // EParameterError "Invalid aid key" for an unknown name.
     bool SendAid(const std::string& name) override;
+    bool SendAttentionKey(std::uint8_t number) override;
     // Key strings with "@" mnemonics; the rest goes to the base's brace tokens. Each call
     // goes through the session's own TOrvSync, which splits the string at its wait marks.
     void SendKeys(const std::string& text) override;

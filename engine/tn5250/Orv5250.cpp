@@ -579,6 +579,13 @@ bool TOrv5250::SendAid(const std::string& name) {
     return true;
 }
 
+bool TOrv5250::SendAttentionKey(std::uint8_t number) {
+    if (AttentionKeyName(number, KeyReader::Session5250).empty())
+        throw EParameterError(GetMessageText(OrvMessage::InvalidAidKey));
+    SetAidKey(number);
+    return true;
+}
+
 std::string TOrv5250::GetRowText(int row, bool attr, bool eab) {
     ScreenLockGuard lock(*this);
     const TOrv5250stream* stream = GetStream();

@@ -163,6 +163,7 @@ public:
     void SetAidKey(std::uint8_t number) override;
     // Raises EParameterError "Invalid aid key" for an unknown name.
     bool SendAid(const std::string& name) override;
+    bool SendAttentionKey(std::uint8_t number) override;
     // The AID byte that the last key set (0 when none).
     std::uint8_t PendingAid() const { return m_pendingAid; }
 

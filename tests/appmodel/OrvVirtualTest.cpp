@@ -335,7 +335,8 @@ void BuildSignOn(THostApp& app) {
 
 // Every door a display session takes keys from reaches the player: the session's key strings
 // in both syntaxes, the TOrvSync's with a wait mark, the AidKey number, and the emulator's key
-// strings and pressed keys. Typing and the tab reach the fields before the key is followed.
+// strings, keys pressed by name and keys a keyboard map numbered. Typing and the tab reach the
+// fields before the key is followed.
 TEST_F(OrvVirtualTest, EveryDoorOfADisplaySessionPlaysItsKeysInBothSyntaxes) {
     const std::string path = WriteModel(BuildSignOn);
     using Press = std::function<void(TOrvVirtual&, EmulatorCore&)>;
@@ -354,6 +355,7 @@ TEST_F(OrvVirtualTest, EveryDoorOfADisplaySessionPlaysItsKeysInBothSyntaxes) {
         {"emulator in braces", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe{TAB}demo{ENTER}"); }, "Menu"},
         {"emulator with mnemonics", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe@Tdemo@E"); }, "Menu"},
         {"emulator, a pressed key", [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey("ENTER"); }, "Refused"},
+        {"emulator, a keyboard map's key", [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey(akEnter, "Enter"); }, "Refused"},
     };
     for (const Door& door : doors) {
         SCOPED_TRACE(door.name);

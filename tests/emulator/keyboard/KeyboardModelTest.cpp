@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "emulator/keyboard/KeyFunctionNames.h"
@@ -214,6 +215,27 @@ TEST(KeyFunctionNames, HostKeysIgnoreCase) {
     EXPECT_TRUE(IsHostKey("System Request"));
     EXPECT_FALSE(IsHostKey("Home"));
     EXPECT_FALSE(IsHostKey("FieldExit"));
+}
+
+// A function hands on its attention key as a number, found once from the code as the map
+// spells it; a copy keeps it, and a code that is no attention key has none.
+TEST(KeyboardFunctions, NumberTheirAttentionKeyFromTheCode) {
+    struct Case {
+        const char* code;
+        std::optional<std::uint8_t> number;
+    };
+    TOrvKeyboards keyboards;
+    TOrvKeybFunction& function = keyboards.Add().Functions().Add();
+    for (const Case& c : {Case{"Enter", 1}, Case{"pgdown", 34}, Case{"System Request", 4}, Case{"TestReq", 41},
+                          Case{"PF24", 28}, Case{"PF01", std::nullopt}, Case{"Home", std::nullopt}}) {
+        function.SetAidKey(c.code);
+        EXPECT_EQ(function.AttentionKey(), c.number) << c.code;
+        EXPECT_EQ(function.Press().name, c.code);
+    }
+    function.SetAidKey("PgUp");
+    TOrvKeybFunction& copy = keyboards.Items(0).Functions().Add();
+    copy.Assign(function);
+    EXPECT_EQ(copy.AttentionKey(), 33);
 }
 
 TEST(Keyboards, CopyOfDisabledKeyboardIsEnabledAndKeepsTheRest) {
