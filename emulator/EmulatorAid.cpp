@@ -184,11 +184,13 @@ bool EmulatorCore::Deliver(Door door, std::uint8_t number, const std::string& te
         switch (door) {
         case Door::Named: return session->SendAid(text);
         case Door::Numbered: return session->SendAttentionKey(number);
+        case Door::SystemRequest: return session->SystemRequest(text);
         case Door::KeyString: break;
         }
     } catch (const std::exception& error) {
-        m_hooks->SessionRaised(text, error);
-        LogText(1, "TOrvEmulator.AidKeyPressed " + text + ": " + error.what());
+        const std::string name = door == Door::SystemRequest ? AidName(akSysReq) : text;
+        m_hooks->SessionRaised(name, error);
+        LogText(1, "TOrvEmulator.AidKeyPressed " + name + ": " + error.what());
     }
     return false;
 }
@@ -196,14 +198,14 @@ bool EmulatorCore::Deliver(Door door, std::uint8_t number, const std::string& te
 bool EmulatorCore::SysReq() {
     TOrvComApi* session = m_orvCom.Get();
     if (!session) return false;
-    if (!session->AsksSysReqCommand()) return session->SystemRequest({});
     std::string command;
-    if (!InputQuery("System Request", "Command:", command)) return false;
-    if (const auto fields = m_grid.GetFields()) fields->HeaderField().PutData({});
-    m_grid.ClearMessageLine();
-    m_grid.PaintCells(false);
-    session->SystemRequest(command);
-    return true;
+    if (session->AsksSysReqCommand()) {
+        if (!InputQuery("System Request", "Command:", command)) return false;
+        if (const auto fields = m_grid.GetFields()) fields->HeaderField().PutData({});
+        m_grid.ClearMessageLine();
+        m_grid.PaintCells(false);
+    }
+    return Deliver(Door::SystemRequest, akSysReq, command);
 }
 
 // ------------------------------------------------------------------ key strings

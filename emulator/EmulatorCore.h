@@ -229,7 +229,8 @@ public:
     bool SendAttentionKey(std::uint8_t number, const std::string& name);
     // Whether the last AID the session reports was sent here; reading clears the mark.
     bool TakeOwnAid();
-    // The 5250 system request, with the command box when the session asks for one.
+    // The 5250 system request, with the command box when the session asks for one; the
+    // command goes to the session through Deliver.
     bool SysReq();
     // Token syntax ("{ENTER}") or, with an '@' anywhere, mnemonic syntax ("@E").
     void SendKeys(const std::string& keys) override;
@@ -310,12 +311,13 @@ private:
         Named,          // SendAid (name): a key a caller named, read as the session reads names
         Numbered,       // SendAttentionKey (number): a key a keyboard map or the core numbered
         KeyString,      // SetAidKey (number): a key string's key, as the session's own strings send it
+        SystemRequest,  // SystemRequest (command): the 5250 system request
     };
     // The one place the emulator hands an attention key to the session; the caller has written
     // the view's edits back and marked the key as its own where the widget must not write them
-    // again. text: the key's name. A session that raises is answered false, the error logged
-    // and handed to SessionRaised; a key string's key raises to the caller, as the session's
-    // own key strings do.
+    // again. text: the key's name (SystemRequest: the command). A session that raises is
+    // answered false, the error logged and handed to SessionRaised; a key string's key raises
+    // to the caller, as the session's own key strings do.
     bool Deliver(Door door, std::uint8_t number, const std::string& text);
     void RunMnemonics(const std::string& keys);
     void RunToken(const std::string& name, int& fieldIndex);

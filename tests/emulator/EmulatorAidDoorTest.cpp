@@ -11,6 +11,7 @@
 
 #include "automation/hotspots/OrvHotspots.h"
 #include "emulator/EmulatorCore.h"
+#include "engine/base/OrvStrConsts.h"
 #include "engine/fields/OrvHotSpotField.h"
 #include "tests/emulator/EmulatorFixture.h"
 #include "tests/support/WireProbe.h"
@@ -145,6 +146,35 @@ class EmulatorAidDoorRefusalTest : public MainThreadTest {};
 TEST_F(EmulatorAidDoorRefusalTest, ARefusedKeyIsAnsweredFalseOrRethrownAndSendsNothing) {
     EXPECT_EQ("aid='' sent=-", DoorRefusedOutcome<DoorHooks>());
     EXPECT_EQ("raised 'Invalid aid key' aid='' sent=-", DoorRefusedOutcome<DoorRethrowHooks>());
+}
+
+// The 5250 system request goes through the same door: a session that refuses it (in history
+// mode here) is answered false, or rethrown by hooks that rethrow, as ENTER is.
+template <class Hooks>
+std::string HistoryModeOutcome(const std::string& key) {
+    test::WireProbe<TOrv5250> probe;
+    TScreenProps props;
+    test::ConnectedGrid gridHooks;
+    ScreenGrid grid{props, &gridHooks};
+    Hooks hooks;
+    EmulatorCore core(grid, props, &hooks);
+    hooks.core = &core;
+    core.SetOrvCom(&probe.Get());
+    probe.Get().NotifyEvent(ceScreenChanged);
+    probe.Get().UpdateFields();
+    probe.Get().SetHistoryIndex(1);
+    probe.Get().TakeSent();
+    const std::string outcome = probe.Run([&core, &key](auto&) { EXPECT_FALSE(core.SendAttentionKey(key)) << key; });
+    core.SetOrvCom(nullptr);
+    return outcome;
+}
+
+TEST_F(EmulatorAidDoorRefusalTest, ASystemRequestTheSessionRefusesIsAnsweredAsAnyKey) {
+    const std::string refusal = GetMessageText(OrvMessage::HistoryModeInput);
+    for (const char* key : {"ENTER", "SYSREQ"}) {
+        EXPECT_EQ("aid='' sent=-", HistoryModeOutcome<DoorHooks>(key)) << key;
+        EXPECT_EQ("raised '" + refusal + "' aid='' sent=-", HistoryModeOutcome<DoorRethrowHooks>(key)) << key;
+    }
 }
 
 }  // namespace
