@@ -361,17 +361,10 @@ TEST_F(OrvVirtualTest, EveryDoorOfADisplaySessionPlaysItsKeysInBothSyntaxes) {
         SCOPED_TRACE(door.name);
         TOrvVirtual session;
         Play(session, path);
-        TScreenProps props;
-        test::ConnectedGrid gridHooks;
-        ScreenGrid grid{props, &gridHooks};
-        test::PublishedHooks hooks;
-        EmulatorCore core(grid, props, &hooks);
-        hooks.core = &core;
-        core.SetOrvCom(&session);
-        core.Refresh();
-        door.press(session, core);
+        test::BoundCore<test::PublishedHooks> bound(session);
+        bound.core.Refresh();
+        door.press(session, bound.core);
         EXPECT_EQ(Shown(session), door.shown);
-        core.SetOrvCom(nullptr);
     }
 }
 

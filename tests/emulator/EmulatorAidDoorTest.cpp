@@ -123,22 +123,15 @@ struct DoorRethrowHooks final : EmulatorHooks {
     void SessionRaised(const std::string&, const std::exception&) override { throw; }
 };
 
-template <class Hooks>
-std::string DoorRefusedOutcome() {
-    test::WireProbe<TOrv3270E> probe;
-    TScreenProps props;
-    test::ConnectedGrid gridHooks;
-    ScreenGrid grid{props, &gridHooks};
-    Hooks hooks;
-    EmulatorCore core(grid, props, &hooks);
-    hooks.core = &core;
-    core.SetOrvCom(&probe.Get());
+// What pressing key puts on the wire of a fresh Session, after prepare readied the session.
+template <class Hooks, class Session = TOrv3270E>
+std::string DoorRefusedOutcome(const std::string& key = "PGUP", void (*prepare)(TOrvComApi&) = nullptr) {
+    test::WireProbe<Session> probe;
+    test::BoundCore<Hooks> bound(probe.Get());
     probe.Get().NotifyEvent(ceScreenChanged);
+    if (prepare) prepare(probe.Get());
     probe.Get().TakeSent();
-    const std::string outcome =
-        probe.Run([&core](auto&) { EXPECT_FALSE(core.SendAttentionKey("PGUP")); });
-    core.SetOrvCom(nullptr);
-    return outcome;
+    return probe.Run([&bound, &key](auto&) { EXPECT_FALSE(bound.core.SendAttentionKey(key)) << key; });
 }
 
 class EmulatorAidDoorRefusalTest : public MainThreadTest {};
@@ -150,30 +143,18 @@ TEST_F(EmulatorAidDoorRefusalTest, ARefusedKeyIsAnsweredFalseOrRethrownAndSendsN
 
 // The 5250 system request goes through the same door: a session that refuses it (in history
 // mode here) is answered false, or rethrown by hooks that rethrow, as ENTER is.
-template <class Hooks>
-std::string HistoryModeOutcome(const std::string& key) {
-    test::WireProbe<TOrv5250> probe;
-    TScreenProps props;
-    test::ConnectedGrid gridHooks;
-    ScreenGrid grid{props, &gridHooks};
-    Hooks hooks;
-    EmulatorCore core(grid, props, &hooks);
-    hooks.core = &core;
-    core.SetOrvCom(&probe.Get());
-    probe.Get().NotifyEvent(ceScreenChanged);
-    probe.Get().UpdateFields();
-    probe.Get().SetHistoryIndex(1);
-    probe.Get().TakeSent();
-    const std::string outcome = probe.Run([&core, &key](auto&) { EXPECT_FALSE(core.SendAttentionKey(key)) << key; });
-    core.SetOrvCom(nullptr);
-    return outcome;
+void ShowAnOlderScreen(TOrvComApi& session) {
+    session.UpdateFields();
+    session.SetHistoryIndex(1);
 }
 
 TEST_F(EmulatorAidDoorRefusalTest, ASystemRequestTheSessionRefusesIsAnsweredAsAnyKey) {
     const std::string refusal = GetMessageText(OrvMessage::HistoryModeInput);
     for (const char* key : {"ENTER", "SYSREQ"}) {
-        EXPECT_EQ("aid='' sent=-", HistoryModeOutcome<DoorHooks>(key)) << key;
-        EXPECT_EQ("raised '" + refusal + "' aid='' sent=-", HistoryModeOutcome<DoorRethrowHooks>(key)) << key;
+        EXPECT_EQ("aid='' sent=-", (DoorRefusedOutcome<DoorHooks, TOrv5250>(key, &ShowAnOlderScreen))) << key;
+        EXPECT_EQ("raised '" + refusal + "' aid='' sent=-",
+                  (DoorRefusedOutcome<DoorRethrowHooks, TOrv5250>(key, &ShowAnOlderScreen)))
+            << key;
     }
 }
 

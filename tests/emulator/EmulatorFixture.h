@@ -31,6 +31,25 @@ struct ConnectedGrid final : ScreenGridHooks {
     bool IsConnected() const override { return true; }
 };
 
+// An editing core with its grid and hooks (which know the core), bound to a session while it
+// lives.
+template <class Hooks>
+struct BoundCore {
+    explicit BoundCore(TOrvComApi& session) {
+        hooks.core = &core;
+        core.SetOrvCom(&session);
+    }
+    ~BoundCore() { core.SetOrvCom(nullptr); }
+    BoundCore(const BoundCore&) = delete;
+    BoundCore& operator=(const BoundCore&) = delete;
+
+    TScreenProps props;
+    ConnectedGrid gridHooks;
+    ScreenGrid grid{props, &gridHooks};
+    Hooks hooks;
+    EmulatorCore core{grid, props, &hooks};
+};
+
 template <class Hooks>
 class EmulatorFixture : public MainThreadTest {
 protected:

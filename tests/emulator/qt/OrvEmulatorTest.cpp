@@ -1,6 +1,7 @@
 // The published emulator on a fake session: refreshes driven by the session and deferred by
 // BeginUpdate/EndUpdate, an AID sent by a program, the disconnect, and who keeps the session's
-// SynchronizeEvents on.
+// SynchronizeEvents on. On both display sessions: every attention key a keyboard map may name
+// reaches the wire as the key's name does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,13 +11,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "emulator/keyboard/OrvKeyboard.h"
+#include "emulator/keyboard/OrvKeyboardMap.h"
 #include "emulator/qt/OrvAidHook.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "emulator/qt/OrvStatusBar.h"
+#include "engine/base/AttentionKeys.h"
 #include "engine/base/OrvConsts.h"
 #include "tests/emulator/qt/KeySink.h"
 #include "tests/support/FakeSession.h"
+#include "tests/support/WireProbe.h"
 
 namespace orv {
 namespace {
@@ -141,6 +147,66 @@ TEST_F(OrvEmulatorTest, KeysThroughTheHookTypeAndSendAids) {
     EXPECT_EQ(session->AidsSent(), std::vector<std::string>{"PF3"});
     EXPECT_EQ(InputText().substr(0, 2), "jo") << "the edits go with the AID";
     emulator->SetOrvAidHook(nullptr);
+}
+
+// A keyboard map's key goes as its number: on both display sessions every attention key a map
+// may name puts on the wire what the key's name puts through AidKeyPressed, with as many send
+// notifications; a key the session has no AID for is refused as its name is.
+class OrvEmulatorWireTest : public OrvEmulatorTest {
+protected:
+    static constexpr int kTestKey = 0x3F;  // F5, the one key of the test keyboard
+
+    template <class Session, class Act>
+    std::string Outcome(Act act) {
+        test::WireProbe<Session> probe;
+        int sends = 0;
+        probe.Get().OnSendAid = [&sends](TOrvComApi&) { ++sends; };
+        emulator->SetOrvCom(&probe.Get());
+        probe.Get().NotifyEvent(ceScreenChanged);
+        emulator->Core().ClearTypeAhead();
+        act();
+        const std::string outcome = probe.Outcome() + " sends=" + std::to_string(sends);
+        emulator->SetOrvCom(nullptr);
+        return outcome;
+    }
+
+    // The test key pressed with a keyboard whose one function sends code to the host.
+    void Press(const std::string& code) {
+        TOrvAidHook hook;
+        emulator->SetOrvAidHook(&hook);
+        TOrvKeyboard& keyboard = *hook.CurrentMap().CurrentKeyboard();
+        keyboard.Functions().Clear();
+        TOrvKeybFunction& function = keyboard.Functions().Add();
+        function.SetAidKey(code);
+        function.SetSendToHost(true);
+        AddKeyMap(function, false, false, false, false, false, false, false, kTestKey, false);
+        Focus();
+        Key(Qt::Key_F5, Qt::NoModifier, kTestKey, {});
+        emulator->SetOrvAidHook(nullptr);
+    }
+
+    template <class Session>
+    void ExpectEveryKeyboardKeyAsItsName() {
+        for (const std::string_view spelling : AttentionKeySpellings(KeyReader::Keyboard)) {
+            const std::string code(spelling);
+            const std::string name = AidName(*AttentionKeyNumber(code, KeyReader::Keyboard));
+            const std::string pressed = Outcome<Session>([&] { Press(code); });
+            const std::string named = Outcome<Session>([&] { emulator->AidKeyPressed(name); });
+            EXPECT_EQ(pressed, named) << code << " against " << name;
+        }
+    }
+};
+
+TEST_F(OrvEmulatorWireTest, Every3270KeyboardKeyGoesAsItsNameGoes) { ExpectEveryKeyboardKeyAsItsName<TOrv3270E>(); }
+
+TEST_F(OrvEmulatorWireTest, Every5250KeyboardKeyGoesAsItsNameGoes) { ExpectEveryKeyboardKeyAsItsName<TOrv5250>(); }
+
+// A spelling only a keyboard map knows reaches the wire.
+TEST_F(OrvEmulatorWireTest, TheSystemRequestSpelledOutGoesToTheHost) {
+    EXPECT_EQ(Outcome<TOrv3270E>([&] { Press("System Request"); }), "aid='' sent=FF F5 sends=0");
+    const std::string srq = Outcome<TOrv5250>([&] { Press("System Request"); });
+    EXPECT_NE(srq.find("sends=1"), std::string::npos) << srq;
+    EXPECT_EQ(srq.find("sent=-"), std::string::npos) << srq;
 }
 
 TEST_F(OrvEmulatorTest, CtrlVPastesOnlyWithAHookAndHexEntryOff) {
