@@ -11,8 +11,10 @@ namespace orv {
 
 std::optional<std::uint8_t> AttentionKeyOf(TAidKey key) {
     // In TAidKey's order after the PF keys.
-    static constexpr std::uint8_t kAfterPf[] = {akEnter, akClear, akSysReq, akATTN, akPA1, akPA2, akPA3, akPgUp, akPgDown};
-    static_assert(std::size(kAfterPf) == static_cast<std::size_t>(TAidKey::NONE) - static_cast<std::size_t>(TAidKey::ENTER));
+    static constexpr std::uint8_t kAfterPf[] = {akEnter, akClear, akSysReq, akATTN, akPA1,
+                                                akPA2,   akPA3,   akPgUp,   akPgDown};
+    static_assert(std::size(kAfterPf) ==
+                  static_cast<std::size_t>(TAidKey::NONE) - static_cast<std::size_t>(TAidKey::ENTER));
     const auto index = static_cast<std::size_t>(key);
     if (key <= TAidKey::PF24) return static_cast<std::uint8_t>(akPF1 + index);
     if (key >= TAidKey::NONE) return std::nullopt;

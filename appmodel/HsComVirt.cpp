@@ -8,7 +8,6 @@
 #include "platform/Format.h"
 #include "appmodel/OvAdmin.h"
 
-#include <array>
 #include <cstdlib>
 
 namespace orv {
@@ -48,7 +47,8 @@ std::string AidKeyName(int index) {
 std::string PlayerMnemonic(const std::string& aidName) {
     std::string key = PfPaMnemonic(UpperAscii(aidName));
     if (!key.empty()) return key;
-    if (const auto number = AttentionKeyNumber(aidName, KeyReader::Model)) key = AttentionKeyMnemonic(*number, KeyReader::Model);
+    if (const auto number = AttentionKeyNumber(aidName, KeyReader::Model))
+        key = AttentionKeyMnemonic(*number, KeyReader::Model);
     return key.empty() ? aidName : key;
 }
 

@@ -323,7 +323,8 @@ TEST_F(OrvVirtualTest, MnemonicTables) {
 
 // A sign-on form: ENTER signs on when the password field holds "demo", otherwise it refuses.
 void BuildSignOn(THostApp& app) {
-    THostScreen* signOn = AddScreen(app, "Sign On", {{5, 2, 8, false, "User:"}, {5, 20, 8, true, ""}, {6, 20, 8, true, ""}});
+    THostScreen* signOn =
+        AddScreen(app, "Sign On", {{5, 2, 8, false, "User:"}, {5, 20, 8, true, ""}, {6, 20, 8, true, ""}});
     THostScreen* refused = AddScreen(app, "Refused", {});
     THostScreen* menu = AddScreen(app, "Menu", {});
     app.SetInitialScreen(signOn);
@@ -348,14 +349,16 @@ TEST_F(OrvVirtualTest, EveryDoorOfADisplaySessionPlaysItsKeysInBothSyntaxes) {
     const Door doors[] = {
         {"SendKeys in braces", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe{TAB}demo{ENTER}"); }, "Menu"},
         {"SendKeys with mnemonics", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe@Tdemo@E"); }, "Menu"},
-        {"SendKeys with a wait mark", [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe{TAB}demo{WAIT}{ENTER}"); }, "Menu"},
+        {"SendKeys with a wait mark",
+         [](TOrvVirtual& s, EmulatorCore&) { s.SendKeys("joe{TAB}demo{WAIT}{ENTER}"); }, "Menu"},
         {"TOrvSync", [](TOrvVirtual& s, EmulatorCore&) { s.Sync().SendKeys("{TAB}demo{ENTER}"); }, "Menu"},
         {"AidKey", [](TOrvVirtual& s, EmulatorCore&) { s.SetAidKey(akEnter); }, "Refused"},
         {"SendAid", [](TOrvVirtual& s, EmulatorCore&) { s.SendAid("ENTER"); }, "Refused"},
         {"emulator in braces", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe{TAB}demo{ENTER}"); }, "Menu"},
         {"emulator with mnemonics", [](TOrvVirtual&, EmulatorCore& c) { c.SendKeys("joe@Tdemo@E"); }, "Menu"},
         {"emulator, a pressed key", [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey("ENTER"); }, "Refused"},
-        {"emulator, a keyboard map's key", [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey(akEnter, "Enter"); }, "Refused"},
+        {"emulator, a keyboard map's key",
+         [](TOrvVirtual&, EmulatorCore& c) { c.SendAttentionKey(akEnter, "Enter"); }, "Refused"},
     };
     for (const Door& door : doors) {
         SCOPED_TRACE(door.name);
