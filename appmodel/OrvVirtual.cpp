@@ -23,22 +23,19 @@ namespace {
 constexpr const char* kFileNameKey = "FILENAME=";
 constexpr const char* kInvalidCursor = "Invalid Cursor Position";
 
-// Key strings with tokens in braces: the session base's tokens; a run of text replaces the
-// field's text and the cell after a field is still the field's, as in the "@" syntax.
-constexpr KeyPolicy kVirtualBraceKeys{
-    .syntax = KeySyntax::Braces,
-    .typing = KeyTyping::ReplaceField,
-    .cursorRange = CursorRange::Closed,
-    .cursorError = CursorError::Parameter,
-    .aidOf = [](std::string_view name) -> std::optional<std::uint8_t> {
-        if (const std::uint8_t number = BaseAidNumber(name); number != 0) return number;
-        return std::nullopt;
-    },
-    .alt = AltPrefix::DirectlyBefore,  // no "@A" in this syntax
-    .tabsNeedCursorField = false,      // a tab from no field goes to the first, as "@T" does
-    .backTabMovesCursor = true,
-    .backTabQuietWithoutFields = false,
-};
+// Key strings with tokens in braces: the session base's, but a run of text replaces the
+// field's text, the cell after a field is still the field's, and a tab from no field goes to
+// the first, as in the "@" syntax.
+const KeyPolicy& VirtualBraceKeys() {
+    static const KeyPolicy policy = [] {
+        KeyPolicy braces = BraceKeyPolicy();
+        braces.typing = KeyTyping::ReplaceField;
+        braces.cursorRange = CursorRange::Closed;
+        braces.tabsNeedCursorField = false;
+        return braces;
+    }();
+    return policy;
+}
 
 bool HasBraceToken(std::string_view text) {
     const auto items = SplitKeys(text, KeySyntax::Braces);
@@ -230,7 +227,7 @@ void TOrvVirtual::SendKeys(const std::string& text) {
 
 void TOrvVirtual::TypeKeys(const std::string& text) {
     if (HasKeyMnemonics(text) || !HasBraceToken(text)) return TypeMnemonics(text);
-    if (const auto aid = TypeUnderScreenLock(kVirtualBraceKeys, text)) SetAidKey(*aid);
+    if (const auto aid = TypeUnderScreenLock(VirtualBraceKeys(), text)) SetAidKey(*aid);
 }
 
 void TOrvVirtual::TypeMnemonics(const std::string& text) {
