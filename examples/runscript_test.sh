@@ -153,9 +153,9 @@ for line in "No field 'Comment': " "10001  Abbott, Grace" "10010  Jensen, Mia" "
 done
 grep -q "10021" <<<"$out" && { echo "customers.vbs read past the second page" >&2; exit 1; }
 
-# The demo's report: each row taken apart by a regular expression, the customers kept in
-# dictionaries, balances added up as Currency and shown by FormatNumber, a date literal moved
-# on by DateAdd. Exactly the customers owing 1,000 or more are listed.
+# The demo's report: each row taken apart by a regular expression into an object of a class of
+# the script's, kept in a dictionary, balances added up as Currency and shown by FormatNumber,
+# a date literal moved on by DateAdd. Exactly the customers owing 1,000 or more are listed.
 out=$("$runscript" --timeout 10000 "$source_dir/resources/demo/scripts/report.vbs" "127.0.0.1:$port" </dev/null)
 echo "$out"
 for line in "Report of 01/31/26: 20 customers" "Total balance 49,605.39, average 2,480.27" \
