@@ -8,6 +8,7 @@
 #include "engine/session/KeyTyper.h"
 #include "platform/Format.h"
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/ModuleInfo.h"
 #include "appmodel/HsComVirt.h"
 
@@ -43,8 +44,8 @@ bool HasBraceToken(std::string_view text) {
 }
 
 InstalledForm<VirtualEditorForm>& EditorForm() {
-    static InstalledForm<VirtualEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<VirtualEditorForm>> form;
+    return form.Get();
 }
 
 // The running program's folder with its trailing "/".

@@ -5,6 +5,8 @@
 #include "engine/session/OrvComApi.h"
 #include "engine/session/SessionSubscriptions.h"
 #include "engine/session/OrvEvMgr.h"
+#include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/ThreadId.h"
 
 #include <array>
@@ -17,7 +19,7 @@ namespace orv {
 
 namespace {
 
-// The trace server, the count of trace components and the viewer hook, for the process.
+// The trace server and the count of trace components, for the process.
 // The lock is taken after a component's own lock, never before it, and is never held while
 // the server waits for its threads: on the main thread that wait runs queued calls, which may
 // write records.
@@ -25,7 +27,6 @@ struct TraceProcess {
     std::mutex lock;
     std::shared_ptr<TTraceServer> server;
     int count = 0;
-    TOrvTrace::ViewerHook viewer;
 
     ~TraceProcess() { server.reset(); }
 };
@@ -35,6 +36,12 @@ TraceProcess& Process() {
     return process;
 }
 
+// The viewer hook outlives the process's other statics: a plug takes it out at exit.
+InstalledForm<TOrvTrace::ViewerHook>& ViewerStore() {
+    static NeverDestroyed<InstalledForm<TOrvTrace::ViewerHook>> hook;
+    return hook.Get();
+}
+
 // The server, kept alive for its caller's calls outside the lock.
 std::shared_ptr<TTraceServer> Server() {
     std::scoped_lock lock(Process().lock);
@@ -42,10 +49,7 @@ std::shared_ptr<TTraceServer> Server() {
 }
 
 // A copy, so that the hook runs outside the lock.
-TOrvTrace::ViewerHook Viewer() {
-    std::scoped_lock lock(Process().lock);
-    return Process().viewer;
-}
+TOrvTrace::ViewerHook Viewer() { return ViewerStore().Get(); }
 
 std::string StampText(const LocalTime& t) {
     char buffer[32];
@@ -75,10 +79,7 @@ const char* SessionStateName(TSessionState state) {
 
 }  // namespace
 
-void TOrvTrace::SetViewerHook(ViewerHook hook) {
-    std::scoped_lock lock(Process().lock);
-    Process().viewer = std::move(hook);
-}
+void TOrvTrace::SetViewerHook(ViewerHook hook) { ViewerStore().Set(std::move(hook)); }
 
 bool TOrvTrace::ViewerHookInstalled() { return static_cast<bool>(Viewer().show); }
 

@@ -1,6 +1,7 @@
 #include "platform/Dispatcher.h"
 
 #include "platform/Event.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/WaitBlock.h"
 
 #include <atomic>
@@ -34,8 +35,8 @@ struct State {
 };
 
 State& TheState() {
-    static State state;
-    return state;
+    static NeverDestroyed<State> state;
+    return state.Get();
 }
 
 std::atomic<std::thread::id>& MainThread() {

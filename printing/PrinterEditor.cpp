@@ -1,6 +1,7 @@
 #include "printing/PrinterEditor.h"
 
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 #include <utility>
 
@@ -9,8 +10,8 @@ namespace orv {
 namespace {
 
 InstalledForm<PrinterEditorForm>& TheForm() {
-    static InstalledForm<PrinterEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<PrinterEditorForm>> form;
+    return form.Get();
 }
 
 }  // namespace

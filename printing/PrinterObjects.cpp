@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/QtHalf.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 
@@ -52,8 +53,8 @@ struct Objects {
 };
 
 Objects& TheObjects() {
-    static Objects objects;
-    return objects;
+    static NeverDestroyed<Objects> objects;
+    return objects.Get();
 }
 
 std::shared_ptr<PrintDevice> Make(const PrintDeviceFactory& factory) {

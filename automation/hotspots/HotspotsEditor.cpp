@@ -4,14 +4,15 @@
 
 #include "engine/base/OrvExceptions.h"
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 
 namespace {
 
 InstalledForm<HotspotsEditorForm>& TheHotspotsEditor() {
-    static InstalledForm<HotspotsEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<HotspotsEditorForm>> form;
+    return form.Get();
 }
 
 }  // namespace

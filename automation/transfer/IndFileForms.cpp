@@ -1,6 +1,7 @@
 #include "automation/transfer/IndFileForms.h"
 
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 #include <utility>
 
@@ -9,8 +10,8 @@ namespace orv {
 namespace {
 
 InstalledForm<IndFileForms>& TheForms() {
-    static InstalledForm<IndFileForms> forms;
-    return forms;
+    static NeverDestroyed<InstalledForm<IndFileForms>> forms;
+    return forms.Get();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/base/OrvExceptions.h"
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 #include <utility>
 
@@ -10,8 +11,8 @@ namespace orv {
 namespace {
 
 InstalledForm<XmlVirtualEditorForm>& TheForm() {
-    static InstalledForm<XmlVirtualEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<XmlVirtualEditorForm>> form;
+    return form.Get();
 }
 
 }  // namespace

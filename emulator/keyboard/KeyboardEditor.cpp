@@ -4,14 +4,15 @@
 
 #include "emulator/keyboard/OrvKeyboardMap.h"
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 
 namespace {
 
 InstalledForm<KeyboardEditorForm>& TheForm() {
-    static InstalledForm<KeyboardEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<KeyboardEditorForm>> form;
+    return form.Get();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "emulator/qt/OrvScreen.h"
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 
@@ -21,8 +22,8 @@ public:
 };
 
 InstalledForm<TOrvScreen::ScreenPrinter>& ThePrinter() {
-    static InstalledForm<TOrvScreen::ScreenPrinter> printer;
-    return printer;
+    static NeverDestroyed<InstalledForm<TOrvScreen::ScreenPrinter>> printer;
+    return printer.Get();
 }
 
 }  // namespace

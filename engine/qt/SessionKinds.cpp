@@ -7,6 +7,7 @@
 #include "engine/base/TextCase.h"
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn5250/Orv5250.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 
@@ -21,8 +22,8 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static NeverDestroyed<Registry> registry;
+    return registry.Get();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/session/SessionEditor.h"
 
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 #include <utility>
 
@@ -9,8 +10,8 @@ namespace orv {
 namespace {
 
 InstalledForm<SessionEditorForm>& TheForm() {
-    static InstalledForm<SessionEditorForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<SessionEditorForm>> form;
+    return form.Get();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/com/OleControl.h"
 
 #include "platform/com/ErrorInfo.h"
+#include "platform/NeverDestroyed.h"
 
 #include <mutex>
 #include <utility>
@@ -10,14 +11,14 @@ namespace {
 
 std::mutex resolverLock;
 WidgetResolver& Resolver() {
-    static WidgetResolver resolver;
-    return resolver;
+    static NeverDestroyed<WidgetResolver> resolver;
+    return resolver.Get();
 }
 
 std::mutex frameLock;
 PropertyFrameForm& Frame() {
-    static PropertyFrameForm form;
-    return form;
+    static NeverDestroyed<PropertyFrameForm> form;
+    return form.Get();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/InstalledForm.h"
+#include "platform/NeverDestroyed.h"
 
 namespace orv {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 QString Text(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 
 InstalledForm<QtPrompter::AboutForm>& TheAboutForm() {
-    static InstalledForm<QtPrompter::AboutForm> form;
-    return form;
+    static NeverDestroyed<InstalledForm<QtPrompter::AboutForm>> form;
+    return form.Get();
 }
 
 QMessageBox::Icon QtIcon(PromptIcon icon) {
