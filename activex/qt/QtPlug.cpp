@@ -169,10 +169,25 @@ void UnplugAll(std::vector<Unplug>& unplugs) {
     unplugs.clear();
 }
 
+class Plug;
+void TakeOutPlug();
+
+// The plug of the current application; only its thread reaches it. A plain pointer: an
+// application made on demand goes at exit, after the statics made later than it.
+Plug* g_plug = nullptr;
+
 class Plug final : public QObject {
 public:
-    explicit Plug(QObject* application) : QObject(application) { PlugAll(QtPlugPieces(), m_unplugs); }
+    explicit Plug(QObject* application) : QObject(application) {
+        g_plug = this;
+        // Children go after the application's own teardown, too late for its widgets: the
+        // post routines run first.
+        qAddPostRoutine(&TakeOutPlug);
+        PlugAll(QtPlugPieces(), m_unplugs);
+    }
     ~Plug() override {
+        qRemovePostRoutine(&TakeOutPlug);
+        g_plug = nullptr;
         // The controls' widgets go with their parking widget while the application still stands.
         delete m_parking.data();
         UnplugAll(m_unplugs);
@@ -194,13 +209,13 @@ private:
     QPointer<QWidget> m_parking;
 };
 
-// The plug of the current application; only its thread reaches it.
+void TakeOutPlug() { delete g_plug; }
+
 Plug* CurrentPlug() {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!application || QThread::currentThread() != application->thread()) return nullptr;
-    static QPointer<Plug> plug;
-    if (!plug) plug = new Plug(application);
-    return plug;
+    if (!g_plug) new Plug(application);
+    return g_plug;
 }
 
 }  // namespace

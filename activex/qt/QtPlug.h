@@ -1,9 +1,11 @@
 #pragma once
 // What the library plugs at its first object in a program with a QApplication, piece by
 // piece, each only when the program has not plugged it itself (PlugQtOnce, activex/QtPresence.h).
-// The plug is a child of the application: when the application goes, each piece it plugged is
-// taken out again, in reverse order, and the parking widget of visible controls goes too, so
-// nothing it made outlives the application.
+// The plug is a child of the application: when the application goes (first of all, among its
+// post routines), each piece it plugged is taken out again, in reverse order, and the parking
+// widget of visible controls goes too, so nothing it made outlives the application. The stores
+// the pieces go into are never destroyed (platform/NeverDestroyed.h), so an application made
+// on demand may go at exit, after every other static.
 //
 // Threads: the QApplication's thread.
 #include <functional>

@@ -51,6 +51,14 @@ std::vector<bool> AsList(const Pieces& p) {
 
 class QtPlugTest : public QtLibraryTest {};
 
+// What a post routine added before the plug sees: it runs after the plug's own.
+bool g_kindKnownAtTheEnd = true;
+bool g_applicationStoodAtTheEnd = false;
+void LookAtTheEnd() {
+    g_kindKnownAtTheEnd = SessionKinds::Knows("TN3812");
+    g_applicationStoodAtTheEnd = QCoreApplication::instance() != nullptr;
+}
+
 TEST_F(QtPlugTest, TheFirstObjectPlugsWhatTheProgramLacksAndTheApplicationTakesItAway) {
     // The program's own prompter and connection editor stay as they are.
     Prompter own;
@@ -97,6 +105,19 @@ TEST_F(QtPlugTest, AProgramsOwnPiecesGoWithTheirObjectAndTheFirstObjectPlugsOnly
         << "the plug's stay with the application";
     m_application.reset();
     EXPECT_EQ(AsList(PluggedPieces()), std::vector<bool>(12, false));
+}
+
+// An application made on demand goes at exit: the plug is out before the application's own
+// teardown, not after it with the application's children.
+TEST_F(QtPlugTest, ThePlugIsTakenOutWhileTheApplicationStillStands) {
+    qAddPostRoutine(&LookAtTheEnd);
+    {
+        DispatchClient control(Create("OrvLib.ORV3270X"));
+        ASSERT_TRUE(SessionKinds::Knows("TN3812"));
+    }
+    m_application.reset();
+    EXPECT_TRUE(g_applicationStoodAtTheEnd);
+    EXPECT_FALSE(g_kindKnownAtTheEnd) << "the plug's pieces were still in when the application went";
 }
 
 TEST_F(QtPlugTest, WithoutAPrompterOfItsOwnTheProgramGetsTheQtPrompterUntilTheApplicationGoes) {
