@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "emulator/qt/FontBackend.h"
 #include "emulator/qt/OrvScreen.h"
 #include "platform/qt/QtColors.h"
 
@@ -22,10 +23,25 @@ void TOrvPanel::AttachScreen(TOrvScreen* screen) {
     m_fitter.Attach(screen);
 }
 
+int TOrvPanel::FittedWidth(int width, int height) const {
+    const int rows = m_fitter.Rows();
+    const int cols = m_fitter.Cols();
+    if (m_screen == nullptr || rows <= 0 || cols <= 0 || !m_screen->ScreenProps().FontAutoSize()) return width;
+    const auto& sizes = m_fitter.SizeList();
+    if (std::ranges::none_of(sizes, [](const FontDescription& font) { return font.Width == 0; })) return width;
+    FontDescription natural = m_fitter.Font();
+    natural.Height = height / rows;
+    natural.Width = 0;
+    if (natural.Height <= 0) return width;
+    const int advance = CurrentFontBackend().Measure(natural).WidthX;
+    if (advance <= 0) return width;
+    return std::min(width, cols * (advance + advance / kWideningDivisor));
+}
+
 bool TOrvPanel::LayoutScreen(int width, int height) {
     if (width == 0) width = this->width();
     if (height == 0) height = this->height();
-    const bool result = m_fitter.SetClientSize(height, width);
+    const bool result = m_fitter.SetClientSize(height, FittedWidth(width, height));
     if (m_screen == nullptr) return result;
     const int screenHeight = m_fitter.RowHeight() * m_fitter.Rows();
     const int screenWidth = m_fitter.ColWidth() * m_fitter.Cols();

@@ -1,6 +1,8 @@
 #pragma once
 // A panel that hosts one screen control: fits the font to its own client area, sizes the
-// screen to whole cells and centres it. GUI thread only.
+// screen to whole cells and centres it. A scalable face is widened at most by a quarter of its
+// own width at the row's height: drawn wider it looks flat and letter-spaced, so a client area
+// wider than that keeps the rest as margin beside the screen. GUI thread only.
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +33,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr int kWideningDivisor = 4;  // a cell is at most a quarter wider than the face
+    // The client width the cells are fitted into, height the client height.
+    int FittedWidth(int width, int height) const;
+
     TOrvFontScaler m_fitter;
     QPointer<TOrvScreen> m_screen;
     bool m_boldAllowed = false;

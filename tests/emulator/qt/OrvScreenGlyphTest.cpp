@@ -74,6 +74,32 @@ TEST(FittedFontTest, WideGlyphsFillTheirCellsOnAGrabbedScreen) {
     }
 }
 
+// A client area much wider than 80 cells of the face at the row's height (the workbench's
+// terminal above its docked panels): the cells stay near the face's own width, the glyphs fill
+// them, and the rest is margin on both sides instead of gaps between the letters.
+TEST(FittedFontTest, AWideShortWindowKeepsTheFacesShapeAndCentresTheScreen) {
+    const QSize windows[] = {{1100, 345}, {1600, 400}, {1280, 720}};
+    for (const QSize window : windows) {
+        SCOPED_TRACE(std::to_string(window.width()) + "x" + std::to_string(window.height()));
+        HostedScreen hosted(window, {test::GridField(2, 2, 10, "WWWWWMMMMM", test::kOutput)});
+        TOrvScreen* screen = hosted.screen;
+        const int cw = screen->ColWidth(), rh = screen->RowHeight();
+        EXPECT_EQ(rh, window.height() / 24);
+        FontDescription natural = hosted.panel.Fitter().Font();
+        natural.Height = rh;
+        natural.Width = 0;
+        const int advance = CurrentFontBackend().Measure(natural).WidthX;
+        ASSERT_GT(advance, 0);
+        EXPECT_LE(cw, advance + advance / 4) << "cells of " << cw << " pixels for a face " << advance << " wide";
+        EXPECT_EQ(screen->width(), cw * 80);
+        EXPECT_LE(std::abs(screen->x() * 2 + screen->width() - window.width()), 1) << "centred";
+        for (int col = 1; col <= 10; ++col) {
+            const QRect ink = InkedBox(hosted.image, screen->CellRect(col, 1), ToQColor(screen->Grid().GetCellColors(col, 1).Back));
+            EXPECT_GE(ink.width() * 10, cw * 6) << "column " << col << ": inked " << ink.width() << " of " << cw;
+        }
+    }
+}
+
 // The fitted font fills the row, descent included: a descender must stay inside its own row,
 // neither cut by the next row's background nor by the bottom of the control.
 TEST(FittedFontTest, DescendersStayInsideTheirRow) {
