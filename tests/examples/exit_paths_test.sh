@@ -51,7 +51,8 @@ run() {
 on_x() {
     local name=$1 expected=$2 status=0
     shift 2
-    x_keys_end "$@" >"$work/out" 2>"$work/err" || status=$?
+    LSAN_OPTIONS=suppressions=$source_dir/tests/support/lsan-desktop.supp x_keys_end "$@" >"$work/out" 2>"$work/err" ||
+        status=$?
     check "$name" "$expected" "$status" "$work/err"
 }
 
