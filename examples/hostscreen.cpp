@@ -34,7 +34,10 @@
 //
 // --templates DIR picks the template of each screen among the "*.xtp" files of DIR and prints,
 // after the screen, "template: NAME" and the screen as that template's document, or
-// "template: none"; a folder whose rules cannot be read or tested ends the run with status 1.
+// "template: none". A folder that does not exist, a template of it that does not load (each
+// named on standard error with its fault, at the first screen), and rules that cannot be read
+// or tested end the run with status 1; so does, with --analyse too, a chosen template that
+// does not load.
 //
 // --analyse DIR does what --templates DIR does, but a screen that no template of DIR fits is
 // analysed whole: the proposed template is saved in DIR under its title ("Screen" without
@@ -315,7 +318,7 @@ bool PrintTemplate(TOrvXmlTemplate& templ, TOrvXmlTemplateDesigner* designer, TO
     templ.Clear();
     try {
         TOrvXmlTemplate* chosen = &templ;
-        if (!templ.SelectTemplate()) {
+        if (!templ.SelectTemplateOrRaise()) {
             if (!designer) {
                 std::printf("template: none\n");
                 std::fflush(stdout);
@@ -434,17 +437,34 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
             std::filesystem::create_directories(options.templates, error);
             designer = std::make_unique<TOrvXmlTemplateDesigner>();
         }
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.templates, error)) {
+            std::fprintf(stderr, "hostscreen: templates: %s: %s\n", options.templates.c_str(),
+                         error ? error.message().c_str() : "no such folder");
+            return 1;
+        }
         templ = TOrvXmlTemplate::CreateForFolder(options.templates);
         templ->SetSession(&session);
     }
-    // False when the templates cannot identify the screen (a broken rule file, a bad expression).
+    // False when a template of the folder does not load (checked against the first screen; an
+    // analysed folder is left to take its proposals), or the templates cannot identify the
+    // screen (a broken rule file, a bad expression).
+    bool checked = options.analyse;
     const auto print = [&] {
         if (!options.xml) {
             PrintScreen(session, options.fields);
         } else {
             PrintDocument(broker.GetXml());
         }
-        return !templ || PrintTemplate(*templ, designer.get(), session);
+        if (!templ) return true;
+        if (!checked) {
+            checked = true;
+            const std::vector<std::string> faults = templ->CheckFolder();
+            std::fflush(stdout);
+            for (const std::string& fault : faults) std::fprintf(stderr, "hostscreen: templates: %s\n", fault.c_str());
+            if (!faults.empty()) return false;
+        }
+        return PrintTemplate(*templ, designer.get(), session);
     };
     // The connection and the first screen share one time-out: a host that sends without an
     // end of record holds up both waits.

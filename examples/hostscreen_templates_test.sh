@@ -42,6 +42,43 @@ err=$("$hostscreen" --templates "$broken" --timeout 10000 "127.0.0.1:$port" 2>&1
 stop_demo
 [ "$status" = 1 ] && grep -q "Bad.xtp" <<<"$err" || { echo "a broken rule file: status $status, \"$err\"" >&2; exit 1; }
 
+# A broken folder ends the run with status 1, each fault on standard error naming its file (and
+# the element and attribute): a folder that is not there, a template with top="abc", one cut in
+# half, one that cannot be read, and a rule whose text is no expression.
+bad_folder() {
+    local folder
+    folder=$(mktemp -d)
+    scratch+=("$folder")
+    cp "$templates"/*.xtp "$folder/"
+    echo "$folder"
+}
+top=$(bad_folder)
+sed -i '0,/top="[0-9]*"/s//top="abc"/' "$top/Menu.xtp"
+cut=$(bad_folder)
+head -c 300 "$templates/Menu.xtp" >"$cut/Menu.xtp"
+unreadable=$(bad_folder)
+ln -s "$unreadable/Gone.xtp" "$unreadable/Menu.xtp.link.xtp"
+expression=$(bad_folder)
+printf '<xml-template><rule><match text="(" row="1" col="1" len="5"/></rule><areas/></xml-template>' \
+    >"$expression/Aaa.xtp"
+cases=(
+    "$top/missing|$top/missing: "
+    "$top|$top/Menu.xtp: element \"area\" attribute \"top\": \"abc\""
+    "$cut|$cut/Menu.xtp: XML error"
+    "$unreadable|$unreadable/Menu.xtp.link.xtp: cannot be read"
+    "$expression|$expression/Aaa.xtp: template rules: \"(\""
+)
+start_demo 3270
+for case in "${cases[@]}"; do
+    folder=${case%%|*}
+    says=${case#*|}
+    status=0
+    err=$("$hostscreen" --templates "$folder" --timeout 10000 "127.0.0.1:$port" 2>&1 >/dev/null) || status=$?
+    [ "$status" = 1 ] && grep -qF "hostscreen: templates: $says" <<<"$err" ||
+        { echo "templates $folder: status $status, \"$err\", not \"$says\"" >&2; exit 1; }
+done
+stop_demo
+
 # A fresh host, so that s3270 gets the terminal name hostscreen got.
 start_demo 3270
 ascii=$(printf '%s\n' "Connect(127.0.0.1:$port)" 'Wait(10,InputField)' 'Ascii()' 'String("joe")' 'Tab()' \

@@ -255,17 +255,26 @@ bool TOrvXmlRuleSet::MatchFits(pugi::xml_node match, std::string_view screen, in
     const std::string_view piece = TrimControlRight(ScreenPiece(
         screen, rows, cols, NumberOrAbsent(match, "row"), NumberOrAbsent(match, "col"), NumberOrAbsent(match, "len")));
     if (TrimControl(piece) == TrimControl(text)) return true;
-    return ExpressionFinds(text, piece);
+    return ExpressionFinds(text, piece, match.parent());
 }
 
-bool TOrvXmlRuleSet::ExpressionFinds(const std::string& expression, std::string_view piece) {
-    if (expression.empty()) throw ETemplateError("Template rules: empty expression");
+std::string TOrvXmlRuleSet::RuleFile(pugi::xml_node rule) const {
+    const std::string source = ReadXmlAttribute(rule, "source");
+    const std::string folder = GetFolder();
+    if (source.empty()) return folder;
+    return folder.empty() || folder.back() == '/' ? folder + source : folder + "/" + source;
+}
+
+bool TOrvXmlRuleSet::ExpressionFinds(const std::string& expression, std::string_view piece, pugi::xml_node rule) {
+    if (expression.empty()) throw ETemplateError(RuleFile(rule) + ": template rules: empty expression");
     auto found = m_expressions.find(expression);
     if (found == m_expressions.end()) {
         found = m_expressions.emplace(expression, std::make_unique<HotspotRegex>(expression, RegexDialect::Rule)).first;
     }
     const HotspotRegex& compiled = *found->second;
-    if (!compiled.Valid()) throw ETemplateError("Template rules: \"" + expression + "\": " + compiled.Error());
+    if (!compiled.Valid()) {
+        throw ETemplateError(RuleFile(rule) + ": template rules: \"" + expression + "\": " + compiled.Error());
+    }
     RegexMatch match;
     if (compiled.Search(piece, 0, match)) return true;
     if (match.LimitReached()) LogText(1, "Template rules: \"" + expression + "\" reached its search bound; no match");

@@ -11,7 +11,7 @@
 // level 1) or is a folder is skipped. Joined rules that are not well-formed raise
 // ETemplateError naming the file at fault; the old document stays. A match text that is not an
 // expression, or an empty one tested against a piece that is not blank, raises ETemplateError
-// with the compiler's text. A search that reaches its bound is no match (logged at level 1).
+// naming the rule's file, with the compiler's text. A search that reaches its bound is no match (logged at level 1).
 //
 // Threads: one thread at a time.
 #include <map>
@@ -67,7 +67,9 @@ private:
 
     bool RuleFits(pugi::xml_node rule, std::string_view screen, int rows, int cols);
     bool MatchFits(pugi::xml_node match, std::string_view screen, int rows, int cols);
-    bool ExpressionFinds(const std::string& expression, std::string_view piece);
+    bool ExpressionFinds(const std::string& expression, std::string_view piece, pugi::xml_node rule);
+    // The file a rule came from (its source in the folder), else the folder.
+    std::string RuleFile(pugi::xml_node rule) const;
     [[noreturn]] void RaiseParseFault(std::size_t offset, const char* why);
 
     std::string m_parent;

@@ -1,6 +1,7 @@
 #include "templates/OrvXmlTemplate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/fields/HostFields.h"
@@ -199,6 +200,32 @@ bool TOrvXmlTemplate::Select(bool raise) {
     }
     SetFileName(source);
     return true;
+}
+
+std::vector<std::string> TOrvXmlTemplate::CheckFolder() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(m_folder, error)) return {m_folder + ": " + (error ? error.message() : "not a folder")};
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        std::string extension = it->path().extension().string();
+        std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (extension == ".xtp") files.push_back(it->path());
+    }
+    if (error) return {m_folder + ": cannot be listed (" + error.message() + ")"};
+    std::ranges::sort(files);
+    PinnedFields pin(*this);
+    TOrvXmlTemplate scratch(nullptr);
+    scratch.m_pinned = m_pinned;
+    std::vector<std::string> faults;
+    for (const fs::path& file : files) {
+        try {
+            scratch.LoadFromFile(file.string());
+        } catch (const std::exception& e) {
+            faults.emplace_back(e.what());
+        }
+    }
+    return faults;
 }
 
 std::string TOrvXmlTemplate::GetXml() {

@@ -55,6 +55,11 @@ public:
     // SelectTemplate, but the fitting file's load failure raises (ETemplateError), the
     // template as it was.
     bool SelectTemplateOrRaise();
+    // Each template file ("*.xtp") of the folder loaded as choosing it would, into a scratch
+    // template over this one's screen: the faults, one a file, each naming the file and, where
+    // the file is at fault, the element and attribute. A folder that does not exist or cannot
+    // be listed is one fault. This template stays as it was.
+    std::vector<std::string> CheckFolder();
     std::string GetScreenName() override;
 
     std::shared_ptr<THostFields> GetHostFields() const;

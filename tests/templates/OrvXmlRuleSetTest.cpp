@@ -138,6 +138,7 @@ TEST(TemplateRuleSet, BadExpressionsRaiseWithTheCompilerText) {
         FAIL() << "a bad expression was taken";
     } catch (const ETemplateError& e) {
         EXPECT_NE(std::string(e.what()).find("missing closing parenthesis"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(bad.Path("A.xtp") + ": ", 0), 0u) << "the rule's file first: " << e.what();
     }
     // The empty text fits a blank piece by equality and raises against any other.
     TestFolder empty("tpl-rules-empty");

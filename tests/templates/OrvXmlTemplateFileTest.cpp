@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,41 @@ TEST_F(TemplateFiles, BadFilesRaiseNamingTheFaultAndLeaveTheTemplateAsItWas) {
         templ.SaveToFile(folder.Path("After.xtp"));
         EXPECT_EQ(ReadBytes(folder.Path("After.xtp")), kGolden) << c.name;
     }
+}
+
+// What choosing a template would swallow is told file by file before a screen needs it.
+TEST_F(TemplateFiles, CheckingAFolderNamesEachBrokenTemplateAndItsFault) {
+    WriteBytes(folder.Path("Good.xtp"), kGolden);
+    WriteBytes(folder.Path("Top.xtp"), "<xml-template><areas><area type=\"Label\" top=\"abc\" left=\"1\" bottom=\"1\" "
+                                       "right=\"2\"/></areas></xml-template>");
+    const std::string golden(kGolden);
+    WriteBytes(folder.Path("Cut.XTP"), golden.substr(0, golden.size() / 2));
+    std::filesystem::create_symlink(folder.Path("Gone.xtp"), folder.Path("Dangling.xtp"));
+    std::filesystem::create_directory(folder.Path("Folder.xtp"));
+    WriteBytes(folder.Path("Notes.txt"), "<xml-template>");
+    const auto checked = TOrvXmlTemplate::CreateForFolder(folder.Path().string());
+    const std::vector<std::string> faults = checked->CheckFolder();
+    const struct {
+        const char* name;
+        const char* says;
+    } kExpected[] = {
+        {"Cut.XTP", "XML error"},
+        {"Dangling.xtp", "cannot be read"},
+        {"Folder.xtp", "cannot be read"},
+        {"Top.xtp", "element \"area\" attribute \"top\": \"abc\""},
+    };
+    ASSERT_EQ(faults.size(), std::size(kExpected)) << testing::PrintToString(faults);
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        EXPECT_EQ(faults[i].rfind(folder.Path(kExpected[i].name), 0), 0u) << faults[i];
+        EXPECT_NE(faults[i].find(kExpected[i].says), std::string::npos) << faults[i];
+    }
+    EXPECT_TRUE(checked->Areas().GetCount() == 0) << "the checked template stays empty";
+
+    const std::string missing = folder.Path("Nowhere");
+    const auto nowhere = TOrvXmlTemplate::CreateForFolder(missing);
+    const std::vector<std::string> none = nowhere->CheckFolder();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none.front().rfind(missing + ": ", 0), 0u) << none.front();
 }
 
 TEST_F(TemplateFiles, SavingNamesTheTemplateAfterTheFileAndItsFolder) {
