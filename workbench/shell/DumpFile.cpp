@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +54,11 @@ void DumpFile::SetText(std::string text) {
 }
 
 bool DumpFile::LoadFromFile(const std::string& path, std::string& error) {
+    // A folder opens as a stream and reads as nothing.
+    if (std::error_code kind; std::filesystem::is_directory(path, kind)) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = std::strerror(errno);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "automation/TraceRecord.h"
 #include "engine/log/OrvIntfLogg.h"
@@ -16,6 +17,7 @@ TraceFileRecords::~TraceFileRecords() {
 bool TraceFileRecords::Open(const std::string& path) {
     if (m_file) std::fclose(m_file);
     m_refused = false;
+    m_cut = false;
     m_path = path;
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) {
@@ -29,7 +31,10 @@ bool TraceFileRecords::Open(const std::string& path) {
 bool TraceFileRecords::Next(std::vector<std::uint8_t>& record) {
     if (!m_file) return false;
     std::uint8_t head[4];
-    if (std::fread(head, 1, sizeof head, m_file) != sizeof head) return false;
+    if (const std::size_t got = std::fread(head, 1, sizeof head, m_file); got != sizeof head) {
+        m_cut = got != 0;
+        return false;
+    }
     const std::uint32_t length = TraceLengthOf(head);
     if (length > kMaxTraceRecordLength) {
         m_refused = true;
@@ -38,7 +43,28 @@ bool TraceFileRecords::Next(std::vector<std::uint8_t>& record) {
         return false;
     }
     record.resize(length);
-    return std::fread(record.data(), 1, length, m_file) == length;
+    if (std::fread(record.data(), 1, length, m_file) == length) return true;
+    m_cut = true;
+    return false;
+}
+
+std::string TraceFileRecords::NotATrace(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
+    TraceFileRecords file;
+    if (!file.Open(path)) return file.Error();
+    std::vector<std::uint8_t> record;
+    if (!file.Next(record)) {
+        if (file.Refused()) return "not a trace file: its first record's length is beyond any record's";
+        if (file.Cut()) return "not a trace file: its first record is cut short";
+        return {};
+    }
+    try {
+        ReadTraceRecord(record);
+    } catch (const std::exception&) {
+        return "not a trace file: its first record does not read as a trace record";
+    }
+    return {};
 }
 
 }  // namespace orv

@@ -32,12 +32,19 @@ public:
     bool Next(std::vector<std::uint8_t>& record);
     // Whether reading ended at a refused length.
     bool Refused() const { return m_refused; }
+    // Whether reading ended in a length or a record cut short by the file's end.
+    bool Cut() const { return m_cut; }
+    // Why the file holds no trace: its first record is cut short, has a refused length or does
+    // not read as a trace record; a folder or a file that does not open too. Empty for a file
+    // whose first record reads, and for an empty file (a trace of nothing yet).
+    static std::string NotATrace(const std::string& path);
 
 private:
     std::FILE* m_file = nullptr;
     std::string m_path;
     std::string m_error;
     bool m_refused = false;
+    bool m_cut = false;
 };
 
 }  // namespace orv

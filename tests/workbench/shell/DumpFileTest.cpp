@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,13 +146,20 @@ TEST(DumpFile, DecodesTheBytesAsWritten) {
 }
 
 TEST(DumpFile, AnUnreadableFileKeepsTheLines) {
-    DumpFile file("a\r\nb\nc");
-    EXPECT_EQ(file.LineCount(), 3u);
-    std::string error;
-    EXPECT_FALSE(file.LoadFromFile("/nonexistent/dump.dat", error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(file.LineCount(), 3u);
-    EXPECT_EQ(file.Line(2), "c");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const struct {
+        std::string path;
+        const char* error;
+    } kCases[] = {{"/nonexistent/dump.dat", "No such file or directory"}, {folder, "Is a directory"}};
+    for (const auto& c : kCases) {
+        DumpFile file("a\r\nb\nc");
+        EXPECT_EQ(file.LineCount(), 3u);
+        std::string error;
+        EXPECT_FALSE(file.LoadFromFile(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(file.LineCount(), 3u);
+        EXPECT_EQ(file.Line(2), "c");
+    }
 }
 
 TEST(DumpFile, HeaderWithoutTitleSeparatorIsDropped) {

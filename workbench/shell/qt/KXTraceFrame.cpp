@@ -338,12 +338,11 @@ void TKXTraceFrame::ClearAll() {
 }
 
 bool TKXTraceFrame::LoadTraceFile(const std::string& fileName) {
+    m_lastWarning.clear();
+    m_lastError = TraceFileRecords::NotATrace(fileName);
     TraceFileRecords file;
-    if (!file.Open(fileName)) {
-        m_lastError = file.Error();
-        return false;
-    }
-    m_lastError.clear();
+    if (m_lastError.empty() && !file.Open(fileName)) m_lastError = file.Error();
+    if (!m_lastError.empty()) return false;
     Clear();
     m_fileName = fileName;
     // The screens go through a view without a widget; the snapshot shows the last one after.
@@ -354,7 +353,12 @@ bool TKXTraceFrame::LoadTraceFile(const std::string& fileName) {
     }
     m_bulk = true;
     std::vector<std::uint8_t> record;
-    while (file.Next(record)) HandleRecord(std::span<const std::uint8_t>(record));
+    std::size_t records = 0;
+    for (; file.Next(record); ++records) HandleRecord(std::span<const std::uint8_t>(record));
+    if (file.Refused() || file.Cut()) {
+        m_lastWarning = Format("only its first %zu records read: the next one %s", records,
+                               file.Cut() ? "is cut short" : "has a length beyond any record's");
+    }
     m_model.SetView(m_view.get());
     EndBulk();
     return true;

@@ -75,10 +75,13 @@ public:
     std::string GetDefaultPath() const;
     void SetDefaultPath(const std::string& folder);
 
-    // The records of a trace file; false when it cannot be opened (LastError: the system's
-    // text), and the views are then left as they were.
+    // The records of a trace file; false when it cannot be opened or is no trace file
+    // (LastError: the system's text, or what is wrong with its first record), and the views
+    // are then left as they were. A file whose records stop short of its end loads what reads
+    // before that, and LastWarning says so (empty otherwise).
     bool LoadTraceFile(const std::string& fileName);
     const std::string& LastError() const { return m_lastError; }
+    const std::string& LastWarning() const { return m_lastWarning; }
     // The file dialog (starting in the default path, which then becomes the chosen folder);
     // false when cancelled.
     bool ChooseTraceFile(std::string& fileName);
@@ -176,6 +179,7 @@ private:
     std::unordered_map<const TraceTreeNode*, QTreeWidgetItem*> m_listItems;
     std::string m_fileName;
     std::string m_lastError;
+    std::string m_lastWarning;
     TracePlacement m_layout;
     std::unique_ptr<TOrvProfiles> m_profiles;
     std::vector<std::string> m_connections;

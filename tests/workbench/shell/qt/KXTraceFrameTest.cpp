@@ -236,6 +236,15 @@ TEST_P(KXTraceFileEndTest, LoadsEveryCompleteRecordBeforeTheEnd) {
     EXPECT_EQ(test::FileBytes(saved), complete);
     const std::string log = ReadFolderBytes(folder.Path("log"));
     EXPECT_EQ(log.find("refused") != std::string::npos, GetParam().refused) << log;
+    const std::string why = GetParam().refused ? "has a length beyond any record's" : "is cut short";
+    EXPECT_EQ(frame->LastWarning(), "only its first " + std::to_string(records.size()) + " records read: the next one " + why);
+}
+
+TEST_F(KXTraceFrameTest, AWholeFileLoadsWithoutAWarning) {
+    const auto file = folder.Path("demo.hst");
+    test::WriteTraceFile(file, test::DemoSession());
+    ASSERT_TRUE(frame->LoadTraceFile(file));
+    EXPECT_EQ(frame->LastWarning(), "");
 }
 
 const FileEnd kFileEnds[] = {
@@ -249,13 +258,33 @@ const FileEnd kFileEnds[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, KXTraceFileEndTest, testing::ValuesIn(kFileEnds),
                          [](const testing::TestParamInfo<FileEnd>& info) { return std::string(info.param.name); });
 
-TEST_F(KXTraceFrameTest, AFileThatDoesNotOpenLeavesTheViewsAsTheyWere) {
+// A file that does not open, or whose first record is no trace record, is refused with the
+// reason and leaves the views as they were.
+TEST_F(KXTraceFrameTest, AFileThatIsNoTraceLeavesTheViewsAsTheyWere) {
     Feed(test::DemoSession());
     const int nodes = frame->tv()->topLevelItemCount();
-    EXPECT_FALSE(frame->LoadTraceFile(folder.Path("missing.hst")));
-    EXPECT_EQ(frame->LastError(), "No such file or directory");
-    EXPECT_EQ(frame->tv()->topLevelItemCount(), nodes);
-    EXPECT_EQ(list->topLevelItemCount(), 3);
+    std::filesystem::create_directories(folder.Path("folder.hst"));
+    WriteFileBytes(folder.Path("text.hst"), "GARBAGE, not a trace at all\n");
+    WriteFileBytes(folder.Path("zeros.hst"), std::string(64, '\0'));
+    WriteFileBytes(folder.Path("short.hst"), std::string("\x10\0\0\0abc", 7));
+    const struct {
+        const char* name;
+        const char* error;
+    } kCases[] = {
+        {"missing.hst", "No such file or directory"},
+        {"folder.hst", "Is a directory"},
+        {"text.hst", "not a trace file: its first record's length is beyond any record's"},
+        {"zeros.hst", "not a trace file: its first record does not read as a trace record"},
+        {"short.hst", "not a trace file: its first record is cut short"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_FALSE(frame->LoadTraceFile(folder.Path(c.name))) << c.name;
+        EXPECT_EQ(frame->LastError(), c.error) << c.name;
+        EXPECT_EQ(frame->tv()->topLevelItemCount(), nodes) << c.name;
+        EXPECT_EQ(list->topLevelItemCount(), 3) << c.name;
+    }
+    WriteFileBytes(folder.Path("empty.hst"), "");
+    EXPECT_TRUE(frame->LoadTraceFile(folder.Path("empty.hst"))) << "an empty file is a trace of nothing yet";
 }
 
 TEST_F(KXTraceFrameTest, LayoutIsReadAtCreationAndSavedUnderTheViewersKey) {
