@@ -203,6 +203,9 @@ void TfrmMain::CreateActions() {
     }
     Action("actSearchFind")->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)});
     Action("actHelpWebSite")->setToolTip(QStringLiteral("Visit Vistrel's web site"));
+    // The caption is the component's name, which a button showing its text must not show.
+    Action("actFileNew")->setIconText(QStringLiteral("New"));
+    Action("actFileNew")->setToolTip(QStringLiteral("New"));
     Action("actFileConnect")->setCheckable(true);
     for (const char* name : {"actViewScreen", "actViewEventTree", "actViewEventList", "actViewObjectInspector"})
         Action(name)->setCheckable(true);
@@ -795,6 +798,16 @@ bool TfrmMain::ShowTab(const std::string& caption) {
             bar->setCurrentIndex(i);
             return true;
         }
+    }
+    return false;
+}
+
+bool TfrmMain::ShowPanel(const std::string& caption) {
+    for (const auto& [title, dock] : m_docks) {
+        if (!SameText(title, caption)) continue;
+        ActivateDock(dock);
+        alMainUpdate();
+        return true;
     }
     return false;
 }

@@ -86,6 +86,9 @@ public:
     int IndexOfTab(const std::string& caption) const;
     // Selects the tab IndexOfTab found: one of TabSet, else of TabSetScreen.
     bool ShowTab(const std::string& caption);
+    // Activates the docked panel of that title (compared without case), as its View menu item
+    // does; false when there is none.
+    bool ShowPanel(const std::string& caption);
 
     void ShowLiveView();
     void ShowSnapshotView();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/TextCase.h"
 #include "engine/qt/FrmAbout.h"
 #include "engine/session/OrvComApi.h"
 #include "engine/tn3270/Orv3270E.h"
@@ -256,6 +258,48 @@ TEST_F(FrmMainTest, TheStandardToolbarHoldsItsItemsInOrder) {
     ASSERT_NE(empty, nullptr);
     ASSERT_NE(empty->menu(), nullptr);
     EXPECT_TRUE(empty->menu()->actions().isEmpty());
+}
+
+// A button shows what a person reads, never the component name of its action.
+TEST_F(FrmMainTest, NoToolbarButtonShowsAnActionsComponentName) {
+    auto window = Open();
+    window->show();
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_NE(bar, nullptr);
+    EachView(*window, [&](const std::string& view) {
+        int shown = 0;
+        for (QAction* item : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(item));
+            if (!button || !button->isVisible()) continue;
+            ++shown;
+            EXPECT_FALSE(button->text().startsWith(QStringLiteral("act"))) << view << ": " << button->text().toStdString();
+        }
+        EXPECT_GT(shown, 2) << view;
+    });
+    ASSERT_TRUE(window->ShowTab("Scripting"));
+    auto* newButton = qobject_cast<QToolButton*>(bar->widgetForAction(window->Action("actFileNew")));
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_EQ(newButton->text().toStdString(), "New");
+}
+
+// The docked panels come to the front by their titles, as their View menu items bring them.
+TEST_F(FrmMainTest, ShowPanelBringsEachDockedPanelToTheFront) {
+    auto window = Open();
+    window->resize(1100, 760);
+    window->show();
+    const char* kPanels[] = {"Event List", "object inspector", "Event Tree"};
+    for (const char* panel : kPanels) {
+        ASSERT_TRUE(window->ShowPanel(panel)) << panel;
+        QApplication::processEvents();
+        for (const char* other : {"Event List", "Object Inspector", "Event Tree"}) {
+            QDockWidget* dock = window->Dock(other);
+            ASSERT_NE(dock, nullptr);
+            // Qt parks the panels behind the front one outside the window.
+            EXPECT_EQ(!dock->visibleRegion().isEmpty(), SameText(other, panel)) << panel << " shown, " << other;
+        }
+    }
+    EXPECT_FALSE(window->ShowPanel("Nothing"));
+    EXPECT_FALSE(window->ShowPanel("Live")) << "a tab is no panel";
 }
 
 TEST_F(FrmMainTest, WithoutConnectionsConnectIsDisabledAndItsListEmpty) {
