@@ -437,13 +437,14 @@ int Run(TOrvComApi& session, const Options& options, TOrvHotspots* hotspots) {
             std::filesystem::create_directories(options.templates, error);
             designer = std::make_unique<TOrvXmlTemplateDesigner>();
         }
+        templ = TOrvXmlTemplate::CreateForFolder(options.templates);
+        // A folder that is not there fails before the connection; its templates need a screen.
         std::error_code error;
         if (!std::filesystem::is_directory(options.templates, error)) {
-            std::fprintf(stderr, "hostscreen: templates: %s: %s\n", options.templates.c_str(),
-                         error ? error.message().c_str() : "no such folder");
+            for (const std::string& fault : templ->CheckFolder())
+                std::fprintf(stderr, "hostscreen: templates: %s\n", fault.c_str());
             return 1;
         }
-        templ = TOrvXmlTemplate::CreateForFolder(options.templates);
         templ->SetSession(&session);
     }
     // False when a template of the folder does not load (checked against the first screen; an

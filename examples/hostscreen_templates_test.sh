@@ -62,7 +62,7 @@ expression=$(bad_folder)
 printf '<xml-template><rule><match text="(" row="1" col="1" len="5"/></rule><areas/></xml-template>' \
     >"$expression/Aaa.xtp"
 cases=(
-    "$top/missing|$top/missing: "
+    "$top/missing|$top/missing: no such folder"
     "$top|$top/Menu.xtp: element \"area\" attribute \"top\": \"abc\""
     "$cut|$cut/Menu.xtp: XML error"
     "$unreadable|$unreadable/Menu.xtp.link.xtp: cannot be read"

@@ -205,7 +205,10 @@ bool TOrvXmlTemplate::Select(bool raise) {
 std::vector<std::string> TOrvXmlTemplate::CheckFolder() {
     namespace fs = std::filesystem;
     std::error_code error;
-    if (!fs::is_directory(m_folder, error)) return {m_folder + ": " + (error ? error.message() : "not a folder")};
+    const fs::file_type kind = fs::status(m_folder, error).type();
+    if (error && kind != fs::file_type::not_found) return {m_folder + ": " + error.message()};
+    if (kind == fs::file_type::not_found) return {m_folder + ": no such folder"};
+    if (kind != fs::file_type::directory) return {m_folder + ": not a folder"};
     std::vector<fs::path> files;
     for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
         std::string extension = it->path().extension().string();

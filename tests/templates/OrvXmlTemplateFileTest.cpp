@@ -167,8 +167,9 @@ TEST_F(TemplateFiles, CheckingAFolderNamesEachBrokenTemplateAndItsFault) {
     const std::string missing = folder.Path("Nowhere");
     const auto nowhere = TOrvXmlTemplate::CreateForFolder(missing);
     const std::vector<std::string> none = nowhere->CheckFolder();
-    ASSERT_EQ(none.size(), 1u);
-    EXPECT_EQ(none.front().rfind(missing + ": ", 0), 0u) << none.front();
+    EXPECT_EQ(none, std::vector<std::string>{missing + ": no such folder"});
+    const auto file = TOrvXmlTemplate::CreateForFolder(folder.Path("Good.xtp"));
+    EXPECT_EQ(file->CheckFolder(), std::vector<std::string>{folder.Path("Good.xtp") + ": not a folder"});
 }
 
 TEST_F(TemplateFiles, SavingNamesTheTemplateAfterTheFileAndItsFolder) {
