@@ -13,7 +13,8 @@
 // profile store (XML, or a compound file) that keeps named screen styles; without it the
 // --profile store keeps them. --screenshot FILE:
 // after the last screen the screen panel is grabbed into the PNG FILE and the program ends (0).
-// With no display at all the picture goes to hostterm.png. Exit status 1 with the session's
+// With no display at all the picture goes to the --screenshot FILE, else to hostterm.png, and
+// the program says which. Exit status 1 with the session's
 // error text when the connection fails or a screen does not come in time, 2 for a usage error.
 // The window's Screen menu prints the screen on the default CUPS printer (a failure shows in
 // a message box) and opens "Screen Properties". Session > Connection... edits the connection
@@ -584,10 +585,10 @@ int main(int argc, char** argv) {
     auto options = kOptions.Read(argc, argv, status, ReadOptions);
     if (!options) return status;
     if (NoDisplay()) {
-        std::printf("No display available: writing the screen to %s\n", kNoDisplayPicture);
+        if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
+        std::printf("No display available: writing the screen to %s\n", options->screenshot.c_str());
         std::fflush(stdout);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (options->screenshot.empty()) options->screenshot = kNoDisplayPicture;
     }
     Dispatcher::SetMainThread();
     // Qt reads options of its own, some under this program's names (--style), and every

@@ -61,6 +61,12 @@ out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$hostt
       --keys 'joe{TAB}demo{ENTER}' "127.0.0.1:$port")
 [ "$out" = "No display available: writing the screen to hostterm.png" ] || { echo "unexpected output: $out" >&2; exit 1; }
 [ "$(png_size "$work/hostterm.png")" = 980x560 ] || { echo "no picture without a display" >&2; exit 1; }
+# With --screenshot the message names that file, the one written.
+rm "$work/hostterm.png"
+out=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$hostterm" --timeout 10000 \
+      --screenshot "$work/named.png" "127.0.0.1:$port")
+[ "$out" = "No display available: writing the screen to $work/named.png" ] || { echo "unexpected output: $out" >&2; exit 1; }
+[ -s "$work/named.png" ] && [ ! -e "$work/hostterm.png" ] || { echo "the picture went elsewhere: $(ls "$work")" >&2; exit 1; }
 
 # --show transfer: the picture is the "File Transfer Settings" dialog's, over a 3270 session
 # only; an unknown form is a usage error.
