@@ -1,11 +1,9 @@
 #pragma once
-// The workbench's command line: kilnex [/DUMP] [--profiles DIR] [--connect NAME]
-// [--keys TEXT]... [--script FILE [--run]] [--view TAB] [--screenshot FILE] [--trace-file FILE]
-// [--save-trace FILE] [--save-screen FILE] [--dump FILE [--replay N]...]
-// [--follow NAME [--session TEXT]] [--templates DIR]. --run
-// needs --script, --session needs --follow. "/DUMP" counts in any
-// letter case and at any position; --dump needs it, --replay needs --dump, and N counts the
-// listed entries from 1.
+// The workbench's command line: kilnex [/DUMP] [options]. Options come in any order, each with
+// its value after it; "--" ends them (kilnex takes no operands, so nothing may follow it).
+// --keys and --replay may come again. --run needs --script, --session needs --follow. "/DUMP"
+// counts in any letter case and at any position; --dump needs it, --replay needs --dump, and
+// N counts the listed entries from 1. --help (or -h) asks for the help text.
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +30,21 @@ struct KilnexOptions {
     std::optional<std::string> session;
 };
 
-// None for an unknown option, an option without its value, or a stray argument.
+// What the command line asks: the options, the help text, or neither with the fault's text
+// ("unknown option '--x'", "option '--x' needs a value", ...).
+struct KilnexCommandLine {
+    std::optional<KilnexOptions> options;
+    bool help = false;
+    std::string error;
+};
+
+KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& arguments);
+
+// ReadKilnexCommandLine's options alone: none for help or a fault.
 std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>& arguments);
+
+// The text --help prints: the usage line, what the program does, one line per option.
+std::string KilnexHelpText();
 
 // Whether one of the arguments is "/DUMP", ignoring case.
 bool HasDumpSwitch(const std::vector<std::string>& arguments);

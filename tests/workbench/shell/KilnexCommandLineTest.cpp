@@ -103,5 +103,66 @@ TEST(KilnexCommandLine, RefusesUnknownOptionsMissingValuesAndStrayArguments) {
     }
 }
 
+TEST(KilnexCommandLine, NamesWhatIsWrongWithACommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--connect", "Demo", "-x"}, "unknown option '-x'"},
+        {{"--view", "XML", "--connect"}, "option '--connect' needs a value"},
+        {{"/DUMP", "--dump", "d.dat", "--replay", "0"}, "option '--replay' does not take '0'"},
+        {{"Demo"}, "unexpected argument 'Demo'"},
+        {{"--", "--connect", "Demo"}, "unexpected argument '--connect'"},
+        {{"--run"}, "--run needs --script"},
+        {{"--session", "x"}, "--session needs --follow"},
+        {{"--dump", "d.dat"}, "--dump needs /DUMP"},
+        {{"/DUMP", "--replay", "1"}, "--replay needs --dump"},
+    };
+    for (const Case& c : cases) {
+        const KilnexCommandLine line = ReadKilnexCommandLine(c.arguments);
+        EXPECT_EQ(line.error, c.error) << testing::PrintToString(c.arguments);
+        EXPECT_FALSE(line.options);
+        EXPECT_FALSE(line.help);
+    }
+    const KilnexCommandLine ended = ReadKilnexCommandLine({"--connect", "Demo", "--"});
+    ASSERT_TRUE(ended.options) << ended.error;
+    EXPECT_EQ(ended.options->connect, "Demo");
+}
+
+TEST(KilnexCommandLine, HelpWinsWhereverItStandsAndListsEachOptionItTakes) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"--connect", "Demo", "--help"}, {"--bogus", "-h"}}) {
+        const KilnexCommandLine line = ReadKilnexCommandLine(arguments);
+        EXPECT_TRUE(line.help) << testing::PrintToString(arguments);
+        EXPECT_FALSE(line.options);
+    }
+    const std::string text = KilnexHelpText();
+    EXPECT_EQ(text.rfind("usage: kilnex [options]\n", 0), 0u) << text;
+    std::vector<std::string> listed;
+    for (std::size_t at = text.find("\n  "); at != std::string::npos; at = text.find("\n  ", at + 1)) {
+        const std::size_t start = at + 3;
+        const std::size_t end = text.find(' ', start);
+        const std::string name = text.substr(start, end - start);
+        listed.push_back(name);
+        const std::size_t valueEnd = text.find(' ', end + 1);
+        const bool takesValue = text[end + 1] >= 'A' && text[end + 1] <= 'Z';
+        const std::string value = takesValue ? text.substr(end + 1, valueEnd - end - 1) : std::string();
+        // Each listed option is one the reader knows, with the value the line names.
+        std::vector<std::string> arguments{name};
+        if (takesValue) arguments.push_back(value == "N" ? "1" : value);
+        const std::string error = ReadKilnexCommandLine(arguments).error;
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << name;
+        EXPECT_EQ(error.find("needs a value"), std::string::npos) << name;
+    }
+    const std::vector<std::string> expected{"/DUMP",        "--profiles",   "--connect",    "--keys",
+                                            "--script",     "--run",        "--view",       "--screenshot",
+                                            "--trace-file", "--save-trace", "--save-screen", "--dump",
+                                            "--replay",     "--follow",     "--session",    "--templates",
+                                            "--help"};
+    EXPECT_EQ(listed, expected);
+}
+
 }  // namespace kilnexcmdtest
 }  // namespace orv
