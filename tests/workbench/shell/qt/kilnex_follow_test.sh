@@ -3,8 +3,9 @@
 # 3270 host with its trace written to a folder and served on a port; kilnex --follow, its
 # picker answered by --session "", is hostscreen's first client: the list is empty until the
 # session starts, so kilnex asks again until it is listed, then saves the followed records,
-# whose screens tracedump shows (hostscreen keeps no trace file once it serves them). A trace connection not stored, and one whose server
-# is gone, fail on standard error.
+# whose screens tracedump shows (hostscreen keeps no trace file once it serves them). Without
+# --session the picker ends the run with a line instead of waiting. A trace connection not
+# stored, and one whose server is gone, fail on standard error.
 #   kilnex_follow_test.sh KILNEX HOSTSCREEN TRACEDUMP SOURCE_DIR
 set -euo pipefail
 kilnex=$1
@@ -46,6 +47,26 @@ for text in 'Sign On' 'Signed on as JOE'; do
     grep -q "$text" "$work/followed.txt" || fail "the followed trace holds no screen with $text"
 done
 [ -s "$work/followed.png" ] || fail "no picture"
+
+# Without --session nobody is there to pick a session: the picker is a line, and the run ends
+# with status 1 instead of waiting.
+trace_port=$(free_port)
+traces_xml "$trace_port"
+"$hostscreen" --timeout 30000 --trace-port "$trace_port" --keys 'joe{TAB}demo{ENTER}' \
+    "127.0.0.1:$port" >/dev/null &
+hostscreen_pid=$!
+pids+=("$hostscreen_pid")
+for _ in $(seq 100); do
+    ss -ltnH "sport = :$trace_port" | grep -q . && break
+    sleep 0.1
+done
+status=0
+QT_QPA_PLATFORM=offscreen timeout 60 "$kilnex" --profiles "$work/stores" --follow "Demo trace" --screenshot "$work/x.png" \
+    2>"$work/err" || status=$?
+[ "$status" = 1 ] && grep -q "the trace connection Demo trace lists sessions to choose from" "$work/err" ||
+    fail "the session picker without --session: status $status, $(cat "$work/err")"
+kill "$hostscreen_pid" 2>/dev/null || true
+wait "$hostscreen_pid" 2>/dev/null || true
 
 status=0
 QT_QPA_PLATFORM=offscreen "$kilnex" --profiles "$work/stores" --follow "Nowhere" --screenshot "$work/x.png" 2>"$work/err" || status=$?
