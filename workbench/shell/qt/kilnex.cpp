@@ -440,15 +440,16 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
         options.profiles.empty() ? UserRegistry::ConfigFolder() : std::filesystem::absolute(options.profiles).string();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    TfrmMain window(KilnexSettings::Default(), folder, arguments);
-    window.resize(kWindowWidth, kWindowHeight);
-    window.show();
+    // Before the window: its making reads the stores, which may complain.
     const bool unattended = !options.screenshot.empty();
     LinePrompter lines;
     const PluggedPrompter plugged(unattended ? &lines : nullptr);
     struct PickerBack {
         ~PickerBack() { SetSessionPicker({}); }
     } pickerBack;
+    TfrmMain window(KilnexSettings::Default(), folder, arguments);
+    window.resize(kWindowWidth, kWindowHeight);
+    window.show();
     const int status = RunSteps(window, options, unattended ? &lines : nullptr);
     if (!unattended) {
         const int result = app.exec();
