@@ -108,6 +108,8 @@ bool HasDumpSwitch(const std::vector<std::string>& arguments) {
 KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& arguments) {
     KilnexOptions options;
     bool operands = false;
+    // A stray argument is named once the rest holds no wrong option, which is named first.
+    std::string stray;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (!operands && arg == "--") {
@@ -119,7 +121,8 @@ KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& argument
         const OptionRow* row = operands ? nullptr : FindOption(arg);
         if (row == nullptr) {
             if (!operands && arg.size() > 1 && arg[0] == '-') return Fault("unknown option '" + arg + "'", rest);
-            return Fault("unexpected argument '" + arg + "'", operands ? std::span<const std::string>() : rest);
+            if (stray.empty()) stray = arg;
+            continue;
         }
         if (row->value == nullptr) {
             row->take(options, {});
@@ -129,6 +132,7 @@ KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& argument
         const std::string& value = arguments[++i];
         if (!row->take(options, value)) return Fault("option '" + arg + "' does not take '" + value + "'", rest);
     }
+    if (!stray.empty()) return Fault("unexpected argument '" + stray + "'", {});
     if (std::string missing = MissingCompanion(options); !missing.empty()) return Fault(std::move(missing), {});
     KilnexCommandLine line;
     line.options = std::move(options);
@@ -147,7 +151,7 @@ std::string KilnexHelpText() {
         "template designer, and the XML and script views. Without a display it writes its\n"
         "picture (into the --screenshot file, else kilnex.png) and ends.\n";
     const auto line = [&](std::string head, const char* help) {
-        head.resize(std::max(head.size() + 1, kColumn), ' ');
+        head.resize(std::max(head.size() + 2, kColumn), ' ');
         text += head + help + "\n";
     };
     for (const OptionRow& row : kOptions) {

@@ -114,6 +114,8 @@ TEST(KilnexCommandLine, NamesWhatIsWrongWithACommandLine) {
         {{"--view", "XML", "--connect"}, "option '--connect' needs a value"},
         {{"/DUMP", "--dump", "d.dat", "--replay", "0"}, "option '--replay' does not take '0'"},
         {{"Demo"}, "unexpected argument 'Demo'"},
+        {{"Demo", "--bogus"}, "unknown option '--bogus'"},
+        {{"Demo", "--connect", "Demo", "Other"}, "unexpected argument 'Demo'"},
         {{"--", "--connect", "Demo"}, "unexpected argument '--connect'"},
         {{"--run"}, "--run needs --script"},
         {{"--session", "x"}, "--session needs --follow"},
