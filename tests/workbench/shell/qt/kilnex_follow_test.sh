@@ -27,18 +27,24 @@ traces_xml() {
         '  </Connections>' '</ORVANE>' >"$work/stores/Traces.xml"
 }
 
+# serve_trace: hostscreen signs on with its trace served on a free port, stored as "Demo trace";
+# sets hostscreen_pid once the port listens, without a connection that would count as a client.
+serve_trace() {
+    local trace_port
+    trace_port=$(free_port)
+    traces_xml "$trace_port"
+    "$hostscreen" --timeout 30000 --trace-port "$trace_port" --keys 'joe{TAB}demo{ENTER}' \
+        "127.0.0.1:$port" >/dev/null &
+    hostscreen_pid=$!
+    pids+=("$hostscreen_pid")
+    for _ in $(seq 100); do
+        ss -ltnH "sport = :$trace_port" | grep -q . && break
+        sleep 0.1
+    done
+}
+
 start_demo 3270
-trace_port=$(free_port)
-traces_xml "$trace_port"
-"$hostscreen" --timeout 30000 --trace-port "$trace_port" --keys 'joe{TAB}demo{ENTER}' \
-    "127.0.0.1:$port" >/dev/null &
-hostscreen_pid=$!
-pids+=("$hostscreen_pid")
-# Listening, without a connection that would count as a client.
-for _ in $(seq 100); do
-    ss -ltnH "sport = :$trace_port" | grep -q . && break
-    sleep 0.1
-done
+serve_trace
 QT_QPA_PLATFORM=offscreen timeout 90 "$kilnex" --profiles "$work/stores" --follow "Demo trace" --session "" \
     --save-trace "$work/followed.hst" --screenshot "$work/followed.png" || fail "following the trace failed"
 wait "$hostscreen_pid" || fail "hostscreen failed"
@@ -50,16 +56,7 @@ done
 
 # Without --session nobody is there to pick a session: the picker is a line, and the run ends
 # with status 1 instead of waiting.
-trace_port=$(free_port)
-traces_xml "$trace_port"
-"$hostscreen" --timeout 30000 --trace-port "$trace_port" --keys 'joe{TAB}demo{ENTER}' \
-    "127.0.0.1:$port" >/dev/null &
-hostscreen_pid=$!
-pids+=("$hostscreen_pid")
-for _ in $(seq 100); do
-    ss -ltnH "sport = :$trace_port" | grep -q . && break
-    sleep 0.1
-done
+serve_trace
 status=0
 QT_QPA_PLATFORM=offscreen timeout 60 "$kilnex" --profiles "$work/stores" --follow "Demo trace" --screenshot "$work/x.png" \
     2>"$work/err" || status=$?
