@@ -102,10 +102,12 @@ printf '%s\r\n' '<?xml version="1.0" encoding="ISO-8859-1"?>' '<ORVANE>' '  <Con
 (cd "$work/recorded" && timeout 60 "$hostscreen" --timeout 10000 --profile profiles.xml Demo >/dev/null)
 dump=$(ls "$work"/recorded/*.DAT)
 x_server_start || exit 1
-DISPLAY=$x_display timeout 60 env -u QT_QPA_PLATFORM "$kilnex" --profiles "$work/stores" --screenshot "$work/plain.png" ||
-    fail "the plain picture on X"
-DISPLAY=$x_display timeout 60 env -u QT_QPA_PLATFORM "$kilnex" /DUMP --profiles "$work/stores" --dump "$dump" --replay 1 \
-    --screenshot "$work/dump.png" || fail "the --dump picture on X"
+on_x() {
+    DISPLAY=$x_display LSAN_OPTIONS=suppressions=$source_dir/tests/support/lsan-desktop.supp timeout 60 \
+        env -u QT_QPA_PLATFORM "$kilnex" --profiles "$work/stores" "$@"
+}
+on_x --screenshot "$work/plain.png" || fail "the plain picture on X"
+on_x /DUMP --dump "$dump" --replay 1 --screenshot "$work/dump.png" || fail "the --dump picture on X"
 x_server_stop
 IFS=x read -r plain_width plain_height <<<"$(png size "$work/plain.png")"
 IFS=x read -r dump_width dump_height <<<"$(png size "$work/dump.png")"
