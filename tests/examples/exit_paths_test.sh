@@ -2,8 +2,9 @@
 # Every program that installs forms, hooks or session kinds runs to its own end, each way it
 # ends: the printer dialog of printfile --edit-layout closed by Escape, by Cancel and by Ok
 # (which saves), printfile and hostprint printing through Qt into a PDF, hostterm, kilnex and
-# comhost offscreen with a picture and on an X server closed as a person closes them. Each
-# ends with its own status, never a signal, and says nothing of a sanitizer on standard error.
+# comhost offscreen with a picture and on an X server closed as a person closes them, hostterm
+# started bare with its connection dialog cancelled. Each ends with its own status, never a
+# signal, and says nothing of a sanitizer on standard error.
 #   exit_paths_test.sh SOURCE_DIR PRINTFILE HOSTPRINT HOSTTERM KILNEX COMHOST ORVCOM LIBRARY
 set -uo pipefail
 source_dir=$1
@@ -79,6 +80,7 @@ on_x "printfile --edit-layout, Ok" 0 "Printer Parameters" Alt_L+o -- "$printfile
 grep -q '<PrinterLayout' "$layout" 2>/dev/null || { echo "FAIL: Ok saved no layout" >&2; failures=$((failures + 1)); }
 start_demo 3270
 on_x "hostterm closed" 0 "hostterm" close -- "$hostterm" "127.0.0.1:$port"
+on_x "hostterm started bare, its connection dialog cancelled" 0 "Connection Setting" Escape -- "$hostterm"
 on_x "kilnex, File > Exit" 0 "Orvane Kilnex 3.5" Alt_L+x -- "$kilnex" --profiles "$work/stores"
 on_x "comhost closed" 0 comhost close -- "$comhost" --registry "$work/registry" 'c:=OrvLib.ORV3270X'
 x_server_stop
