@@ -13,6 +13,10 @@ if(_status EQUAL 0 AND _help MATCHES "^[^\n]*\n[^\n]")
   # the usage line, without its stop.
   string(FIND "${_help}" "\n" _start)
   string(FIND "${_help}" "\n\n" _end)
+  if(_end LESS 0)
+    # No blank line below the paragraph: it ends with the text.
+    string(LENGTH "${_help}" _end)
+  endif()
   math(EXPR _length "${_end} - ${_start} - 1")
   math(EXPR _start "${_start} + 1")
   string(SUBSTRING "${_help}" ${_start} ${_length} _about)

@@ -149,7 +149,9 @@ std::string KilnexHelpText() {
         "usage: kilnex [options]\n"
         "The workbench: a live terminal on a stored connection, the trace of its screens, the\n"
         "template designer, and the XML and script views. Without a display it writes its\n"
-        "picture (into the --screenshot file, else kilnex.png) and ends.\n";
+        "picture (into the --screenshot file, else kilnex.png) and ends.\n"
+        "\n"
+        "options:\n";
     const auto line = [&](std::string head, const char* help) {
         head.resize(std::max(head.size() + 2, kColumn), ' ');
         text += head + help + "\n";
