@@ -26,6 +26,8 @@
 #include <QCoreApplication>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +210,15 @@ void PrintAidKeys() {
 
 int g_interruptPipe[2] = {-1, -1};
 
+// Blocked on the main thread before any other thread starts, so that every thread the run
+// makes inherits the block and Ctrl+C reaches only the stop's watcher.
+void SetInterruptBlocked(bool blocked) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 extern "C" void OnInterrupt(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_interruptPipe[1], &byte, 1);
@@ -224,13 +235,20 @@ public:
     RunStop(SteadyClock::time_point deadline, int timeoutMs) : m_deadline(deadline), m_timeoutMs(timeoutMs) {
         if (::pipe(m_done) == 0 && ::pipe(g_interruptPipe) == 0) {
             std::signal(SIGINT, OnInterrupt);
-            m_watcher = std::thread([this] { Watch(); });
+            m_watcher = std::thread([this] {
+                // Only this thread takes Ctrl+C: it waits in poll, so the signal is handled at
+                // once even where a runtime defers signals while a script spins without calls.
+                SetInterruptBlocked(false);
+                Watch();
+            });
         }
     }
     ~RunStop() {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(m_done[1], &byte, 1);
         if (m_watcher.joinable()) m_watcher.join();
+        // A second Ctrl+C still pending goes to the handler, not to the default that kills.
+        SetInterruptBlocked(false);
         std::signal(SIGINT, SIG_DFL);
         for (int fd : {m_done[0], m_done[1], g_interruptPipe[0], g_interruptPipe[1]}) {
             if (fd >= 0) ::close(fd);
@@ -465,6 +483,7 @@ int main(int argc, char** argv) {
     std::string script;
     if (!ReadScript(options->file, script)) return 2;
 
+    SetInterruptBlocked(true);
     // The JScript engine needs a Qt application; nothing here shows a window.
     QCoreApplication app(argc, argv);
     Dispatcher::SetMainThread();
