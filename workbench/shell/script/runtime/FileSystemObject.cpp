@@ -187,23 +187,23 @@ com::Variant Open(const std::string& path, IoMode mode, bool create, TextEncodin
     return com::Variant(static_cast<com::IDispatch*>(stream.Get()));
 }
 
-void DeleteFiles(const std::string& spec, bool force) {
-    const std::string folder = FolderOf(spec);
-    const std::string pattern = spec.substr(spec.find_last_of('/') == std::string::npos ? 0 : spec.find_last_of('/') + 1);
+void DeleteFiles(const std::string& target, bool force) {
+    const std::string folder = FolderOf(target);
+    const std::string pattern = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
     if (!IsFolder(folder)) Raise(rterr::kPathNotFound);
     std::vector<std::string> doomed;
     if (pattern.find_first_of("*?") == std::string::npos) {
-        if (!IsFile(spec)) Raise(rterr::kFileNotFound);
-        doomed.push_back(spec);
+        if (!IsFile(target)) Raise(rterr::kFileNotFound);
+        doomed.push_back(target);
     } else {
         struct CloseDir {
             void operator()(DIR* dir) const { ::closedir(dir); }
         };
         std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-        if (!dir) RaiseFor(errno, spec);
+        if (!dir) RaiseFor(errno, target);
         while (const dirent* entry = ::readdir(dir.get())) {
             const std::string name = entry->d_name;
-            const std::string path = (folder == "." && spec.find('/') == std::string::npos ? "" : folder + "/") + name;
+            const std::string path = (folder == "." && target.find('/') == std::string::npos ? "" : folder + "/") + name;
             if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 && IsFile(path)) doomed.push_back(path);
         }
         if (doomed.empty()) Raise(rterr::kFileNotFound);

@@ -49,12 +49,12 @@ const char* err::Text(std::int32_t number) {
     case kExpectedClass: return "Expected 'Class'";
     case kExpectedPropertyKind: return "Expected Let or Set or Get in property declaration";
     case kExpectedProperty: return "Expected 'Property'";
-    case kPropertyArguments: return "Number of arguments must be consistent across properties specification";
+    case kPropertyArguments: return "Number of arguments must be consistent across a property's Get, Let and Set";
     case kManyDefaults: return "Cannot have multiple default property/method in a Class";
     case kEventArguments: return "Class initialize or terminate do not have arguments";
     case kPutArguments: return "Property set or let must have at least one argument";
     case kDefaultKind: return "'Default' can be specified only on 'Property Get' or 'Function' or 'Sub'";
-    case kDefaultPublic: return "'Default' specification must also specify 'Public'";
+    case kDefaultPublic: return "A 'Default' member must also be 'Public'";
     case kExpectedIf: return "Expected 'If'";
     case kExpectedTo: return "Expected 'To'";
     case kExpectedEnd: return "Expected 'End'";
