@@ -1,11 +1,9 @@
 # cmake -DHELP2MAN=... -DPROGRAM=... -DVERSION=... -DPAGE=... -P OrvManPage.cmake
 # Writes PROGRAM's man page from its --help: the first sentence under the usage line names it,
-# the rest is help2man's reading of the same text. A program that refuses --help (one not yet on the
-# shared command-line reader) gives the usage it prints instead. Programs with windows answer
-# without a display.
+# the rest is help2man's reading of the same text. Programs with windows answer without a display.
 cmake_policy(VERSION 3.25)
 set(ENV{QT_QPA_PLATFORM} offscreen)
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE _help ERROR_VARIABLE _usage RESULT_VARIABLE _status)
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE _help ERROR_VARIABLE _errors RESULT_VARIABLE _status)
 get_filename_component(_name ${PROGRAM} NAME)
 set(_about "")
 if(_status EQUAL 0 AND _help MATCHES "^[^\n]*\n[^\n]")
@@ -23,11 +21,8 @@ if(_status EQUAL 0 AND _help MATCHES "^[^\n]*\n[^\n]")
   string(REPLACE "\n" " " _about "${_about}")
   string(REGEX REPLACE "[.:;] .*$" "" _about "${_about}")
   string(REGEX REPLACE "[.:;]$" "" _about "${_about}")
-elseif(_usage MATCHES "usage:")
-  message(STATUS "${_name} answers --help with its usage only (status ${_status})")
-  set(_help "${_usage}")
 else()
-  message(FATAL_ERROR "${PROGRAM} --help ended with ${_status} and printed no usage")
+  message(FATAL_ERROR "${PROGRAM} --help ended with ${_status} and printed no usage: ${_errors}")
 endif()
 # help2man knows the usage line and the options by their capitals.
 string(REGEX REPLACE "^usage:" "Usage:" _help "${_help}")

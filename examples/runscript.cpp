@@ -39,9 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -457,17 +455,6 @@ int Run(TOrvTelnet& session, const Options& options, const std::string& script, 
     return status;
 }
 
-bool ReadScript(const std::string& file, std::string& script) {
-    std::ifstream in(file, std::ios::binary);
-    if (in && std::filesystem::is_directory(file)) errno = EISDIR;
-    if (!in || std::filesystem::is_directory(file)) {
-        std::fprintf(stderr, "runscript: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
-        return false;
-    }
-    script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -480,8 +467,8 @@ int main(int argc, char** argv) {
         PrintAidKeys();
         return 0;
     }
-    std::string script;
-    if (!ReadScript(options->file, script)) return 2;
+    const auto script = ReadNamedFile("runscript", options->file);
+    if (!script) return 2;
 
     SetInterruptBlocked(true);
     // The JScript engine needs a Qt application; nothing here shows a window.
@@ -509,5 +496,5 @@ int main(int argc, char** argv) {
         return RefuseTarget(kOptions, options->session.target);
     }
     RunStop stop(start + std::chrono::milliseconds(options->timeoutMs), options->timeoutMs);
-    return Run(*session, *options, script, stop);
+    return Run(*session, *options, *script, stop);
 }

@@ -8,10 +8,7 @@ named); a wrong option names itself and points to --help, on standard error with
 status, also after an operand. A few rows show that the options give the same result before
 and after the operands.
 
-Programs named pending are converted on a branch of their own: their failures are reported
-as skips, not counted, until they come off the list.
-
-usage: program_options_test.py SOURCE_DIR NAME=PATH... [--pending NAME]...
+usage: program_options_test.py SOURCE_DIR NAME=PATH...
 """
 import os
 import re
@@ -62,7 +59,6 @@ RUN_LIMIT_S = 60
 class ProgramOptionsTest(unittest.TestCase):
     source = ""
     paths = {}
-    pending = set()
 
     def run_program(self, name, args):
         with tempfile.TemporaryDirectory(prefix="program-options-") as work:
@@ -115,14 +111,7 @@ def add_tests():
         def test(self, name=name):
             if name not in self.paths:
                 self.fail(f"no path given for {name}")
-            if name not in self.pending:
-                self.check_program(name)
-                return
-            try:
-                self.check_program(name)
-            except (AssertionError, OSError, subprocess.TimeoutExpired) as problem:
-                self.skipTest(f"pending its own branch: {problem}")
-            print(f"\n{name} passes now: take it off the pending list", file=sys.stderr)
+            self.check_program(name)
         setattr(ProgramOptionsTest, f"test_{name}", test)
     for index, (name, before, after) in enumerate(ANY_ORDER):
         def test(self, name=name, before=before, after=after):
@@ -133,13 +122,9 @@ def add_tests():
 def main():
     args = sys.argv[1:]
     ProgramOptionsTest.source = args.pop(0)
-    while args:
-        arg = args.pop(0)
-        if arg == "--pending":
-            ProgramOptionsTest.pending.add(args.pop(0))
-        else:
-            name, path = arg.split("=", 1)
-            ProgramOptionsTest.paths[name] = path
+    for arg in args:
+        name, path = arg.split("=", 1)
+        ProgramOptionsTest.paths[name] = path
     add_tests()
     unittest.main(argv=[sys.argv[0], "-v"])
 
