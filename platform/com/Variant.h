@@ -136,8 +136,6 @@ public:
     std::int16_t I2() const { return m_value.vt == VT_I2 ? m_value.iVal : 0; }
     std::int32_t I4() const { return m_value.vt == VT_I4 ? m_value.lVal : 0; }
     double R8() const { return m_value.vt == VT_R8 ? m_value.dblVal : 0.0; }
-    float R4() const { return m_value.vt == VT_R4 ? m_value.fltVal : 0.0f; }
-    std::int64_t Cy() const { return m_value.vt == VT_CY ? m_value.cyVal.int64 : 0; }
     double Date() const { return m_value.vt == VT_DATE ? m_value.date : 0.0; }
     bool Bool() const { return m_value.vt == VT_BOOL && m_value.boolVal != VARIANT_FALSE; }
     std::uint8_t UI1() const { return m_value.vt == VT_UI1 ? m_value.bVal : 0; }

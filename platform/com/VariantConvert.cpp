@@ -88,11 +88,10 @@ HRESULT StoreNumber(double number, VARTYPE type, VARIANT& target) {
         return S_OK;
     }
     if (type == VT_CY) {
-        const double scaled = std::nearbyint(number * static_cast<double>(kCurrencyScale));
-        // 2^63 itself is one past the last Currency; doubles cannot tell the two apart.
-        if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) return DISP_E_OVERFLOW;
+        const auto scaled = CurrencyOfNumber(number);
+        if (!scaled) return DISP_E_OVERFLOW;
         target.vt = VT_CY;
-        target.cyVal.int64 = static_cast<std::int64_t>(scaled);
+        target.cyVal.int64 = *scaled;
         return S_OK;
     }
     if (type == VT_BOOL) {
@@ -303,6 +302,13 @@ std::string FormatGeneral(Real value, int digits) {
 std::string FormatReal(double value) { return FormatGeneral(value, 15); }
 
 std::string FormatSingle(float value) { return FormatGeneral(value, 7); }
+
+std::optional<std::int64_t> CurrencyOfNumber(double number) {
+    const double scaled = std::nearbyint(number * static_cast<double>(kCurrencyScale));
+    // 2^63 itself is one past the last Currency; doubles cannot tell the two apart.
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(scaled);
+}
 
 std::string FormatCurrency(std::int64_t scaled) {
     // Through unsigned, so that the smallest Currency has a magnitude too.

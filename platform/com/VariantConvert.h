@@ -53,5 +53,7 @@ std::string FormatReal(double value);
 std::string FormatSingle(float value);
 // A Currency of `scaled` ten-thousandths: its digits without trailing zeros ("1.5", "-0.0001").
 std::string FormatCurrency(std::int64_t scaled);
+// A number as Currency's ten-thousandths, rounded half to even; nothing past its range.
+std::optional<std::int64_t> CurrencyOfNumber(double number);
 
 }  // namespace orv::com

@@ -37,16 +37,12 @@ std::atomic<bool> g_namedFieldErrors{false};
 
 void FieldResult(const std::shared_ptr<THostFields>& fields, const std::string& member, const com::Variant& index,
                  com::Variant& result) {
-    FieldPtr field;
-    std::string asked;
-    if (index.Type() == com::VT_BSTR) {
-        asked = "\"" + index.ToAnsi() + "\"";
-        field = fields->Items(index.ToAnsi());
-    } else {
-        asked = std::to_string(index.ToI4());
-        field = fields->Items(index.ToI4());
-    }
+    const bool named = index.Type() == com::VT_BSTR;
+    const std::string name = named ? index.ToAnsi() : std::string();
+    const std::int32_t number = named ? 0 : index.ToI4();
+    const FieldPtr field = named ? fields->Items(name) : fields->Items(number);
     if (!field && g_namedFieldErrors.load()) {
+        const std::string asked = named ? "\"" + name + "\"" : std::to_string(number);
         throw std::runtime_error(std::string(kNilObject) + " (" + member + "(" + asked + "): no such field)");
     }
     CreateScriptObject(ScriptRef::OfShared(field), result);

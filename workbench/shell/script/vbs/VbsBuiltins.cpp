@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/HexText.h"
 #include "platform/Prompter.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Dispatch.h"
@@ -438,17 +439,7 @@ LocalNow Clock() {
 }
 
 double DayOf(const std::tm& parts) {
-    using namespace std::chrono;
-    const year_month_day day{year(parts.tm_year + 1900), month(static_cast<unsigned>(parts.tm_mon + 1)),
-                             std::chrono::day(static_cast<unsigned>(parts.tm_mday))};
-    return static_cast<double>((sys_days(day) - sys_days(year(1899) / 12 / 30)).count());
-}
-
-Variant MakeDate(double value) {
-    VARIANT raw{};
-    raw.vt = com::VT_DATE;
-    raw.date = value;
-    return Variant::Adopt(raw);
+    return com::DayNumber(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
 }
 
 // ---- more text and numbers ----
@@ -475,19 +466,13 @@ Variant Escape(const VARIANT& v) {
     return MakeText(out);
 }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 // The value of `count` hex digits at `at`, or -1.
 int HexAt(std::u16string_view text, std::size_t at, std::size_t count) {
     if (at + count > text.size()) return -1;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int digit = HexDigit(text[at + i]);
+        const char16_t c = text[at + i];
+        const int digit = c < 0x80 ? HexDigitValue(static_cast<char>(c)) : -1;
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
@@ -773,10 +758,10 @@ Variant CallBuiltin(const BuiltinInfo& builtin, std::vector<Variant>& args, Buil
     case kVarType: return Variant(VarTypeOf(arg(0)));
     case kNow: {
         const LocalNow now = Clock();
-        return MakeDate(DayOf(now.parts) + std::floor(now.secondsToday) / 86400.0);
+        return Variant::FromDate(DayOf(now.parts) + std::floor(now.secondsToday) / 86400.0);
     }
-    case kDate: return MakeDate(DayOf(Clock().parts));
-    case kTime: return MakeDate(std::floor(Clock().secondsToday) / 86400.0);
+    case kDate: return Variant::FromDate(DayOf(Clock().parts));
+    case kTime: return Variant::FromDate(std::floor(Clock().secondsToday) / 86400.0);
     case kTimer: return Variant(Clock().secondsToday);
     case kMsgBox: return ShowMessage(args);
     case kInputBox: return AskText(args);

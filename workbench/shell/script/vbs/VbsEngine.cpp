@@ -12,6 +12,7 @@
 #include "platform/HResult.h"
 #include "platform/com/Activation.h"
 #include "platform/com/EnumVariant.h"
+#include "platform/com/ErrorInfo.h"
 #include "workbench/shell/script/ActiveScript.h"
 #include "workbench/shell/script/ActiveShell.h"
 #include "workbench/shell/script/runtime/ScriptRuntime.h"
@@ -620,7 +621,7 @@ struct VbsEngine::Run {
         if (stackBase - here > kMaxStackBytes) Raise(err::kOutOfStack, line, column);
         const Switch running(*this, callee);
         Block(procedure.body);
-        if (!procedure.isFunction) return {};
+        if (!procedure.IsFunction()) return {};
         return std::move(callee.values[0]);
     }
 
@@ -1694,10 +1695,9 @@ namespace {
 
 void FillException(com::EXCEPINFO* exception, const VbsError& failure) {
     if (!exception) return;
-    *exception = {};
-    exception->scode = failure.Number;
-    exception->bstrDescription = com::AllocBstrFromAnsi(failure.what());
-    exception->bstrSource = com::AllocBstrFromAnsi(failure.Source.empty() ? kRuntimeSource : failure.Source);
+    com::FillExcepInfo({failure.Number, {}, failure.Source.empty() ? std::string(kRuntimeSource) : failure.Source,
+                        failure.what()},
+                       *exception);
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ __extension__ typedef __int128 Int128;
 // A number as Currency's ten-thousandths, rounded half to even; Overflow past its range.
 std::int64_t Scaled(const VARIANT& v, const Number& n) {
     if (v.vt == com::VT_CY) return v.cyVal.int64;
-    const double scaled = std::nearbyint(n.value * com::kCurrencyScale);
-    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) Fail(err::kOverflow);
-    return static_cast<std::int64_t>(scaled);
+    const auto scaled = com::CurrencyOfNumber(n.value);
+    if (!scaled) Fail(err::kOverflow);
+    return *scaled;
 }
 
 Variant CurrencyResult(Int128 scaled) {

@@ -506,7 +506,7 @@ private:
                 int member = -1;
                 if (local != scope.locals.end()) {
                     name->local = local->second;
-                } else if (upper == scope.upper && scope.procedure->isFunction && !name->callee) {
+                } else if (upper == scope.upper && scope.procedure->IsFunction() && !name->callee) {
                     // A Function's own name is its result, unless it calls itself.
                     name->local = 0;
                 } else if (owner && (member = owner->Find(upper)) >= 0) {
@@ -524,7 +524,7 @@ private:
             auto& known = scope.procedure->localNames;
             known.assign(scope.locals.begin(), scope.locals.end());
             known.insert(known.end(), scope.implicitLocals.begin(), scope.implicitLocals.end());
-            if (scope.procedure->isFunction) known.emplace_back(scope.upper, 0);
+            if (scope.procedure->IsFunction()) known.emplace_back(scope.upper, 0);
         }
     }
 
@@ -547,7 +547,6 @@ private:
         auto procedure = std::make_unique<Procedure>();
         procedure->slot = m_names.Slot(name.text, name.line, name.column);
         procedure->kind = kind;
-        procedure->isFunction = kind == ProcKind::Function || kind == ProcKind::PropertyGet;
         procedure->isPublic = isPublic;
         procedure->owner = m_class;
         procedure->optionExplicit = m_program->optionExplicit;

@@ -213,7 +213,6 @@ enum class ProcKind : std::uint8_t { Sub, Function, PropertyGet, PropertyLet, Pr
 struct Procedure {
     int slot = -1;
     ProcKind kind = ProcKind::Sub;
-    bool isFunction = false;      // gives a value: a Function or a Property Get
     bool optionExplicit = false;  // of the text that defines it
     bool isPublic = true;
     const ClassDef* owner = nullptr;  // the class it is a member of, null for a script's
@@ -225,6 +224,9 @@ struct Procedure {
     // Execute or Eval runs inside it finds them.
     std::vector<std::pair<std::string, int>> localNames;
     Block body;
+
+    // Gives a value: a Function or a Property Get.
+    bool IsFunction() const { return kind == ProcKind::Function || kind == ProcKind::PropertyGet; }
 };
 
 // One name of a class: a variable, or the procedures of that name.
