@@ -52,6 +52,19 @@ std::string PlayerMnemonic(const std::string& aidName) {
     return key.empty() ? aidName : key;
 }
 
+namespace {
+
+// A link's key as PlayKey spells the key pressed, straight from its number: FindAction asks
+// this of every link up the chain on each key.
+std::string LinkMnemonic(TAidKey key) {
+    const auto number = AttentionKeyOf(key);
+    if (!number) return kNoAidKeyName;
+    std::string mnemonic = AttentionKeyMnemonic(*number, KeyReader::Model);
+    return mnemonic.empty() ? PlayerMnemonic(AidKeyName(static_cast<int>(key))) : mnemonic;
+}
+
+}  // namespace
+
 THostComVirt::THostComVirt(TOrvComApi& session) : m_session(session) {}
 
 THostComVirt::~THostComVirt() {
@@ -216,7 +229,7 @@ THostNode* THostComVirt::FindAction(THostNode* node, const std::string& mnemonic
         for (THostNode* child : node->Children()) {
             auto* link = dynamic_cast<THostScreenLink*>(child);
             if (!link || !link->TargetScreen()) continue;
-            if (PlayerMnemonic(AidKeyName(static_cast<int>(link->AidKey()))) != mnemonic) continue;
+            if (LinkMnemonic(link->AidKey()) != mnemonic) continue;
             if (!link->ActionFieldName().empty()) {
                 if (!link->ActionFieldData().empty()) {
                     const auto edits = m_session.GetEditFields();

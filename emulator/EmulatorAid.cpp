@@ -120,10 +120,10 @@ bool EmulatorCore::CheckMandatory() {
 }
 
 bool EmulatorCore::AidKeyPressed(const std::string& aid) {
-    return CheckAidKey(aid, AttentionKeyNumber(aid, KeyReader::Names), false);
+    return CheckAidKey(aid, AttentionKeyNumber(aid, KeyReader::Names));
 }
 
-bool EmulatorCore::CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key, bool numbered) {
+bool EmulatorCore::CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key) {
     if (!CanSendKeys() || !m_hooks->Usable()) return false;
     bool proceed = true;
     if (OnAidKeyPressed) OnAidKeyPressed(*this, aid, proceed);
@@ -143,7 +143,7 @@ bool EmulatorCore::CheckAidKey(const std::string& aid, std::optional<std::uint8_
         SysReq();
         return false;
     }
-    if (QueueTypeAhead(TypeAheadEntry::Aid, aid, numbered && key ? *key : 0)) return false;
+    if (QueueTypeAhead(TypeAheadEntry::Aid, aid, 0)) return false;
     if ((m_inhibited && key != akHelp) || local) return false;
     if (!m_pcInsertMode) SetInsertMode(false);
     PutFields();
@@ -166,7 +166,7 @@ bool EmulatorCore::SendAttentionKey(const std::string& aid) {
 
 bool EmulatorCore::SendAttentionKey(std::uint8_t number, const std::string& name) {
     m_ownAid = true;
-    if (!CheckAidKey(name, number, true) || !CanSendKeys()) return false;
+    if (!CheckAidKey(name, number) || !CanSendKeys()) return false;
     return Deliver(Door::Numbered, number, name);
 }
 

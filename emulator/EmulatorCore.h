@@ -97,9 +97,7 @@ struct TypeAheadEntry {
     enum Kind : std::uint8_t { LocalFunction = 1, Character = 2, Aid = 4 };
     std::uint8_t kind = Character;
     std::string text;          // the function's name, the character, or the AID name
-    // The shift state of a local function; the number of an AID key a keyboard map numbered
-    // (0: the key is replayed by its name).
-    std::uint8_t extra = 0;
+    std::uint8_t extra = 0;    // the shift state of a local function
 };
 
 class EmulatorCore final : public Component, public IKeyStringTarget, public IMacroEmulator {
@@ -303,9 +301,8 @@ private:
     void EmptyFieldEnd();
     void Home();
     bool CheckMandatory();
-    // key: the AID's number, when it has one; numbered: the number came from a keyboard map,
-    // so a key queued while the host works is replayed by it.
-    bool CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key, bool numbered);
+    // key: the AID's number, when it has one.
+    bool CheckAidKey(const std::string& aid, std::optional<std::uint8_t> key);
     // How Deliver hands a key to the session.
     enum class Door : std::uint8_t {
         Named,          // SendAid (name): a key a caller named, read as the session reads names

@@ -3,6 +3,7 @@
 // and its saved screens. Each code is a constant whose comment gives the mnemonic a trace
 // shows (where the code has one) and what the code means.
 #include <cstdint>
+#include <span>
 
 namespace orv::tn5250 {
 
@@ -11,6 +12,11 @@ namespace orv::tn5250 {
 inline constexpr std::uint8_t kRecordType1 = 0x12;  // GDS record type 12A0: 5250 display data
 inline constexpr std::uint8_t kRecordType2 = 0xA0;
 inline constexpr std::uint8_t kVariableHeaderLength = 0x04;
+
+// Whether bytes start as a 5250 record: the record type stands after the length.
+inline bool LooksLike5250Record(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 && bytes[2] == kRecordType1 && bytes[3] == kRecordType2;
+}
 inline constexpr std::uint8_t kStartupFlag = 0x10;  // header byte 4: a start-up response
 
 // Flag byte 1 of an outbound header.

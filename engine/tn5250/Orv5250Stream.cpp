@@ -96,7 +96,7 @@ void TOrv5250stream::ApplyRecord(std::span<const std::uint8_t> received) {
     std::size_t start = 0;
     // Host text ahead of the first record starts with CR; a record whose length happens to
     // start with 0x0D still has the record type at bytes 2 and 3.
-    const bool looksLikeRecord = received.size() >= 4 && received[2] == kRecordType1 && received[3] == kRecordType2;
+    const bool looksLikeRecord = LooksLike5250Record(received);
     if (!received.empty() && received[0] == 0x0D && !looksLikeRecord) {
         start = PutHostText(received);
         m_screenChanged = true;

@@ -5,19 +5,14 @@
 #include "engine/tn3270/Orv3270E.h"
 #include "engine/tn3270/Orv3270Stream.h"
 #include "engine/tn5250/Orv5250.h"
+#include "engine/tn5250/Orv5250Codes.h"
 
 namespace orv {
-
-namespace {
-
-constexpr std::uint8_t kRecordType1 = 0x12, kRecordType2 = 0xA0;  // a 5250 record's GDS type
-
-}  // namespace
 
 DumpKind EntryKind(const TDetailDump& entry, const ShownEntry& shown) {
     const std::vector<std::uint8_t>& bytes = shown.Bytes;
     if (!DumpFile::IsDataStream(entry) || bytes.size() <= (shown.AppendedEor ? 2u : 0u)) return DumpKind::Unknown;
-    if (bytes.size() >= 4 && bytes[2] == kRecordType1 && bytes[3] == kRecordType2) return DumpKind::Display5250;
+    if (tn5250::LooksLike5250Record(bytes)) return DumpKind::Display5250;
     return DumpKind::Display3270;
 }
 
