@@ -1,117 +1,36 @@
 #include "workbench/shell/script/WScript.h"
 
 #include <filesystem>
-#include <memory>
 #include <span>
 
-#include "platform/com/EnumVariant.h"
-#include "workbench/shell/script/ActiveShell.h"
+#include "workbench/shell/script/runtime/RuntimeObject.h"
 
 namespace orv::script {
 
 namespace {
 
-// A member's failure with the language's number and text.
-struct Failure {
-    std::int32_t number;
-    const char* text;
-};
-constexpr Failure kInvalidCall{5, "Invalid procedure call or argument"};
-constexpr Failure kSubscript{9, "Subscript out of range"};
-constexpr Failure kTypeMismatch{13, "Type mismatch"};
+using runtime::BadCall;
+using runtime::Call;
+using runtime::MemberName;
+using runtime::Raise;
+namespace rterr = runtime::rterr;
 
-struct Member {
-    const char* upperName;
-    com::DISPID id;
-    bool method;
-};
+// The members here are written by no one; a put answers as for a member the object lacks.
+void RefusePut(const Call& call) {
+    if (call.IsPut()) throw BadCall{DISP_E_MEMBERNOTFOUND};
+}
 
-// An object whose members come from a table; none can be written.
-class TableObject : public com::Object<com::IDispatch, IScriptMembers> {
-public:
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(std::uint32_t, com::LCID, com::ITypeInfo**) override { return DISP_E_BADINDEX; }
-    HRESULT GetIDsOfNames(const com::IID&, const com::OLECHAR* const* names, std::uint32_t count, com::LCID,
-                          com::DISPID* ids) override {
-        if (!names || !ids) return E_POINTER;
-        HRESULT answer = S_OK;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const Member* member = i == 0 ? Find(UpperName(com::AnsiFromBstr(names[i]))) : nullptr;
-            ids[i] = member ? member->id : com::DISPID_UNKNOWN;
-            if (!member) answer = DISP_E_UNKNOWNNAME;
-        }
-        return answer;
-    }
-    HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, std::uint16_t flags, com::DISPPARAMS* params,
-                   com::VARIANT* result, com::EXCEPINFO* exception, std::uint32_t*) override {
-        if (flags & (com::DISPATCH_PROPERTYPUT | com::DISPATCH_PROPERTYPUTREF)) return DISP_E_MEMBERNOTFOUND;
-        std::vector<com::Variant> args;  // in source order
-        const std::uint32_t count = params ? params->cArgs : 0;
-        for (std::uint32_t i = count; i > 0; --i) {
-            com::Variant arg;
-            if (Failed(com::VariantCopyInd(arg.Out(), &params->rgvarg[i - 1]))) return DISP_E_TYPEMISMATCH;
-            args.push_back(std::move(arg));
-        }
-        try {
-            com::Variant value;
-            // A property given arguments hands them to the default member of its object, as
-            // VBScript's WScript.Arguments(0) asks.
-            const Member* member = FindId(id);
-            if (member && !member->method && !args.empty()) {
-                std::vector<com::Variant> none;
-                const HRESULT got = Run(id, none, value);
-                if (Failed(got)) return got;
-                if (value.Type() != com::VT_DISPATCH || !value.Dispatch()) return DISP_E_BADPARAMCOUNT;
-                return value.Dispatch()->Invoke(com::DISPID_VALUE, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, params,
-                                                result, exception, nullptr);
-            }
-            const HRESULT answer = Run(id, args, value);
-            if (Succeeded(answer) && result) *result = value.Detach();
-            return answer;
-        } catch (const Failure& failure) {
-            if (exception) {
-                *exception = {};
-                exception->scode = failure.number;
-                exception->bstrDescription = com::AllocBstrFromAnsi(failure.text);
-            }
-            return DISP_E_EXCEPTION;
-        }
-    }
-    HRESULT IsMethod(com::DISPID id, bool* method) override {
-        if (!method) return E_POINTER;
-        const Member* member = FindId(id);
-        *method = member && member->method;
-        return S_OK;
-    }
-
+// The base of WScript's objects: TypeName shows "Object", and an argument left out at the end
+// still counts, as their members have always seen it.
+class WScriptPart : public runtime::RuntimeObject {
 protected:
-    virtual std::span<const Member> Members() const = 0;
-    // DISP_E_MEMBERNOTFOUND for an id it lacks, DISP_E_BADPARAMCOUNT for a wrong count;
-    // throws Failure.
-    virtual HRESULT Run(com::DISPID id, std::vector<com::Variant>& args, com::Variant& result) = 0;
-
-private:
-    const Member* Find(const std::string& upperName) const {
-        for (const Member& member : Members()) {
-            if (upperName == member.upperName) return &member;
-        }
-        return nullptr;
-    }
-    const Member* FindId(com::DISPID id) const {
-        for (const Member& member : Members()) {
-            if (member.id == id) return &member;
-        }
-        return nullptr;
-    }
+    std::string_view ClassName() const override { return {}; }
+    bool KeepsLeftOutTail() const override { return true; }
 };
 
 std::string TextOf(const com::Variant& value) {
     if (value.Type() == com::VT_NULL) return "null";
-    if (value.Type() & com::VT_ARRAY) throw kTypeMismatch;
+    if (value.Type() & com::VT_ARRAY) Raise(rterr::kTypeMismatch);
     com::Variant text = value;
     if (value.Type() == com::VT_DISPATCH || value.Type() == com::VT_UNKNOWN) {
         const auto object = value.Type() == com::VT_DISPATCH ? value.Dispatch() : value.Unknown().As<com::IDispatch>();
@@ -119,139 +38,145 @@ std::string TextOf(const com::Variant& value) {
         text = com::Variant();
         if (!object || Failed(object->Invoke(com::DISPID_VALUE, com::IID_NULL, com::LOCALE_USER_DEFAULT,
                                              com::DISPATCH_PROPERTYGET, &none, text.Out(), nullptr, nullptr))) {
-            throw kTypeMismatch;
+            Raise(rterr::kTypeMismatch);
         }
-        if (text.Type() == com::VT_DISPATCH || text.Type() == com::VT_UNKNOWN) throw kTypeMismatch;
+        if (text.Type() == com::VT_DISPATCH || text.Type() == com::VT_UNKNOWN) Raise(rterr::kTypeMismatch);
         return TextOf(text);
     }
-    if (Failed(text.ChangeType(com::VT_BSTR))) throw kTypeMismatch;
+    if (Failed(text.ChangeType(com::VT_BSTR))) Raise(rterr::kTypeMismatch);
     return OutputText(text.Ansi());
 }
 
 std::int32_t NumberOf(const com::Variant& value) {
     com::Variant number = value;
-    if (Failed(number.ChangeType(com::VT_I4))) throw kTypeMismatch;
+    if (Failed(number.ChangeType(com::VT_I4))) Raise(rterr::kTypeMismatch);
     return number.I4();
 }
 
-class TextWriter final : public TableObject {
+class TextWriter final : public WScriptPart {
 public:
     TextWriter(WScriptSite& site, ScriptStream stream) : m_site(site), m_stream(stream) {}
 
 protected:
-    std::span<const Member> Members() const override { return kMembers; }
-    HRESULT Run(com::DISPID id, std::vector<com::Variant>& args, com::Variant&) override {
-        if (id == kWrite) {
-            if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
-            m_site.Write(m_stream, TextOf(args[0]));
-            return S_OK;
+    std::span<const MemberName> Members() const override { return kMembers; }
+    com::Variant Run(Call& call) override {
+        RefusePut(call);
+        if (call.id == kWrite) {
+            if (call.args.size() != 1) throw BadCall{DISP_E_BADPARAMCOUNT};
+            m_site.Write(m_stream, TextOf(call.args[0]));
+            return {};
         }
-        if (id != kWriteLine) return DISP_E_MEMBERNOTFOUND;
-        if (args.size() > 1) return DISP_E_BADPARAMCOUNT;
-        m_site.Write(m_stream, (args.empty() ? std::string() : TextOf(args[0])) + "\n");
-        return S_OK;
+        if (call.id != kWriteLine) throw BadCall{DISP_E_MEMBERNOTFOUND};
+        if (call.args.size() > 1) throw BadCall{DISP_E_BADPARAMCOUNT};
+        m_site.Write(m_stream, (call.args.empty() ? std::string() : TextOf(call.args[0])) + "\n");
+        return {};
     }
 
 private:
     enum : com::DISPID { kWrite = 1, kWriteLine = 2 };
-    static constexpr Member kMembers[] = {{"WRITE", kWrite, true}, {"WRITELINE", kWriteLine, true}};
+    static constexpr MemberName kMembers[] = {{"WRITE", kWrite, true}, {"WRITELINE", kWriteLine, true}};
 
     WScriptSite& m_site;
     ScriptStream m_stream;
 };
 
-using Words = std::shared_ptr<const std::vector<std::string>>;
-
-class WordEnumerator final : public com::VariantEnumerator {
+class Arguments final : public WScriptPart {
 public:
-    explicit WordEnumerator(Words words) : m_words(std::move(words)) {}
+    explicit Arguments(std::vector<std::string> words) : m_words(std::move(words)) {}
 
 protected:
-    std::uint32_t ItemCount() override { return static_cast<std::uint32_t>(m_words->size()); }
-    com::Variant ItemAt(std::uint32_t index) override { return com::Variant(std::string_view((*m_words)[index])); }
-    com::ComPtr<com::IEnumVARIANT> MakeClone() override { return com::New<WordEnumerator>(m_words); }
-
-private:
-    Words m_words;
-};
-
-class Arguments final : public TableObject {
-public:
-    explicit Arguments(Words words) : m_words(std::move(words)) {}
-
-protected:
-    std::span<const Member> Members() const override { return kMembers; }
-    HRESULT Run(com::DISPID id, std::vector<com::Variant>& args, com::Variant& result) override {
-        switch (id) {
+    std::span<const MemberName> Members() const override { return kMembers; }
+    com::Variant Run(Call& call) override {
+        RefusePut(call);
+        switch (call.id) {
         case com::DISPID_VALUE: {
-            if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
-            const std::int32_t index = NumberOf(args[0]);
-            if (index < 0 || static_cast<std::size_t>(index) >= m_words->size()) throw kSubscript;
-            result = com::Variant(std::string_view((*m_words)[static_cast<std::size_t>(index)]));
-            return S_OK;
+            if (call.args.size() != 1) throw BadCall{DISP_E_BADPARAMCOUNT};
+            const std::int32_t index = NumberOf(call.args[0]);
+            if (index < 0 || static_cast<std::size_t>(index) >= m_words.size()) Raise(rterr::kSubscript);
+            return com::Variant(std::string_view(m_words[static_cast<std::size_t>(index)]));
         }
         case kCount:
-            if (!args.empty()) return DISP_E_BADPARAMCOUNT;
-            result = com::Variant(static_cast<std::int32_t>(m_words->size()));
-            return S_OK;
-        case com::DISPID_NEWENUM:
-            result = com::Variant(static_cast<com::IUnknown*>(com::New<WordEnumerator>(m_words).Get()));
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
+            if (!call.args.empty()) throw BadCall{DISP_E_BADPARAMCOUNT};
+            return com::Variant(static_cast<std::int32_t>(m_words.size()));
+        case com::DISPID_NEWENUM: {
+            std::vector<com::Variant> items;
+            for (const std::string& word : m_words) items.emplace_back(std::string_view(word));
+            return runtime::EnumeratorOver(std::move(items));
+        }
+        default: throw BadCall{DISP_E_MEMBERNOTFOUND};
         }
     }
 
 private:
     enum : com::DISPID { kCount = 1 };
-    static constexpr Member kMembers[] = {{"ITEM", com::DISPID_VALUE, true}, {"COUNT", kCount, true}};
+    static constexpr MemberName kMembers[] = {{"ITEM", com::DISPID_VALUE, true}, {"COUNT", kCount, true}};
 
-    Words m_words;
+    std::vector<std::string> m_words;
 };
 
-class WScriptObject final : public TableObject {
+class WScriptObject final : public WScriptPart {
 public:
     WScriptObject(WScriptSite& site, WScriptInfo info)
         : m_site(site),
           m_fullName(std::move(info.scriptFullName)),
           m_out(com::New<TextWriter>(site, ScriptStream::Out)),
           m_err(com::New<TextWriter>(site, ScriptStream::Err)),
-          m_arguments(com::New<Arguments>(std::make_shared<const std::vector<std::string>>(std::move(info.arguments)))) {}
+          m_arguments(com::New<Arguments>(std::move(info.arguments))) {}
+
+    // A property given arguments hands them to the default member of its object, as
+    // VBScript's WScript.Arguments(0) asks.
+    HRESULT Invoke(com::DISPID id, const com::IID& iid, com::LCID locale, std::uint16_t flags,
+                   com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* exception,
+                   std::uint32_t* argumentError) override {
+        const bool put = flags & (com::DISPATCH_PROPERTYPUT | com::DISPATCH_PROPERTYPUTREF);
+        if (put || !params || params->cArgs == 0 || !IsProperty(id)) {
+            return RuntimeObject::Invoke(id, iid, locale, flags, params, result, exception, argumentError);
+        }
+        com::DISPPARAMS none{nullptr, nullptr, 0, 0};
+        com::Variant value;
+        const HRESULT got = RuntimeObject::Invoke(id, iid, locale, com::DISPATCH_PROPERTYGET, &none, value.Out(),
+                                                  exception, argumentError);
+        if (Failed(got)) return got;
+        if (value.Type() != com::VT_DISPATCH || !value.Dispatch()) return DISP_E_BADPARAMCOUNT;
+        return value.Dispatch()->Invoke(com::DISPID_VALUE, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, params,
+                                        result, exception, nullptr);
+    }
 
 protected:
-    std::span<const Member> Members() const override { return kMembers; }
-    HRESULT Run(com::DISPID id, std::vector<com::Variant>& args, com::Variant& result) override {
-        switch (id) {
+    std::span<const MemberName> Members() const override { return kMembers; }
+    com::Variant Run(Call& call) override {
+        RefusePut(call);
+        const auto& args = call.args;
+        switch (call.id) {
         case kEcho: {
             std::string line;
             for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + TextOf(args[i]);
             m_site.Write(ScriptStream::Out, line + "\n");
-            return S_OK;
+            return {};
         }
-        case kStdOut: result = com::Variant(static_cast<com::IDispatch*>(m_out.Get())); return S_OK;
-        case kStdErr: result = com::Variant(static_cast<com::IDispatch*>(m_err.Get())); return S_OK;
-        case kArguments: result = com::Variant(static_cast<com::IDispatch*>(m_arguments.Get())); return S_OK;
-        case kScriptName:
-            result = com::Variant(std::string_view(std::filesystem::path(m_fullName).filename().string()));
-            return S_OK;
-        case kScriptFullName: result = com::Variant(std::string_view(m_fullName)); return S_OK;
+        case kStdOut: return com::Variant(static_cast<com::IDispatch*>(m_out.Get()));
+        case kStdErr: return com::Variant(static_cast<com::IDispatch*>(m_err.Get()));
+        case kArguments: return com::Variant(static_cast<com::IDispatch*>(m_arguments.Get()));
+        case kScriptName: return com::Variant(std::string_view(std::filesystem::path(m_fullName).filename().string()));
+        case kScriptFullName: return com::Variant(std::string_view(m_fullName));
         case kSleep: {
-            if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
+            if (args.size() != 1) throw BadCall{DISP_E_BADPARAMCOUNT};
             const std::int32_t ms = NumberOf(args[0]);
-            if (ms < 0) throw kInvalidCall;
+            if (ms < 0) Raise(rterr::kInvalidCall);
             m_site.Sleep(ms);
-            return S_OK;
+            return {};
         }
         case kQuit:
-            if (args.size() > 1) return DISP_E_BADPARAMCOUNT;
+            if (args.size() > 1) throw BadCall{DISP_E_BADPARAMCOUNT};
             m_site.Quit(args.empty() || args[0].IsMissing() ? 0 : NumberOf(args[0]));
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
+            return {};
+        default: throw BadCall{DISP_E_MEMBERNOTFOUND};
         }
     }
 
 private:
     enum : com::DISPID { kEcho = 1, kStdOut, kStdErr, kArguments, kScriptName, kScriptFullName, kSleep, kQuit };
-    static constexpr Member kMembers[] = {
+    static constexpr MemberName kMembers[] = {
         {"ECHO", kEcho, true},
         {"STDOUT", kStdOut, false},
         {"STDERR", kStdErr, false},
@@ -261,6 +186,13 @@ private:
         {"SLEEP", kSleep, true},
         {"QUIT", kQuit, true},
     };
+
+    bool IsProperty(com::DISPID id) const {
+        for (const MemberName& member : kMembers) {
+            if (member.id == id) return !member.called;
+        }
+        return false;
+    }
 
     WScriptSite& m_site;
     std::string m_fullName;

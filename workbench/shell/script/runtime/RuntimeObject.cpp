@@ -54,6 +54,7 @@ const char* ErrorText(std::int32_t number) {
     switch (number) {
     case rterr::kInvalidCall: return "Invalid procedure call or argument";
     case rterr::kOutOfMemory: return "Out of memory";
+    case rterr::kSubscript: return "Subscript out of range";
     case rterr::kTypeMismatch: return "Type mismatch";
     case rterr::kOutOfStack: return "Out of stack space";
     case rterr::kBadFileName: return "Bad file name or number";
@@ -148,7 +149,7 @@ HRESULT RuntimeObject::Invoke(com::DISPID member, const com::IID& iid, com::LCID
             if (Failed(com::VariantCopyInd(arg.Out(), &params->rgvarg[i - 1]))) return DISP_E_TYPEMISMATCH;
             call.args.push_back(std::move(arg));
         }
-        while (!call.args.empty() && call.args.back().IsMissing()) call.args.pop_back();
+        while (!KeepsLeftOutTail() && !call.args.empty() && call.args.back().IsMissing()) call.args.pop_back();
         com::Variant answer = Run(call);
         if (result) {
             com::VariantInit(result);

@@ -28,6 +28,7 @@ inline constexpr std::size_t kMaxTextLength = std::size_t{1} << 24;
 namespace rterr {
 inline constexpr std::int32_t kInvalidCall = 5;
 inline constexpr std::int32_t kOutOfMemory = 7;
+inline constexpr std::int32_t kSubscript = 9;
 inline constexpr std::int32_t kTypeMismatch = 13;
 inline constexpr std::int32_t kOutOfStack = 28;
 inline constexpr std::int32_t kBadFileName = 52;
@@ -63,7 +64,7 @@ struct MemberName {
 };
 
 // One call: its member, its kind and its arguments in source order (references read
-// through, arguments left out not counted at the end).
+// through, arguments left out not counted at the end unless the object keeps them).
 struct Call {
     com::DISPID id;
     std::uint16_t flags;
@@ -93,6 +94,8 @@ protected:
     // The member's result (Empty for none). Throws RuntimeError, or answers a failure code
     // through BadCall.
     virtual com::Variant Run(Call& call) = 0;
+    // Whether Run sees arguments left out at the end, for an object whose members count them.
+    virtual bool KeepsLeftOutTail() const { return false; }
 };
 
 // Thrown by members for a call the runtime refuses without a language error.
