@@ -17,14 +17,6 @@ namespace {
 constexpr std::string_view kEmptyDocument = "<ruleset></ruleset>";
 constexpr std::string_view kEndTag = "</rule>";
 
-std::string LowerExtension(const std::string& name) {
-    std::string extension = std::filesystem::path(name).extension().string();
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
-}
-
 bool IsRuleFile(const std::string& extension) {
     static constexpr std::string_view kKept[] = {".htm", ".html", ".xsm", ".xml", ".fsm", ".asp", ".xtp"};
     return std::find(std::begin(kKept), std::end(kKept), extension) != std::end(kKept);
@@ -261,8 +253,7 @@ bool TOrvXmlRuleSet::MatchFits(pugi::xml_node match, std::string_view screen, in
 std::string TOrvXmlRuleSet::RuleFile(pugi::xml_node rule) const {
     const std::string source = ReadXmlAttribute(rule, "source");
     const std::string folder = GetFolder();
-    if (source.empty()) return folder;
-    return folder.empty() || folder.back() == '/' ? folder + source : folder + "/" + source;
+    return source.empty() ? folder : InFolder(folder, source);
 }
 
 bool TOrvXmlRuleSet::ExpressionFinds(const std::string& expression, std::string_view piece, pugi::xml_node rule) {

@@ -1,7 +1,6 @@
 #include "templates/OrvXmlTemplate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "engine/fields/HostFields.h"
@@ -26,11 +25,6 @@ std::string XmlText(std::string_view text) { return EscapeXmlText(BlankControlBy
 std::string ElementName(const TOrvXmlArea& area) {
     std::string name = area.GetTagName();
     return name.empty() || IsXmlName(name) ? name : MakeXmlName(name);
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
 }
 
 // A rule's source names a file of the template folder, never a path elsewhere.
@@ -211,9 +205,7 @@ std::vector<std::string> TOrvXmlTemplate::CheckFolder() {
     if (kind != fs::file_type::directory) return {m_folder + ": not a folder"};
     std::vector<fs::path> files;
     for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
-        std::string extension = it->path().extension().string();
-        std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (extension == ".xtp") files.push_back(it->path());
+        if (LowerExtension(it->path().string()) == ".xtp") files.push_back(it->path());
     }
     if (error) return {m_folder + ": cannot be listed (" + error.message() + ")"};
     std::ranges::sort(files);

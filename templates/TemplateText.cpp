@@ -183,6 +183,19 @@ std::string_view ScreenPiece(std::string_view screen, int rows, int cols, int ro
     return screen.substr(from, static_cast<std::size_t>(len));
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string LowerExtension(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
 std::string DecodeTemplateBytes(std::string bytes) {
     const std::string encoding = DeclaredEncoding(bytes);
     if (!encoding.empty() && encoding != "UTF-8") return bytes;

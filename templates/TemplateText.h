@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the screen templates: element names made from screen captions, escaping for the
-// XML output, trimming as identification compares, the piece of a screen a match names, and
-// reading a template folder's files as 8-bit text.
+// XML output, trimming as identification compares, the piece of a screen a match names,
+// naming a template folder's files, and reading them as 8-bit text.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +39,11 @@ std::string_view TrimControlRight(std::string_view text);
 // running on into the next rows; to the end of the row without len; the whole row without
 // col; the whole screen without row. Parts beyond the screen contribute nothing.
 std::string_view ScreenPiece(std::string_view screen, int rows, int cols, int row, int col, int len);
+
+// name inside folder, joined by one "/"; name alone when folder is empty.
+std::string InFolder(const std::string& folder, const std::string& name);
+// The extension of a file name or path, "." included, with ASCII letters in lower case.
+std::string LowerExtension(const std::string& name);
 
 // Files of a folder larger than this are not read: a template is a few kilobytes, and a
 // folder is rescanned at every selection.

@@ -16,9 +16,15 @@ TraceFileRecords::~TraceFileRecords() {
 
 bool TraceFileRecords::Open(const std::string& path) {
     if (m_file) std::fclose(m_file);
+    m_file = nullptr;
     m_refused = false;
     m_cut = false;
     m_path = path;
+    // fopen takes a folder for reading; only its first read would fail.
+    if (std::error_code error; std::filesystem::is_directory(path, error)) {
+        m_error = std::strerror(EISDIR);
+        return false;
+    }
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) {
         m_error = std::strerror(errno);
@@ -46,25 +52,6 @@ bool TraceFileRecords::Next(std::vector<std::uint8_t>& record) {
     if (std::fread(record.data(), 1, length, m_file) == length) return true;
     m_cut = true;
     return false;
-}
-
-std::string TraceFileRecords::NotATrace(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
-    TraceFileRecords file;
-    if (!file.Open(path)) return file.Error();
-    std::vector<std::uint8_t> record;
-    if (!file.Next(record)) {
-        if (file.Refused()) return "not a trace file: its first record's length is beyond any record's";
-        if (file.Cut()) return "not a trace file: its first record is cut short";
-        return {};
-    }
-    try {
-        ReadTraceRecord(record);
-    } catch (const std::exception&) {
-        return "not a trace file: its first record does not read as a trace record";
-    }
-    return {};
 }
 
 }  // namespace orv

@@ -25,7 +25,7 @@ public:
     TraceFileRecords(const TraceFileRecords&) = delete;
     TraceFileRecords& operator=(const TraceFileRecords&) = delete;
 
-    // False when the file cannot be opened; Error() then holds the system's text.
+    // False when the file cannot be opened or is a folder; Error() then holds the system's text.
     bool Open(const std::string& path);
     const std::string& Error() const { return m_error; }
     // The next complete record into record; false at the end (see above).
@@ -34,10 +34,6 @@ public:
     bool Refused() const { return m_refused; }
     // Whether reading ended in a length or a record cut short by the file's end.
     bool Cut() const { return m_cut; }
-    // Why the file holds no trace: its first record is cut short, has a refused length or does
-    // not read as a trace record; a folder or a file that does not open too. Empty for a file
-    // whose first record reads, and for an empty file (a trace of nothing yet).
-    static std::string NotATrace(const std::string& path);
 
 private:
     std::FILE* m_file = nullptr;

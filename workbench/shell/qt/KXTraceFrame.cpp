@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "automation/OrvTrace.h"
+#include "automation/TraceRecord.h"
 #include "emulator/qt/OrvEmulator.h"
 #include "engine/fields/HostFields.h"
 #include "platform/AtomicFile.h"
@@ -339,9 +340,26 @@ void TKXTraceFrame::ClearAll() {
 
 bool TKXTraceFrame::LoadTraceFile(const std::string& fileName) {
     m_lastWarning.clear();
-    m_lastError = TraceFileRecords::NotATrace(fileName);
+    m_lastError.clear();
     TraceFileRecords file;
-    if (m_lastError.empty() && !file.Open(fileName)) m_lastError = file.Error();
+    if (!file.Open(fileName)) {
+        m_lastError = file.Error();
+        return false;
+    }
+    // The first record decides whether this is a trace at all; an empty file is a trace of nothing yet.
+    std::vector<std::uint8_t> record;
+    const bool any = file.Next(record);
+    if (any) {
+        try {
+            ReadTraceRecord(record);
+        } catch (const std::exception&) {
+            m_lastError = "not a trace file: its first record does not read as a trace record";
+        }
+    } else if (file.Refused()) {
+        m_lastError = "not a trace file: its first record's length is beyond any record's";
+    } else if (file.Cut()) {
+        m_lastError = "not a trace file: its first record is cut short";
+    }
     if (!m_lastError.empty()) return false;
     Clear();
     m_fileName = fileName;
@@ -352,9 +370,11 @@ bool TKXTraceFrame::LoadTraceFile(const std::string& fileName) {
         m_model.SetView(fields.get());
     }
     m_bulk = true;
-    std::vector<std::uint8_t> record;
     std::size_t records = 0;
-    for (; file.Next(record); ++records) HandleRecord(std::span<const std::uint8_t>(record));
+    for (bool more = any; more; more = file.Next(record)) {
+        HandleRecord(std::span<const std::uint8_t>(record));
+        ++records;
+    }
     if (file.Refused() || file.Cut()) {
         m_lastWarning = Format("only its first %zu records read: the next one %s", records,
                                file.Cut() ? "is cut short" : "has a length beyond any record's");
