@@ -1,13 +1,43 @@
 #include "workbench/shell/KilnexCommandLine.h"
 
 #include <algorithm>
-#include <span>
 
 #include "engine/base/TextCase.h"
 
 namespace orv {
 
 namespace {
+
+constexpr std::string_view kDump = "/DUMP";
+
+// "/DUMP" stands in the option table for the help alone: it does not start with '-', so the
+// reader hands it over as an operand.
+const ProgramOptions kProgram{
+    .name = "kilnex",
+    .operands = "",
+    .about = "The workbench: a live terminal on a stored connection, the trace of its screens, the\n"
+             "template designer, and the XML and script views. Without a display it writes its\n"
+             "picture (into the --screenshot file, else kilnex.png) and ends.",
+    .options = {
+        {kDump, "", "offers \"Read Dump \" in the File menu (any letter case)"},
+        {"--profiles", "DIR", "the folder of the profile stores (default: the user's configuration folder)"},
+        {"--connect", "NAME", "connects the stored connection NAME at the start"},
+        {"--keys", "TEXT", "types TEXT after the last screen and waits for the next (may come again)"},
+        {"--script", "FILE", "loads the script FILE into the \"Scripting\" view"},
+        {"--run", "", "runs the --script once the connection is up"},
+        {"--view", "CAPTION", "brings the tab or the docked panel of that caption to the front"},
+        {"--screenshot", "FILE", "writes a picture of the workbench into the PNG FILE and ends"},
+        {"--trace-file", "FILE", "opens the trace file FILE, as \"Open\" does"},
+        {"--save-trace", "FILE", "saves the trace into FILE when the program ends"},
+        {"--save-screen", "FILE", "saves the last screen as an XML document into FILE"},
+        {"--dump", "FILE", "opens the dump viewer on the data dump FILE (with /DUMP)"},
+        {"--replay", "N", "replays the Nth listed dump, from 1 (with --dump; may come again)"},
+        {"--follow", "NAME", "follows the stored trace connection NAME"},
+        {"--session", "TEXT", "picks the first followed session whose name holds TEXT (with --follow)"},
+        {"--templates", "DIR", "switches the template designer on with the template folder DIR"},
+    },
+    .helpLine = "prints this help and ends (also -h)",
+};
 
 // A --replay number: 1 or more, digits only.
 std::optional<int> EntryNumber(const std::string& text) {
@@ -17,150 +47,95 @@ std::optional<int> EntryNumber(const std::string& text) {
     return number;
 }
 
-// Takes an option's value (empty for a switch); false when the value is refused.
-using Take = bool (*)(KilnexOptions&, const std::string&);
-
-struct OptionRow {
-    const char* name;
-    const char* value;  // null: a switch
-    const char* help;
-    Take take;
+// An option whose value is one text kept as given; the last such option counts.
+struct TextOption {
+    std::string_view name;
+    std::string KilnexOptions::*field;
 };
 
-const OptionRow kOptions[] = {
-    {"/DUMP", nullptr, "offers \"Read Dump \" in the File menu (any letter case)",
-     [](KilnexOptions& o, const std::string&) { return o.dump = true; }},
-    {"--profiles", "DIR", "the folder of the profile stores (default: the user's configuration folder)",
-     [](KilnexOptions& o, const std::string& v) { o.profiles = v; return true; }},
-    {"--connect", "NAME", "connects the stored connection NAME at the start",
-     [](KilnexOptions& o, const std::string& v) { o.connect = v; return true; }},
-    {"--keys", "TEXT", "types TEXT after the last screen and waits for the next (may come again)",
-     [](KilnexOptions& o, const std::string& v) { o.keys.push_back(v); return true; }},
-    {"--script", "FILE", "loads the script FILE into the \"Scripting\" view",
-     [](KilnexOptions& o, const std::string& v) { o.script = v; return true; }},
-    {"--run", nullptr, "runs the --script once the connection is up",
-     [](KilnexOptions& o, const std::string&) { return o.run = true; }},
-    {"--view", "CAPTION", "brings the tab or the docked panel of that caption to the front",
-     [](KilnexOptions& o, const std::string& v) { o.view = v; return true; }},
-    {"--screenshot", "FILE", "writes a picture of the workbench into the PNG FILE and ends",
-     [](KilnexOptions& o, const std::string& v) { o.screenshot = v; return true; }},
-    {"--trace-file", "FILE", "opens the trace file FILE, as \"Open\" does",
-     [](KilnexOptions& o, const std::string& v) { o.traceFile = v; return true; }},
-    {"--save-trace", "FILE", "saves the trace into FILE when the program ends",
-     [](KilnexOptions& o, const std::string& v) { o.saveTrace = v; return true; }},
-    {"--save-screen", "FILE", "saves the last screen as an XML document into FILE",
-     [](KilnexOptions& o, const std::string& v) { o.saveScreen = v; return true; }},
-    {"--dump", "FILE", "opens the dump viewer on the data dump FILE (with /DUMP)",
-     [](KilnexOptions& o, const std::string& v) { o.dumpFile = v; return true; }},
-    {"--replay", "N", "replays the Nth listed dump, from 1 (with --dump; may come again)",
-     [](KilnexOptions& o, const std::string& v) {
-         const auto entry = EntryNumber(v);
-         if (entry) o.replay.push_back(*entry);
-         return entry.has_value();
-     }},
-    {"--follow", "NAME", "follows the stored trace connection NAME",
-     [](KilnexOptions& o, const std::string& v) { o.follow = v; return true; }},
-    {"--session", "TEXT", "picks the first followed session whose name holds TEXT (with --follow)",
-     [](KilnexOptions& o, const std::string& v) { o.session = v; return true; }},
-    {"--templates", "DIR", "switches the template designer on with the template folder DIR",
-     [](KilnexOptions& o, const std::string& v) { o.templates = v; return true; }},
+constexpr TextOption kTexts[] = {
+    {"--profiles", &KilnexOptions::profiles},      {"--connect", &KilnexOptions::connect},
+    {"--script", &KilnexOptions::script},          {"--view", &KilnexOptions::view},
+    {"--screenshot", &KilnexOptions::screenshot},  {"--trace-file", &KilnexOptions::traceFile},
+    {"--save-trace", &KilnexOptions::saveTrace},   {"--save-screen", &KilnexOptions::saveScreen},
+    {"--dump", &KilnexOptions::dumpFile},          {"--follow", &KilnexOptions::follow},
+    {"--templates", &KilnexOptions::templates},
 };
 
-const OptionRow* FindOption(const std::string& arg) {
-    for (const OptionRow& row : kOptions) {
-        if (row.name[0] == '/' ? SameText(arg, row.name) : arg == row.name) return &row;
+// Sets the option's field; false when its value is refused.
+bool Take(const GivenOption& given, KilnexOptions& options) {
+    if (given.name == "--run") return options.run = true;
+    const std::string& value = given.values.front();
+    if (given.name == "--replay") {
+        const auto entry = EntryNumber(value);
+        if (entry) options.replay.push_back(*entry);
+        return entry.has_value();
     }
-    return nullptr;
+    if (given.name == "--keys") {
+        options.keys.push_back(value);
+    } else if (given.name == "--session") {
+        options.session = value;
+    } else {
+        const auto text = std::ranges::find(kTexts, std::string_view(given.name), &TextOption::name);
+        options.*(text->field) = value;
+    }
+    return true;
 }
 
 // The first option that needs another the command line lacks, as "--x needs --y".
-std::string MissingCompanion(const KilnexOptions& options) {
+std::optional<std::string> MissingCompanion(const KilnexOptions& options) {
     if (options.run && options.script.empty()) return "--run needs --script";
     if (options.session && options.follow.empty()) return "--session needs --follow";
     if (!options.dumpFile.empty() && !options.dump) return "--dump needs /DUMP";
     if (!options.replay.empty() && options.dumpFile.empty()) return "--replay needs --dump";
-    return {};
-}
-
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
-KilnexCommandLine Help() {
-    KilnexCommandLine line;
-    line.help = true;
-    return line;
-}
-
-// The fault, unless --help stands among the arguments not read yet: help wins anywhere.
-KilnexCommandLine Fault(std::string text, std::span<const std::string> rest) {
-    const auto end = std::ranges::find(rest, std::string("--"));
-    if (std::any_of(rest.begin(), end, IsHelp)) return Help();
-    KilnexCommandLine line;
-    line.error = std::move(text);
-    return line;
+    return std::nullopt;
 }
 
 }  // namespace
 
+const ProgramOptions& KilnexProgram() { return kProgram; }
+
+std::optional<std::string> FillKilnexOptions(const CommandLine& line, KilnexOptions& options) {
+    for (const GivenOption& given : line.options) {
+        if (!Take(given, options)) return "option '" + given.name + "' does not take '" + given.values.front() + "'";
+    }
+    const std::size_t rest = line.restAt.value_or(line.operands.size());
+    for (std::size_t i = 0; i < line.operands.size(); ++i) {
+        const std::string& operand = line.operands[i];
+        if (i < rest && SameText(operand, kDump)) {
+            options.dump = true;
+        } else if (!operand.empty()) {  // an empty word (a quoted unset shell variable) is no argument
+            return "unexpected argument '" + operand + "'";
+        }
+    }
+    return MissingCompanion(options);
+}
+
 bool HasDumpSwitch(const std::vector<std::string>& arguments) {
-    return std::ranges::any_of(arguments, [](const std::string& arg) { return SameText(arg, "/DUMP"); });
+    return std::ranges::any_of(arguments, [](const std::string& arg) { return SameText(arg, kDump); });
 }
 
 KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& arguments) {
-    KilnexOptions options;
-    bool operands = false;
-    // A stray argument is named once the rest holds no wrong option, which is named first.
-    std::string stray;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        if (!operands && arg == "--") {
-            operands = true;
-            continue;
-        }
-        if (!operands && IsHelp(arg)) return Help();
-        const std::span<const std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
-        const OptionRow* row = operands ? nullptr : FindOption(arg);
-        if (row == nullptr) {
-            if (!operands && arg.size() > 1 && arg[0] == '-') return Fault("unknown option '" + arg + "'", rest);
-            if (stray.empty()) stray = arg;
-            continue;
-        }
-        if (row->value == nullptr) {
-            row->take(options, {});
-            continue;
-        }
-        if (i + 1 >= arguments.size()) return Fault("option '" + arg + "' needs a value", {});
-        const std::string& value = arguments[++i];
-        if (!row->take(options, value)) return Fault("option '" + arg + "' does not take '" + value + "'", rest);
+    const CommandLine line = kProgram.Parse(arguments);
+    KilnexCommandLine read;
+    if (line.endStatus) {
+        read.help = *line.endStatus == 0;
+        read.error = line.fault;
+        return read;
     }
-    if (!stray.empty()) return Fault("unexpected argument '" + stray + "'", {});
-    if (std::string missing = MissingCompanion(options); !missing.empty()) return Fault(std::move(missing), {});
-    KilnexCommandLine line;
-    line.options = std::move(options);
-    return line;
+    KilnexOptions options;
+    if (auto why = FillKilnexOptions(line, options)) {
+        read.error = std::move(*why);
+    } else {
+        read.options = std::move(options);
+    }
+    return read;
 }
 
 std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>& arguments) {
     return ReadKilnexCommandLine(arguments).options;
 }
 
-std::string KilnexHelpText() {
-    constexpr std::size_t kColumn = 22;  // where the lines' texts start
-    std::string text =
-        "usage: kilnex [options]\n"
-        "The workbench: a live terminal on a stored connection, the trace of its screens, the\n"
-        "template designer, and the XML and script views. Without a display it writes its\n"
-        "picture (into the --screenshot file, else kilnex.png) and ends.\n"
-        "\n"
-        "options:\n";
-    const auto line = [&](std::string head, const char* help) {
-        head.resize(std::max(head.size() + 2, kColumn), ' ');
-        text += head + help + "\n";
-    };
-    for (const OptionRow& row : kOptions) {
-        line(std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : std::string()), row.help);
-    }
-    line("  --help", "prints this help and ends (also -h)");
-    return text;
-}
+std::string KilnexHelpText() { return kProgram.Help(); }
 
 }  // namespace orv

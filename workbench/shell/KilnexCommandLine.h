@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramOptions.h"
+
 namespace orv {
 
 struct KilnexOptions {
@@ -39,6 +41,11 @@ struct KilnexCommandLine {
 };
 
 KilnexCommandLine ReadKilnexCommandLine(const std::vector<std::string>& arguments);
+
+// kilnex's options for the shared reader, and the KilnexOptions they fill; why the line is
+// refused, when it is (a value, a stray argument, a missing companion).
+const ProgramOptions& KilnexProgram();
+std::optional<std::string> FillKilnexOptions(const CommandLine& line, KilnexOptions& options);
 
 // ReadKilnexCommandLine's options alone: none for help or a fault.
 std::optional<KilnexOptions> ParseKilnexArguments(const std::vector<std::string>& arguments);

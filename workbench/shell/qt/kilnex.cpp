@@ -89,11 +89,6 @@ constexpr int kWindowWidth = 1100;
 constexpr int kWindowHeight = 760;
 constexpr const char* kNoDisplayPicture = "kilnex.png";
 
-int UsageError(const std::string& error) {
-    std::fprintf(stderr, "kilnex: %s (see kilnex --help)\n", error.c_str());
-    return 2;
-}
-
 bool NoDisplay() {
     const auto unset = [](const char* name) {
         const char* value = std::getenv(name);
@@ -469,14 +464,11 @@ int Run(QApplication& app, const KilnexOptions& options, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    const auto read = KilnexProgram().Read(argc, argv, status, FillKilnexOptions);
+    if (!read) return status;
+    KilnexOptions options = *read;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const KilnexCommandLine line = ReadKilnexCommandLine(arguments);
-    if (line.help) {
-        std::fputs(KilnexHelpText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (!line.options) return UsageError(line.error);
-    KilnexOptions options = *line.options;
     if (NoDisplay()) {
         if (options.screenshot.empty()) options.screenshot = kNoDisplayPicture;
         std::printf("No display available: writing the workbench to %s\n", options.screenshot.c_str());
