@@ -88,8 +88,9 @@ private:
     // Makes a parsed text's declarations, procedures and classes known; keeps the text while
     // its procedures or classes are the current ones.
     void Install(const std::shared_ptr<Program>& program);
-    // Reports a failure of a call that came from outside any run (a host calling a member).
-    void Report(const VbsError& failure);
+    // Reports a failure of a parsed text's run, or of a call that came from outside any run (a
+    // host calling a member), which has no source line to show.
+    void Report(const VbsError& failure, std::string sourceLine = {});
     // Runs a call that came in by name: in the run under way, else in a run of its own; a
     // failure goes out as DISP_E_EXCEPTION with its error in exception.
     HRESULT CallFromOutside(const std::function<HRESULT(Run&, com::Variant&)>& call, com::VARIANT* result,
