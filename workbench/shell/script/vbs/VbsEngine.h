@@ -35,14 +35,16 @@
 
 #include "platform/com/Dispatch.h"
 #include "workbench/shell/script/ScriptEngine.h"
+#include "workbench/shell/script/runtime/RuntimeObject.h"
 #include "workbench/shell/script/vbs/VbsBuiltins.h"
 #include "workbench/shell/script/vbs/VbsInstance.h"
 #include "workbench/shell/script/vbs/VbsSyntax.h"
 
 namespace orv::script::vbs {
 
-// Characters in one string value: bounds the memory a looping concatenation can take.
-inline constexpr std::size_t kMaxStringLength = std::size_t{1} << 24;
+// Characters in one string value: bounds the memory a looping concatenation can take; the
+// runtime's objects keep the same limit.
+inline constexpr std::size_t kMaxStringLength = runtime::kMaxTextLength;
 // Instances of the script's classes alive at once in one engine; New past it is "Out of memory".
 inline constexpr std::size_t kMaxInstances = std::size_t{1} << 20;
 // Texts Execute, ExecuteGlobal and Eval run inside each other; deeper is "Out of stack space".
