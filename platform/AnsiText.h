@@ -1,5 +1,6 @@
 #pragma once
-// Conversion between the process's single-byte ANSI text (Windows-1252) and Unicode forms.
+// Conversion between the process's single-byte ANSI text (Windows-1252) and Unicode forms,
+// and between UTF-8 and UTF-16.
 // Stored formats carry 8-bit text; only their Unicode-tagged values need these.
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,11 @@ std::string Utf8ToAnsi(std::string_view utf8);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 // Writes the ansi.size() UTF-16 units of ansi to out.
 void AnsiToUtf16(std::string_view ansi, char16_t* out);
+
+// A lone surrogate becomes U+FFFD; so does each byte that starts no complete sequence, or one
+// past U+10FFFF (overlong forms read as the value they spell).
+std::string Utf16ToUtf8(std::u16string_view utf16);
+std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // True when the text holds only 7-bit characters, i.e. its UTF-8 form is the same bytes.
 bool IsSevenBit(std::string_view text);

@@ -38,6 +38,17 @@ TEST(AnsiText, Utf16SurrogatesAndSevenBit) {
     EXPECT_FALSE(IsSevenBit("caf\xE9"));
 }
 
+TEST(AnsiText, Utf8AndUtf16CarryEveryCharacterAndMarkWhatIsMalformed) {
+    const std::u16string text = u"A\u00E9\u20AC\U0001F600";
+    const std::string utf8 = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(utf8, Utf16ToUtf8(text));
+    EXPECT_EQ(text, Utf8ToUtf16(utf8));
+    EXPECT_EQ("\xEF\xBF\xBD" "A\xEF\xBF\xBD", Utf16ToUtf8(std::u16string{u'\xDC00', u'A', u'\xD800'}));
+    EXPECT_EQ(u"\uFFFDA\uFFFD", Utf8ToUtf16("\x80" "A\xC3"));
+    EXPECT_EQ(u"\uFFFD\uFFFD\uFFFD\uFFFD", Utf8ToUtf16("\xF4\x90\x80\x80"));  // past U+10FFFF
+    EXPECT_EQ(u"/", Utf8ToUtf16("\xC0\xAF"));
+}
+
 // Text is converted eight units at a time: every character must come out as the character
 // map gives it wherever it sits, inside a block, at a block's edge or in the tail.
 TEST(AnsiText, Utf16ConversionFollowsTheCharacterMapAtEveryPlace) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/AnsiText.h"
 #include "workbench/shell/script/runtime/TextStream.h"
 
 namespace orv::script::runtime {
@@ -35,64 +36,6 @@ constexpr std::int32_t kTristateFalse = 0;
 constexpr std::int32_t kTristateUseDefault = -2;
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-// The script's text as UTF-8 for the file system; a lone surrogate becomes U+FFFD.
-std::string PathBytes(std::u16string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
-// A file system name in UTF-8 as the script's text; a malformed byte becomes U+FFFD.
-std::u16string PathText(std::string_view bytes) {
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid || c > 0x10FFFF) {
-            text += u'\xFFFD';
-            ++i;
-            continue;
-        }
-        i += static_cast<std::size_t>(length);
-        if (c >= 0x10000) {
-            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(c);
-        }
-    }
-    return text;
-}
 
 std::u16string_view WithoutTrailingSeparators(std::u16string_view path) {
     while (path.size() > 1 && IsSeparator(path.back())) path.remove_suffix(1);
@@ -153,7 +96,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string PathArg(const com::Variant& value) {
-    const std::string path = PathBytes(TextOf(value));
+    const std::string path = Utf16ToUtf8(TextOf(value));
     if (path.empty() || path.find('\0') != std::string::npos) Raise(rterr::kBadFileName);
     return path;
 }
@@ -241,10 +184,10 @@ com::Variant FileSystemObject::Run(Call& call) {
     }
     case kFileExists:
         call.Expect(1, 1);
-        return com::Variant(IsFile(PathBytes(TextOf(call.args[0]))));
+        return com::Variant(IsFile(Utf16ToUtf8(TextOf(call.args[0]))));
     case kFolderExists:
         call.Expect(1, 1);
-        return com::Variant(IsFolder(PathBytes(TextOf(call.args[0]))));
+        return com::Variant(IsFolder(Utf16ToUtf8(TextOf(call.args[0]))));
     case kCreateFolder: {
         call.Expect(1, 1);
         const std::string path = PathArg(call.args[0]);
@@ -275,11 +218,11 @@ com::Variant FileSystemObject::Run(Call& call) {
     case kGetAbsolutePathName: {
         call.Expect(1, 1);
         std::error_code failed;
-        const std::string path = PathBytes(TextOf(call.args[0]));
+        const std::string path = Utf16ToUtf8(TextOf(call.args[0]));
         std::string absolute = std::filesystem::absolute(path.empty() ? "." : path, failed).lexically_normal().string();
         if (failed) Raise(rterr::kBadFileName);
         while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-        return MakeText(PathText(absolute));
+        return MakeText(Utf8ToUtf16(absolute));
     }
     default: throw BadCall{DISP_E_MEMBERNOTFOUND};
     }

@@ -43,8 +43,6 @@ enum Id : std::uint8_t {
 
 constexpr std::uint8_t kMany = 255;
 
-static_assert(kMaxStringLength == runtime::kMaxTextLength, "the runtime's objects keep the language's string limit");
-
 const BuiltinInfo kBuiltins[] = {
     {"Len", kLen, 1, 1, false},          {"Left", kLeft, 2, 2, false},       {"Right", kRight, 2, 2, false},
     {"Mid", kMid, 2, 3, false},          {"InStr", kInStr, 2, 4, false},     {"InStrRev", kInStrRev, 2, 4, false},

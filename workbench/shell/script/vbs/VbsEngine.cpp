@@ -39,6 +39,10 @@ struct StepLimit {
     int column;
 };
 
+VbsError StepLimitError(const StepLimit& limit) {
+    return VbsError(err::kOutOfStack, "Step limit reached", limit.line, limit.column);
+}
+
 // Stack one run's procedure calls may take; deeper calls are "Out of stack space".
 constexpr std::ptrdiff_t kMaxStackBytes = std::ptrdiff_t{2} << 20;
 constexpr const char* kRuntimeSource = "VBScript runtime error";
@@ -1660,34 +1664,29 @@ HRESULT VbsEngine::ParseScriptText(const std::string& text) {
         try {
             run.Block(program->body);
         } catch (const StepLimit& limit) {
-            throw VbsError(err::kOutOfStack, "Step limit reached", limit.line, limit.column);
+            throw StepLimitError(limit);
         }
         return S_OK;
     } catch (const Aborted&) {
         return kScriptAborted;
     } catch (const VbsError& failure) {
-        m_lastError = failure;
-        ScriptErrorInfo error;
-        error.description = failure.what();
-        error.line = failure.Line;
-        error.column = failure.Column;
         std::istringstream lines(text);
         std::string line;
         for (int i = 0; i <= failure.Line && std::getline(lines, line); ++i) {
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        error.sourceLine = line;
-        m_site.OnScriptError(error);
+        Report(failure, std::move(line));
         return kScriptErrorReported;
     }
 }
 
-void VbsEngine::Report(const VbsError& failure) {
+void VbsEngine::Report(const VbsError& failure, std::string sourceLine) {
     m_lastError = failure;
     ScriptErrorInfo error;
     error.description = failure.what();
     error.line = failure.Line;
     error.column = failure.Column;
+    error.sourceLine = std::move(sourceLine);
     m_site.OnScriptError(error);
 }
 
@@ -1723,7 +1722,7 @@ HRESULT VbsEngine::CallFromOutside(const std::function<HRESULT(Run&, Variant&)>&
             m_pending = std::current_exception();
         }
     } catch (const StepLimit& limit) {
-        const VbsError failure(err::kOutOfStack, "Step limit reached", limit.line, limit.column);
+        const VbsError failure = StepLimitError(limit);
         FillException(exception, failure);
         if (outside) {
             Report(failure);

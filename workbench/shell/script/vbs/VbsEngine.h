@@ -35,14 +35,16 @@
 
 #include "platform/com/Dispatch.h"
 #include "workbench/shell/script/ScriptEngine.h"
+#include "workbench/shell/script/runtime/RuntimeObject.h"
 #include "workbench/shell/script/vbs/VbsBuiltins.h"
 #include "workbench/shell/script/vbs/VbsInstance.h"
 #include "workbench/shell/script/vbs/VbsSyntax.h"
 
 namespace orv::script::vbs {
 
-// Characters in one string value: bounds the memory a looping concatenation can take.
-inline constexpr std::size_t kMaxStringLength = std::size_t{1} << 24;
+// Characters in one string value: bounds the memory a looping concatenation can take; the
+// runtime's objects keep the same limit.
+inline constexpr std::size_t kMaxStringLength = runtime::kMaxTextLength;
 // Instances of the script's classes alive at once in one engine; New past it is "Out of memory".
 inline constexpr std::size_t kMaxInstances = std::size_t{1} << 20;
 // Texts Execute, ExecuteGlobal and Eval run inside each other; deeper is "Out of stack space".
@@ -88,8 +90,9 @@ private:
     // Makes a parsed text's declarations, procedures and classes known; keeps the text while
     // its procedures or classes are the current ones.
     void Install(const std::shared_ptr<Program>& program);
-    // Reports a failure of a call that came from outside any run (a host calling a member).
-    void Report(const VbsError& failure);
+    // Reports a failure of a parsed text's run, or of a call that came from outside any run (a
+    // host calling a member), which has no source line to show.
+    void Report(const VbsError& failure, std::string sourceLine = {});
     // Runs a call that came in by name: in the run under way, else in a run of its own; a
     // failure goes out as DISP_E_EXCEPTION with its error in exception.
     HRESULT CallFromOutside(const std::function<HRESULT(Run&, com::Variant&)>& call, com::VARIANT* result,

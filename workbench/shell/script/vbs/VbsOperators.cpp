@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,17 @@ enum class Rank { Boolean, Integer, Long, Single, Double, Currency, Date };
 bool IsText(const VARIANT& v) { return v.vt == com::VT_BSTR; }
 bool IsNull(const VARIANT& v) { return v.vt == com::VT_NULL; }
 
-double TextNumber(const VARIANT& v) {
+// The value as a Double, none when it reads as no number.
+std::optional<double> ReadNumber(const VARIANT& v) {
     Variant converted;
-    if (Failed(com::VariantChangeType(converted.Out(), &v, 0, com::VT_R8))) Fail(err::kTypeMismatch);
+    if (Failed(com::VariantChangeType(converted.Out(), &v, 0, com::VT_R8))) return std::nullopt;
     return converted.Raw().dblVal;
+}
+
+double TextNumber(const VARIANT& v) {
+    const std::optional<double> number = ReadNumber(v);
+    if (!number) Fail(err::kTypeMismatch);
+    return *number;
 }
 
 // A plain value as a number and its rank; text reads as a Double.
@@ -234,11 +242,6 @@ std::string TextOf(const VARIANT& v) {
     }
 }
 
-bool ReadsAsNumber(const VARIANT& text) {
-    Variant converted;
-    return Succeeded(com::VariantChangeType(converted.Out(), &text, 0, com::VT_R8));
-}
-
 // -1, 0 or 1; text against text compares the characters, anything else as numbers, except
 // that a number is less than text that reads as no number.
 int Compare(const VARIANT& a, const VARIANT& b) {
@@ -253,9 +256,18 @@ int Compare(const VARIANT& a, const VARIANT& b) {
     if (a.vt == com::VT_CY && b.vt == com::VT_CY) {
         return a.cyVal.int64 < b.cyVal.int64 ? -1 : a.cyVal.int64 > b.cyVal.int64 ? 1 : 0;
     }
-    if (IsText(a) != IsText(b) && !ReadsAsNumber(IsText(a) ? a : b)) return IsText(a) ? 1 : -1;
-    const double x = NumberOf(a).value;
-    const double y = NumberOf(b).value;
+    double x = 0;
+    double y = 0;
+    if (IsText(a) != IsText(b)) {
+        // Read once; text that reads as no number decides alone, before the other side is read.
+        const std::optional<double> text = ReadNumber(IsText(a) ? a : b);
+        if (!text) return IsText(a) ? 1 : -1;
+        x = IsText(a) ? *text : NumberOf(a).value;
+        y = IsText(b) ? *text : NumberOf(b).value;
+    } else {
+        x = NumberOf(a).value;
+        y = NumberOf(b).value;
+    }
     return x < y ? -1 : x > y ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "workbench/shell/script/vbs/VbsValues.h"
 
+#include "workbench/shell/script/runtime/RuntimeObject.h"
 #include "workbench/shell/script/vbs/VbsEngine.h"
 
 namespace orv::script::vbs {
@@ -19,13 +20,15 @@ std::u16string Text(const com::VARIANT& v) {
     }
 }
 
+static_assert(err::kOutOfMemory == runtime::rterr::kOutOfMemory);
+
 com::Variant MakeText(std::u16string_view text) {
-    if (text.size() > kMaxStringLength) Fail(err::kOutOfMemory);
-    com::VARIANT raw{};
-    raw.vt = com::VT_BSTR;
-    raw.bstrVal = com::SysAllocStringLen(text.data(), static_cast<std::uint32_t>(text.size()));
-    if (!raw.bstrVal) Fail(err::kOutOfMemory);
-    return com::Variant::Adopt(raw);
+    // The runtime's Out of memory, raised as the language's error.
+    try {
+        return runtime::MakeText(text);
+    } catch (const runtime::RuntimeError& failure) {
+        Fail(failure.number);
+    }
 }
 
 com::Variant Converted(const com::VARIANT& v, com::VARTYPE type) {
