@@ -11,7 +11,7 @@ namespace orv::examples {
 
 using orv::CommandLine;
 using orv::GivenOption;
-using orv::OptionSpec;
+using orv::OptionRule;
 using orv::ProgramOptions;
 using orv::ReadNumber;
 

@@ -28,7 +28,7 @@ std::size_t ValueCount(std::string_view values) {
 // "-" alone is an operand (standard input to many programs), as is anything after "--".
 bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
 
-std::string OptionColumn(const OptionSpec& option) {
+std::string OptionColumn(const OptionRule& option) {
     std::string column = "  " + std::string(option.name);
     if (!option.values.empty()) column += " " + std::string(option.values);
     return column;
@@ -78,12 +78,12 @@ CommandLine ProgramOptions::Parse(std::span<const std::string> args) const {
             help = true;
             continue;
         }
-        const auto spec = std::ranges::find(options, std::string_view(arg), &OptionSpec::name);
-        if (spec == options.end()) {
+        const auto known = std::ranges::find(options, std::string_view(arg), &OptionRule::name);
+        if (known == options.end()) {
             if (error.empty()) error = "unknown option '" + arg + "'";
             continue;
         }
-        const std::size_t count = ValueCount(spec->values);
+        const std::size_t count = ValueCount(known->values);
         if (args.size() - i - 1 < count) {
             if (error.empty()) {
                 error = "option '" + arg + "' needs " +
@@ -108,17 +108,17 @@ CommandLine ProgramOptions::Parse(std::span<const std::string> args) const {
 }
 
 std::string ProgramOptions::Help() const {
-    std::vector<OptionSpec> all(options.begin(), options.end());
+    std::vector<OptionRule> all(options.begin(), options.end());
     all.push_back({kHelp, "", helpLine});
     std::size_t width = 0;
-    for (const OptionSpec& option : all) {
+    for (const OptionRule& option : all) {
         const std::size_t size = OptionColumn(option).size();
         if (size <= kMaxOptionColumn) width = std::max(width, size);
     }
     std::string text = "usage: " + std::string(name) + " [options]";
     if (!operands.empty()) text += " " + std::string(operands);
     text += "\n" + std::string(about) + "\n\noptions:\n";
-    for (const OptionSpec& option : all) {
+    for (const OptionRule& option : all) {
         std::string column = OptionColumn(option);
         column.resize(std::max(column.size(), width), ' ');
         text += column + "  " + std::string(option.help) + "\n";

@@ -16,7 +16,7 @@
 
 namespace orv {
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;    // "--type"
     std::string_view values;  // the words that follow it, one a value ("MS", "FILE NAME"); empty for a switch
     std::string_view help;    // one line on what it does
@@ -49,7 +49,7 @@ struct ProgramOptions {
     std::string_view name;      // "hostscreen"
     std::string_view operands;  // what follows "[options]" on the usage line
     std::string_view about;     // a line or two on what the program does
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     std::string_view notes = {};  // printed after the options (a syntax the options refer to)
     int usageStatus = 2;          // the status of a usage error
     std::string_view helpLine = "prints this text and ends (-h too)";  // --help's line in the help
